@@ -1,0 +1,24 @@
+# ZEFT Software — build, run, test and benchmark entry points.
+JOBS ?= $(shell nproc)
+BUILD := build
+
+.PHONY: run test bench bootstrap ui native
+
+bootstrap:
+	@scripts/bootstrap
+
+ui: bootstrap
+	cd ui && npm run build
+
+native: ui
+	@if [ ! -f $(BUILD)/build.ninja ]; then cmake --preset default; fi
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: native
+	$(BUILD)/zeft
+
+test: native
+	@scripts/run-tests
+
+bench: native
+	@if [ -x scripts/run-bench ]; then scripts/run-bench; else echo "no benchmarks yet"; fi

@@ -1,0 +1,36 @@
+#include "lib/app.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "lib/log.hpp"
+#include "lib/process.hpp"
+
+namespace zeft {
+
+int app_main(int, char**) {
+  prepare_process();
+  auto dir = log::log_dir();
+  if (!dir) {
+    std::fprintf(stderr, "error while running ZEFT Software: %s\n", dir.error().c_str());
+    return 101;
+  }
+  log::Options options;
+  options.dir = *dir;
+  if (auto r = log::init(options); !r) {
+    std::fprintf(stderr, "error while running ZEFT Software: %s\n", r.error().c_str());
+    return 101;
+  }
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!display || !*display) && (!wayland || !*wayland)) {
+    std::fprintf(stderr,
+                 "ZEFT Software needs a graphical display: neither DISPLAY nor WAYLAND_DISPLAY is set. "
+                 "Start it from a desktop session (or under xvfb-run).\n");
+    return 1;
+  }
+  log::info("zeft_cutter_lib", "ZEFT Software {} starting on {}", "1.0.76", "linux");
+  return 0;
+}
+
+}  // namespace zeft

@@ -1,0 +1,5 @@
+import { productName } from "../foundation/product";
+
+export function App() {
+  return <main>{productName}</main>;
+}
