@@ -1,0 +1,29 @@
+// The program's command table: every command the UI (and `zeft-invoke`) can call.
+//
+// To add a command, add ONE row below, in the block of its subsystem:
+//
+//   {"plot_send", RunMode::pool, plot::plot_send_command, WorkerText::plot_send},
+//
+//  - name: the snake_case command name, matched exactly;
+//  - run mode: sync (on the main thread, quick bodies only), task (runtime
+//    thread, no blocking work) or pool (a thread of its own for blocking work:
+//    devices, files, compiling, nesting);
+//  - body: `Outcome name(const Call&)`, declared in the owning folder's header
+//    (e.g. "plot/commands.hpp"); it reads its arguments with call.args in the
+//    command's order (see lib/arguments.hpp) and returns reply(...) or reject(...);
+//  - worker text: what the caller gets when the body throws (default: the
+//    failure's description as a text).
+//
+// Only commands whose bodies exist belong here: a name without a row is
+// answered "Command {} not found" by the bridge, which is what the UI expects
+// of a command this build does not carry.
+#include "lib/command_table.hpp"
+
+namespace zeft {
+
+CommandTable production_command_table() {
+  return CommandTable{
+  };
+}
+
+}  // namespace zeft
