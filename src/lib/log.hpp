@@ -14,9 +14,11 @@
 
 #include <spdlog/logger.h>
 
+#include "config/build_settings.hpp"
+
 namespace zeft::log {
 
-inline constexpr std::string_view app_identifier = "app.zeft.cutter";
+inline constexpr std::string_view app_identifier = config::settings::app_identifier;  // a build setting
 inline constexpr std::string_view product_name = "ZEFT Software";
 
 using Clock = std::function<std::chrono::system_clock::time_point()>;

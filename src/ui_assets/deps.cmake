@@ -1,0 +1,30 @@
+# The embedded user interface: every file of dist/ is compressed with brotli
+# into a generated source compiled into the library. The table depends on the
+# files of dist/ (and the glob is re-checked at every build), so a new UI build
+# is picked up by the next build without a manual reconfigure.
+pkg_check_modules(ZEFT_BROTLI_ENC REQUIRED IMPORTED_TARGET libbrotlienc)
+pkg_check_modules(ZEFT_BROTLI_DEC REQUIRED IMPORTED_TARGET libbrotlidec)
+find_package(OpenSSL REQUIRED)
+
+set(ZEFT_UI_DIST ${CMAKE_SOURCE_DIR}/dist)
+file(GLOB_RECURSE ZEFT_UI_FILES CONFIGURE_DEPENDS ${ZEFT_UI_DIST}/*)
+if(NOT ZEFT_UI_FILES)
+  message(FATAL_ERROR
+    "The user interface has not been built: ${ZEFT_UI_DIST} is missing or empty. "
+    "Build it first with `cd ui && npm run build` (or `make native`, which does so), then build again.")
+endif()
+
+add_executable(zeft_embed_ui ${CMAKE_CURRENT_LIST_DIR}/embed_ui_tool.cc)
+target_include_directories(zeft_embed_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
+target_link_libraries(zeft_embed_ui PRIVATE PkgConfig::ZEFT_BROTLI_ENC OpenSSL::Crypto)
+
+set(ZEFT_UI_TABLE ${CMAKE_BINARY_DIR}/generated/ui_assets/embedded_ui_table.cpp)
+add_custom_command(
+  OUTPUT ${ZEFT_UI_TABLE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated/ui_assets
+  COMMAND zeft_embed_ui ${ZEFT_UI_TABLE} ${ZEFT_UI_DIST}
+  DEPENDS zeft_embed_ui ${ZEFT_UI_FILES}
+  COMMENT "Compressing dist/ into the embedded user interface"
+  VERBATIM)
+target_sources(zeft_cutter_lib PRIVATE ${ZEFT_UI_TABLE})
+target_link_libraries(zeft_cutter_lib PUBLIC PkgConfig::ZEFT_BROTLI_DEC)
