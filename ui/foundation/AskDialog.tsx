@@ -1,0 +1,98 @@
+import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { askStore, cancelAnswer, type PendingQuestion } from "./ask";
+import { translate } from "./translate";
+import { useLanguage } from "./useLanguage";
+
+/** The one pending question, as a modal dialog; nothing while none is pending. */
+export function AskDialog() {
+  useLanguage();
+  const pending = askStore((s) => s.pending);
+  const answer = askStore((s) => s.answer);
+  // The typed text belongs to the question it was typed for; a new question starts from its own input.
+  const [edit, setEdit] = useState<{ question: PendingQuestion | null; value: string }>({ question: null, value: "" });
+  const value = edit.question === pending ? edit.value : (pending?.input ?? "");
+  const inputRef = useRef<HTMLInputElement>(null);
+  const okRef = useRef<HTMLButtonElement>(null);
+
+  useEffect(() => {
+    if (!pending) return;
+    const isPrompt = pending.input !== undefined;
+    const timer = setTimeout(() => {
+      if (isPrompt) {
+        inputRef.current?.focus();
+        inputRef.current?.select();
+      } else {
+        okRef.current?.focus();
+      }
+    }, 0);
+    return () => clearTimeout(timer);
+  }, [pending]);
+
+  if (!pending) return null;
+  const isPrompt = pending.input !== undefined;
+  const blank = value.trim() === "";
+
+  const cancel = () => answer(cancelAnswer(pending));
+  const confirm = () => {
+    if (!isPrompt) answer(true);
+    else if (!blank) answer(value);
+  };
+  const onKeyDown = (e: KeyboardEvent) => {
+    if (e.key === "Escape") {
+      e.preventDefault();
+      cancel();
+    }
+  };
+
+  return (
+    <div
+      className="modal"
+      onMouseDown={(e) => {
+        if (e.target === e.currentTarget) cancel();
+      }}
+    >
+      <div
+        className="dlg dlg--narrow"
+        role="dialog"
+        aria-modal="true"
+        data-tone={pending.danger ? "danger" : undefined}
+        onKeyDown={onKeyDown}
+        onMouseDown={(e) => e.stopPropagation()}
+      >
+        <div className="dlg__body">
+          <p className="fields__note">{pending.text}</p>
+          {isPrompt && (
+            <input
+              ref={inputRef}
+              className="fields__in"
+              type="text"
+              value={value}
+              onChange={(e) => setEdit({ question: pending, value: e.target.value })}
+              onKeyDown={(e) => {
+                if (e.key === "Enter") {
+                  e.preventDefault();
+                  confirm();
+                }
+              }}
+            />
+          )}
+        </div>
+        <div className="dlg__foot">
+          <span className="dlg__spacer" />
+          <button type="button" className="btn" onClick={cancel}>
+            {translate("Cancel")}
+          </button>
+          <button
+            ref={okRef}
+            type="button"
+            className="btn btn--primary"
+            disabled={isPrompt && blank}
+            onClick={confirm}
+          >
+            {pending.ok}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

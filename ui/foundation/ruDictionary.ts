@@ -1,0 +1,205 @@
+// The Russian dictionary, keyed by the exact English text of the place where it
+// is shown. Each screen adds the Russian for its own texts here. A translation
+// carries exactly the placeholders of its key; a counted text (its key holds
+// `{n}`) has the three Russian plural forms.
+
+export interface PluralForms {
+  readonly one: string;
+  readonly few: string;
+  readonly many: string;
+}
+
+export type RuTranslation = string | PluralForms;
+
+/** Every entry once, in the order written; `ruDictionary` is built from it. */
+export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
+  // Common words and fragments
+  ["Create", "Создать"],
+  ["Cancel", "Отмена"],
+  ["OK", "ОК"],
+  ["Dismiss", "Закрыть"],
+  ["Close", "Закрыть"],
+  ["ZEFT Software", "ZEFT Software"],
+  ["ZEFT film", "Плёнка ZEFT"],
+  ["VIN", "VIN"],
+  [" — minimum", " — минимум"],
+  [" — maximum", " — максимум"],
+  ["v{n}, saved {when} — the quote is inside it", "версия {n}, сохранена {when} — расчёт внутри"],
+  ["{n} part(s)", { one: "{n} деталь", few: "{n} детали", many: "{n} деталей" }],
+  [
+    "{k} of {n} part(s) in the quote",
+    { one: "{k} из {n} детали в расчёте", few: "{k} из {n} деталей в расчёте", many: "{k} из {n} деталей в расчёте" },
+  ],
+  ["{n} selected", { one: "Выбрана {n}", few: "Выбрано {n}", many: "Выбрано {n}" }],
+
+  // Client error messages
+  ["Unexpected error.", "Непредвиденная ошибка."],
+  ["Sign in to continue.", "Войдите, чтобы продолжить."],
+  ["This account is not part of a shop yet.", "Эта учётная запись пока не входит ни в одну мастерскую."],
+  ["This account already belongs to a shop.", "Эта учётная запись уже входит в мастерскую."],
+  ["Your account cannot do that.", "Вашей учётной записи это недоступно."],
+  ["An application from this account is already under review.", "Заявка с этой учётной записи уже на рассмотрении."],
+  ["That application has already been decided.", "По этой заявке уже принято решение."],
+  ["One of the details on this application was not accepted.", "Одно из полей заявки не принято."],
+  ["Not found.", "Не найдено."],
+  ["That is not a valid email address.", "Это не адрес электронной почты."],
+  ["That invite code is not valid for this account.", "Этот код приглашения не подходит для этой учётной записи."],
+  [
+    "That code from the letter is not valid or has expired. Check it, or send the application without it.",
+    "Код из письма неверен или устарел. Проверьте его или отправьте заявку без него.",
+  ],
+  ["That record is history and cannot be changed.", "Эта запись уже в истории, её нельзя изменить."],
+  ["That job has already finished with a different result.", "Этот заказ уже завершён с другим результатом."],
+  [
+    "This job already records a different amount of film. Correct it deliberately rather than resending.",
+    "В этом заказе уже записан другой расход плёнки. Исправьте его намеренно, а не повторной отправкой.",
+  ],
+  ["That is not a status a job can be moved to.", "В этот статус заказ перевести нельзя."],
+  ["A shop must keep at least one owner.", "У мастерской должен остаться хотя бы один владелец."],
+  ["Unknown pattern library.", "Неизвестная библиотека лекал."],
+  ["That is not a tier on the ladder.", "Такого уровня в шкале нет."],
+  ["Something this record needs is missing.", "В записи не хватает обязательных данных."],
+  ["The server would not accept those values.", "Сервер не принял эти значения."],
+  [
+    "The payment provider could not start a checkout. Nothing was charged — try again, and contact ZEFT if it persists.",
+    "Платёжный сервис не смог начать оплату. Деньги не списаны — попробуйте ещё раз, а если ошибка повторится, напишите в ZEFT.",
+  ],
+  [
+    "ZEFT's mail account would not accept our login, so nothing was sent. It needs a new app password — no letters are going out until then.",
+    "Почтовый ящик ZEFT не принял вход, поэтому ничего не отправлено. Нужен новый пароль приложения — до тех пор письма не уходят.",
+  ],
+  ["The mail server would not take that message. Check the address.", "Почтовый сервер не принял письмо. Проверьте адрес."],
+  [
+    "A letter was sent a moment ago. Wait a minute before asking for another.",
+    "Письмо только что отправлено. Подождите минуту, прежде чем запрашивать ещё одно.",
+  ],
+  ["That action is only available to ZEFT staff.", "Это действие доступно только сотрудникам ZEFT."],
+  [
+    "That is the only staff administrator left. Grant another one first.",
+    "Это последний администратор среди сотрудников. Сначала назначьте ещё одного.",
+  ],
+  [
+    "This is a ZEFT staff account and cannot belong to a customer shop.",
+    "Это учётная запись сотрудника ZEFT, она не может входить в мастерскую клиента.",
+  ],
+  [
+    "That account belongs to a customer shop and cannot be made staff.",
+    "Эта учётная запись входит в мастерскую клиента, её нельзя сделать сотрудником.",
+  ],
+  [
+    "This back office needs a second factor. Add an authenticator app under Security, then sign in again.",
+    "Для этой панели нужен второй фактор. Добавьте приложение-аутентификатор в разделе «Безопасность» и войдите снова.",
+  ],
+  ["Somebody has not added an authenticator yet.", "Кто-то ещё не добавил аутентификатор."],
+  [
+    "That password is too short for an account that opens every customer.",
+    "Этот пароль слишком короткий для учётной записи с доступом ко всем клиентам.",
+  ],
+  ["That customer is not in a market this account works.", "Этот клиент не в том регионе, с которым работает эта учётная запись."],
+  [
+    "This pattern file does not match its checksum. It was not opened.",
+    "Файл лекала не совпадает со своей контрольной суммой. Он не открыт.",
+  ],
+  ["That file is too large to store.", "Этот файл слишком велик для хранения."],
+  [
+    "A job uses this file, so it cannot be deleted. Put it away instead.",
+    "Этот файл используется в заказе, его нельзя удалить. Уберите его в архив.",
+  ],
+  ["No shop signs in with that address.", "Нет мастерской, которая входит с этим адресом."],
+  ["That is this shop's own address.", "Это адрес этой же мастерской."],
+  [
+    "Files go only to a friend — send a friend request first.",
+    "Файлы можно отправлять только друзьям — сначала отправьте запрос в друзья.",
+  ],
+  ["That is as many as one day allows. Try again tomorrow.", "Это предел на один день. Попробуйте завтра."],
+  ["Open a support session on this shop first.", "Сначала откройте сеанс поддержки этой мастерской."],
+  [
+    "The server refused that. Your account's role does not allow it.",
+    "Сервер отказал. Роль вашей учётной записи этого не разрешает.",
+  ],
+  ["That already exists.", "Такое уже есть."],
+  ["No connection to the ZEFT service.", "Нет связи с сервисом ZEFT."],
+  ["Something went wrong on our side.", "Что-то пошло не так на нашей стороне."],
+  ["No ZEFT service is configured for this build.", "Для этой сборки не настроен сервис ZEFT."],
+  [
+    "This ZEFT service is not available on the server yet. Cutting and saving stay off until it is deployed — nothing is wrong with this computer or its connection.",
+    "Эта служба ZEFT ещё не развёрнута на сервере. Резка и сохранение недоступны, пока её не развернут — с этим компьютером и его подключением всё в порядке.",
+  ],
+
+  // Failure hints and the offline notice
+  ["Sign in from the header.", "Войдите через верхнюю панель."],
+  [
+    "Apply for a shop account from the home screen, or ask its owner to invite you.",
+    "Подайте заявку на мастерскую с главного экрана или попросите владельца пригласить вас.",
+  ],
+  ["ZEFT is still reviewing the application already on file.", "ZEFT ещё рассматривает уже поданную заявку."],
+  [
+    "That application has been decided; the home screen shows the answer.",
+    "По заявке принято решение; ответ — на главном экране.",
+  ],
+  [
+    "The file was not opened. Try again; if it repeats it is a server fault.",
+    "Файл не открыт. Попробуйте ещё раз; если повторится — это ошибка сервера.",
+  ],
+  ["Nothing was changed. Try again in a moment.", "Ничего не изменилось. Попробуйте ещё раз чуть позже."],
+  [
+    "The film figure on file was not overwritten. Correct it deliberately in File → Job/Cost Notes.",
+    "Записанный расход плёнки не перезаписан. Исправьте его намеренно в меню Файл → Заметки к заказу и затратам.",
+  ],
+  [
+    "The job on file already finished with a different result; nothing was changed.",
+    "Заказ уже завершён с другим результатом; ничего не изменилось.",
+  ],
+  [
+    "{action} could not reach the ZEFT service — this machine is offline.",
+    "{action}: не удалось связаться с сервисом ZEFT — этот компьютер офлайн.",
+  ],
+  [
+    "The work on screen is untouched. Try again when the connection is back.",
+    "Работа на экране не пострадала. Попробуйте снова, когда связь вернётся.",
+  ],
+
+  // Preferences: theme, interface size, view switches
+  ["Dark", "Тёмная"],
+  ["Light", "Светлая"],
+  ["Match System", "Как в системе"],
+  ["Small", "Мелкий"],
+  ["Medium", "Средний"],
+  ["Large", "Крупный"],
+  ["Extra Large", "Очень крупный"],
+  ["Maximum", "Максимальный"],
+  ["Show Fill", "Показывать заливку"],
+  ["Magnet to Blank Edge", "Притягивать к краю заготовки"],
+  ["Super Zoom (Bird's-Eye View)", "Сверхмасштаб (с высоты птичьего полёта)"],
+  ["Advanced Mode", "Расширенный режим"],
+  ["Palette Strip", "Полоса палитры"],
+  ["Rulers", "Линейки"],
+  [" — no document open.", " — нет открытого документа."],
+  [" — not built yet.", " — ещё не сделано."],
+  ["Unsaved changes in {titles}. Close the program and lose them?", "Несохранённые изменения в {titles}. Закрыть программу и потерять их?"],
+  ["Close anyway", "Всё равно закрыть"],
+
+  // Start page
+  ["Version {version}", "Версия {version}"],
+  ["Running in a browser: the desktop functions are off.", "Работает в браузере: функции настольной программы отключены."],
+  ["{platform} · {arch} · computer “{hostname}”", "{platform} · {arch} · компьютер «{hostname}»"],
+  ["{platform} · {arch}", "{platform} · {arch}"],
+  ["Asking the desktop program…", "Запрос к настольной программе…"],
+  ["Reading the program facts", "Чтение сведений о программе"],
+  ["Show a notice", "Показать уведомление"],
+  ["Ask a question", "Задать вопрос"],
+  ["Name this workplace", "Назовите это рабочее место"],
+  ["Save", "Сохранить"],
+  ["Workplace named “{name}”.", "Рабочее место названо «{name}»."],
+  ["Nothing was named.", "Ничего не названо."],
+  ["The interface is ready.", "Интерфейс готов."],
+];
+
+function buildDictionary(): ReadonlyMap<string, RuTranslation> {
+  const map = new Map<string, RuTranslation>();
+  for (const [key, value] of ruEntries) map.set(key, value);
+  return map;
+}
+
+/** English source text → its Russian translation. */
+export const ruDictionary: ReadonlyMap<string, RuTranslation> = buildDictionary();

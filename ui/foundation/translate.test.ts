@@ -1,0 +1,144 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { ruDictionary, ruEntries } from "./ruDictionary";
+import { currentLanguage, fillPlaceholders, readLanguage, ruPluralForm, translate } from "./translate";
+
+const placeholders = (text: string) => [...text.matchAll(/\{([A-Za-z0-9_]+)\}/g)].map((m) => m[1]).sort();
+
+describe("ruPluralForm", () => {
+  const table: Array<[number, string]> = [
+    ...[0, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 25, 26, 27, 28, 29, 30, 100, 111, 112, 114].map(
+      (n): [number, string] => [n, "many"],
+    ),
+    ...[1, 21, 31, 101, 1001].map((n): [number, string] => [n, "one"]),
+    ...[2, 3, 4, 22, 23, 24, 102].map((n): [number, string] => [n, "few"]),
+    [1.7, "one"],
+    [2.5, "few"],
+    [-3, "few"],
+    [-11, "many"],
+    [Infinity, "many"],
+    [NaN, "many"],
+  ];
+  it.each(table)("%s is %s", (count, form) => {
+    expect(ruPluralForm(count)).toBe(form);
+  });
+  it("a value that is not a number is many", () => {
+    expect(ruPluralForm("3")).toBe("many");
+    expect(ruPluralForm(undefined)).toBe("many");
+  });
+});
+
+describe("translate", () => {
+  it.each([
+    ["Create", undefined, "Создать"],
+    ["Cancel", undefined, "Отмена"],
+    ["ZEFT film", undefined, "Плёнка ZEFT"],
+    [" — minimum", undefined, " — минимум"],
+    ["{n} part(s)", { n: 1 }, "1 деталь"],
+    ["{n} part(s)", { n: 3 }, "3 детали"],
+    ["{n} part(s)", { n: 11 }, "11 деталей"],
+    ["{n} part(s)", { n: 21 }, "21 деталь"],
+    ["{n} part(s)", { n: 0 }, "0 деталей"],
+    ["{n} part(s)", undefined, "{n} деталей"],
+    ["{n} part(s)", { n: "3" }, "3 деталей"],
+    ["{k} of {n} part(s) in the quote", { k: 2, n: 1 }, "2 из 1 детали в расчёте"],
+    ["{n} selected", { n: 2 }, "Выбрано 2"],
+    ["v{n}, saved {when} — the quote is inside it", { n: 2 }, "версия 2, сохранена {when} — расчёт внутри"],
+    ["No entry for {what} at {p}", { what: "this", p: 1.5 }, "No entry for this at 1.5"],
+    ["Создать", undefined, "Создать"],
+  ] as const)("%s %j → %s", (text, vars, expected) => {
+    expect(translate(text, vars)).toBe(expected);
+  });
+
+  it("only n picks the plural form", () => {
+    expect(translate("{k} of {n} part(s) in the quote", { k: 1, n: 5 })).toBe("1 из 5 деталей в расчёте");
+  });
+
+  it("does not look up names inherited from the object prototype", () => {
+    expect(translate("constructor")).toBe("constructor");
+    expect(translate("toString")).toBe("toString");
+  });
+});
+
+describe("fillPlaceholders", () => {
+  it("inserts a value with braces literally and does not expand it", () => {
+    expect(fillPlaceholders("a {x} b {y}", { x: "{y}", y: "Y" })).toBe("a {y} b Y");
+  });
+  it("writes numbers as their shortest text and leaves unknown placeholders", () => {
+    expect(fillPlaceholders("{a}/{b}/{c}/{d}", { a: 3, b: 1.5, c: 0.1 + 0.2 })).toBe("3/1.5/0.30000000000000004/{d}");
+  });
+  it("without variables returns the text unchanged", () => {
+    expect(fillPlaceholders("{n} x")).toBe("{n} x");
+  });
+  it("ignores placeholder-like runs that are not words", () => {
+    expect(fillPlaceholders("{a b} {} {a-b} {a}", { a: 1 })).toBe("{a b} {} {a-b} 1");
+  });
+});
+
+describe("readLanguage", () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    localStorage.clear();
+  });
+  it.each([
+    [null, "ru"],
+    ['{"lang":"en"}', "ru"],
+    ['{"lang":"ru"}', "ru"],
+    ['{"lang":"de"}', "ru"],
+    ["not json", "ru"],
+    ['"en"', "ru"],
+    ["[]", "ru"],
+    ["null", "ru"],
+  ])("stored %s gives %s", (stored, expected) => {
+    if (stored !== null) localStorage.setItem("zeft.lang.v1", stored);
+    expect(readLanguage()).toBe(expected);
+  });
+  it("a storage that throws gives Russian", () => {
+    vi.stubGlobal("localStorage", {
+      getItem() {
+        throw new Error("denied");
+      },
+    });
+    expect(readLanguage()).toBe("ru");
+  });
+  it("the page runs in Russian and says so on its root element", () => {
+    expect(currentLanguage()).toBe("ru");
+    expect(document.documentElement.lang).toBe("ru");
+  });
+});
+
+describe("the Russian dictionary", () => {
+  it("has no duplicate keys", () => {
+    const seen = new Set<string>();
+    const duplicates = ruEntries.map(([k]) => k).filter((k) => (seen.has(k) ? true : (seen.add(k), false)));
+    expect(duplicates).toEqual([]);
+    expect(ruDictionary.size).toBe(ruEntries.length);
+  });
+
+  it("gives every plural entry its three forms, and only plural keys hold {n}-counted forms", () => {
+    for (const [key, value] of ruEntries) {
+      if (typeof value === "string") continue;
+      expect(Object.keys(value).sort(), key).toEqual(["few", "many", "one"]);
+      for (const form of [value.one, value.few, value.many]) expect(typeof form, key).toBe("string");
+      expect(placeholders(key), key).toContain("n");
+    }
+  });
+
+  it("carries exactly each key's placeholders in every translation", () => {
+    const faults: string[] = [];
+    for (const [key, value] of ruEntries) {
+      const want = JSON.stringify([...new Set(placeholders(key))]);
+      const forms = typeof value === "string" ? [value] : [value.one, value.few, value.many];
+      for (const form of forms) {
+        if (JSON.stringify([...new Set(placeholders(form))]) !== want) faults.push(`${key} → ${form}`);
+      }
+    }
+    expect(faults).toEqual([]);
+  });
+
+  it("has no empty translations", () => {
+    for (const [key, value] of ruEntries) {
+      const forms = typeof value === "string" ? [value] : [value.one, value.few, value.many];
+      for (const form of forms) expect(form.trim(), key).not.toBe("");
+    }
+  });
+});
