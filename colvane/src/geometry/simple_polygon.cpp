@@ -1,0 +1,265 @@
+#include "geometry/simple_polygon.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "geometry/broken_invariant.hpp"
+#include "geometry/convex_hull.hpp"
+#include "geometry/float_text.hpp"
+#include "geometry/pole.hpp"
+
+namespace colvane {
+
+namespace {
+
+bool approx_same(float a, float b) noexcept { return approx_eq(geometry_ulps, a, b, geometry_epsilon); }
+
+bool has_duplicates(std::span<const Point> points) {
+  std::unordered_set<Point, PointHash> seen(points.begin(), points.end());
+  return seen.size() < points.size();
+}
+
+bool adjacent_or_same(std::size_t i, std::size_t j, std::size_t n) noexcept {
+  if (i > j) std::swap(i, j);
+  return j == i || j == i + 1 || (i == 0 && j == n - 1);
+}
+
+Edge edge_of(std::span<const Point> pts, std::size_t i) noexcept {
+  return Edge{pts[i], pts[i + 1 == pts.size() ? 0 : i + 1]};
+}
+
+// Whether any two non-adjacent edges cross: edges sorted by their x extent, so
+// only pairs whose x intervals overlap are tested.
+bool any_crossing(std::span<const Point> pts) {
+  const std::size_t n = pts.size();
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::vector<Edge> edges(n);
+  for (std::size_t i = 0; i < n; ++i) edges[i] = edge_of(pts, i);
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return edges[a].x_min() < edges[b].x_min(); });
+  for (std::size_t a = 0; a < n; ++a) {
+    const Edge& ea = edges[order[a]];
+    const float x_max = ea.x_max();
+    for (std::size_t b = a + 1; b < n && edges[order[b]].x_min() <= x_max; ++b) {
+      if (adjacent_or_same(order[a], order[b], n)) continue;
+      if (edges_cross(ea, edges[order[b]])) return true;
+    }
+  }
+  return false;
+}
+
+// The first crossing pair (i, j) in lexicographic order.
+std::pair<std::size_t, std::size_t> first_crossing(std::span<const Point> pts) {
+  const std::size_t n = pts.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = i + 2; j < n; ++j) {
+      if (i == 0 && j == n - 1) continue;
+      if (edges_cross(edge_of(pts, i), edge_of(pts, j))) return {i, j};
+    }
+  }
+  throw BrokenInvariant("a crossing was found but no crossing pair");
+}
+
+}  // namespace
+
+float signed_area(std::span<const Point> points) noexcept {
+  const std::size_t n = points.size();
+  float sum = 0.0f;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point a = points[i];
+    const Point b = points[i + 1 == n ? 0 : i + 1];
+    sum += (a.x - b.x) * (a.y + b.y);
+  }
+  return sum * 0.5f;
+}
+
+Rect points_bbox(std::span<const Point> points) {
+  float x_min = points[0].x;
+  float x_max = points[0].x;
+  float y_min = points[0].y;
+  float y_max = points[0].y;
+  for (const Point& p : points) {
+    x_min = std::min(x_min, p.x);
+    x_max = std::max(x_max, p.x);
+    y_min = std::min(y_min, p.y);
+    y_max = std::max(y_max, p.y);
+  }
+  return Rect::from_valid(x_min, y_min, x_max, y_max);
+}
+
+std::expected<SimplePolygon, std::string> SimplePolygon::create(std::vector<Point> points) {
+  if (points.size() < 3) {
+    return std::unexpected(fmt::format("Simple polygon must have at least 3 points: {}", debug_text(points)));
+  }
+  // Not-finite coordinates would make every later test meaningless (and the
+  // sorts below undefined), so they are refused like any other bad outline.
+  for (const Point& p : points) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+      return std::unexpected(fmt::format("Simple polygon has non-finite coordinates: {}", debug_text(points)));
+    }
+  }
+  if (has_duplicates(points)) {
+    return std::unexpected(
+        fmt::format("Simple polygon should not contain duplicate points: {}", debug_text(points)));
+  }
+  if (any_crossing(points)) {
+    const auto [i, j] = first_crossing(points);
+    return std::unexpected(
+        fmt::format("Simple polygon contains intersecting edges {} and {}: {}", i, j, debug_text(points)));
+  }
+  float area = signed_area(points);
+  if (area == 0.0f) {
+    return std::unexpected(fmt::format("Simple polygon has no area: {}", debug_text(points)));
+  }
+  if (area < 0.0f) {
+    std::reverse(points.begin(), points.end());
+    area = -area;
+  }
+
+  SimplePolygon shape;
+  shape.points = std::move(points);
+  shape.area = area;
+  const std::vector<Point> hull = convex_hull(shape.points);
+  if (hull.size() < 2) throw BrokenInvariant("convex hull is empty");
+  float max_d2 = 0.0f;
+  for (std::size_t i = 0; i < hull.size(); ++i) {
+    for (std::size_t j = i + 1; j < hull.size(); ++j) max_d2 = std::max(max_d2, squared_distance(hull[i], hull[j]));
+  }
+  shape.diameter = std::sqrt(max_d2);
+  shape.bbox = points_bbox(shape.points);
+  auto pole = pole_of_inaccessibility(shape, {});
+  if (!pole) return std::unexpected(pole.error());
+  shape.pole = *pole;
+  return shape;
+}
+
+std::expected<SimplePolygon, std::string> polygon_from_points(std::vector<Point> points) {
+  if (points.size() >= 2 && points.back() == points.front()) points.pop_back();
+  const std::size_t n = points.size();
+  std::vector<std::size_t> near_repeats;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point a = points[i];
+    const Point b = points[(i + 1) % n];
+    if (approx_same(a.x, b.x) && approx_same(a.y, b.y)) near_repeats.push_back(i);
+  }
+  std::sort(near_repeats.begin(), near_repeats.end(), std::greater<>());
+  for (std::size_t i : near_repeats) {
+    if (i < points.size()) points.erase(points.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  if (has_duplicates(points)) return std::unexpected(std::string("Simple polygon has non-consecutive duplicate vertices"));
+  return SimplePolygon::create(std::move(points));
+}
+
+SimplePolygon polygon_from_rect(const Rect& r) {
+  auto shape = SimplePolygon::create(
+      {{r.x_min, r.y_min}, {r.x_max, r.y_min}, {r.x_max, r.y_max}, {r.x_min, r.y_max}});
+  if (!shape) throw BrokenInvariant(shape.error());
+  return std::move(*shape);
+}
+
+Point polygon_centroid(const SimplePolygon& shape) {
+  const auto& pts = shape.points;
+  const std::size_t n = pts.size();
+  float sx = 0.0f;
+  float sy = 0.0f;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point a = pts[i];
+    const Point b = pts[i + 1 == n ? 0 : i + 1];
+    const float cross = a.x * b.y - b.x * a.y;
+    sx += (a.x + b.x) * cross;
+    sy += (a.y + b.y) * cross;
+  }
+  const float six_a = 6.0f * shape.area;
+  return {sx / six_a, sy / six_a};
+}
+
+Edge polygon_edge(const SimplePolygon& shape, std::size_t i) {
+  if (i >= shape.points.size()) {
+    broken_invariant("edge index {} is beyond the outline of {} points", i, shape.points.size());
+  }
+  return shape.edge(i);
+}
+
+bool point_in_polygon(const SimplePolygon& shape, Point p) {
+  const Rect& bb = shape.bbox;
+  if (p.x < bb.x_min || p.x > bb.x_max || p.y < bb.y_min || p.y > bb.y_max) return false;
+  const Edge ray{p, {2.0f * bb.x_max - bb.x_min, p.y}};
+  const auto on_ray = [&](Point q) { return approx_same(q.y, p.y) && !approx_same(q.x, p.x) && q.x > p.x; };
+  std::size_t count = 0;
+  const std::size_t n = shape.points.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Edge e = shape.edge(i);
+    if (on_ray(e.start)) {
+      if (!approx_same(e.end.y, p.y) && e.end.y < p.y) ++count;
+    } else if (on_ray(e.end)) {
+      if (!approx_same(e.start.y, p.y) && e.start.y < p.y) ++count;
+    } else if (edges_cross(ray, e)) {
+      ++count;
+    }
+  }
+  return count % 2 == 1;
+}
+
+bool entire_hazard_collision(const SimplePolygon& a, const SimplePolygon& b, bool exterior) {
+  const auto disjoint = [](float larger_min, float smaller_max) {
+    const FloatOrdering o = approx_cmp(larger_min, smaller_max);
+    return o == FloatOrdering::Greater || o == FloatOrdering::Unordered;
+  };
+  const auto at_most = [](float x, float y) {
+    const FloatOrdering o = approx_cmp(x, y);
+    return o == FloatOrdering::Less || o == FloatOrdering::Equal;
+  };
+  const Rect& ra = a.bbox;
+  const Rect& rb = b.bbox;
+  const auto surrounds = [&](const Rect& outer, const Rect& inner) {
+    return at_most(outer.x_min, inner.x_min) && at_most(outer.y_min, inner.y_min) &&
+           at_most(inner.x_max, outer.x_max) && at_most(inner.y_max, outer.y_max);
+  };
+  bool base = false;
+  if (disjoint(std::max(ra.x_min, rb.x_min), std::min(ra.x_max, rb.x_max)) ||
+      disjoint(std::max(ra.y_min, rb.y_min), std::min(ra.y_max, rb.y_max))) {
+    base = false;
+  } else if (surrounds(rb, ra)) {
+    base = point_in_polygon(b, a.pole.center);
+  } else if (surrounds(ra, rb)) {
+    base = point_in_polygon(a, b.pole.center);
+  }
+  return exterior ? !base : base;
+}
+
+SimplePolygon transformed_clone(const SimplePolygon& shape, const Transformation& t) {
+  SimplePolygon out = shape;
+  for (Point& p : out.points) p = transform_point(t, p);
+  out.pole.center = transform_point(t, shape.pole.center);
+  if (out.surrogate) {
+    for (Circle& c : out.surrogate->poles) c.center = transform_point(t, c.center);
+    for (Edge& e : out.surrogate->piers) e = Edge{transform_point(t, e.start), transform_point(t, e.end)};
+  }
+  out.bbox = points_bbox(out.points);
+  return out;
+}
+
+void transform_shape_into(SimplePolygon& dest, const SimplePolygon& src, const Transformation& t) {
+  const std::size_t n = std::min(dest.points.size(), src.points.size());
+  for (std::size_t i = 0; i < n; ++i) dest.points[i] = transform_point(t, src.points[i]);
+  dest.pole.center = transform_point(t, src.pole.center);
+  if (dest.surrogate) {
+    if (!src.surrogate) throw BrokenInvariant("surrogate not generated");
+    auto& dp = dest.surrogate->poles;
+    const auto& sp = src.surrogate->poles;
+    for (std::size_t i = 0; i < std::min(dp.size(), sp.size()); ++i) dp[i].center = transform_point(t, sp[i].center);
+    auto& de = dest.surrogate->piers;
+    const auto& se = src.surrogate->piers;
+    for (std::size_t i = 0; i < std::min(de.size(), se.size()); ++i) {
+      de[i] = Edge{transform_point(t, se[i].start), transform_point(t, se[i].end)};
+    }
+  }
+  dest.bbox = points_bbox(dest.points);
+}
+
+}  // namespace colvane

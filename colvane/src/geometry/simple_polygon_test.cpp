@@ -1,0 +1,236 @@
+#include "geometry/simple_polygon.hpp"
+
+#include <cmath>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "geometry/broken_invariant.hpp"
+#include "geometry/convex_hull.hpp"
+#include "geometry/d_transformation.hpp"
+#include "geometry/pole.hpp"
+#include "test_support/allocation_counter.hpp"
+
+namespace colvane {
+namespace {
+
+SimplePolygon make(std::vector<Point> pts) {
+  auto s = SimplePolygon::create(std::move(pts));
+  EXPECT_TRUE(s.has_value()) << (s ? "" : s.error());
+  return s ? std::move(*s) : SimplePolygon{};
+}
+
+SimplePolygon square(float x0, float y0, float side) {
+  return polygon_from_rect(Rect{x0, y0, x0 + side, y0 + side});
+}
+
+TEST(SimplePolygonCreate, UnitSquareInEitherOrientationIsTheSameCounterClockwisePolygon) {
+  const SimplePolygon ccw = make({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  const SimplePolygon cw = make({{0, 1}, {1, 1}, {1, 0}, {0, 0}});
+  EXPECT_EQ(ccw.points, cw.points);
+  EXPECT_EQ(ccw.points, (std::vector<Point>{{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+  EXPECT_EQ(ccw.area, 1.0f);
+  EXPECT_EQ(cw.area, 1.0f);
+  EXPECT_EQ(ccw.bbox, (Rect{0, 0, 1, 1}));
+  EXPECT_FLOAT_EQ(ccw.diameter, std::sqrt(2.0f));
+  EXPECT_EQ(ccw.pole.center, (Point{0.5f, 0.5f}));
+  EXPECT_EQ(ccw.pole.radius, 0.5f);
+  EXPECT_FALSE(ccw.surrogate.has_value());
+}
+
+TEST(SimplePolygonCreate, RefusalTexts) {
+  struct Case {
+    const char* what;
+    std::vector<Point> points;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"bow tie",
+       {{0, 0}, {1, 1}, {1, 0}, {0, 1}},
+       "Simple polygon contains intersecting edges 0 and 2: [Point(0.0, 0.0), Point(1.0, 1.0), Point(1.0, 0.0), "
+       "Point(0.0, 1.0)]"},
+      {"collinear", {{0, 0}, {1, 1}, {2, 2}}, "Simple polygon has no area: [Point(0.0, 0.0), Point(1.0, 1.0), Point(2.0, 2.0)]"},
+      {"duplicate before any edge test (this list also crosses itself)",
+       {{0, 0}, {1, 1}, {1, 0}, {0, 1}, {1, 1}},
+       "Simple polygon should not contain duplicate points: [Point(0.0, 0.0), Point(1.0, 1.0), Point(1.0, 0.0), "
+       "Point(0.0, 1.0), Point(1.0, 1.0)]"},
+      {"signed zeros are duplicates",
+       {{0, 0}, {1, 0}, {-0.0f, 0}},
+       "Simple polygon should not contain duplicate points: [Point(0.0, 0.0), Point(1.0, 0.0), Point(-0.0, 0.0)]"},
+      {"vertex touching a non-adjacent edge",
+       {{0, 0}, {4, 0}, {4, 4}, {3, 4}, {2, 0}, {1, 4}, {0, 4}},
+       "Simple polygon contains intersecting edges 0 and 3: [Point(0.0, 0.0), Point(4.0, 0.0), Point(4.0, 4.0), "
+       "Point(3.0, 4.0), Point(2.0, 0.0), Point(1.0, 4.0), Point(0.0, 4.0)]"},
+      {"two points", {{0, 0}, {1, 1}}, "Simple polygon must have at least 3 points: [Point(0.0, 0.0), Point(1.0, 1.0)]"},
+      {"not finite",
+       {{0, 0}, {1, 0}, {std::nanf(""), 1}},
+       "Simple polygon has non-finite coordinates: [Point(0.0, 0.0), Point(1.0, 0.0), Point(NaN, 1.0)]"},
+  };
+  for (const auto& c : cases) {
+    auto s = SimplePolygon::create(c.points);
+    ASSERT_FALSE(s.has_value()) << c.what;
+    EXPECT_EQ(s.error(), c.text) << c.what;
+  }
+}
+
+TEST(SimplePolygonCreate, FirstCrossingPairIsLexicographic) {
+  // A zig-zag whose last edge crosses several earlier ones: the fast proof
+  // finds some crossing, the message still names the first pair.
+  auto s = SimplePolygon::create({{0, 0}, {10, 0}, {10, 1}, {1, 1}, {1, 2}, {10, 2}, {10, 3}, {5, -1}});
+  ASSERT_FALSE(s.has_value());
+  EXPECT_TRUE(s.error().starts_with("Simple polygon contains intersecting edges 0 and 6:")) << s.error();
+}
+
+TEST(PolygonFromPoints, CleansRepeatsAndRefusesDistantOnes) {
+  const std::vector<Point> plain{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  auto closed = polygon_from_points({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}});
+  ASSERT_TRUE(closed.has_value());
+  EXPECT_EQ(closed->points, plain);
+  auto doubled = polygon_from_points({{0, 0}, {1, 0}, {1, 0}, {1, 1}, {0, 1}});
+  ASSERT_TRUE(doubled.has_value());
+  EXPECT_EQ(doubled->points, plain);
+  auto nearly = polygon_from_points({{0, 0}, {1, 0}, {1.0000001f, 0}, {1, 1}, {0, 1}});
+  ASSERT_TRUE(nearly.has_value());
+  EXPECT_EQ(nearly->points.size(), 4u);
+  auto distant = polygon_from_points({{0, 0}, {2, 0}, {1, 1}, {2, 2}, {0, 2}, {1, 1}});
+  ASSERT_FALSE(distant.has_value());
+  EXPECT_EQ(distant.error(), "Simple polygon has non-consecutive duplicate vertices");
+}
+
+TEST(Poles, RectangleCentreAndThinSliverFailure) {
+  const SimplePolygon r = polygon_from_rect(Rect{0, 0, 2, 1});
+  EXPECT_NEAR(r.pole.center.x, 1.0f, 1e-3f);
+  EXPECT_NEAR(r.pole.center.y, 0.5f, 1e-6f);
+  EXPECT_NEAR(r.pole.radius, 0.5f, 1e-3f);
+  // A V of two strokes 1e-4 wide: no cell centre of the 10-level grid
+  // (cells of about 1 unit) falls inside it.
+  auto sliver = SimplePolygon::create(
+      {{0, 1000}, {500, 0}, {1000, 1000}, {999.9999f, 1000}, {500, 0.0002f}, {0.0001f, 1000}});
+  ASSERT_FALSE(sliver.has_value());
+  EXPECT_EQ(sliver.error(),
+            "no pole found with 10 levels of recursion. Please check the input shape: [Point(0.0, 1000.0), "
+            "Point(500.0, 0.0), Point(1000.0, 1000.0), Point(999.9999, 1000.0), Point(500.0, 0.0002), "
+            "Point(0.0001, 1000.0)]");
+}
+
+TEST(Poles, ExistingPolesAreAvoided) {
+  const SimplePolygon r = polygon_from_rect(Rect{0, 0, 2, 1});
+  const Circle first = r.pole;
+  auto second = pole_of_inaccessibility(r, std::span<const Circle>(&first, 1));
+  ASSERT_TRUE(second.has_value());
+  EXPECT_LE(std::sqrt(squared_distance(second->center, first.center)) + 1e-4f,
+            first.radius + second->radius + 1.0f);
+  EXPECT_GE(std::sqrt(squared_distance(second->center, first.center)) + 1e-4f, first.radius + second->radius);
+  EXPECT_GT(second->radius, 0.1f);
+}
+
+TEST(PolygonQueries, PointInPolygonAndCentroid) {
+  const SimplePolygon diamond = make({{0, -1}, {1, 0}, {0, 1}, {-1, 0}});
+  EXPECT_TRUE(point_in_polygon(diamond, {-0.5f, 0.0f}));  // the ray runs through the corner (1, 0)
+  EXPECT_TRUE(point_in_polygon(diamond, {0.0f, 0.5f}));
+  EXPECT_FALSE(point_in_polygon(diamond, {0.9f, 0.9f}));
+  EXPECT_FALSE(point_in_polygon(diamond, {5.0f, 0.0f}));  // outside the box
+  const SimplePolygon l = make({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}});
+  EXPECT_TRUE(point_in_polygon(l, {0.5f, 1.0f}));  // the ray runs along the edge y = 1
+  EXPECT_FALSE(point_in_polygon(l, {1.5f, 1.5f}));
+  const Point c = polygon_centroid(l);
+  EXPECT_NEAR(c.x, 5.0f / 6.0f, 1e-6f);
+  EXPECT_NEAR(c.y, 5.0f / 6.0f, 1e-6f);
+}
+
+TEST(PolygonQueries, EntireHazardCollision) {
+  const SimplePolygon big = square(0, 0, 10);
+  const SimplePolygon small = square(1, 1, 1);
+  EXPECT_TRUE(entire_hazard_collision(small, big, false));
+  EXPECT_TRUE(entire_hazard_collision(big, small, false));
+  EXPECT_FALSE(entire_hazard_collision(small, big, true));
+  const SimplePolygon a = square(0, 0, 2);
+  const SimplePolygon b = square(1, 1, 2);
+  EXPECT_FALSE(entire_hazard_collision(a, b, false));
+  const SimplePolygon far = square(20, 20, 1);
+  EXPECT_FALSE(entire_hazard_collision(far, big, false));
+  EXPECT_TRUE(entire_hazard_collision(far, big, true));  // outside an exterior collides
+}
+
+TEST(Surrogate, SquareStopsByTheCoverageRule) {
+  SimplePolygon s = square(0, 0, 1);
+  ASSERT_TRUE(generate_surrogate(s, standard_sp_surrogate_config).has_value());
+  const SPSurrogate& sur = *s.surrogate;
+  ASSERT_GE(sur.poles.size(), 2u);
+  EXPECT_EQ(sur.poles[0], s.pole);
+  EXPECT_EQ(sur.poles[0].radius, 0.5f);
+  // Replay the rule: no earlier count stops, the final one does.
+  const float pi = 3.1415927f;
+  float covered = 0.0f;
+  const auto stops = [](std::size_t n, float coverage) {
+    return (n >= 8 && coverage > 0.9f) || (n >= 16 && coverage > 0.8f) || n >= 64;
+  };
+  for (std::size_t n = 1; n <= sur.poles.size(); ++n) {
+    covered += pi * sur.poles[n - 1].radius * sur.poles[n - 1].radius;
+    if (n >= 2) {
+      EXPECT_EQ(stops(n, covered / s.area), n == sur.poles.size()) << n;
+    }
+  }
+  EXPECT_EQ(sur.hull_indices, (std::vector<std::size_t>{0, 1, 2, 3}));
+  EXPECT_EQ(sur.hull_area, 1.0f);
+  EXPECT_TRUE(sur.piers.empty());
+  // A second call with the same configuration changes nothing.
+  const auto before = sur.poles;
+  ASSERT_TRUE(generate_surrogate(s, standard_sp_surrogate_config).has_value());
+  EXPECT_EQ(s.surrogate->poles, before);
+}
+
+TEST(ConvexHull, EqualXAndCollinearPoints) {
+  const std::vector<Point> pts{{0, 2}, {0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 1}};
+  EXPECT_EQ(convex_hull(pts), (std::vector<Point>{{0, 2}, {0, 0}, {2, 0}, {2, 2}}));
+  std::vector<Point> many;  // more than 20 points: the other sort, same result
+  for (int i = 0; i < 30; ++i) many.push_back({static_cast<float>(i % 3), static_cast<float>(i / 3)});
+  EXPECT_EQ(convex_hull(many), (std::vector<Point>{{0, 0}, {2, 0}, {2, 9}, {0, 9}}));
+  EXPECT_EQ(hull_area(convex_hull(pts)), 4.0f);
+}
+
+TEST(Transforming, CloneKeepsDerivedValuesAndIntoDoesNotAllocate) {
+  SimplePolygon s = make({{0, 0}, {3, 0}, {3, 1}, {1, 1}, {1, 2}, {0, 2}});
+  ASSERT_TRUE(generate_surrogate(s, standard_sp_surrogate_config).has_value());
+  const Transformation t = transformation_from_d(DTransformation{10.0f, -5.0f, std::numbers::pi_v<float> / 2});
+  const SimplePolygon c = transformed_clone(s, t);
+  EXPECT_EQ(c.area, s.area);
+  EXPECT_EQ(c.diameter, s.diameter);
+  EXPECT_EQ(c.pole.radius, s.pole.radius);
+  EXPECT_EQ(c.surrogate->hull_indices, s.surrogate->hull_indices);
+  EXPECT_EQ(c.surrogate->hull_area, s.surrogate->hull_area);
+  ASSERT_EQ(c.surrogate->poles.size(), s.surrogate->poles.size());
+  EXPECT_EQ(c.surrogate->poles[1].center, transform_point(t, s.surrogate->poles[1].center));
+  EXPECT_NEAR(c.bbox.x_min, 8.0f, 1e-5f);
+  EXPECT_NEAR(c.bbox.x_max, 10.0f, 1e-5f);
+  EXPECT_NEAR(c.bbox.y_min, -5.0f, 1e-5f);
+  EXPECT_NEAR(c.bbox.y_max, -2.0f, 1e-5f);
+
+  SimplePolygon dest = s;
+  const Transformation t2 = transformation_from_d(DTransformation{1.0f, 2.0f, 0.3f});
+  transform_shape_into(dest, s, t);
+  test::AllocationScope scope;
+  transform_shape_into(dest, s, t2);
+  EXPECT_EQ(scope.count(), 0u);
+  const SimplePolygon expected = transformed_clone(s, t2);
+  EXPECT_EQ(dest.points, expected.points);
+  EXPECT_EQ(dest.bbox, expected.bbox);
+  EXPECT_EQ(dest.surrogate->poles, expected.surrogate->poles);
+
+  SimplePolygon bare = make({{0, 0}, {1, 0}, {0, 1}});
+  SimplePolygon with = bare;
+  ASSERT_TRUE(generate_surrogate(with, standard_sp_surrogate_config).has_value());
+  EXPECT_THROW(
+      {
+        try {
+          transform_shape_into(with, bare, t);
+        } catch (const BrokenInvariant& e) {
+          EXPECT_EQ(e.message(), "surrogate not generated");
+          throw;
+        }
+      },
+      BrokenInvariant);
+}
+
+}  // namespace
+}  // namespace colvane
