@@ -36,7 +36,11 @@ std::expected<std::uint64_t, std::string> read_unsigned(const Json& v, std::uint
     if (n > max) return std::unexpected(invalid_value_reason(v, expected));
     return n;
   }
-  if (v.is_number_integer()) return std::unexpected(invalid_value_reason(v, expected));  // negative
+  if (v.is_number_integer()) {  // signed storage: a negative number, or a positive one built in code
+    auto n = v.get<std::int64_t>();
+    if (n < 0 || static_cast<std::uint64_t>(n) > max) return std::unexpected(invalid_value_reason(v, expected));
+    return static_cast<std::uint64_t>(n);
+  }
   return std::unexpected(invalid_type_reason(v, expected));
 }
 

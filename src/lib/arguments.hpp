@@ -15,7 +15,6 @@
 //   if (!id) return reject(id.error());
 #include <cstdint>
 #include <expected>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,18 +66,13 @@ class Arguments {
 
   // A record read by its type's reader, which answers the value or its description
   // of the mismatch (missing field, wrong type, unknown field, ...).
-  template <typename T>
-  std::expected<T, std::string> record(std::string_view key,
-                                       const std::function<std::expected<T, std::string>(const Json&)>& reader) const {
-    auto v = value(key);
-    if (!v) return std::unexpected(v.error());
-    auto r = reader(*v);
-    if (!r) return std::unexpected(invalid_args_text(key, command_, r.error()));
-    return std::move(*r);
-  }
   template <typename T, typename Reader>
   std::expected<T, std::string> record(std::string_view key, Reader&& reader) const {
-    return record<T>(key, std::function<std::expected<T, std::string>(const Json&)>(std::forward<Reader>(reader)));
+    auto v = value(key);
+    if (!v) return std::unexpected(v.error());
+    std::expected<T, std::string> r = std::forward<Reader>(reader)(static_cast<const Json&>(*v));
+    if (!r) return std::unexpected(invalid_args_text(key, command_, r.error()));
+    return r;
   }
 
   // As record, but absent or null reads as none.
