@@ -1,0 +1,83 @@
+#include "segment/cut_list.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "segment/overcut.hpp"
+#include "segment/segment_polyline.hpp"
+#include "transform/plu_rounding.hpp"
+
+namespace zeft::plotter {
+
+std::optional<std::int64_t> panel_length(const PlotSettings& settings, std::uint32_t plu_per_inch) {
+  if (!settings.segment_in) return std::nullopt;
+  const double inches = *settings.segment_in;
+  if (!std::isfinite(inches) || !(inches >= 1.0)) return std::nullopt;
+  return std::max<std::int64_t>(inches_to_plu(inches, plu_per_inch), 1);
+}
+
+double panel_walk(std::uint32_t plu_per_inch) {
+  return static_cast<double>(plu_per_inch) * 0.03937007874015748;
+}
+
+CutListOptions cut_list_options(const PlotJob& job, const Driver& driver) {
+  const std::uint32_t p = driver.geometry.plu_per_inch;
+  CutListOptions options;
+  options.feed = feed_axis_index(driver.geometry.feed_axis);
+  options.panel_length = panel_length(job.settings, p);
+  options.walk = panel_walk(p);
+  options.overcut = overcut_length(job, p);
+  return options;
+}
+
+std::int64_t least_feed(const std::vector<ToolGroup>& groups, Axis feed) {
+  bool any = false;
+  std::int64_t least = 0;
+  for (const ToolGroup& group : groups) {
+    for (const PlotPiece& piece : group.pieces) {
+      for (const PlotterPoint& p : piece.points) {
+        if (!any || p[feed] < least) least = p[feed];
+        any = true;
+      }
+    }
+  }
+  return least;
+}
+
+std::vector<CutEntry> build_cut_list(const std::vector<ToolGroup>& groups,
+                                     const CutListOptions& options) {
+  std::vector<CutEntry> entries;
+  const std::int64_t offset = least_feed(groups, options.feed);
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    for (const PlotPiece& piece : groups[g].pieces) {
+      std::vector<PlotterPoint> path = cut_path(piece.points, piece.closed, options.overcut);
+      if (!options.panel_length) {
+        entries.push_back(CutEntry{0, g, std::move(path)});
+        continue;
+      }
+      if (!piece.closed && piece.reversed) {
+        // Panels and run-ons fall where they would on the path as drawn; the
+        // pieces are then cut backwards, in the direction the cut order chose.
+        std::reverse(path.begin(), path.end());
+        auto parts = segment_polyline(path, options.feed, offset, *options.panel_length, options.walk);
+        for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+          std::reverse(it->points.begin(), it->points.end());
+          entries.push_back(CutEntry{it->panel, g, std::move(it->points)});
+        }
+        continue;
+      }
+      for (PanelPiece& part :
+           segment_polyline(path, options.feed, offset, *options.panel_length, options.walk)) {
+        entries.push_back(CutEntry{part.panel, g, std::move(part.points)});
+      }
+    }
+  }
+  if (options.panel_length) {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const CutEntry& a, const CutEntry& b) { return a.panel < b.panel; });
+  }
+  return entries;
+}
+
+}  // namespace zeft::plotter
