@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# zeft-invoke from outside: exit codes, exact rejection texts, clean streams,
+# and data under XDG_DATA_HOME. Usage: zeft_invoke.sh BUILD_DIR
+set -uo pipefail
+build="$(cd "${1:?usage: zeft_invoke.sh BUILD_DIR}" && pwd)"
+here="$(cd "$(dirname "$0")" && pwd)"
+bin="$build/tools/zeft-invoke"
+[[ -x "$bin" ]] || { echo "FAIL: $bin is not built"; exit 1; }
+
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+export XDG_DATA_HOME="$tmp/data"
+failures=0
+passed=0
+
+# check LABEL EXPECTED_EXIT EXPECTED_STDOUT EXPECTED_STDERR_PATTERN -- COMMAND...
+check() {
+  local label=$1 want_rc=$2 want_out=$3 want_err=$4
+  shift 5
+  local out err rc
+  out="$("$@" 2>"$tmp/stderr")"
+  rc=$?
+  err="$(cat "$tmp/stderr")"
+  if [[ $rc -ne $want_rc ]]; then
+    echo "FAIL $label: exit $rc, expected $want_rc (stdout: $out, stderr: $err)"; failures=$((failures + 1)); return
+  fi
+  if [[ "$want_out" != "*" && "$out" != "$want_out" ]]; then
+    echo "FAIL $label: stdout"; echo "  got:      $out"; echo "  expected: $want_out"; failures=$((failures + 1)); return
+  fi
+  if [[ -z "$want_err" && -n "$err" ]] || [[ -n "$want_err" && ! "$err" =~ $want_err ]]; then
+    echo "FAIL $label: stderr '$err' does not match '$want_err'"; failures=$((failures + 1)); return
+  fi
+  echo "ok   $label"; passed=$((passed + 1))
+}
+
+# A name outside the table is the bridge's own rejection, named as sent.
+check "unknown command" 1 '"Command no_such_command not found"' "" -- "$bin" no_such_command
+check "unknown command with arguments" 1 '"Command frobnicate not found"' "" -- "$bin" frobnicate '{"a":1}'
+check "near miss (capital)" 1 '"Command Plot_send not found"' "" -- "$bin" Plot_send
+check "near miss (one letter more)" 1 '"Command plot_sendd not found"' "" -- "$bin" plot_sendd
+check "name with a quote is escaped" 1 '"Command a\"b not found"' "" -- "$bin" 'a"b'
+
+# The tool's own usage errors: exit 2, nothing on stdout.
+check "no name" 2 "" "usage: zeft-invoke" -- "$bin"
+check "too many arguments" 2 "" "usage: zeft-invoke" -- "$bin" a '{}' extra
+check "arguments not JSON" 2 "" "the arguments are not JSON" -- "$bin" no_such_command '{"a":'
+check "arguments not an object" 2 "" "must be a JSON object" -- "$bin" no_such_command '[1,2]'
+
+# A command with a refused argument, when the table carries one that reads a key.
+# Exact texts of each refusal are covered by the C++ tests; here the path end to end.
+if out="$("$bin" open_vendor_page '{"id":5}' 2>/dev/null)"; [[ "$out" != '"Command open_vendor_page not found"' ]]; then
+  check "bad argument" 1 '"invalid args `id` for command `open_vendor_page`: invalid type: integer `5`, expected a string"' "" \
+    -- "$bin" open_vendor_page '{"id":5}'
+  check "missing argument" 1 '"invalid args `id` for command `open_vendor_page`: command open_vendor_page missing required key id"' "" \
+    -- "$bin" open_vendor_page '{}'
+fi
+
+# The wrapper in tools/ runs the same binary.
+check "wrapper" 1 '"Command no_such_command not found"' "" -- env ZEFT_BUILD_DIR="$build" "$here/../zeft-invoke" no_such_command
+
+# The log went to the file under XDG_DATA_HOME, not to the streams.
+if [[ -f "$XDG_DATA_HOME/app.zeft.cutter/logs/ZEFT Software.log" ]]; then
+  echo "ok   log file under XDG_DATA_HOME"; passed=$((passed + 1))
+else
+  echo "FAIL log file under XDG_DATA_HOME missing"; failures=$((failures + 1))
+fi
+
+echo "$passed passed, $failures failed"
+[[ $failures -eq 0 ]]
