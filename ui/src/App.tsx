@@ -1,5 +1,5 @@
-import { productName } from "../foundation/product";
+import { BootPage } from "./BootPage";
 
 export function App() {
-  return <main>{productName}</main>;
+  return <BootPage />;
 }

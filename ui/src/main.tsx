@@ -1,5 +1,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import "../foundation/style.css";
+import "../foundation/theme";
 import { App } from "./App";
 
 const root = document.getElementById("root");
