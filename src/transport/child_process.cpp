@@ -135,6 +135,8 @@ ChildProcess::~ChildProcess() {
 
 void ChildProcess::close_input() { close_fd(in_fd_); }
 
+int ChildProcess::release_input() { return std::exchange(in_fd_, -1); }
+
 void ChildProcess::kill_and_reap() {
   if (pid_ <= 0 || reaped_) return;
   ::kill(-pid_, SIGKILL);  // the whole session's group: the tool and anything it started

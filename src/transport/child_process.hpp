@@ -57,6 +57,8 @@ class ChildProcess {
   // owns closing it: call close_input() when done.
   int input_fd() const { return in_fd_; }
   void close_input();
+  // Hands the write end of standard input over to the caller, who closes it.
+  int release_input();
 
   // Reads standard output and error while the child runs, asks every `poll`
   // whether it has ended, and once `limit` has passed since the start kills
