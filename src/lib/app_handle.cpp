@@ -7,6 +7,8 @@
 namespace zeft {
 namespace fs = std::filesystem;
 
+std::string AppHandle::build_version() { return ZEFT_APP_VERSION; }
+
 std::expected<fs::path, std::string> AppHandle::resource_dir() const {
   if (places_.resources) return *places_.resources;
   return zeft::resource_dir();

@@ -38,9 +38,17 @@ class AppHandle {
   }
   EventSink& events() const { return *events_; }
 
+  // The application's version text ("1.0.76"). By default the build's project
+  // version; the desktop shell sets the one of its compiled-in configuration.
+  const std::string& version() const { return version_; }
+  void set_version(std::string version) { version_ = std::move(version); }
+
  private:
   EventSink* events_;
   Places places_;
+  std::string version_ = build_version();
+
+  static std::string build_version();
 };
 
 }  // namespace zeft

@@ -19,10 +19,14 @@
 // of a command this build does not carry.
 #include "lib/command_table.hpp"
 
+#include "lib/shell_info.hpp"
+
 namespace zeft {
 
 CommandTable production_command_table() {
   return CommandTable{
+      // application shell
+      {"shell_info", RunMode::sync, shell_info_command},
   };
 }
 

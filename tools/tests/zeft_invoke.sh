@@ -55,6 +55,14 @@ if out="$("$bin" open_vendor_page '{"id":5}' 2>/dev/null)"; [[ "$out" != '"Comma
     -- "$bin" open_vendor_page '{}'
 fi
 
+# A command that answers: the reply on stdout, exit 0, nothing on stderr.
+check "shell_info answers" 0 "*" "" -- "$bin" shell_info
+if ! "$bin" shell_info 2>/dev/null | grep -Eq '^\{"app_version":"[0-9]+\.[0-9]+\.[0-9]+","framework_version":"[0-9.]+","platform":"linux","arch":"[^"]+","hostname":("[^"]*"|null)\}$'; then
+  echo "FAIL shell_info reply form: $("$bin" shell_info 2>&1)"; failures=$((failures + 1))
+else
+  echo "ok   shell_info reply form"; passed=$((passed + 1))
+fi
+
 # The wrapper in tools/ runs the same binary.
 check "wrapper" 1 '"Command no_such_command not found"' "" -- env ZEFT_BUILD_DIR="$build" "$here/../zeft-invoke" no_such_command
 
