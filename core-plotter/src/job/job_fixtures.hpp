@@ -2,11 +2,20 @@
 // Tests only: a small driver record and jobs built in code, so the geometric
 // stages can be tested without reading a description file.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "driver/driver.hpp"
 #include "job/plot_job.hpp"
+#include "transform/plotter_point.hpp"
+
+namespace zeft::plotter {
+
+// Readable points in test failure messages.
+inline void PrintTo(const PlotterPoint& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+
+}  // namespace zeft::plotter
 
 namespace zeft::plotter::test {
 
