@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "job/job_fixtures.hpp"
+#include "transform/contour_dropped_warning.hpp"
 #include "transform/plu_rounding.hpp"
 #include "transform/range_refusals.hpp"
 #include "transform/tool_group.hpp"
@@ -87,6 +88,12 @@ TEST(Transform, CollapsedContourIsDroppedOnceWhateverTheCopies) {
   ASSERT_EQ(t.dropped.size(), 2u);
   EXPECT_EQ(t.dropped[0], (DroppedContour{"dot", 1}));
   EXPECT_EQ(t.dropped[1], (DroppedContour{"empty", 0}));
+  EXPECT_EQ(contour_dropped_warning(t.dropped[0]),
+            (PlotWarning{PlotWarningCode::CONTOUR_DROPPED,
+                         "\"dot\" collapsed to 1 distinct plotter step(s) and was not cut. A contour "
+                         "smaller than one step of the machine cannot be cut, and leaving it out "
+                         "silently sends an operator hunting for a part that never existed.",
+                         "dot"}));
   ASSERT_EQ(t.pieces.size(), 3u);
   for (const auto& p : t.pieces) EXPECT_EQ(p.id, "line");
 }
