@@ -28,3 +28,10 @@ add_custom_command(
   VERBATIM)
 target_sources(zeft_cutter_lib PRIVATE ${ZEFT_UI_TABLE})
 target_link_libraries(zeft_cutter_lib PUBLIC PkgConfig::ZEFT_BROTLI_DEC)
+# The tests check the scripts' digests independently of the generator.
+target_link_libraries(zeft_cutter_lib PUBLIC OpenSSL::Crypto)
+
+add_test(NAME ui_assets.generator_refuses_missing_or_empty_dist
+         COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:zeft_embed_ui>
+                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/embed_tool_check -P ${CMAKE_CURRENT_LIST_DIR}/embed_tool_check.cmake)
+set_tests_properties(ui_assets.generator_refuses_missing_or_empty_dist PROPERTIES LABELS ui_assets)

@@ -1,0 +1,22 @@
+# ctest script: the table generator refuses a missing or empty dist/ with a
+# message that says how to build the user interface.
+# cmake -DTOOL=<zeft_embed_ui> -DWORK=<scratch folder> -P embed_tool_check.cmake
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/empty/sub)
+foreach(dist ${WORK}/empty ${WORK}/missing)
+  execute_process(COMMAND ${TOOL} ${WORK}/out.cpp ${dist} RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(rc EQUAL 0 OR NOT err MATCHES "npm run build")
+    message(FATAL_ERROR "the generator took ${dist}: exit ${rc}, '${err}'")
+  endif()
+  if(EXISTS ${WORK}/out.cpp)
+    message(FATAL_ERROR "the generator wrote a table for ${dist}")
+  endif()
+endforeach()
+file(WRITE ${WORK}/dist/index.html "<!doctype html>")
+file(WRITE ${WORK}/dist/assets/a.js "1")
+execute_process(COMMAND ${TOOL} ${WORK}/out.cpp ${WORK}/dist RESULT_VARIABLE rc)
+file(READ ${WORK}/out.cpp table)
+if(NOT rc EQUAL 0 OR NOT table MATCHES "\"/assets/a.js\", \"text/javascript\"" OR NOT table MATCHES "\"/index.html\", \"text/html\"")
+  message(FATAL_ERROR "the generator did not table a small dist/: exit ${rc}")
+endif()
+file(REMOVE_RECURSE ${WORK})
