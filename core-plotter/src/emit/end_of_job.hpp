@@ -1,0 +1,28 @@
+#pragma once
+// After the last cut: the closing lift and the driver's end-of-job steps; then
+// the statements joined into the byte stream.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/plot_error.hpp"
+#include "emit/emitter.hpp"
+#include "job/plot_job.hpp"
+#include "transform/tool_group.hpp"
+
+namespace zeft::plotter {
+
+// The 35-byte switch that puts a two-language machine into the emulation.
+std::string_view emulation_switch(Emulation emulation);
+
+std::optional<PlotError> emit_end_of_job(Emitter& emitter, const PlotJob& job,
+                                         const std::vector<ToolGroup>& groups,
+                                         bool tool_selection, std::vector<PlotWarning>& warnings);
+
+// The emulation switch, the DM/PL start, then every statement followed by the
+// terminator and the line break.
+std::string join_statements(const std::vector<std::string>& statements, const Driver& driver);
+
+}  // namespace zeft::plotter
