@@ -1,0 +1,129 @@
+#include "collision_detection/qt_hazard.hpp"
+
+#include <algorithm>
+
+#include "geometry/broken_invariant.hpp"
+
+namespace colvane {
+
+namespace {
+
+// Quadrants that share a side with quadrant q.
+constexpr std::array<std::array<std::size_t, 2>, 4> neighbours{{{1, 3}, {0, 2}, {1, 3}, {0, 2}}};
+
+float side_of(const Edge& e, Point p) noexcept {
+  return (e.end.x - e.start.x) * (p.y - e.start.y) - (e.end.y - e.start.y) * (p.x - e.start.x);
+}
+
+Rect edges_bbox(const std::vector<Edge>& edges) {
+  float x_min = edges[0].x_min();
+  float x_max = edges[0].x_max();
+  float y_min = edges[0].y_min();
+  float y_max = edges[0].y_max();
+  for (const Edge& e : edges) {
+    x_min = std::min(x_min, e.x_min());
+    x_max = std::max(x_max, e.x_max());
+    y_min = std::min(y_min, e.y_min());
+    y_max = std::max(y_max, e.y_max());
+  }
+  return Rect{x_min, y_min, x_max, y_max};
+}
+
+}  // namespace
+
+bool edge_intersects_rect(const Edge& e, const Rect& r) noexcept {
+  if (!(e.x_min() <= r.x_max && r.x_min <= e.x_max() && e.y_min() <= r.y_max && r.y_min <= e.y_max())) return false;
+  if (rect_contains_point(r, e.start) || rect_contains_point(r, e.end)) return true;
+  const Point corners[4] = {{r.x_min, r.y_min}, {r.x_max, r.y_min}, {r.x_max, r.y_max}, {r.x_min, r.y_max}};
+  bool above = false;
+  bool below = false;
+  for (const Point& c : corners) {
+    const float s = side_of(e, c);
+    if (s >= 0.0f) above = true;
+    if (s <= 0.0f) below = true;
+  }
+  return above && below;
+}
+
+QTHazard qt_hazard_from(const Hazard& hazard, HazardKey key) {
+  QTHazard r;
+  r.entity = hazard.entity;
+  r.key = key;
+  r.presence = QTHazPresence::Partial;
+  const SimplePolygon& shape = *hazard.shape;
+  r.edges.reserve(shape.n_points());
+  for (std::size_t i = 0; i < shape.n_points(); ++i) r.edges.push_back(shape.edge(i));
+  r.bbox = shape.bbox;
+  return r;
+}
+
+std::array<QTHazard, 4> constrict(const QTHazard& record, const std::array<Rect, 4>& quadrant_rects,
+                                  const HazardMap& hazards) {
+  std::array<QTHazard, 4> out;
+  for (QTHazard& q : out) {
+    q.entity = record.entity;
+    q.key = record.key;
+    q.presence = QTHazPresence::None;
+  }
+  if (record.presence == QTHazPresence::None) throw BrokenInvariant("Hazard presence cannot be None in a QTHazard");
+  if (record.presence == QTHazPresence::Entire) {
+    for (QTHazard& q : out) q.presence = QTHazPresence::Entire;
+    return out;
+  }
+  const Hazard& hazard = hazards.at(record.key);
+  const Rect& shape_box = hazard.shape->bbox;
+  for (std::size_t k = 0; k < 4; ++k) {
+    if (rect_contains_rect(quadrant_rects[k], shape_box) && !rect_contains_rect(shape_box, quadrant_rects[k])) {
+      out[k] = record;
+      return out;
+    }
+  }
+
+  std::array<bool, 4> resolved{};
+  for (std::size_t k = 0; k < 4; ++k) {
+    std::vector<Edge> kept;
+    for (const Edge& e : record.edges) {
+      if (edge_intersects_rect(e, quadrant_rects[k])) kept.push_back(e);
+    }
+    if (kept.empty()) continue;
+    QTHazard& q = out[k];
+    q.presence = QTHazPresence::Partial;
+    q.bbox = record.bbox;
+    if (kept.size() < record.edges.size()) {
+      const Rect b = edges_bbox(kept);
+      if (b.x_max > b.x_min && b.y_max > b.y_min) q.bbox = b;
+    }
+    q.edges = std::move(kept);
+    resolved[k] = true;
+  }
+
+  const bool exterior = record.entity.kind == HazardEntity::Kind::Exterior;
+  for (std::size_t k = 0; k < 4; ++k) {
+    if (resolved[k]) continue;
+    const auto presence_of = [&](std::size_t n) { return resolved[n] ? out[n].presence : QTHazPresence::Partial; };
+    const QTHazPresence a = presence_of(neighbours[k][0]);
+    const QTHazPresence b = presence_of(neighbours[k][1]);
+    const bool has_entire = a == QTHazPresence::Entire || b == QTHazPresence::Entire;
+    const bool has_none = a == QTHazPresence::None || b == QTHazPresence::None;
+    if (has_entire && has_none) {
+      throw BrokenInvariant(
+          "No unresolved quadrant should not have both None and Entire neighbors, this indicates a bug in the "
+          "quadtree construction logic.");
+    }
+    if (has_entire) {
+      out[k].presence = QTHazPresence::Entire;
+    } else if (has_none) {
+      out[k].presence = QTHazPresence::None;
+    } else {
+      const bool inside = point_in_polygon(*hazard.shape, quadrant_rects[k].centroid());
+      out[k].presence = (inside != exterior) ? QTHazPresence::Entire : QTHazPresence::None;
+    }
+    resolved[k] = true;
+  }
+  for (bool r : resolved) {
+    if (!r) throw BrokenInvariant("all constricted hazards should be resolved");
+  }
+  return out;
+}
+
+}  // namespace colvane

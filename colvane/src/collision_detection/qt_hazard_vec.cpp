@@ -1,0 +1,24 @@
+#include "collision_detection/qt_hazard_vec.hpp"
+
+#include <algorithm>
+
+namespace colvane {
+
+void QTHazardVec::add(QTHazard record) {
+  const int rank = presence_rank(record.presence);
+  auto pos = std::find_if(records_.begin(), records_.end(),
+                          [rank](const QTHazard& r) { return presence_rank(r.presence) < rank; });
+  n_partial_edges_ += record.n_edges();
+  records_.insert(pos, std::move(record));
+}
+
+std::optional<QTHazard> QTHazardVec::remove(HazardKey key) {
+  auto it = std::find_if(records_.begin(), records_.end(), [key](const QTHazard& r) { return r.key == key; });
+  if (it == records_.end()) return std::nullopt;
+  QTHazard out = std::move(*it);
+  records_.erase(it);
+  n_partial_edges_ -= out.n_edges();
+  return out;
+}
+
+}  // namespace colvane

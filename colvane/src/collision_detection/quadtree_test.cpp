@@ -1,0 +1,169 @@
+#include "collision_detection/quadtree.hpp"
+
+#include <gtest/gtest.h>
+
+#include "collision_detection/cd_test_support.hpp"
+#include "collision_detection/dump.hpp"
+
+namespace colvane {
+namespace {
+
+using test::node_at;
+using test::record_of;
+using test::shared_rect;
+
+TEST(QuadTree, HazardInsideOneQuadrantGoesDownItUnchanged) {
+  CDEngine e = test::engine_for(shared_rect(0, 0, 16, 16));
+  const HazardKey k = e.register_hazard(test::placed(0, shared_rect(1, 1, 3, 3)));
+  const QTNode& root = e.quadtree();
+  for (int q : {0, 1, 3}) EXPECT_EQ(record_of(node_at(root, {q}), k), nullptr) << q;
+  const QTHazard* r = record_of(node_at(root, {2}), k);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->presence, QTHazPresence::Partial);
+  EXPECT_EQ(r->edges.size(), 4u);
+  EXPECT_EQ(r->bbox, (Rect{1, 1, 3, 3}));
+  const QTHazard* deeper = record_of(node_at(root, {2, 2}), k);
+  ASSERT_NE(deeper, nullptr);
+  EXPECT_EQ(deeper->edges, r->edges);
+  for (int q : {0, 1, 3}) EXPECT_EQ(record_of(node_at(root, {2, q}), k), nullptr) << q;
+}
+
+TEST(QuadTree, ExteriorIsEntireOutsideTheContainerAndAbsentInside) {
+  CDEngine e = test::engine_for(shared_rect(0, 0, 16, 8));  // root square (0, -4)-(16, 12)
+  const QTNode& root = e.quadtree();
+  EXPECT_EQ(root.rect, (Rect{0, -4, 16, 12}));
+  const QTNode& outside = node_at(root, {0, 0, 0});  // (14, 10)-(16, 12)
+  EXPECT_EQ(outside.rect, (Rect{14, 10, 16, 12}));
+  ASSERT_EQ(outside.hazards.size(), 1u);
+  EXPECT_EQ(outside.hazards.first()->presence, QTHazPresence::Entire);
+  EXPECT_EQ(outside.hazards.first()->key, e.exterior_key());
+  EXPECT_FALSE(outside.has_children());
+  const QTNode& inside = node_at(root, {2, 0, 0});  // (6, 2)-(8, 4)
+  EXPECT_EQ(inside.rect, (Rect{6, 2, 8, 4}));
+  EXPECT_TRUE(inside.hazards.empty());
+  EXPECT_FALSE(inside.has_children());
+  // Along the outline the exterior is Partial down to level 0.
+  const QTNode& edge_leaf = node_at(root, {3, 1, 2, 3});  // (9, 0)-(10, 1)
+  EXPECT_EQ(edge_leaf.rect, (Rect{9, 0, 10, 1}));
+  EXPECT_EQ(edge_leaf.level, 0);
+  EXPECT_EQ(edge_leaf.hazards.first()->presence, QTHazPresence::Partial);
+}
+
+TEST(QuadTree, EdgeQuadrantsTable) {
+  const Rect node{0, 0, 10, 10};
+  const auto q = quadrants(node);
+  struct Case {
+    const char* what;
+    Edge e;
+    std::array<bool, 4> flags;
+  };
+  const Case cases[] = {
+      {"ending exactly at the centre", {{5, 5}, {8, 9}}, {true, true, true, true}},
+      {"inside the upper right", {{6, 6}, {8, 9}}, {true, false, false, false}},
+      {"across the top half, ends outside", {{-1, 7}, {11, 7}}, {true, true, false, false}},
+      {"cutting the lower-left corner", {{-1, 4}, {4, -1}}, {false, false, true, false}},
+      {"box touches three quadrants, line meets one", {{5, 11}, {11, 5}}, {true, false, false, false}},
+      {"through the centre", {{-2, -2}, {12, 12}}, {true, true, true, true}},
+      {"outside", {{11, 11}, {12, 14}}, {false, false, false, false}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(edge_quadrants(c.e, node, q), c.flags) << c.what;
+  EXPECT_EQ(circle_quadrants(Circle{{7, 7}, 1}, q), (std::array<bool, 4>{true, false, false, false}));
+  EXPECT_EQ(circle_quadrants(Circle{{7, 7}, 2}, q), (std::array<bool, 4>{true, true, false, true}));
+  EXPECT_EQ(circle_quadrants(Circle{{7, 7}, 2.9f}, q), (std::array<bool, 4>{true, true, true, true}));
+}
+
+TEST(QuadTree, DepthZeroNeverSplits) {
+  CDEConfig config;
+  config.quadtree_depth = 0;
+  CDEngine e = test::engine_for(shared_rect(0, 0, 16, 16), config);
+  e.register_hazard(test::placed(0, shared_rect(1, 1, 3, 3)));
+  EXPECT_FALSE(e.quadtree().has_children());
+  EXPECT_EQ(e.quadtree().hazards.size(), 2u);
+  EXPECT_EQ(e.quadtree().hazards.n_partial_edges(), 8u);
+  EXPECT_TRUE(e.detect_poly_collision(polygon_from_rect(Rect{2, 2, 5, 5})));
+  EXPECT_FALSE(e.detect_poly_collision(polygon_from_rect(Rect{4, 4, 5, 5})));
+}
+
+TEST(QuadTree, RemovingTheOnlyPartialDropsChildrenAndEntireStillAnswers) {
+  CDEngine e = test::engine_for(shared_rect(0, 0, 16, 16));
+  const HazardKey big = e.register_hazard(test::placed(0, shared_rect(1, 1, 15, 15), 1));
+  const QTNode& n = node_at(e.quadtree(), {2, 0});  // (4, 4)-(8, 8), wholly inside `big`
+  ASSERT_EQ(n.hazards.size(), 1u);
+  EXPECT_EQ(n.hazards.first()->presence, QTHazPresence::Entire);
+  EXPECT_FALSE(n.has_children());
+  const HazardKey small = e.register_hazard(test::placed(1, shared_rect(6, 6, 7, 7), 2));
+  EXPECT_TRUE(n.has_children());
+  e.deregister_hazard_by_key(small);
+  EXPECT_FALSE(n.has_children());
+  const auto hit = edge_query(n, Edge{{5, 5}, {5.5f, 5.5f}});
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->item_id, 0u);
+  EXPECT_EQ(record_of(n, big)->presence, QTHazPresence::Entire);
+  EXPECT_FALSE(edge_hazard_query_excluding(n, Edge{{5, 5}, {5.5f, 5.5f}}, big).has_value());
+}
+
+TEST(QuadTree, RegisterThenDeregisterRestoresTheTree) {
+  CDEngine e = test::engine_for(shared_rect(0, 0, 16, 10));
+  e.register_hazard(test::placed(0, shared_rect(1, 1, 5, 4), 1));
+  const std::string before = dump_tree(e.quadtree());
+  const HazardKey k = e.register_hazard(test::placed(1, test::shared({{3, 2}, {9, 3}, {7, 8}, {4, 6}}), 2));
+  EXPECT_NE(dump_tree(e.quadtree()), before);
+  e.deregister_hazard(HazardEntity::placed_item(1, DTransformation{}, PlacedItemKey{2, 1}));
+  EXPECT_EQ(dump_tree(e.quadtree()), before);
+  EXPECT_FALSE(e.hazards().contains(k));
+  EXPECT_EQ(test::broken_text([&] { e.deregister_hazard_by_key(k); }),
+            "Cannot deregister hazard that is not registered");
+  EXPECT_EQ(test::broken_text([&] { e.deregister_hazard(HazardEntity::quality_zone(3, 0)); }),
+            "Cannot deregister hazard that is not registered");
+}
+
+// Counts the collector's membership questions and keeps what it is given.
+struct ListCollector {
+  std::vector<HazardKey> keys;
+  bool contains(HazardKey k) const {
+    return std::find(keys.begin(), keys.end(), k) != keys.end();
+  }
+  void insert(HazardKey k, const HazardEntity&) { keys.push_back(k); }
+};
+
+// A square (-1, -1)-(9, 9) covering the lower-left quadrant of a 16 x 16
+// container, drawn with `n` edges (extra points along its bottom side).
+SharedPolygon covering_square(int n) {
+  std::vector<Point> pts{{-1, -1}};
+  for (int i = 1; i <= n - 4; ++i) pts.push_back({-1.0f + 10.0f * static_cast<float>(i) / static_cast<float>(n - 3), -1});
+  pts.push_back({9, -1});
+  pts.push_back({9, 9});
+  pts.push_back({-1, 9});
+  return test::shared(pts);
+}
+
+TEST(QuadTree, CollectionTreatsANodeAsLeafUpToTheThreshold) {
+  CDEConfig config;
+  config.quadtree_depth = 1;
+  for (int hazard_edges : {12, 13}) {  // with the exterior's 4: 16, then 17 partial edges at the root
+    CDEngine e = test::engine_for(shared_rect(0, 0, 16, 16), config);
+    const HazardKey h = e.register_hazard(test::placed(0, covering_square(hazard_edges)));
+    ASSERT_EQ(e.quadtree().hazards.n_partial_edges(), static_cast<std::size_t>(4 + hazard_edges));
+    const Edge inside{{2, 2}, {3, 3}};  // wholly inside the hazard, crossing none of its edges
+    const auto hit = edge_query(e.quadtree(), inside);  // first-hit queries always descend
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->kind, HazardEntity::Kind::PlacedItem);
+    ListCollector c;
+    collect_edge_collisions(e.quadtree(), inside, c);
+    if (hazard_edges == 12) {
+      EXPECT_TRUE(c.keys.empty());  // tested at the root, where the hazard is only Partial
+    } else {
+      EXPECT_EQ(c.keys, std::vector<HazardKey>{h});  // descended to the quadrant where it is Entire
+    }
+  }
+}
+
+TEST(QuadTree, ConstrictRefusesNone) {
+  HazardMap map;
+  QTHazard none;
+  EXPECT_EQ(test::broken_text([&] { constrict(none, quadrants(Rect{0, 0, 2, 2}), map); }),
+            "Hazard presence cannot be None in a QTHazard");
+}
+
+}  // namespace
+}  // namespace colvane
