@@ -1,0 +1,42 @@
+#pragma once
+// A stream as a sequence of characters: positions in reader messages count
+// characters, not bytes, and the character shown is the stream's own.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zeft::plotter {
+
+class StreamText {
+ public:
+  // UTF-8 is decoded; a byte that does not start a valid sequence is one
+  // character of its own that is neither white space nor a letter.
+  explicit StreamText(std::string_view bytes);
+
+  std::size_t size() const { return chars_.size(); }
+  bool at_end(std::size_t i) const { return i >= chars_.size(); }
+  // The code point at i (U+FFFD for an undecodable byte); 0 past the end.
+  char32_t at(std::size_t i) const { return i < chars_.size() ? chars_[i].code : 0; }
+  // The bytes of the characters [from, to).
+  std::string text(std::size_t from, std::size_t to) const;
+  // The bytes of the character at i.
+  std::string text(std::size_t i) const { return text(i, i + 1); }
+
+  bool is_whitespace(std::size_t i) const;
+  bool is_ascii_letter(std::size_t i) const;
+  bool is_digit(std::size_t i) const;
+  bool is(std::size_t i, char c) const { return at(i) == static_cast<char32_t>(static_cast<unsigned char>(c)); }
+
+ private:
+  struct Char {
+    char32_t code;
+    std::size_t offset;
+    std::size_t length;
+  };
+  std::string_view bytes_;
+  std::vector<Char> chars_;
+};
+
+}  // namespace zeft::plotter
