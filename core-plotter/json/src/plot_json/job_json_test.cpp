@@ -1,0 +1,152 @@
+#include "plot_json/job_json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace zeft::plotter::json {
+namespace {
+
+const std::string kSettings =
+    R"({"copies": 2, "multi_cut": 1, "sort": "nearest", "start_point": "current", "mirror": false,
+        "axis_swap": false, "cut_by_colour": false})";
+
+std::string job_text(const std::string& settings = kSettings, const std::string& extra = "") {
+  return R"({"driver_id": "d", "driver_revision": 3, "settings": )" + settings +
+         R"(, "blank": {"width_in": 10, "height_in": 24, "at_y_in": 0},
+            "contours": [{"id": "a", "colour": "#009846", "closed": true,
+                          "points": [[1, 1], [2, 1], [2, 2]]}],
+            "witness": {"width_in": 1, "height_in": 1})" + extra + "}";
+}
+
+std::string settings_with(const std::string& more) {
+  return kSettings.substr(0, kSettings.size() - 1) + ", " + more + "}";
+}
+
+TEST(PlotJobJson, ReadsWithDefaults) {
+  auto job = plot_job_from_text(job_text());
+  ASSERT_TRUE(job) << job.error();
+  EXPECT_EQ(job->driver_id, "d");
+  EXPECT_EQ(job->driver_revision, 3u);
+  EXPECT_EQ(job->tolerance_in, 0.001);
+  EXPECT_FALSE(job->calibration);
+  EXPECT_EQ(job->settings.copies, 2u);
+  EXPECT_EQ(job->settings.sort, PlotSort::nearest);
+  EXPECT_FALSE(job->settings.weed_border);
+  EXPECT_TRUE(job->settings.tool_map.empty());
+  EXPECT_EQ(job->settings.move_offset_in, (std::array<double, 2>{0, 0}));
+  EXPECT_FALSE(job->settings.arcs);
+  EXPECT_EQ(job->settings.overcut_in, 0.0);
+  ASSERT_EQ(job->contours.size(), 1u);
+  EXPECT_EQ(job->contours[0].part, "");
+  EXPECT_EQ(job->contours[0].points.size(), 3u);
+
+  auto nulls = plot_job_from_text(job_text(settings_with(
+      R"("weed_border": null, "advance_in": null, "condition": null, "arcs": null, "segment_in": null)")));
+  ASSERT_TRUE(nulls) << nulls.error();
+  EXPECT_FALSE(nulls->settings.condition);
+
+  auto positional = plot_job_from_text(
+      R"(["d", 3, [1, 0, "database", "top", false, false, false], [10, 24, 0],
+          [["a", "", "#009846", false, [[0, 0], [1, 0]]]], [1, 0]])");
+  ASSERT_TRUE(positional) << positional.error();
+  EXPECT_EQ(positional->settings.start_point, PlotStartPoint::top);
+  EXPECT_EQ(positional->tolerance_in, 0.001);
+}
+
+TEST(PlotJobJson, Refusals) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {job_text(settings_with(R"("smoothing": 1)")),
+       "unknown field `smoothing`, expected one of `copies`, `multi_cut`, `sort`, `start_point`, "
+       "`mirror`, `axis_swap`, `cut_by_colour`, `weed_border`, `tool_map`, `move_offset_in`, "
+       "`advance_in`, `cross_cut`, `condition`, `overcut_in`, `stop_at_end`, `arcs`, `segment_in`"},
+      {job_text(settings_with(R"("move_offset_in": null)")),
+       "invalid type: null, expected an array of length 2"},
+      {job_text(settings_with(R"("move_offset_in": [1])")),
+       "invalid length 1, expected an array of length 2"},
+      {job_text(settings_with(R"("overcut_in": null)")), "invalid type: null, expected f64"},
+      {job_text(settings_with(R"("copies": 3)")), "duplicate field `copies`"},
+      {job_text(R"({"copies": -1, "multi_cut": 1, "sort": "nearest", "start_point": "current", "mirror": false, "axis_swap": false, "cut_by_colour": false})"),
+       "invalid value: integer `-1`, expected u32"},
+      {job_text(R"({"copies": 1.5, "multi_cut": 1, "sort": "nearest", "start_point": "current", "mirror": false, "axis_swap": false, "cut_by_colour": false})"),
+       "invalid type: floating point `1.5`, expected u32"},
+      {job_text(R"({"copies": 4294967296, "multi_cut": 1, "sort": "nearest", "start_point": "current", "mirror": false, "axis_swap": false, "cut_by_colour": false})"),
+       "invalid value: integer `4294967296`, expected u32"},
+      {job_text(R"({"copies": 1, "multi_cut": 1, "sort": "Nearest", "start_point": "current", "mirror": false, "axis_swap": false, "cut_by_colour": false})"),
+       "unknown variant `Nearest`, expected one of `nearest`, `database`, `horizontal`, "
+       "`vertical`, `serpentine`"},
+      {job_text(R"({"copies": 1, "multi_cut": 1, "sort": "nearest", "start_point": "current", "mirror": false, "axis_swap": false})"),
+       "missing field `cut_by_colour`"},
+      {job_text(kSettings, R"(, "tolerance_in": null)"), "invalid type: null, expected f64"},
+      {job_text(kSettings, R"(, "calibration": "yes")"),
+       "invalid type: string \"yes\", expected a boolean"},
+      {R"({"driver_id": "d", "driver_revision": 3, "settings": )" + kSettings +
+           R"(, "blank": {"width_in": 10, "height_in": 24}, "contours": [], "witness": [0, 0]})",
+       "missing field `at_y_in`"},
+      {R"({"driver_id": "d", "driver_revision": 3, "settings": )" + kSettings +
+           R"(, "blank": [1, 2, 3], "contours": [{"id": "a", "colour": "c", "closed": true, "points": [[1, 2, 3]]}], "witness": [0, 0]})",
+       "invalid length 3, expected an array of length 2"},
+      {R"(["d", 3, [1, 0, "database", "top", false, false, false]])",
+       "invalid length 3, expected struct PlotJob with 8 elements"},
+      {R"("job")", "invalid type: string \"job\", expected struct PlotJob"},
+      {R"({"driver_id": "d",)", "the text is not well-formed JSON"},
+  };
+  for (const auto& [text, message] : cases) {
+    auto r = plot_job_from_text(text);
+    ASSERT_FALSE(r) << text;
+    EXPECT_EQ(r.error(), message) << text;
+  }
+}
+
+TEST(CalibrationJson, RoundTripsThroughJsonAndToml) {
+  CalibrationRecord r;
+  r.driver_id = "tc-60";
+  r.driver_revision = 4;
+  r.measured_on = "2024-06-01";
+  r.measured_feed_in = 9.9;
+  r.measured_across_in = 6.0;
+  r.notch_across_far = true;
+  r.note = "measured on \"Bay 2\"";
+  auto from_json = calibration_record_from_text(to_json(r).dump());
+  ASSERT_TRUE(from_json) << from_json.error();
+  EXPECT_EQ(*from_json, r);
+  auto from_toml = read_calibration_toml(write_calibration_toml(*from_json));
+  ASSERT_TRUE(from_toml) << from_toml.error();
+  EXPECT_EQ(*from_toml, r);
+  EXPECT_EQ(to_json(*from_toml).dump(), to_json(r).dump());
+
+  auto tenth = calibration_record_from_text(
+      R"({"schema": 1, "driver_id": "d", "driver_revision": 1, "measured_feed_in": 10,
+          "measured_across_in": 6, "notch_feed_end": false, "notch_across_far": false, "extra": 1})");
+  ASSERT_FALSE(tenth);
+  EXPECT_EQ(tenth.error().rfind("unknown field `extra`, expected one of `schema`, ", 0), 0u);
+  auto twice = calibration_record_from_text(R"({"schema": 1, "schema": 1})");
+  ASSERT_FALSE(twice);
+  EXPECT_EQ(twice.error(), "duplicate field `schema`");
+}
+
+TEST(PreviewJson, KeyOrderGateAndNonFiniteFigures) {
+  CompiledJob job;
+  job.bytes_len = 89;
+  job.sha256 = std::string(64, 'a');
+  job.stats.feed_in = std::nan("");
+  job.order = {{"sq", 0, false}};
+  job.warnings = {PlotWarning{PlotWarningCode::LONG_LEAD_IN, "m", std::nullopt}};
+  std::vector<PlotWarning> driver_warnings = {
+      PlotWarning{PlotWarningCode::SEPARATOR_COLLISION, "s", "d"}};
+  EXPECT_EQ(preview_json(job, driver_warnings).dump(),
+            R"({"text":null,"bytes_len":89,"sha256":")" + std::string(64, 'a') +
+                R"(","stats":{"contours":0,"points":0,"feed_in":null,"across_in":0.0,)"
+                R"("blade_travel_in":0.0,"penup_travel_in":0.0,"tool_changes":0,"penup_feed_in":0.0,)"
+                R"("max_back_feed_in":0.0,"lead_in_in":0.0,"copy_stride_in":0.0,"bounds_plu":[0,0,0,0]},)"
+                R"("order":[{"id":"sq","copy":0,"reversed":false}],)"
+                R"("warnings":[{"code":"ZEFT_PLOT_SEPARATOR_COLLISION","message":"s","subject":"d"},)"
+                R"({"code":"ZEFT_PLOT_LONG_LEAD_IN","message":"m","subject":null}],)"
+                R"("send_gate":{"kind":"allowed"}})");
+  EXPECT_EQ(send_gate_json(std::string("why")).dump(), R"({"kind":"calibration-only","reason":"why"})");
+  EXPECT_EQ(to_json(plot_error_new(PlotErrorKind::NO_GEOMETRY, "none")).dump(),
+            R"({"code":"ZEFT_PLOT_NO_GEOMETRY","message":"none","subject":null})");
+}
+
+}  // namespace
+}  // namespace zeft::plotter::json

@@ -1,0 +1,117 @@
+// plotc: a developer tool over the plot job compiler.
+//
+//   plotc check DRIVER.toml
+//       reads and validates a driver description: a summary as JSON, or the
+//       refusal ({"code", "message", "subject"}) with exit status 1.
+//   plotc compile DRIVER.toml JOB.json [--bytes FILE]
+//       compiles a plot job (the JSON form the plot commands receive) and prints
+//       the preview reply as JSON; --bytes also writes the stream to FILE.
+//
+// Exit status: 0 success, 1 refused (driver, job or compile), 2 usage or I/O.
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/parse_driver.hpp"
+#include "emit/calibration_gate.hpp"
+#include "emit/compile_plot_job.hpp"
+#include "plot_json/job_json.hpp"
+
+namespace {
+
+using zeft::plotter::json::Ordered;
+
+int usage() {
+  std::cerr << "usage: plotc check DRIVER.toml\n"
+               "       plotc compile DRIVER.toml JOB.json [--bytes FILE]\n";
+  return 2;
+}
+
+bool read_file(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  out = s.str();
+  return static_cast<bool>(in) || in.eof();
+}
+
+int print(const Ordered& value, int status) {
+  std::cout << value.dump(2) << "\n";
+  return status;
+}
+
+int check(const std::string& driver_path) {
+  std::string text;
+  if (!read_file(driver_path, text)) {
+    std::cerr << "plotc: cannot read " << driver_path << "\n";
+    return 2;
+  }
+  auto parsed = zeft::plotter::parse_driver(text);
+  if (!parsed) return print(zeft::plotter::json::to_json(parsed.error()), 1);
+  const auto& d = parsed->driver;
+  Ordered o;
+  o["id"] = d.id;
+  o["revision"] = d.revision;
+  o["label"] = d.label;
+  o["vendor"] = d.vendor;
+  o["model"] = d.model;
+  o["status"] = std::string(zeft::plotter::word(d.status));
+  o["dialect"] = std::string(zeft::plotter::word(d.language.dialect));
+  o["plu_per_inch"] = d.geometry.plu_per_inch;
+  o["warnings"] = Ordered::array();
+  for (const auto& w : parsed->warnings) o["warnings"].push_back(zeft::plotter::json::to_json(w));
+  o["send_gate"] =
+      zeft::plotter::json::send_gate_json(zeft::plotter::calibration_gate_reason(d, false));
+  return print(o, 0);
+}
+
+int compile(const std::string& driver_path, const std::string& job_path,
+            const std::string& bytes_path) {
+  std::string driver_text;
+  std::string job_text;
+  if (!read_file(driver_path, driver_text)) {
+    std::cerr << "plotc: cannot read " << driver_path << "\n";
+    return 2;
+  }
+  if (!read_file(job_path, job_text)) {
+    std::cerr << "plotc: cannot read " << job_path << "\n";
+    return 2;
+  }
+  auto parsed = zeft::plotter::parse_driver(driver_text);
+  if (!parsed) return print(zeft::plotter::json::to_json(parsed.error()), 1);
+  auto job = zeft::plotter::json::plot_job_from_text(job_text);
+  if (!job) {
+    Ordered o;
+    o["job_refused"] = job.error();
+    return print(o, 1);
+  }
+  const bool keep = !bytes_path.empty();
+  auto compiled = zeft::plotter::compile_plot_job(*job, parsed->driver, keep);
+  if (!compiled) return print(zeft::plotter::json::to_json(compiled.error()), 1);
+  if (keep) {
+    std::ofstream out(bytes_path, std::ios::binary | std::ios::trunc);
+    out.write(compiled->bytes->data(), static_cast<std::streamsize>(compiled->bytes->size()));
+    if (!out) {
+      std::cerr << "plotc: cannot write " << bytes_path << "\n";
+      return 2;
+    }
+  }
+  return print(zeft::plotter::json::preview_json(*compiled, parsed->warnings), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 2 && args[0] == "check") return check(args[1]);
+  if (args.size() == 3 && args[0] == "compile") return compile(args[1], args[2], "");
+  if (args.size() == 5 && args[0] == "compile" && args[3] == "--bytes") {
+    return compile(args[1], args[2], args[4]);
+  }
+  return usage();
+}
