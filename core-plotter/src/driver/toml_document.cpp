@@ -294,7 +294,8 @@ class Parser {
     }
     const KeyPart& last = parts.back();
     if (t->find(last.name) != nullptr) duplicate(path, last);
-    Value v = value(depth + parts.size());
+    path.push_back(last.name);
+    Value v = value(depth + parts.size(), path);
     t->entries.push_back(Entry{last.name, last.span, std::move(v)});
   }
 
@@ -371,7 +372,8 @@ class Parser {
     return result;
   }
 
-  Value value(std::size_t depth) {
+  // `path` names the key the value belongs to (for an inline table's messages).
+  Value value(std::size_t depth, const std::vector<std::string>& path) {
     check_depth(depth, p_);
     if (p_ >= s_.size()) fail("expected a value", p_);
     std::size_t start = p_;
@@ -392,9 +394,9 @@ class Parser {
       v.boolean = false;
       p_ += 5;
     } else if (c == '[') {
-      v = array(depth);
+      v = array(depth, path);
     } else if (c == '{') {
-      v = inline_table(depth);
+      v = inline_table(depth, path);
     } else if (looks_like_datetime()) {
       v.kind = Kind::datetime;
       v.text = datetime();
@@ -750,7 +752,7 @@ class Parser {
     }
   }
 
-  Value array(std::size_t depth) {
+  Value array(std::size_t depth, const std::vector<std::string>& path) {
     Value v;
     v.kind = Kind::array;
     v.is_inline = true;
@@ -761,7 +763,7 @@ class Parser {
         ++p_;
         return v;
       }
-      v.items.push_back(value(depth + 1));
+      v.items.push_back(value(depth + 1, path));
       skip_ws_comments_newlines();
       if (at(',')) {
         ++p_;
@@ -782,7 +784,7 @@ class Parser {
     }
   }
 
-  Value inline_table(std::size_t depth) {
+  Value inline_table(std::size_t depth, const std::vector<std::string>& path) {
     Value v = new_table(Span{p_, p_});
     ++p_;  // {
     skip_ws();
@@ -793,7 +795,7 @@ class Parser {
     }
     for (;;) {
       skip_ws();
-      keyval(v, {}, depth + 1, true);
+      keyval(v, path, depth + 1, true);
       skip_ws();
       if (at(',')) {
         ++p_;

@@ -80,6 +80,8 @@ TEST(TomlDocument, RedefinitionsAreDuplicateKeys) {
       {"x = [1]\n[[x]]\n", "duplicate key `x` in document root"},
       {"[[s]]\nk = 1\nk = 2\n", "duplicate key `k` in table `s`"},
       {"a.b = 1\na.b.c = 2\n", "duplicate key `b` in table `a`"},
+      {"[g]\nh = { i = 1, i = 2 }\n", "duplicate key `i` in table `g.h`"},
+      {"t = [{ k = 1, k = 2 }]\n", "duplicate key `k` in table `t`"},
   };
   for (const auto& [text, message] : cases) {
     auto doc = parse(text);
