@@ -1,0 +1,81 @@
+#include "probs/spp/problem.hpp"
+
+#include "geometry/broken_invariant.hpp"
+#include "probs/spp/strip.hpp"
+
+namespace colvane {
+
+namespace {
+
+float density_of(const Container& container, const PlacedItemMap& placed, const std::vector<Item>& items) {
+  float placed_area = -0.0f;
+  placed.for_each([&](PlacedItemKey, const PlacedItem& p) { placed_area += items[p.item_id].input_shape->shape->area; });
+  float usable = container.outer_orig->shape->area;
+  if (const auto& excluded = container.quality_zones[0]) {
+    for (const SharedPolygon& s : excluded->input_shapes) usable -= s->area;
+  }
+  return placed_area / usable;
+}
+
+}  // namespace
+
+SPProblem SPProblem::create(std::shared_ptr<const StripInstance> instance, std::shared_ptr<const Clock> clock) {
+  std::vector<std::uint64_t> demand;
+  demand.reserve(instance->items.size());
+  for (const Item& i : instance->items) demand.push_back(i.demand);
+  const Strip strip = instance->strip;
+  Layout layout = layout_new(strip_container(strip));
+  return SPProblem(std::move(instance), std::move(layout), std::move(demand), strip,
+                   clock ? std::move(clock) : steady_clock());
+}
+
+PlacedItemKey SPProblem::place_item(std::size_t item_id, const DTransformation& d) {
+  if (item_id >= instance->items.size()) broken_invariant("item {} does not exist", item_id);
+  if (remaining_demand[item_id] == 0) broken_invariant("item {} has no remaining demand", item_id);
+  remaining_demand[item_id] -= 1;
+  return layout_place_item(layout, *instance->items[item_id].shape, item_id, d);
+}
+
+std::pair<std::size_t, DTransformation> SPProblem::remove_item(PlacedItemKey key) {
+  auto removed = layout_remove_item(layout, key);
+  remaining_demand[removed.first] += 1;
+  return removed;
+}
+
+void SPProblem::change_strip_width(float width) {
+  if (!(width > 0.0f)) throw BrokenInvariant("strip width must be positive");
+  strip.width = width;
+  Container container = strip_container(strip);
+  const std::vector<Hazard> hazards = layout.cde.active_dynamic_hazards();
+  layout.cde = *container.base_cde;
+  layout.container = std::move(container);
+  for (const Hazard& h : hazards) layout.cde.register_hazard(h);
+}
+
+SPSolution SPProblem::save() const {
+  return SPSolution{layout_snapshot(layout), strip, clock_->now()};
+}
+
+void SPProblem::restore(const SPSolution& solution) {
+  if (strip == solution.strip) {
+    layout_restore(layout, solution.layout_snapshot);
+  } else {
+    Layout fresh = layout_new(container_clone(solution.layout_snapshot.container));
+    layout_restore(fresh, solution.layout_snapshot);
+    layout = std::move(fresh);
+    strip = solution.strip;
+  }
+  for (std::size_t i = 0; i < instance->items.size(); ++i) remaining_demand[i] = instance->items[i].demand;
+  layout.placed_items.for_each([&](PlacedItemKey, const PlacedItem& p) {
+    if (remaining_demand[p.item_id] == 0) broken_invariant("more copies of item {} than its demand", p.item_id);
+    remaining_demand[p.item_id] -= 1;
+  });
+}
+
+float SPProblem::layout_density() const { return density_of(layout.container, layout.placed_items, instance->items); }
+
+float layout_density(const SPSolution& solution, const std::vector<Item>& items) {
+  return density_of(solution.layout_snapshot.container, solution.layout_snapshot.placed_items, items);
+}
+
+}  // namespace colvane

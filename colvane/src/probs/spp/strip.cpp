@@ -1,0 +1,21 @@
+#include "probs/spp/strip.hpp"
+
+#include <bit>
+#include <cstdint>
+
+#include "geometry/broken_invariant.hpp"
+
+namespace colvane {
+
+Container strip_container(const Strip& strip) {
+  InputShape outer;
+  outer.shape = std::make_shared<const SimplePolygon>(polygon_from_rect(Rect::from_valid(0.0f, 0.0f, strip.width, strip.height)));
+  outer.pre_transform = DTransformation{};
+  outer.config = strip.container_shape_config;
+  outer.mode = ShapeModifyMode::Shrink;
+  auto c = container_new(std::bit_cast<std::uint32_t>(strip.width), outer, {}, strip.config);
+  if (!c) throw BrokenInvariant(c.error());
+  return std::move(*c);
+}
+
+}  // namespace colvane
