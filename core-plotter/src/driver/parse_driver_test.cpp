@@ -376,12 +376,12 @@ TEST(ParseDriver, DmplRules) {
       {"set origin",
        dm("end_of_job", "end_of_job = { owner = \"host\", steps = [{ step = \"lift_tool\" }, { step = \"set_origin\", command = \"!PG\" }] }"),
        "`SetOrigin { command: \"!PG\" }`" + hpgl_token, "mini-dmpl"},
-      {"speed token", cmds("\"EC1;VS10\"", ""),
+      {"speed token", cmds("\"EC1 VS10\"", ""),
        "`initialise` says \"VS10\", which is not one of [\"H\", \"A\", \"L0\", \"EC1\", \"ECN\", "
        "\"U\", \"P0\", \"E\", \"@\"]. Widening that list is a code change — it is what stops a "
        "driver file setting speed or force on a machine whose panel owns them",
        "mini-dmpl"},
-      {"lower case tokens", cmds("\"ec1;h\"", "\"@\""), "", "mini-dmpl"},
+      {"lower case tokens", cmds("\"ec1 h\"", "\"@\""), "", "mini-dmpl"},
       {"step size twice", cmds("\"EC1\", \"EC1\"", ""),
        "the step size (`EC1` or `ECN`) is set once, in `initialise`", "mini-dmpl"},
       {"step size only at the end", cmds("\"H\"", "\"EC1\""),
@@ -391,7 +391,7 @@ TEST(ParseDriver, DmplRules) {
        "default is not something this file can know",
        "mini-dmpl"},
       {"ECN at 1000",
-       cmds("\"ECN;H\"", ""),
+       cmds("\"ECN H\"", ""),
        "`ECN` is 1016 steps to the inch and `geometry.plu_per_inch` says 1000 — every job would "
        "come out 1.6 % the wrong size",
        "mini-dmpl"},

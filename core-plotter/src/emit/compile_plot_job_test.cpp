@@ -113,24 +113,25 @@ TEST(CompilePlotJob, GoldenHpglSquare) {
 }
 
 TEST(CompilePlotJob, GoldenDmplSquare) {
-  // At 1000 steps to the inch (EC1): ";:\n" 3, "EC1;\n" 5, "U1000,1000;\n" 12, four
-  // "D....;\n" of 12 (48), the closing lift 12, "@;\n" 3: 83 bytes. After the switch
-  // the start is ";: \n" (4 bytes): 35 + 84 = 119.
+  // At 1000 steps to the inch (EC1), every statement followed by the blank that
+  // separates DM/PL words and a line feed: ";:\n" 3, "EC1 \n" 5, "U1000,1000 \n" 12,
+  // four "D.... \n" of 12 (48), the closing lift 12, "@ \n" 3: 83 bytes. After the
+  // switch the start is ";: \n" (4 bytes): 35 + 84 = 119.
   const std::string body =
-      "EC1;\nU1000,1000;\nD2000,1000;\nD2000,2000;\nD1000,2000;\nD1000,1000;\nU1000,1000;\n@;\n";
+      "EC1 \nU1000,1000 \nD2000,1000 \nD2000,2000 \nD1000,2000 \nD1000,1000 \nU1000,1000 \n@ \n";
   Driver d = golden_dmpl();
   CompiledJob plain = compiled(square_job(d), d);
   ASSERT_TRUE(plain.bytes);
   EXPECT_EQ(*plain.bytes, ";:\n" + body);
   EXPECT_EQ(plain.bytes_len, 83u);
-  EXPECT_EQ(plain.sha256, "f185a60fbef414b94fcc0b5b5c556c1c9c519090efafa7a807c723f5cf416e29");
+  EXPECT_EQ(plain.sha256, "73834ad62bdd0f788cd251ca1f0e4c9ff2f3a8bcdb3e64f428a3cd612b1fae81");
 
   d.language.emulation = Emulation::summa_dmpl;
   CompiledJob switched = compiled(square_job(d), d);
   ASSERT_TRUE(switched.bytes);
   EXPECT_EQ(*switched.bytes, kDmplSwitch + ";: \n" + body);
   EXPECT_EQ(switched.bytes_len, 119u);
-  EXPECT_EQ(switched.sha256, "bcbbdd53d7aaf64372e86c89765241dc1a078ddfe7a03328ff51e41dd946de88");
+  EXPECT_EQ(switched.sha256, "0edac56bab92bacf6d889f6953a1ac8276e4adc4581807f4503e94a22acaf3d7");
 }
 
 TEST(CompilePlotJob, SquareStatistics) {

@@ -79,7 +79,7 @@ inline DriverLines minimal_dmpl() {
       "geometry = { plu_per_inch = 1000, feed_axis = \"x\", flip_across = false, origin = { "
       "corner = \"lower-left\", across_positive = \"away\" } }",
       "limits = { max_across_in = 24, max_feed_in = 100 }",
-      "language = { dialect = \"dmpl\" }",
+      "language = { dialect = \"dmpl\", terminator = \" \" }",
       "commands = { initialise = [\"EC1\"], move_up = \"U{x},{y}\", move_down = \"D{x},{y}\", "
       "terminate = [\"@\"] }",
       "capabilities = { tools = 1, arcs = false, cross_cut = false }",
