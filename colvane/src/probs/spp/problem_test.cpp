@@ -1,0 +1,101 @@
+#include "probs/spp/problem.hpp"
+
+#include <bit>
+
+#include <gtest/gtest.h>
+
+#include "collision_detection/cd_test_support.hpp"
+#include "io/import.hpp"
+
+namespace colvane {
+namespace {
+
+std::shared_ptr<const StripInstance> unit_squares(std::vector<std::uint64_t> demands, float height, float width) {
+  ExtSPInstance x;
+  x.strip_height = height;
+  for (std::size_t i = 0; i < demands.size(); ++i) {
+    ExternalItem e;
+    e.shape.value = ExternalShape::Rectangle{0, 0, 1, 1};
+    e.id = i;
+    e.demand = demands[i];
+    x.items.push_back(e);
+  }
+  auto r = import_instance(x, InstanceConfig{});
+  EXPECT_TRUE(r.has_value());
+  r->strip.width = width;
+  return std::make_shared<const StripInstance>(std::move(*r));
+}
+
+TEST(SPProblem, PlaceAndRemoveKeepTheDemand) {
+  SPProblem p = SPProblem::create(unit_squares({2}, 2, 10));
+  EXPECT_EQ(p.remaining_demand, std::vector<std::uint64_t>{2});
+  const DTransformation d{3.5f, 1.0f, 0.25f};
+  const PlacedItemKey k = p.place_item(0, d);
+  EXPECT_EQ(p.remaining_demand[0], 1u);
+  EXPECT_EQ(p.remove_item(k), (std::pair<std::size_t, DTransformation>{0, d}));
+  EXPECT_EQ(p.remaining_demand[0], 2u);
+  EXPECT_EQ(test::broken_text([&] { p.remove_item(k); }), "key is not valid anymore");
+  p.place_item(0, d);
+  p.place_item(0, d);
+  EXPECT_EQ(test::broken_text([&] { p.place_item(0, d); }), "item 0 has no remaining demand");
+  EXPECT_EQ(test::broken_text([&] { p.place_item(1, d); }), "item 1 does not exist");
+}
+
+TEST(SPProblem, StripContainerAndWidthChanges) {
+  SPProblem p = SPProblem::create(unit_squares({3}, 2, 10));
+  EXPECT_EQ(p.layout.container.id, std::bit_cast<std::uint32_t>(10.0f));
+  EXPECT_EQ(p.layout.container.outer_orig->mode, ShapeModifyMode::Shrink);
+  const PlacedItemKey a = p.place_item(0, DTransformation{1, 1, 0});
+  const PlacedItemKey b = p.place_item(0, DTransformation{9, 1, 0});
+  EXPECT_EQ(test::broken_text([&] { p.change_strip_width(0.0f); }), "strip width must be positive");
+  EXPECT_EQ(test::broken_text([&] { p.change_strip_width(-3.0f); }), "strip width must be positive");
+  p.change_strip_width(10.0f);
+  EXPECT_TRUE(p.layout.placed_items.contains(a));
+  EXPECT_TRUE(p.layout.placed_items.contains(b));
+  EXPECT_TRUE(p.layout.cde.hazard_index_of(a).has_value());
+  p.change_strip_width(8.0f);  // b now reaches beyond the strip
+  EXPECT_EQ(p.strip.width, 8.0f);
+  EXPECT_EQ(p.layout.container.id, std::bit_cast<std::uint32_t>(8.0f));
+  EXPECT_TRUE(p.layout.placed_items.contains(b));
+  EXPECT_TRUE(p.layout.cde.detect_poly_collision(*p.layout.placed_items.at(b).shape));
+  EXPECT_EQ(p.layout.cde.active_dynamic_hazards().size(), 2u);
+  EXPECT_EQ(p.remove_item(b).first, 0u);
+}
+
+TEST(SPProblem, SaveAndRestore) {
+  auto clock = std::make_shared<FakeClock>(std::chrono::milliseconds(5));
+  SPProblem p = SPProblem::create(unit_squares({1, 4}, 2, 10), clock);
+  for (int i = 0; i < 3; ++i) p.place_item(1, DTransformation{1.0f + 2.0f * static_cast<float>(i), 1, 0});
+  const SPSolution s = p.save();
+  EXPECT_EQ(s.time_stamp, Instant{});
+  EXPECT_EQ(p.save().time_stamp, Instant{} + std::chrono::milliseconds(5));
+  SPProblem q = SPProblem::create(p.instance, clock);
+  q.place_item(0, DTransformation{5, 1, 0});
+  q.restore(s);
+  EXPECT_EQ(q.remaining_demand, (std::vector<std::uint64_t>{1, 1}));
+  EXPECT_EQ(q.layout.cde.active_dynamic_hazards().size(), 3u);
+
+  // Saved at width 10, restored into a problem now at width 8.
+  q.change_strip_width(8.0f);
+  q.restore(s);
+  EXPECT_EQ(q.strip.width, 10.0f);
+  EXPECT_EQ(q.layout.container.id, s.layout_snapshot.container.id);
+  EXPECT_EQ(q.layout.cde.active_dynamic_hazards().size(), 3u);
+  EXPECT_FALSE(q.layout.cde.detect_poly_collision(polygon_from_rect(Rect{8.5f, 0.5f, 9.5f, 1.5f})));
+}
+
+TEST(SPProblem, Density) {
+  SPProblem p = SPProblem::create(unit_squares({2}, 2, 10));
+  EXPECT_EQ(p.layout_density(), -0.0f);
+  EXPECT_TRUE(std::signbit(p.layout_density()));
+  p.place_item(0, DTransformation{1, 1, 0});
+  p.place_item(0, DTransformation{3, 1, 0});
+  EXPECT_EQ(p.layout_density(), 0.1f);
+  EXPECT_EQ(layout_density(p.save(), p.instance->items), 0.1f);
+  std::vector<std::size_t> ids;
+  p.for_each_placed_item([&](PlacedItemKey, const PlacedItem& it) { ids.push_back(it.item_id); });
+  EXPECT_EQ(ids, (std::vector<std::size_t>{0, 0}));
+}
+
+}  // namespace
+}  // namespace colvane
