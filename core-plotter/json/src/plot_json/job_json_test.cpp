@@ -89,6 +89,11 @@ TEST(PlotJobJson, Refusals) {
       {R"(["d", 3, [1, 0, "database", "top", false, false, false]])",
        "invalid length 3, expected struct PlotJob with 8 elements"},
       {R"("job")", "invalid type: string \"job\", expected struct PlotJob"},
+      // Keys are judged in the order written: the unknown key comes first here.
+      {R"({"zeal": 1, "driver_id": 5})",
+       "unknown field `zeal`, expected one of `driver_id`, `driver_revision`, `settings`, "
+       "`blank`, `contours`, `witness`, `tolerance_in`, `calibration`"},
+      {R"({"driver_id": 5, "aardvark": 1})", "invalid type: integer `5`, expected a string"},
       {R"({"driver_id": "d",)", "the text is not well-formed JSON"},
   };
   for (const auto& [text, message] : cases) {

@@ -16,7 +16,8 @@
 
 namespace zeft::plotter::json {
 
-using Json = nlohmann::json;
+// Ordered, so that keys are judged in the order the text gives them.
+using Json = nlohmann::ordered_json;
 template <class T>
 using JsonRead = std::expected<T, std::string>;
 
