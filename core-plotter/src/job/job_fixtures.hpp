@@ -79,4 +79,24 @@ inline PlotJob fixture_job(std::vector<Contour> contours) {
   return job;
 }
 
+// The witness the editor would send: the size of the contours' points.
+inline void fit_witness(PlotJob& job) {
+  bool any = false;
+  double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  for (const Contour& c : job.contours) {
+    for (const JobPoint& p : c.points) {
+      if (!any) {
+        x0 = x1 = p[0];
+        y0 = y1 = p[1];
+        any = true;
+      }
+      x0 = p[0] < x0 ? p[0] : x0;
+      x1 = p[0] > x1 ? p[0] : x1;
+      y0 = p[1] < y0 ? p[1] : y0;
+      y1 = p[1] > y1 ? p[1] : y1;
+    }
+  }
+  job.witness = Extents{x1 - x0, y1 - y0};
+}
+
 }  // namespace zeft::plotter::test
