@@ -23,6 +23,15 @@ constexpr std::array<float, 1> zero_angle{0.0f};
 std::span<const float> free_rotation_angles() noexcept { return free_angles; }
 std::span<const float> no_rotation_angles() noexcept { return zero_angle; }
 
+std::span<const float> sampler_rotations(const colvane::AllowedRotations& rotations) noexcept {
+  switch (rotations.kind) {
+    case colvane::AllowedRotations::Kind::NoRotation: return zero_angle;
+    case colvane::AllowedRotations::Kind::AnyAngle: return free_angles;
+    case colvane::AllowedRotations::Kind::AngleList: return rotations.angles;
+  }
+  return zero_angle;
+}
+
 colvane::Rect rotated_bbox(const colvane::SimplePolygon& shape, float theta) {
   const colvane::Transformation t = colvane::rotation_transformation(theta);
   colvane::Rect r;

@@ -16,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "entities/item.hpp"
 #include "geometry/d_transformation.hpp"
 #include "geometry/simple_polygon.hpp"
 
@@ -25,6 +26,9 @@ namespace pelorin {
 std::span<const float> free_rotation_angles() noexcept;
 // The single angle 0 of an item without rotation.
 std::span<const float> no_rotation_angles() noexcept;
+// The rotations a sampler tries for an item: [0], the 16 free angles, or the
+// item's own list in its order.
+std::span<const float> sampler_rotations(const colvane::AllowedRotations& rotations) noexcept;
 
 class UniformSampler {
  public:
