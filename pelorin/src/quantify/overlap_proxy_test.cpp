@@ -1,0 +1,126 @@
+#include "quantify/overlap_proxy.hpp"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "geometry/broken_invariant.hpp"
+#include "testing/allocation_counter.hpp"
+
+namespace pelorin {
+namespace {
+
+using namespace colvane;
+
+SimplePolygon with_surrogate(std::vector<Point> pts) {
+  SimplePolygon p = SimplePolygon::create(std::move(pts)).value();
+  if (!generate_surrogate(p, standard_sp_surrogate_config)) throw std::runtime_error("surrogate");
+  return p;
+}
+
+SimplePolygon rect_at(float x0, float y0, float x1, float y1) {
+  return with_surrogate({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+}
+
+TEST(OverlapProxy, TouchingOutlinesWithFarApartPolesStillOverlapPositively) {
+  // Two long bars meeting end to end: their poles are far apart.
+  const SimplePolygon a = rect_at(0, 0, 10, 1);
+  const SimplePolygon b = rect_at(10, 0, 20, 1);
+  const float v = pair_overlap_proxy(a, b);
+  const float eps = 0.01f * std::max(a.diameter, b.diameter);
+  EXPECT_GT(v, 0.0f);
+  // At least eps^2 under the root, scaled by the hull areas.
+  EXPECT_GE(v, std::sqrt(eps * eps) * std::sqrt(std::sqrt(a.surrogate->hull_area) * std::sqrt(b.surrogate->hull_area)));
+  // Deeper overlap weighs more.
+  const SimplePolygon c = rect_at(5, 0, 15, 1);
+  EXPECT_GT(pair_overlap_proxy(a, c), v);
+  const SimplePolygon same = rect_at(0, 0, 10, 1);
+  EXPECT_GT(pair_overlap_proxy(a, same), pair_overlap_proxy(a, c));
+}
+
+TEST(OverlapProxy, PairMeasureOnSingleCirclesFollowsTheFormula) {
+  // Hand-built surrogates with one pole each, to check the order of operations.
+  SimplePolygon a = rect_at(0, 0, 2, 2);
+  SimplePolygon b = rect_at(1, 0, 3, 2);
+  a.surrogate->poles.resize(1);
+  b.surrogate->poles.resize(1);
+  const Circle p = a.surrogate->poles[0], q = b.surrogate->poles[0];
+  const float eps = 0.01f * std::max(a.diameter, b.diameter);
+  const float dx = p.center.x - q.center.x, dy = p.center.y - q.center.y;
+  const float d = (p.radius + q.radius) - std::sqrt(dx * dx + dy * dy);
+  ASSERT_GE(d, eps);
+  const float s = std::min(p.radius, q.radius) * d;
+  const float big_d = eps * eps + 3.1415927f * s;
+  const float expected = std::sqrt(big_d) * std::sqrt(std::sqrt(a.surrogate->hull_area) * std::sqrt(b.surrogate->hull_area));
+  EXPECT_EQ(pair_overlap_proxy(a, b), expected);
+  // Poles apart: phi = eps^2 / (2 eps - d).
+  SimplePolygon far = rect_at(50, 0, 52, 2);
+  far.surrogate->poles.resize(1);
+  const Circle r = far.surrogate->poles[0];
+  const float fdx = p.center.x - r.center.x, fdy = p.center.y - r.center.y;
+  const float feps = 0.01f * std::max(a.diameter, far.diameter);
+  const float fd = (p.radius + r.radius) - std::sqrt(fdx * fdx + fdy * fdy);
+  const float fs = std::min(p.radius, r.radius) * (feps * feps / (2.0f * feps - fd));
+  const float fexp = std::sqrt(feps * feps + 3.1415927f * fs) *
+                     std::sqrt(std::sqrt(a.surrogate->hull_area) * std::sqrt(far.surrogate->hull_area));
+  EXPECT_EQ(pair_overlap_proxy(a, far), fexp);
+}
+
+TEST(OverlapProxy, ContainerMeasureOutsideGrowsWithDistance) {
+  const SimplePolygon container = polygon_from_rect(Rect{0, 0, 10, 5});
+  float last = 0.0f;
+  for (float x : {12.0f, 20.0f, 40.0f, 80.0f}) {
+    const SimplePolygon s = rect_at(x, 1, x + 1, 2);
+    const float v = container_overlap_proxy(s, container);
+    EXPECT_GT(v, last) << x;
+    last = v;
+  }
+  // Exactly: L = centre distance + a.
+  const SimplePolygon s = rect_at(20, 1, 21, 2);
+  const float dx = 20.5f - 5.0f, dy = 1.5f - 2.5f;
+  const float l = std::sqrt(dx * dx + dy * dy) + 1.0f;
+  const float h = std::sqrt(s.surrogate->hull_area);
+  EXPECT_EQ(container_overlap_proxy(s, container), 2.0f * std::sqrt(l) * std::sqrt(h * h));
+}
+
+TEST(OverlapProxy, ContainerMeasureInsideTheBoxUsesTheSmallForm) {
+  // An L-shaped container: the copy's box lies inside the container's box but
+  // crosses its outline.
+  const SimplePolygon container =
+      SimplePolygon::create({{0, 0}, {10, 0}, {10, 5}, {5, 5}, {5, 10}, {0, 10}}).value();
+  const SimplePolygon s = rect_at(6, 6, 8, 8);
+  const float a = 4.0f;
+  const float l = 0.0001f * a + (a - 4.0f);
+  const float h = std::sqrt(s.surrogate->hull_area);
+  EXPECT_EQ(container_overlap_proxy(s, container), 2.0f * std::sqrt(l) * std::sqrt(h * h));
+  EXPECT_GT(container_overlap_proxy(s, container), 0.0f);
+  // Partly outside the box: a - the area inside counts.
+  const SimplePolygon half_out = rect_at(9, 1, 11, 2);
+  const float l2 = 0.0001f * 2.0f + (2.0f - 1.0f);
+  const float h2 = std::sqrt(half_out.surrogate->hull_area);
+  EXPECT_EQ(container_overlap_proxy(half_out, container), 2.0f * std::sqrt(l2) * std::sqrt(h2 * h2));
+}
+
+TEST(OverlapProxy, MissingSurrogateAndAllocations) {
+  const SimplePolygon bare = SimplePolygon::create({{0, 0}, {1, 0}, {1, 1}}).value();
+  const SimplePolygon a = rect_at(0, 0, 1, 1);
+  const SimplePolygon container = polygon_from_rect(Rect{0, 0, 10, 5});
+  for (auto f : {+[](const SimplePolygon& x, const SimplePolygon& y) { return pair_overlap_proxy(x, y); }}) {
+    EXPECT_THROW(f(bare, a), BrokenInvariant);
+    EXPECT_THROW(f(a, bare), BrokenInvariant);
+  }
+  try {
+    container_overlap_proxy(bare, container);
+    FAIL();
+  } catch (const BrokenInvariant& e) {
+    EXPECT_STREQ(e.what(), "surrogate not generated");
+  }
+  test::AllocationScope scope;
+  float sum = 0.0f;
+  for (int i = 0; i < 100; ++i) sum += pair_overlap_proxy(a, a) + container_overlap_proxy(a, container);
+  EXPECT_EQ(scope.count(), 0u);
+  EXPECT_GT(sum, 0.0f);
+}
+
+}  // namespace
+}  // namespace pelorin
