@@ -20,6 +20,7 @@
 #include "lib/command_table.hpp"
 
 #include "lib/shell_info.hpp"
+#include "transport/print/print_commands.hpp"
 
 namespace zeft {
 
@@ -27,6 +28,12 @@ CommandTable production_command_table() {
   return CommandTable{
       // application shell
       {"shell_info", RunMode::sync, shell_info_command},
+      // devices and print queues
+      {"plot_devices", RunMode::pool, transport::plot_devices_command},
+      {"plot_unqueued", RunMode::pool, transport::plot_unqueued_command},
+      {"plot_make_queue", RunMode::pool, transport::plot_make_queue_command},
+      {"plot_default_printer", RunMode::pool, transport::plot_default_printer_command},
+      {"plot_queue_state", RunMode::pool, transport::plot_queue_state_command},
   };
 }
 

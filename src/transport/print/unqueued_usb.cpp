@@ -10,11 +10,18 @@ namespace zeft::transport {
 
 namespace {
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    if (text.substr(at).starts_with(from)) {
+      out += to;
+      at += from.size();
+    } else {
+      out += text[at++];
+    }
   }
-  return text;
+  return out;
 }
 
 }  // namespace
@@ -29,7 +36,7 @@ Json to_json(const UnqueuedDevice& d) {
 std::string unqueued_label(std::string_view uri) {
   std::string_view rest = uri.starts_with("usb://") ? uri.substr(6) : uri;
   rest = rest.substr(0, rest.find('?'));
-  return replace_all(replace_all(std::string(rest), "%20", " "), "/", " ");
+  return replace_all(replace_all(rest, "%20", " "), "/", " ");
 }
 
 std::vector<UnqueuedDevice> parse_unqueued(std::string_view lpinfo_out, std::string_view lpstat_out) {
