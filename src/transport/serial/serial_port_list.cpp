@@ -108,8 +108,10 @@ std::vector<QueueDevice> serial_ports_from(const SerialSnapshot& snapshot) {
   return out;
 }
 
-std::vector<QueueDevice> list_serial_ports() {
-  SerialSnapshot snapshot = read_serial_snapshot();
+std::vector<QueueDevice> list_serial_ports() { return list_serial_ports("/dev", "/sys/class/tty"); }
+
+std::vector<QueueDevice> list_serial_ports(const std::string& dev_root, const std::string& sys_tty_root) {
+  SerialSnapshot snapshot = read_serial_snapshot(dev_root, sys_tty_root);
   if (snapshot.dev_error) {
     log::warn(log_target, "serial: could not list ports ({})", *snapshot.dev_error);
     return {};

@@ -44,5 +44,7 @@ std::vector<QueueDevice> serial_ports_from(const SerialSnapshot& snapshot);
 // The serial ports now. Never fails: an unreadable /dev logs a Warn line and
 // gives an empty list.
 std::vector<QueueDevice> list_serial_ports();
+// The same over other folders (tests).
+std::vector<QueueDevice> list_serial_ports(const std::string& dev_root, const std::string& sys_tty_root);
 
 }  // namespace zeft::transport

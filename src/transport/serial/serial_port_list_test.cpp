@@ -76,10 +76,14 @@ TEST(SerialPortList, OrderIsByTheSerialTextByteByByte) {
                                       "com:/dev/ttyUSB10"}));
 }
 
-TEST(SerialPortList, UnreadableDevGivesNothing) {
+TEST(SerialPortList, UnreadableDevGivesNothingAndAWarning) {
   SerialSnapshot s = read_serial_snapshot("/nonexistent-zeft-dev");
   ASSERT_TRUE(s.dev_error.has_value());
   EXPECT_TRUE(serial_ports_from(s).empty());
+  test::LogCapture log("zeft_cutter_lib::transport::serial");
+  EXPECT_TRUE(list_serial_ports("/nonexistent-zeft-dev", "/sys/class/tty").empty());
+  EXPECT_EQ(log.lines(),
+            (std::vector<std::string>{"warning serial: could not list ports (No such file or directory)"}));
 }
 
 TEST(SerialPortList, SnapshotReadsFoldersAndFollowsLinks) {
