@@ -33,11 +33,13 @@ Cell evaluate(const SimplePolygon& shape, std::span<const Circle> poles, const R
       }
     }
   }
-  float d = std::numeric_limits<float>::max();
+  // sqrt is monotonic and correctly rounded, so the root of the smallest
+  // squared distance is the smallest distance.
+  float d2 = std::numeric_limits<float>::infinity();
   for (std::size_t i = 0; i < shape.points.size(); ++i) {
-    const Point q = closest_point(shape.edge(i), c);
-    d = std::min(d, std::sqrt(squared_distance(c, q)));
+    d2 = std::min(d2, squared_distance(c, closest_point(shape.edge(i), c)));
   }
+  float d = std::min(std::numeric_limits<float>::max(), std::sqrt(d2));
   for (const Circle& pole : poles) {
     d = std::min(d, std::fabs(std::sqrt(squared_distance(c, pole.center)) - pole.radius));
   }

@@ -11,30 +11,6 @@
 
 namespace colvane {
 
-namespace {
-
-// Maps a float's bit pattern onto integers that order like the floats.
-std::uint32_t ordered_bits(float f) noexcept {
-  const auto v = std::bit_cast<std::int32_t>(f);
-  const auto u = static_cast<std::uint32_t>(v);
-  return v >= 0 ? (u | 0x80000000u) : ~u;
-}
-
-}  // namespace
-
-bool approx_eq(std::int32_t max_ulps, float a, float b, float epsilon) noexcept {
-  if (std::isnan(a) || std::isnan(b)) return false;
-  if (a == b) return true;
-  if (std::fabs(a - b) <= epsilon) return true;
-  // Wrapping difference, read as a signed 32-bit value; its magnitude
-  // saturates at 2^31 - 1.
-  const std::uint32_t d = ordered_bits(a) - ordered_bits(b);
-  const std::int64_t signed_d = static_cast<std::int32_t>(d);
-  std::int64_t magnitude = signed_d < 0 ? -signed_d : signed_d;
-  if (magnitude > std::numeric_limits<std::int32_t>::max()) magnitude = std::numeric_limits<std::int32_t>::max();
-  return magnitude <= max_ulps;
-}
-
 FloatOrdering approx_cmp(float a, float b) noexcept {
   if (approx_eq(geometry_ulps, a, b, geometry_epsilon)) return FloatOrdering::Equal;
   if (a < b) return FloatOrdering::Less;
@@ -124,21 +100,6 @@ Edge Edge::from_valid(Point start, Point end) {
   return *e;
 }
 
-// fmin/fmax ignore a NaN operand.
-float Edge::x_min() const noexcept { return std::fmin(start.x, end.x); }
-float Edge::x_max() const noexcept { return std::fmax(start.x, end.x); }
-float Edge::y_min() const noexcept { return std::fmin(start.y, end.y); }
-float Edge::y_max() const noexcept { return std::fmax(start.y, end.y); }
-
-Point closest_point(const Edge& e, Point p) noexcept {
-  const Point d = e.end - e.start;
-  const float len2 = dot(d, d);
-  const float t = len2 == 0.0f ? -1.0f : dot(p - e.start, d) / len2;
-  if (t < 0.0f) return e.start;
-  if (t > 1.0f) return e.end;
-  return {e.start.x + t * d.x, e.start.y + t * d.y};
-}
-
 Edge edge_scale(const Edge& e, float factor) noexcept {
   const float f = factor - 1.0f;
   const float dx = e.end.x - e.start.x;
@@ -149,40 +110,10 @@ Edge edge_scale(const Edge& e, float factor) noexcept {
   };
 }
 
-namespace {
-
-// The line parameters of the crossing of two segments, when both lie in [0, 1].
-inline bool crossing_parameter(const Edge& e1, const Edge& e2, float& t_out) noexcept {
-  if (!(e1.x_min() <= e2.x_max() && e2.x_min() <= e1.x_max() && e1.y_min() <= e2.y_max() &&
-        e2.y_min() <= e1.y_max())) {
-    return false;
-  }
-  const float d1x = e1.end.x - e1.start.x;
-  const float d1y = e1.end.y - e1.start.y;
-  const float d2x = e2.end.x - e2.start.x;
-  const float d2y = e2.end.y - e2.start.y;
-  const float denom = d1x * d2y - d1y * d2x;
-  if (denom == 0.0f) return false;
-  const float sx = e2.start.x - e1.start.x;
-  const float sy = e2.start.y - e1.start.y;
-  const float t = (sx * d2y - sy * d2x) / denom;
-  const float u = (sx * d1y - sy * d1x) / denom;
-  if (!(t >= 0.0f && t <= 1.0f && u >= 0.0f && u <= 1.0f)) return false;
-  t_out = t;
-  return true;
-}
-
-}  // namespace
-
 std::optional<Point> edge_intersection(const Edge& e1, const Edge& e2) noexcept {
   float t = 0.0f;
-  if (!crossing_parameter(e1, e2, t)) return std::nullopt;
+  if (!detail::crossing_parameter(e1, e2, t)) return std::nullopt;
   return Point{e1.start.x + t * (e1.end.x - e1.start.x), e1.start.y + t * (e1.end.y - e1.start.y)};
-}
-
-bool edges_cross(const Edge& e1, const Edge& e2) noexcept {
-  float t = 0.0f;
-  return crossing_parameter(e1, e2, t);
 }
 
 }  // namespace colvane

@@ -4,6 +4,7 @@
 // All are trivially copyable records; nothing here allocates except the error
 // texts of refused constructions.
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -17,7 +18,23 @@ inline constexpr std::int32_t geometry_ulps = 4;
 
 // Approximate equality: equal, or within epsilon, or at most max_ulps
 // representable floats apart. NaN is never equal to anything.
-bool approx_eq(std::int32_t max_ulps, float a, float b, float epsilon) noexcept;
+inline bool approx_eq(std::int32_t max_ulps, float a, float b, float epsilon) noexcept {
+  if (a != a || b != b) return false;  // NaN
+  if (a == b) return true;
+  const float diff = a > b ? a - b : b - a;
+  if (diff <= epsilon) return true;
+  // Ordered integers of the bit patterns; their wrapping difference read as a
+  // signed 32-bit value, whose magnitude saturates at 2^31 - 1.
+  const auto ordered = [](float f) noexcept {
+    const auto u = std::bit_cast<std::uint32_t>(f);
+    return (u & 0x80000000u) == 0 ? (u | 0x80000000u) : ~u;
+  };
+  const std::uint32_t d = ordered(a) - ordered(b);
+  const std::int64_t signed_d = static_cast<std::int32_t>(d);
+  std::int64_t magnitude = signed_d < 0 ? -signed_d : signed_d;
+  if (magnitude > 2147483647) magnitude = 2147483647;
+  return magnitude <= max_ulps;
+}
 
 enum class FloatOrdering : std::uint8_t {
   Less,       // a < b and not approximately equal
@@ -44,6 +61,10 @@ inline float squared_distance(Point a, Point b) noexcept {
   const float dy = a.y - b.y;
   return dx * dx + dy * dy;
 }
+
+// Minimum and maximum that ignore a NaN operand (like fmin/fmax), inline.
+inline float nan_min(float a, float b) noexcept { return (b < a || a != a) ? b : a; }
+inline float nan_max(float a, float b) noexcept { return (b > a || a != a) ? b : a; }
 
 // Hash of a point that treats +0 and -0 alike (they compare equal).
 struct PointHash {
@@ -113,23 +134,60 @@ struct Edge {
   static Edge from_valid(Point start, Point end);
 
   // The axis-aligned box of the segment (may be flat; not a Rect).
-  float x_min() const noexcept;
-  float x_max() const noexcept;
-  float y_min() const noexcept;
-  float y_max() const noexcept;
+  float x_min() const noexcept { return nan_min(start.x, end.x); }
+  float x_max() const noexcept { return nan_max(start.x, end.x); }
+  float y_min() const noexcept { return nan_min(start.y, end.y); }
+  float y_max() const noexcept { return nan_max(start.y, end.y); }
 
   friend bool operator==(const Edge&, const Edge&) noexcept = default;
 };
 
 // Nearest point of the segment to p; a zero-length segment gives its start.
-Point closest_point(const Edge& e, Point p) noexcept;
+inline Point closest_point(const Edge& e, Point p) noexcept {
+  const Point d = e.end - e.start;
+  const float len2 = dot(d, d);
+  const float t = len2 == 0.0f ? -1.0f : dot(p - e.start, d) / len2;
+  if (t < 0.0f) return e.start;
+  if (t > 1.0f) return e.end;
+  return {e.start.x + t * d.x, e.start.y + t * d.y};
+}
 // The segment scaled by factor about its midpoint; factor - 1 is formed in
 // single precision.
 Edge edge_scale(const Edge& e, float factor) noexcept;
+namespace detail {
+
+// The first segment's parameter at the crossing of two segments, when the
+// boxes overlap (closed), the lines are not parallel and both parameters lie
+// in [0, 1].
+inline bool crossing_parameter(const Edge& e1, const Edge& e2, float& t_out) noexcept {
+  if (!(e1.x_min() <= e2.x_max() && e2.x_min() <= e1.x_max() && e1.y_min() <= e2.y_max() &&
+        e2.y_min() <= e1.y_max())) {
+    return false;
+  }
+  const float d1x = e1.end.x - e1.start.x;
+  const float d1y = e1.end.y - e1.start.y;
+  const float d2x = e2.end.x - e2.start.x;
+  const float d2y = e2.end.y - e2.start.y;
+  const float denom = d1x * d2y - d1y * d2x;
+  if (denom == 0.0f) return false;
+  const float sx = e2.start.x - e1.start.x;
+  const float sy = e2.start.y - e1.start.y;
+  const float t = (sx * d2y - sy * d2x) / denom;
+  const float u = (sx * d1y - sy * d1x) / denom;
+  if (!(t >= 0.0f && t <= 1.0f && u >= 0.0f && u <= 1.0f)) return false;
+  t_out = t;
+  return true;
+}
+
+}  // namespace detail
+
 // The proper crossing point of two segments (both parameters in [0, 1]), taken
 // on the first; parallel and collinear segments never intersect.
 std::optional<Point> edge_intersection(const Edge& e1, const Edge& e2) noexcept;
 // The same test without computing the point.
-bool edges_cross(const Edge& e1, const Edge& e2) noexcept;
+inline bool edges_cross(const Edge& e1, const Edge& e2) noexcept {
+  float t = 0.0f;
+  return detail::crossing_parameter(e1, e2, t);
+}
 
 }  // namespace colvane

@@ -192,8 +192,20 @@ bool point_in_polygon(const SimplePolygon& shape, Point p) {
   const auto on_ray = [&](Point q) { return approx_same(q.y, p.y) && !approx_same(q.x, p.x) && q.x > p.x; };
   std::size_t count = 0;
   const std::size_t n = shape.points.size();
+  // Whether q.y is certainly not approximately p.y: farther than the
+  // epsilon and than 8 units in the last place of the larger magnitude.
+  const auto far_in_y = [&](float qy) {
+    const float diff = std::fabs(qy - p.y);
+    return diff > geometry_epsilon && diff > 9.5367432e-7f * std::max(std::fabs(qy), std::fabs(p.y));
+  };
   for (std::size_t i = 0; i < n; ++i) {
     const Edge e = shape.edge(i);
+    // Fast path: an edge wholly above or below the ray, with neither end near
+    // its line, can neither start nor end on it nor cross it.
+    if (((e.start.y > p.y && e.end.y > p.y) || (e.start.y < p.y && e.end.y < p.y)) && far_in_y(e.start.y) &&
+        far_in_y(e.end.y)) {
+      continue;
+    }
     if (on_ray(e.start)) {
       if (!approx_same(e.end.y, p.y) && e.end.y < p.y) ++count;
     } else if (on_ray(e.end)) {

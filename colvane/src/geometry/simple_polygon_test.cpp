@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,53 @@ TEST(PolygonQueries, PointInPolygonAndCentroid) {
   const Point c = polygon_centroid(l);
   EXPECT_NEAR(c.x, 5.0f / 6.0f, 1e-6f);
   EXPECT_NEAR(c.y, 5.0f / 6.0f, 1e-6f);
+}
+
+// The ray rules without any shortcut, to check the fast path of point_in_polygon.
+bool reference_point_in_polygon(const SimplePolygon& s, Point p) {
+  const Rect& bb = s.bbox;
+  if (p.x < bb.x_min || p.x > bb.x_max || p.y < bb.y_min || p.y > bb.y_max) return false;
+  const Edge ray{p, {2.0f * bb.x_max - bb.x_min, p.y}};
+  const auto near = [](float a, float b) { return approx_eq(4, a, b, geometry_epsilon); };
+  const auto on_ray = [&](Point q) { return near(q.y, p.y) && !near(q.x, p.x) && q.x > p.x; };
+  int count = 0;
+  for (std::size_t i = 0; i < s.n_points(); ++i) {
+    const Edge e = s.edge(i);
+    if (on_ray(e.start)) {
+      count += (!near(e.end.y, p.y) && e.end.y < p.y) ? 1 : 0;
+    } else if (on_ray(e.end)) {
+      count += (!near(e.start.y, p.y) && e.start.y < p.y) ? 1 : 0;
+    } else if (edges_cross(ray, e)) {
+      ++count;
+    }
+  }
+  return count % 2 == 1;
+}
+
+TEST(PolygonQueries, PointInPolygonAgreesWithThePlainRules) {
+  std::mt19937 rng(8102);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (int round = 0; round < 40; ++round) {
+    std::vector<Point> pts;
+    const int n = 5 + round % 30;
+    const float scale = round % 2 == 0 ? 1.0f : 3000.0f;
+    for (int j = 0; j < n; ++j) {
+      const float a = 6.2831853f * (static_cast<float>(j) + 0.5f * unit(rng)) / static_cast<float>(n);
+      const float r = scale * (0.4f + unit(rng));
+      // Snap some coordinates to a grid so rays meet vertices exactly.
+      const float x = r * std::cos(a);
+      const float y = j % 3 == 0 ? std::round(r * std::sin(a)) : r * std::sin(a);
+      pts.push_back({x, y});
+    }
+    auto s = SimplePolygon::create(pts);
+    if (!s) continue;
+    for (int k = 0; k < 400; ++k) {
+      Point p{s->bbox.x_min + unit(rng) * s->bbox.width(), s->bbox.y_min + unit(rng) * s->bbox.height()};
+      if (k % 4 == 0) p.y = s->points[static_cast<std::size_t>(k) % s->n_points()].y;  // through a vertex
+      if (k % 8 == 1) p.y = std::nextafter(s->points[0].y, 1e30f);                      // just beside one
+      EXPECT_EQ(point_in_polygon(*s, p), reference_point_in_polygon(*s, p)) << round << " " << k;
+    }
+  }
 }
 
 TEST(PolygonQueries, EntireHazardCollision) {
