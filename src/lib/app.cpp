@@ -3,13 +3,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <pthread.h>
+
+#include "lib/desktop_shell.hpp"
 #include "lib/log.hpp"
 #include "lib/process.hpp"
 
 namespace zeft {
 
-int app_main(int, char**) {
+int app_main(int argc, char** argv) {
   prepare_process();
+  pthread_setname_np(pthread_self(), "main");
+
   auto dir = log::log_dir();
   if (!dir) {
     std::fprintf(stderr, "error while running ZEFT Software: %s\n", dir.error().c_str());
@@ -21,6 +26,7 @@ int app_main(int, char**) {
     std::fprintf(stderr, "error while running ZEFT Software: %s\n", r.error().c_str());
     return 101;
   }
+
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((!display || !*display) && (!wayland || !*wayland)) {
@@ -29,8 +35,12 @@ int app_main(int, char**) {
                  "Start it from a desktop session (or under xvfb-run).\n");
     return 1;
   }
-  log::info("zeft_cutter_lib", "ZEFT Software {} starting on {}", "1.0.76", "linux");
-  return 0;
+
+  if (run_desktop_shell == nullptr) {
+    std::fprintf(stderr, "error while running ZEFT Software: this build has no desktop shell\n");
+    return 101;
+  }
+  return run_desktop_shell(argc, argv);
 }
 
 }  // namespace zeft
