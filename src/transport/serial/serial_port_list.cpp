@@ -59,6 +59,23 @@ void add_entry(std::vector<QueueDevice>& out, const std::string& path, std::stri
   out.push_back(QueueDevice{"com:" + path, label, label, std::nullopt});
 }
 
+// The bus of the device behind a tty. Newer kernels put a "serial-base" port
+// device between the tty and the UART; the bus that tells hardware from a
+// placeholder is the first one above those.
+std::optional<std::string> hardware_subsystem(const fs::path& device_link) {
+  std::error_code ec;
+  fs::path device = fs::canonical(device_link, ec);
+  if (ec) return std::nullopt;
+  for (int depth = 0; depth < 4; ++depth) {
+    fs::path subsystem = fs::read_symlink(device / "subsystem", ec);
+    if (ec) return std::nullopt;
+    std::string bus = subsystem.filename().string();
+    if (bus != "serial-base") return bus;
+    device = device.parent_path();
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 SerialSnapshot read_serial_snapshot(const std::string& dev_root, const std::string& sys_tty_root) {
@@ -73,9 +90,9 @@ SerialSnapshot read_serial_snapshot(const std::string& dev_root, const std::stri
     if (ec) break;
     SerialNode node = node_of(it->path());
     if (node.name.starts_with("ttyS") && all_digits(std::string_view(node.name).substr(4))) {
-      std::error_code sec;
-      fs::path subsystem = fs::read_symlink(fs::path(sys_tty_root) / node.name / "device" / "subsystem", sec);
-      if (!sec) snapshot.tty_subsystem[node.name] = subsystem.filename().string();
+      if (auto bus = hardware_subsystem(fs::path(sys_tty_root) / node.name / "device")) {
+        snapshot.tty_subsystem[node.name] = *bus;
+      }
     }
     snapshot.dev.push_back(std::move(node));
   }

@@ -91,17 +91,34 @@ TEST(SerialPortList, SnapshotReadsFoldersAndFollowsLinks) {
   auto dev = tmp.path() / "dev";
   auto sys = tmp.path() / "sys";
   std::filesystem::create_directories(dev / "serial" / "by-id");
-  std::filesystem::create_directories(sys / "ttyS3" / "device");
-  std::filesystem::create_directories(tmp.path() / "bus" / "pnp");
-  std::filesystem::create_directory_symlink(tmp.path() / "bus" / "pnp", sys / "ttyS3" / "device" / "subsystem");
+  // ttyS3: a UART on the PNP bus behind the kernel's serial-base port layer;
+  // ttyS4: a placeholder of the platform's 8250 driver; ttyS5: no device.
+  auto devices = tmp.path() / "devices";
+  for (auto bus : {"pnp", "platform", "serial-base"}) std::filesystem::create_directories(tmp.path() / "bus" / bus);
+  auto with_bus = [&](const std::filesystem::path& d, const char* bus) {
+    std::filesystem::create_directories(d);
+    std::filesystem::create_directory_symlink(tmp.path() / "bus" / bus, d / "subsystem");
+  };
+  with_bus(devices / "pnp0", "pnp");
+  with_bus(devices / "pnp0" / "ctrl", "serial-base");
+  with_bus(devices / "pnp0" / "ctrl" / "port", "serial-base");
+  with_bus(devices / "serial8250", "platform");
+  with_bus(devices / "serial8250" / "ctrl", "serial-base");
+  with_bus(devices / "serial8250" / "ctrl" / "port", "serial-base");
+  for (auto n : {"ttyS3", "ttyS4", "ttyS5"}) std::filesystem::create_directories(sys / n);
+  std::filesystem::create_directory_symlink(devices / "pnp0" / "ctrl" / "port", sys / "ttyS3" / "device");
+  std::filesystem::create_directory_symlink(devices / "serial8250" / "ctrl" / "port", sys / "ttyS4" / "device");
   std::filesystem::create_symlink("/dev/null", dev / "ttyUSB0");  // a character device behind a link
-  std::filesystem::create_symlink("/dev/null", dev / "ttyS3");
+  for (auto n : {"ttyS3", "ttyS4", "ttyS5"}) std::filesystem::create_symlink("/dev/zero", dev / n);
   std::filesystem::create_symlink("../../ttyUSB0", dev / "serial" / "by-id" / "usb-Maker_Adapter-if00");
   { std::ofstream(dev / "ttyACM0") << "plain file"; }
 
   auto s = read_serial_snapshot(dev.string(), sys.string());
   EXPECT_FALSE(s.dev_error);
-  EXPECT_EQ(s.tty_subsystem["ttyS3"], "pnp");
+  EXPECT_EQ(s.tty_subsystem, (std::map<std::string, std::string>{{"ttyS3", "pnp"}, {"ttyS4", "platform"}}));
+  std::vector<std::string> listed;
+  for (const auto& d : serial_ports_from(s)) listed.push_back(d.queue);
+  EXPECT_EQ(listed, (std::vector<std::string>{"com:/dev/serial/by-id/usb-Maker_Adapter-if00", "com:/dev/ttyS3"}));
   auto find = [](const std::vector<SerialNode>& v, const std::string& n) {
     return *std::find_if(v.begin(), v.end(), [&](const SerialNode& x) { return x.name == n; });
   };
