@@ -4,7 +4,9 @@
 # itself): the start-up placement fits the window into the work area with its
 # log lines, and a page script (the test build's probe) calls commands the
 # user interface never calls: ungranted shell commands and unknown names are
-# refused with the permission text, a granted one reaches the dispatcher.
+# refused with the permission text, a granted one reaches the dispatcher; a
+# navigation away is refused; the close guard turns a close request into an
+# event on the page.
 # Standard output is a pipe whose reader is gone.  Usage: desktop_bridge.sh BUILD_DIR
 set -uo pipefail
 build="$(cd "${1:?usage: desktop_bridge.sh BUILD_DIR}" && pwd)"
@@ -22,6 +24,15 @@ cat >"$tmp/probe.js" <<'JS'
 (async function () {
   const bridge = window.__zeftBridge;
   const say = (text) => bridge.invoke("log|log", { level: 3, message: "probe " + text, location: "probe" });
+  // First run: restart the program (the page's storage survives it and the
+  // start-up cache purge), then the checks below run in the new process.
+  if (!localStorage.getItem("zeft-probe-restarted")) {
+    localStorage.setItem("zeft-probe-restarted", "yes");
+    await say("restarting");
+    await bridge.invoke("process|restart", {});
+    return;
+  }
+  await say("after the restart");
   const calls = [
     ["window|set_size", { width: 10, height: 10 }],
     ["process|exit", { code: 3 }],
@@ -40,8 +51,20 @@ cat >"$tmp/probe.js" <<'JS'
     }
   }
   await say("done");
-  // Waits for the test to look, then closes the window as the title bar would.
-  await new Promise((resolve) => setTimeout(resolve, 2500));
+  // Leaves the test time to look at the window, then:
+  await new Promise((resolve) => setTimeout(resolve, 5000));
+  // a navigation away from our pages is refused and the page stays;
+  location.href = "https://example.com/elsewhere";
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  await say("still on " + location.href);
+  // with the close guard on, a close request reaches the page as an event,
+  // which closes for good once the guard is off.
+  window.addEventListener("zeft:close-requested", async () => {
+    await say("close requested");
+    await bridge.invoke("window|close_guard", { on: false });
+    await bridge.invoke("window|close", {});
+  });
+  await bridge.invoke("window|close_guard", { on: true });
   await bridge.invoke("window|close", {});
 })();
 JS
@@ -50,12 +73,16 @@ ZEFT_PROBE_SCRIPT="$tmp/probe.js" "$build/tests/zeft_shell_probe" > >(exec true)
 probe=$!
 remember_pid $probe
 
-win="$(wait_for_window "ZEFT Software" 40)" || fail_now "the window did not appear"
-wait_for_line "$log" '[webview:probe][INFO] probe done' 40 || fail_now "the probe did not finish"
-
+wait_for_line "$log" '[webview:probe][INFO] probe after the restart' 40 || fail_now "the program did not restart"
+check "the restart replaced the process in place" kill -0 $probe
+check "started twice" test "$(grep -cF '[zeft_cutter_lib][INFO] ZEFT Software 1.0.76 starting on linux' "$log")" -eq 2
 expect() {
   grep -qF -- "$2" "$log" && ok "$1" || bad "$1: no line with: $2"
 }
+expect "restart logged" '[zeft_cutter_lib][INFO] restarting at the user interface'"'"'s request'
+win="$(wait_for_window "ZEFT Software" 40)" || fail_now "the window did not appear"
+wait_for_line "$log" '[webview:probe][INFO] probe done' 40 || fail_now "the probe did not finish"
+
 expect "ungranted window command refused" \
   'probe window|set_size rejected "Command window|set_size not allowed by ACL"'
 expect "process exit refused" 'probe process|exit rejected "Command process|exit not allowed by ACL"'
@@ -78,7 +105,12 @@ size="$(window_size "$win")"
 check "the window fits the screen ($size)" bash -c "w=\${1%x*}; h=\${1#*x}; ((w <= 1280 && h <= 720))" _ "$size"
 check "still running with stdout a broken pipe" kill -0 $probe
 
-# The page closes its window (window|close): the program ends with status 0.
-wait_for_exit $probe 10
+# The page's own steps after that: navigation away refused, the close request
+# as an event, then the window closed from the page: the program ends with 0.
+wait_for_exit $probe 30
 check "closing the window from the page ends with status 0" test $? -eq 0
+expect "navigation away refused and logged" \
+  '[zeft_cutter_lib][WARN] refused navigation to https://example.com/elsewhere: only this program'"'"'s pages open in its window'
+expect "the page stayed" '[webview:probe][INFO] probe still on zeft://localhost/index.html'
+expect "close request delivered to the page as an event" '[webview:probe][INFO] probe close requested'
 finish
