@@ -65,7 +65,7 @@ colvane::PlacedItemKey LbfBuilder::place_item(std::size_t item_index) {
     }
     const float bound = 2.0f * summed;
     if (!(bound > new_width)) {
-      colvane::broken_invariant("strip-width is running away (>{:.3}), item {} does not seem to fit into the strip",
+      colvane::broken_invariant("strip-width is running away (>{:.3f}), item {} does not seem to fit into the strip",
                                 new_width, item_index);
     }
   }

@@ -75,8 +75,8 @@ TEST(LbfBuilder, AnItemTooTallEverywhereWidensThenRunsAway) {
     // 10 * 1.2 = 12 < bound: again; 12 * 1.2 = 14.4 > bound: stop.
     const float w = 1.2f * (1.2f * 10.0f);
     ASSERT_GT(w, bound);
-    EXPECT_EQ(e.message(), fmt::format("strip-width is running away (>{:.3}), item 0 does not seem to fit into the strip", w));
-    EXPECT_EQ(e.message(), "strip-width is running away (>14.4), item 0 does not seem to fit into the strip");
+    EXPECT_EQ(e.message(), fmt::format("strip-width is running away (>{:.3f}), item 0 does not seem to fit into the strip", w));
+    EXPECT_EQ(e.message(), "strip-width is running away (>14.400), item 0 does not seem to fit into the strip");
     EXPECT_EQ(problem.strip.width, w);
   }
 }

@@ -20,18 +20,23 @@ ItemSpec triangle_item(float w, float h, std::uint64_t demand, std::optional<std
 
 std::shared_ptr<const colvane::StripInstance> make_instance(const std::vector<ItemSpec>& items, float height,
                                                             std::optional<float> width) {
-  colvane::ExtSPInstance ext;
-  ext.name = "fixture";
-  ext.strip_height = height;
+  // Items are imported one by one on this thread: oneTBB, which the parallel
+  // import uses, is not built for the thread sanitizer, and the separator's
+  // own threads are what those test runs check.
+  const colvane::InstanceConfig config{};
+  colvane::StripInstance inst;
+  float total_area = 0.0f;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    ext.items.push_back(colvane::ExternalItem{items[i].orientations_deg,
-                                              colvane::ExternalShape{colvane::ExternalShape::Simple{items[i].outline}},
-                                              i, items[i].demand});
+    const colvane::ExternalItem e{items[i].orientations_deg,
+                                  colvane::ExternalShape{colvane::ExternalShape::Simple{items[i].outline}}, i,
+                                  items[i].demand};
+    auto item = colvane::import_item(e, config);
+    if (!item) throw std::runtime_error(item.error());
+    total_area += static_cast<float>(item->demand) * item->input_shape->shape->area;
+    inst.items.push_back(std::move(*item));
   }
-  auto inst = colvane::import_instance(ext, colvane::InstanceConfig{});
-  if (!inst) throw std::runtime_error(inst.error());
-  if (width) inst->strip.width = *width;
-  return std::make_shared<const colvane::StripInstance>(std::move(*inst));
+  inst.strip = colvane::Strip{config.cde, height, width.value_or(total_area / height), colvane::ShapeModifyConfig{}};
+  return std::make_shared<const colvane::StripInstance>(std::move(inst));
 }
 
 colvane::DTransformation at(float x, float y, float rotation) {

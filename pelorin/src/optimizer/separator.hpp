@@ -1,0 +1,79 @@
+#pragma once
+// The overlap separator: removes the overlaps a shrink created by moving
+// copies, as a guided local search. Every iteration each worker moves all
+// overlapping copies of its own copy of the master layout to the best places
+// it can sample; the worker with the least weighted overlap wins and becomes
+// the master; then the weights of persisting overlaps grow.
+//
+// The parallel step runs on a private pool of plain threads that lives as
+// long as the separator. Each worker depends only on its own generator, the
+// master snapshot and the master tracker, so the result does not depend on
+// which thread ran which worker, nor on how many threads there are. Choosing
+// the winner and updating the weights happen on the calling thread.
+//
+// Log target pelorin::optimizer::separator; lines are written only when the
+// configured log_level is at most 3 (Info), at that level.
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "optimizer/separator_config.hpp"
+#include "optimizer/separator_worker.hpp"
+#include "optimizer/terminator.hpp"
+#include "optimizer/worker_pool.hpp"
+#include "probs/spp/problem.hpp"
+#include "quantify/collision_tracker.hpp"
+#include "util/rng.hpp"
+
+namespace pelorin {
+
+inline constexpr std::string_view target_separator = "pelorin::optimizer::separator";
+
+struct SeparationResult {
+  colvane::SPSolution solution;
+  CollisionTracker tracker;
+  float loss = 0.0f;  // unweighted total overlap of the solution
+};
+
+class OverlapSeparator {
+ public:
+  // `pool_threads` (default: worker_count) only changes how the workers are
+  // scheduled, never the result. A pool that cannot be built is a
+  // BrokenInvariant.
+  OverlapSeparator(colvane::SPProblem problem, Xoshiro256pp rng, const SeparatorConfig& config,
+                   std::optional<std::size_t> pool_threads = std::nullopt);
+
+  SeparationResult separate(const Terminator& terminator);
+
+  // In the master: removes the copy, places it at `d`, tells the tracker.
+  colvane::PlacedItemKey move_item(colvane::PlacedItemKey key, const colvane::DTransformation& d);
+  // Shifts copies whose outline centroid lies strictly right of the split
+  // (default: the middle) by the width change, changes the width, rebuilds
+  // the tracker (weights 1) and the workers (reseeded).
+  void change_strip_width(float new_width, std::optional<float> split = std::nullopt);
+  // Restores the master from the solution (by difference); takes a copy of
+  // the tracker, or builds a fresh one (weights 1) when none is given.
+  void load(const colvane::SPSolution& solution, const CollisionTracker* tracker = nullptr);
+
+  const colvane::SPProblem& problem() const noexcept { return master_; }
+  colvane::SPProblem& problem() noexcept { return master_; }
+  const CollisionTracker& tracker() const noexcept { return tracker_; }
+  CollisionTracker& tracker() noexcept { return tracker_; }
+  const SeparatorConfig& config() const noexcept { return config_; }
+  Xoshiro256pp& rng() noexcept { return rng_; }
+  std::size_t worker_count() const noexcept { return workers_.size(); }
+
+ private:
+  void rebuild_workers();
+
+  colvane::SPProblem master_;
+  CollisionTracker tracker_;
+  SeparatorConfig config_;
+  Xoshiro256pp rng_;
+  std::vector<std::unique_ptr<SeparatorWorker>> workers_;
+  std::unique_ptr<WorkerPool> pool_;
+};
+
+}  // namespace pelorin

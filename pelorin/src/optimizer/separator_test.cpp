@@ -1,0 +1,202 @@
+#include "optimizer/separator.hpp"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "io/capture_sink_for_tests.hpp"
+#include "testing/fixtures.hpp"
+#include "testing/layout_check.hpp"
+
+namespace pelorin {
+namespace {
+
+using namespace std::chrono_literals;
+using test::at;
+
+std::vector<colvane::PlacedItem> placed(const colvane::SPProblem& p) {
+  std::vector<colvane::PlacedItem> out;
+  p.for_each_placed_item([&](colvane::PlacedItemKey, const colvane::PlacedItem& pi) { out.push_back(pi); });
+  return out;
+}
+
+std::vector<colvane::PlacedItemKey> keys_of(const colvane::SPProblem& p) {
+  std::vector<colvane::PlacedItemKey> out;
+  p.for_each_placed_item([&](colvane::PlacedItemKey k, const colvane::PlacedItem&) { out.push_back(k); });
+  return out;
+}
+
+std::vector<std::string> separator_lines(const colvane::test::CaptureSink& sink) {
+  std::vector<std::string> out;
+  for (const auto& r : sink.records()) {
+    if (r.target == target_separator) out.push_back(r.message);
+  }
+  return out;
+}
+
+std::shared_ptr<const colvane::Clock> fake_clock(std::chrono::nanoseconds step = 1ms) {
+  return std::make_shared<const colvane::FakeClock>(step);
+}
+
+TEST(OverlapSeparator, LayoutWithoutOverlapReturnsAtOnce) {
+  auto clock = fake_clock();
+  auto p = colvane::SPProblem::create(test::make_instance({test::rect_item(2, 2, 3)}, 10.0f, 20.0f), clock);
+  p.place_item(0, at(2, 2));
+  p.place_item(0, at(6, 2));
+  p.place_item(0, at(10, 2));
+  const auto before = placed(p);
+  const auto keys_before = keys_of(p);
+  colvane::test::ScopedCapture capture(colvane::log::Level::Trace);
+  OverlapSeparator sep(std::move(p), Xoshiro256pp(1), SeparatorConfig{});
+  const SeparationResult r = sep.separate(Terminator(clock, 10s));
+  EXPECT_EQ(r.loss, 0.0f);
+  EXPECT_EQ(keys_of(sep.problem()), keys_before);
+  const auto after = placed(sep.problem());
+  for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].d_transf, before[i].d_transf);
+  EXPECT_EQ(separator_lines(capture.sink()),
+            (std::vector<std::string>{"[SEP] separating at width: 20.000 and loss: 0 ", "[SEP] [s:0,i:0] (S)  min_l: 0"}));
+}
+
+colvane::SPProblem overlapping_problem(std::shared_ptr<const colvane::Clock> clock) {
+  auto p = colvane::SPProblem::create(test::make_instance({test::rect_item(2, 2, 2), test::l_item(3, 3, 1, 1)}, 10.0f, 20.0f), clock);
+  p.place_item(0, at(2, 2));
+  p.place_item(0, at(3, 2.5f));
+  p.place_item(1, at(3.5f, 3));
+  return p;
+}
+
+TEST(OverlapSeparator, WithoutIterationsTheResultIsTheInputAfterTheStrikes) {
+  auto clock = fake_clock();
+  auto p = overlapping_problem(clock);
+  const auto before = placed(p);
+  SeparatorConfig cfg;
+  cfg.iterations_without_gain = 0;
+  OverlapSeparator sep(std::move(p), Xoshiro256pp(2), cfg);
+  const float start_loss = sep.tracker().total_overlap();
+  ASSERT_GT(start_loss, 0.0f);
+  const SeparationResult r = sep.separate(Terminator(clock, 10s));
+  EXPECT_EQ(r.loss, start_loss);
+  const auto after = placed(sep.problem());
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].d_transf, before[i].d_transf);
+}
+
+TEST(OverlapSeparator, APassedDeadlineStopsBeforeTheFirstStrike) {
+  auto clock = fake_clock(1s);
+  auto p = overlapping_problem(clock);
+  const auto before = placed(p);
+  OverlapSeparator sep(std::move(p), Xoshiro256pp(2), SeparatorConfig{});
+  const Terminator t(clock, 500ms);  // over at the first test
+  colvane::test::ScopedCapture capture(colvane::log::Level::Trace);
+  const SeparationResult r = sep.separate(t);
+  EXPECT_GT(r.loss, 0.0f);
+  const auto after = placed(sep.problem());
+  for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].d_transf, before[i].d_transf);
+  const auto lines = separator_lines(capture.sink());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].rfind("[SEP] finished, evals/s: 0 K, evals/move: 0, moves/s: 0, iter/s: 0, #workers: 3, total ", 0), 0u)
+      << lines[1];
+}
+
+TEST(OverlapSeparator, DebugLevelSeparatorWritesNothing) {
+  auto clock = fake_clock();
+  auto p = overlapping_problem(clock);
+  SeparatorConfig cfg;
+  cfg.log_level = 4;
+  cfg.strikes = 1;
+  cfg.iterations_without_gain = 2;
+  OverlapSeparator sep(std::move(p), Xoshiro256pp(2), cfg);
+  colvane::test::ScopedCapture capture(colvane::log::Level::Trace);
+  sep.separate(Terminator(clock, 10s));
+  EXPECT_TRUE(separator_lines(capture.sink()).empty());
+}
+
+TEST(OverlapSeparator, ShrinkWithTheDefaultSplitMovesExactlyTheRightHalf) {
+  auto clock = fake_clock();
+  auto p = colvane::SPProblem::create(test::make_instance({test::rect_item(2, 2, 4), test::l_item(6, 2, 1, 1)}, 10.0f, 20.0f), clock);
+  p.place_item(0, at(3, 2));      // left
+  p.place_item(0, at(12, 2));     // right
+  p.place_item(0, at(10.5f, 6));  // centroid right of 10
+  p.place_item(0, at(9.5f, 6));   // straddles the middle, centroid left
+  // An L whose reference point is right of the middle but whose centroid is left of it.
+  p.place_item(1, at(10.2f, 9.0f, 0.0f));
+  OverlapSeparator sep(std::move(p), Xoshiro256pp(3), SeparatorConfig{});
+  std::vector<float> centroid_x;
+  for (const auto& pi : placed(sep.problem())) centroid_x.push_back(colvane::polygon_centroid(*pi.shape).x);
+  const auto before = placed(sep.problem());
+  sep.change_strip_width(17.0f);
+  const auto after = placed(sep.problem());
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(sep.problem().strip.width, 17.0f);
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (centroid_x[i] > 10.0f) {
+      EXPECT_FLOAT_EQ(after[i].d_transf.tx, before[i].d_transf.tx - 3.0f);
+    } else {
+      EXPECT_EQ(after[i].d_transf, before[i].d_transf);
+    }
+  }
+  // Weights are back to 1, and the workers follow the new width.
+  for (const auto& e : sep.tracker().pair_entries()) EXPECT_EQ(e.weight, 1.0f);
+}
+
+TEST(OverlapSeparator, LoadTakesTheTrackerOrResetsTheWeights) {
+  auto clock = fake_clock();
+  OverlapSeparator sep(overlapping_problem(clock), Xoshiro256pp(4), SeparatorConfig{});
+  const colvane::SPSolution saved = sep.problem().save();
+  CollisionTracker weighted = sep.tracker();
+  for (auto& e : weighted.pair_entries()) e.weight = 3.0f;
+  const auto keys = keys_of(sep.problem());
+  sep.move_item(keys[2], at(15, 5));
+  sep.load(saved, &weighted);
+  EXPECT_EQ(keys_of(sep.problem()), keys);
+  for (const auto& e : sep.tracker().pair_entries()) EXPECT_EQ(e.weight, 3.0f);
+  sep.load(saved);
+  for (const auto& e : sep.tracker().pair_entries()) EXPECT_EQ(e.weight, 1.0f);
+  EXPECT_EQ(sep.tracker().total_overlap(), weighted.total_overlap());
+}
+
+std::shared_ptr<const colvane::StripInstance> twenty_copies() {
+  return test::make_instance({test::rect_item(2.0f, 1.5f, 6, std::nullopt), test::l_item(2.5f, 2.5f, 1.0f, 5),
+                              test::triangle_item(2.0f, 2.0f, 5), test::rect_item(1.0f, 1.0f, 4, std::vector<float>{0.0f, 90.0f})},
+                             8.0f, 8.5f);
+}
+
+std::vector<colvane::PlacedItem> separate_twenty(std::size_t pool_threads) {
+  auto clock = fake_clock(100us);
+  auto p = colvane::SPProblem::create(twenty_copies(), clock);
+  // Everything piled up in a heap at the left end of a wide strip.
+  Xoshiro256pp placer(5);
+  for (std::size_t item = 0; item < p.instance->items.size(); ++item) {
+    while (p.remaining_demand[item] > 0) {
+      p.place_item(item, at(placer.uniform_float(1.5f, 7.0f), placer.uniform_float(1.5f, 6.5f),
+                            item == 3 ? 0.0f : placer.uniform_float(0.0f, 6.0f)));
+    }
+  }
+  SeparatorConfig cfg;
+  cfg.strikes = 3;
+  cfg.iterations_without_gain = 50;
+  OverlapSeparator sep(std::move(p), Xoshiro256pp(11), cfg, pool_threads);
+  colvane::test::ScopedCapture capture(colvane::log::Level::Trace);
+  EXPECT_GT(sep.tracker().total_overlap(), 0.0f);
+  const SeparationResult r = sep.separate(Terminator(clock, 3600s));
+  EXPECT_EQ(r.loss, 0.0f);
+  EXPECT_EQ(test::layout_collisions(sep.problem().layout), std::vector<std::string>{});
+  return placed(sep.problem());
+}
+
+TEST(OverlapSeparator, SeededSeparationIsFeasibleAndIndependentOfThreads) {
+  const auto one = separate_twenty(1);
+  const auto three = separate_twenty(3);
+  ASSERT_EQ(one.size(), 20u);
+  ASSERT_EQ(three.size(), one.size());
+  for (std::size_t i = 0; i < one.size(); ++i) {
+    EXPECT_EQ(one[i].item_id, three[i].item_id);
+    EXPECT_EQ(one[i].d_transf, three[i].d_transf) << i;
+  }
+}
+
+}  // namespace
+}  // namespace pelorin

@@ -1,0 +1,49 @@
+#include "optimizer/separator_worker.hpp"
+
+#include <utility>
+
+#include "io/import.hpp"
+
+namespace pelorin {
+
+SeparatorWorker::SeparatorWorker(const colvane::SPProblem& master, const CollisionTracker& master_tracker,
+                                 const SampleConfig& config, Xoshiro256pp rng)
+    : items_(colvane::clone_items(master.instance->items)),
+      problem_(master),
+      tracker_(master_tracker),
+      config_(config),
+      rng_(rng),
+      search_(items_, config) {
+  keys_.reserve(master.layout.placed_items.size());
+}
+
+void SeparatorWorker::load(const colvane::SPSolution& master_snapshot, const CollisionTracker& master_tracker) {
+  problem_.restore(master_snapshot);
+  tracker_ = master_tracker;
+}
+
+MoveCounts SeparatorWorker::move_items() {
+  keys_.clear();
+  problem_.for_each_placed_item([&](colvane::PlacedItemKey k, const colvane::PlacedItem&) {
+    if (tracker_.overlap(k) > 0.0f) keys_.push_back(k);
+  });
+  for (std::size_t i = keys_.size(); i > 1; --i) {
+    const auto j = static_cast<std::size_t>(rng_.uniform_index(i));
+    std::swap(keys_[i - 1], keys_[j]);
+  }
+
+  MoveCounts counts;
+  const std::size_t evals_before = search_.n_evals();
+  for (const colvane::PlacedItemKey key : keys_) {
+    if (!(tracker_.overlap(key) > 0.0f)) continue;
+    const Sample s = search_.search_placement(problem_, tracker_, key, rng_);
+    const auto [item_id, old_d] = problem_.remove_item(key);
+    const colvane::PlacedItemKey moved = problem_.place_item(item_id, s.d_transf);
+    tracker_.register_item_move(problem_.layout, key, moved);
+    ++counts.moves;
+  }
+  counts.evals = search_.n_evals() - evals_before;
+  return counts;
+}
+
+}  // namespace pelorin
