@@ -4,11 +4,14 @@
 
 #include <memory>
 
+#include <fmt/format.h>
+
 #include "config/build_settings.hpp"
 #include "test_support/temp_dir.hpp"
 #include "updater/https_test_server.hpp"
 #include "updater/minisign.hpp"
 #include "updater/signing_test_support.hpp"
+#include "updater/updater_service.hpp"
 
 namespace zeft::updater {
 namespace {
@@ -317,6 +320,48 @@ TEST_F(UpdateFlow, ACertificateForAnotherNameIsRefused) {
   ASSERT_FALSE(update);
   EXPECT_TRUE(update.error().starts_with("request to https://127.0.0.1:")) << update.error();
   EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(UpdateFlow, TheServiceHoldsFoundUpdatesForTheShellAndKnowsWhatToRelaunch) {
+  auto package = test::make_package(dir_.path(), "1.0.77");
+  offer("1.0.77", package, "version:1.0.77");
+  UpdaterService service(config(), running, target());
+  EXPECT_EQ(service.program(), app_ / "zeft");
+
+  auto found = service.check();
+  ASSERT_TRUE(found) << found.error();
+  EXPECT_EQ(found->dump(),
+            R"({"rid":1,"version":"1.0.77","currentVersion":"1.0.76","date":"2026-12-01T10:00:00Z","body":"Notes for 1.0.77"})");
+
+  auto unknown = service.download_and_install(99, {});
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error(), "no update 99 to install; check for updates again");
+  expect_untouched();
+
+  std::vector<std::string> events;
+  auto installed = service.download_and_install(1, [&](const Json& e) { events.push_back(e.dump()); });
+  ASSERT_TRUE(installed) << installed.error();
+  EXPECT_TRUE(installed->is_null());
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events.front(), fmt::format(R"({{"event":"Started","data":{{"contentLength":{}}}}})", fs::file_size(package)));
+  EXPECT_EQ(events.back(), R"({"event":"Finished"})");
+  EXPECT_EQ(service.program(), fs::weakly_canonical(app_) / "zeft");
+  EXPECT_EQ(read_file(app_ / "zeft"), "#!/bin/sh\necho 1.0.77\n");
+
+  offer("1.0.76", test::make_package(dir_.path(), "1.0.76"), "version:1.0.76");
+  auto current = service.check();
+  ASSERT_TRUE(current) << current.error();
+  EXPECT_TRUE(current->is_null());
+}
+
+TEST(UpdaterConfig, TakesTheCompiledInSettings) {
+  config::UpdaterSettings settings{{"https://download.zeft.app/latest.json"}, "a2V5", "passive"};
+  auto c = updater_config(settings, "1.0.76");
+  EXPECT_EQ(c.endpoints, settings.endpoints);
+  EXPECT_EQ(c.pubkey, "a2V5");
+  EXPECT_EQ(c.target, current_target());
+  EXPECT_EQ(c.https.user_agent, "ZEFT Software/1.0.76");
+  EXPECT_TRUE(c.https.ca_file.empty());
 }
 
 TEST_F(UpdateFlow, AMalformedManifestOrAnOversizedOneFailsTheCheck) {
