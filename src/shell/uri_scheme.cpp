@@ -21,6 +21,8 @@ void respond(WebKitURISchemeRequest* request, int status, std::string_view mime,
   if (content_type.starts_with("text/") || content_type == "application/json") content_type += "; charset=utf-8";
   webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // The headers replace what set_content_type recorded, so the type goes in them too.
+  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
   soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers

@@ -33,6 +33,17 @@ cat >"$tmp/probe.js" <<'JS'
     return;
   }
   await say("after the restart");
+  // The page is served with its policy (an injected inline script is refused)
+  // and its files with their types (the style sheet applies).
+  const violations = [];
+  document.addEventListener("securitypolicyviolation", (e) => violations.push(e.effectiveDirective));
+  const inline = document.createElement("script");
+  inline.textContent = "window.__probeInlineRan = true;";
+  document.head.appendChild(inline);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const sheet = document.querySelector('link[rel="stylesheet"]');
+  await say("inline script ran " + Boolean(window.__probeInlineRan) + ", refused by " + violations.join(","));
+  await say("style rules loaded " + Boolean(sheet && sheet.sheet && sheet.sheet.cssRules.length > 0));
   const calls = [
     ["window|set_size", { width: 10, height: 10 }],
     ["process|exit", { code: 3 }],
@@ -83,6 +94,8 @@ expect "restart logged" '[zeft_cutter_lib][INFO] restarting at the user interfac
 win="$(wait_for_window "ZEFT Software" 40)" || fail_now "the window did not appear"
 wait_for_line "$log" '[webview:probe][INFO] probe done' 40 || fail_now "the probe did not finish"
 
+expect "the policy refuses an inline script" '[webview:probe][INFO] probe inline script ran false, refused by script-src'
+expect "the style sheet is served with its type" '[webview:probe][INFO] probe style rules loaded true'
 expect "ungranted window command refused" \
   'probe window|set_size rejected "Command window|set_size not allowed by ACL"'
 expect "process exit refused" 'probe process|exit rejected "Command process|exit not allowed by ACL"'
