@@ -46,14 +46,14 @@ check "too many arguments" 2 "" "usage: zeft-invoke" -- "$bin" a '{}' extra
 check "arguments not JSON" 2 "" "the arguments are not JSON" -- "$bin" no_such_command '{"a":'
 check "arguments not an object" 2 "" "must be a JSON object" -- "$bin" no_such_command '[1,2]'
 
-# A command with a refused argument, when the table carries one that reads a key.
-# Exact texts of each refusal are covered by the C++ tests; here the path end to end.
-if out="$("$bin" open_vendor_page '{"id":5}' 2>/dev/null)"; [[ "$out" != '"Command open_vendor_page not found"' ]]; then
-  check "bad argument" 1 '"invalid args `id` for command `open_vendor_page`: invalid type: integer `5`, expected a string"' "" \
-    -- "$bin" open_vendor_page '{"id":5}'
-  check "missing argument" 1 '"invalid args `id` for command `open_vendor_page`: command open_vendor_page missing required key id"' "" \
-    -- "$bin" open_vendor_page '{}'
-fi
+# A command with a refused argument: the bridge's text, exit 1, nothing on stderr.
+# (Each refusal's exact wording is covered by the C++ tests; here the path end to end.)
+check "bad argument" 1 '"invalid args `queue` for command `plot_queue_state`: invalid type: integer `5`, expected a string"' "" \
+  -- "$bin" plot_queue_state '{"queue":5}'
+check "missing argument" 1 '"invalid args `queue` for command `plot_queue_state`: command plot_queue_state missing required key queue"' "" \
+  -- "$bin" plot_queue_state '{"other":"x"}'
+check "missing argument of another pooled command" 1 '"invalid args `target` for command `plot_make_queue`: command plot_make_queue missing required key target"' "" \
+  -- "$bin" plot_make_queue '{}'
 
 # A command that answers: the reply on stdout, exit 0, nothing on stderr.
 check "shell_info answers" 0 "*" "" -- "$bin" shell_info
