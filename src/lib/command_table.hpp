@@ -2,6 +2,9 @@
 // The command table: which names the dispatcher knows, how each runs and what
 // its caller gets when its body fails unexpectedly. The table is a value, so
 // tests build their own; the program's table is production_command_table().
+// A row may also carry a granted shell command name ("updater|check"): the
+// desktop shell hands the shell commands it does not answer itself to the
+// dispatcher, so such commands need no GTK code.
 #include <string>
 #include <string_view>
 #include <vector>

@@ -14,6 +14,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "config/build_settings.hpp"
 #include "lib/app_handle.hpp"
 #include "lib/command_table.hpp"
 #include "lib/config_thread.hpp"
@@ -168,7 +169,7 @@ int run_desktop_shell(int argc, char** argv) {
   // Single instance: the first process of this identifier on the session bus
   // is the primary; a later one hands over (the primary focuses its window)
   // and ends with status 0.
-  std::string id(log::app_identifier);
+  std::string id(config::settings::app_identifier);
   GtkApplication* app = gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
   GError* error = nullptr;
   if (!g_application_register(G_APPLICATION(app), nullptr, &error)) {

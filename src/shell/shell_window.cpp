@@ -138,7 +138,9 @@ void run_shell_command(Shell& shell, ShellWindow& w, const std::string& name, co
     g_application_quit(G_APPLICATION(shell.app));
     return;
   }
-  refuse(command_not_found_text(name));
+  // Shell commands without GTK work of their own (the updater's, for example)
+  // are rows of the command table like any other command.
+  shell.dispatcher->invoke(Invocation{name, args, responder});
 }
 
 // --- the bridge --------------------------------------------------------------
