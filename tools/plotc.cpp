@@ -6,6 +6,8 @@
 //   plotc compile DRIVER.toml JOB.json [--bytes FILE]
 //       compiles a plot job (the JSON form the plot commands receive) and prints
 //       the preview reply as JSON; --bytes also writes the stream to FILE.
+//   plotc simulate DRIVER.toml JOB.json
+//       runs the read-back check and prints its report as JSON.
 //
 // Exit status: 0 success, 1 refused (driver, job or compile), 2 usage or I/O.
 
@@ -20,6 +22,7 @@
 #include "emit/calibration_gate.hpp"
 #include "emit/compile_plot_job.hpp"
 #include "plot_json/job_json.hpp"
+#include "plotc_simulate.hpp"
 
 namespace {
 
@@ -27,7 +30,8 @@ using zeft::plotter::json::Ordered;
 
 int usage() {
   std::cerr << "usage: plotc check DRIVER.toml\n"
-               "       plotc compile DRIVER.toml JOB.json [--bytes FILE]\n";
+               "       plotc compile DRIVER.toml JOB.json [--bytes FILE]\n"
+               "       plotc simulate DRIVER.toml JOB.json\n";
   return 2;
 }
 
@@ -110,6 +114,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 2 && args[0] == "check") return check(args[1]);
   if (args.size() == 3 && args[0] == "compile") return compile(args[1], args[2], "");
+  if (args.size() == 3 && args[0] == "simulate") return plotc_simulate(args[1], args[2]);
   if (args.size() == 5 && args[0] == "compile" && args[3] == "--bytes") {
     return compile(args[1], args[2], args[4]);
   }
