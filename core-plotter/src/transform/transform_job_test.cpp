@@ -409,6 +409,29 @@ TEST(Transform, HugeCopiesAreRefusedFastWithTheSmallJobsError) {
             "the job runs 43999999999.0 in along the roll and the Fixture Cutter takes 2000.0 in");
 }
 
+TEST(Transform, HugeCopiesFindTheFirstFailingCopyByBisection) {
+  // Swapped and mirrored copies move towards the origin across the roll; the
+  // first copy to cross it is found without laying out the four billion.
+  Driver d = fixture_driver();
+  d.limits.max_across_in = 1000;
+  PlotJob job = fixture_job({contour("near", {{0, 0}, {2, 1}, {4, 0.5}}), contour("far", {{5, 3}, {7, 4}})});
+  job.settings.axis_swap = true;
+  job.settings.mirror = true;
+  job.blank.height_in = 500;
+  std::optional<PlotError> first_small;
+  for (std::uint32_t copies = 2; copies < 200 && !first_small; ++copies) {
+    job.settings.copies = copies;
+    auto r = transform_job(job, d);
+    if (!r) first_small = r.error();
+  }
+  ASSERT_TRUE(first_small.has_value());
+  EXPECT_EQ(first_small->kind, PlotErrorKind::NEGATIVE_COORDINATE);
+  job.settings.copies = 4'000'000'000u;
+  auto huge = transform_job(job, d);
+  ASSERT_FALSE(huge.has_value());
+  EXPECT_EQ(huge.error(), *first_small);
+}
+
 TEST(Transform, CopiesBeyondEveryLimitAreStillBounded) {
   Driver d = fixture_driver();
   d.limits.max_feed_in = std::numeric_limits<double>::infinity();
