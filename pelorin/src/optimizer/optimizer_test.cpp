@@ -146,6 +146,26 @@ TEST(Optimize, WhenEverySeparationFailsThePoolGrowsAndCompressionStartsFromTheNa
   EXPECT_GE(s.strip.width, 8.0f);
 }
 
+TEST(Optimize, FailedAttemptLimitEndsExploration) {
+  auto inst = tight_row();
+  auto clock = std::make_shared<const colvane::FakeClock>(1ms);
+  ExplorationConfig e = quick_exploration(3600s);  // only the limit can end it
+  e.failed_attempt_limit = 2;
+  colvane::test::ScopedCapture capture(colvane::log::Level::Info);
+  Xoshiro256pp rng(3);
+  optimize(inst, rng, e, quick_compression(20ms), {clock, std::nullopt});
+  EXPECT_EQ(lines_with(capture.sink(), "[EXPL] max consecutive failed attempts (2), terminating").size(), 1u);
+  // The first failure is disrupted; the second ends the phase.
+  const auto messages = capture.sink().messages();
+  std::size_t last_shrink = 0;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    if (messages[i].rfind("[EXPL] shrinking strip", 0) == 0) last_shrink = i;
+  }
+  std::size_t picks = 0;
+  for (std::size_t i = last_shrink; i < messages.size(); ++i) picks += messages[i].rfind("[EXPL] starting solution ", 0) == 0;
+  EXPECT_EQ(picks, 1u);
+}
+
 TEST(Optimize, ShortLimitGivesTheConstructiveLayoutOrANarrowerOne) {
   auto inst = test::make_instance({test::rect_item(2.0f, 1.0f, 3, std::nullopt), test::l_item(3.0f, 2.0f, 1.0f, 2),
                                    test::triangle_item(2.0f, 2.0f, 2)},
