@@ -42,26 +42,32 @@ char32_t decode(std::string_view s, std::size_t i, std::size_t& len) {
 }  // namespace
 
 StreamText::StreamText(std::string_view bytes) : bytes_(bytes) {
-  chars_.reserve(bytes.size());
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii_ = false;
+      break;
+    }
+  }
+  if (ascii_) return;
   std::size_t i = 0;
   while (i < bytes.size()) {
     std::size_t len = 1;
-    const char32_t code = decode(bytes, i, len);
-    chars_.push_back(Char{code, i, len});
+    codes_.push_back(decode(bytes, i, len));
+    offsets_.push_back(i);
     i += len;
   }
+  offsets_.push_back(bytes.size());
 }
 
 std::string StreamText::text(std::size_t from, std::size_t to) const {
-  if (from >= chars_.size() || to <= from) return {};
-  if (to > chars_.size()) to = chars_.size();
-  const std::size_t begin = chars_[from].offset;
-  const std::size_t end = chars_[to - 1].offset + chars_[to - 1].length;
-  return std::string(bytes_.substr(begin, end - begin));
+  if (from >= size() || to <= from) return {};
+  if (to > size()) to = size();
+  if (ascii_) return std::string(bytes_.substr(from, to - from));
+  return std::string(bytes_.substr(offsets_[from], offsets_[to] - offsets_[from]));
 }
 
 bool StreamText::is_whitespace(std::size_t i) const {
-  return i < chars_.size() && is_unicode_whitespace(chars_[i].code);
+  return i < size() && is_unicode_whitespace(at(i));
 }
 
 bool StreamText::is_ascii_letter(std::size_t i) const {

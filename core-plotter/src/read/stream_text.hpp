@@ -15,10 +15,13 @@ class StreamText {
   // character of its own that is neither white space nor a letter.
   explicit StreamText(std::string_view bytes);
 
-  std::size_t size() const { return chars_.size(); }
-  bool at_end(std::size_t i) const { return i >= chars_.size(); }
+  std::size_t size() const { return ascii_ ? bytes_.size() : codes_.size(); }
+  bool at_end(std::size_t i) const { return i >= size(); }
   // The code point at i (U+FFFD for an undecodable byte); 0 past the end.
-  char32_t at(std::size_t i) const { return i < chars_.size() ? chars_[i].code : 0; }
+  char32_t at(std::size_t i) const {
+    if (i >= size()) return 0;
+    return ascii_ ? static_cast<char32_t>(static_cast<unsigned char>(bytes_[i])) : codes_[i];
+  }
   // The bytes of the characters [from, to).
   std::string text(std::size_t from, std::size_t to) const;
   // The bytes of the character at i.
@@ -30,13 +33,12 @@ class StreamText {
   bool is(std::size_t i, char c) const { return at(i) == static_cast<char32_t>(static_cast<unsigned char>(c)); }
 
  private:
-  struct Char {
-    char32_t code;
-    std::size_t offset;
-    std::size_t length;
-  };
+  // An ASCII stream (the usual case) is its own character table; otherwise each
+  // character's code point and byte offset are kept.
   std::string_view bytes_;
-  std::vector<Char> chars_;
+  bool ascii_ = true;
+  std::vector<char32_t> codes_;
+  std::vector<std::size_t> offsets_;  // one more than codes_: the end of the text
 };
 
 }  // namespace zeft::plotter

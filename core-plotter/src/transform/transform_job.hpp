@@ -31,7 +31,7 @@ struct TransformedJob {
 
 // No job may lay out more points than this in all its copies together. Machine
 // limits stop long jobs first; this bound holds where a driver sets none.
-inline constexpr std::uint64_t kMaxLaidOutPoints = 20'000'000;
+inline constexpr std::uint64_t kMaxLaidOutPoints = 5'000'000;
 
 // Refuses an upper origin corner (UNSUPPORTED_ORIGIN) and a point whose plotter
 // coordinates are not finite (COORDINATE_RANGE). With more than one copy it also

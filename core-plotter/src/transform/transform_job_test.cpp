@@ -442,7 +442,7 @@ TEST(Transform, CopiesBeyondEveryLimitAreStillBounded) {
   EXPECT_EQ(got.error(), plot_error_new(PlotErrorKind::COORDINATE_RANGE,
                                         "the job asks for 4000000000 copies of 4 points, "
                                         "16000000000 points in all, and one job lays out at most "
-                                        "20000000"));
+                                        "5000000"));
 }
 
 }  // namespace
