@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "geometry/broken_invariant.hpp"
 
@@ -16,31 +21,101 @@ const colvane::SPSurrogate& surrogate_of(const colvane::SimplePolygon& shape) {
 
 }  // namespace
 
+namespace {
+
+// The pole-pair sum of pair_overlap_proxy. The terms of one row (one pole p
+// against every pole q) are independent and are computed four at a time
+// where SSE2 is there (its square root and division are correctly rounded,
+// like the scalar ones, so every term is bit for bit the same); the terms are
+// then added to the sum one by one in pole order, which keeps the order of
+// the additions.
+// Terms min(r_p, r_q) * phi(d) of pole p against m poles q given as arrays.
+void row_terms(const colvane::Circle& p, const float* qx, const float* qy, const float* qr, std::size_t m, float eps,
+               float eps2, float two_eps, float* term) {
+  std::size_t j = 0;
+#if defined(__SSE2__)
+  const __m128 px = _mm_set1_ps(p.center.x);
+  const __m128 py = _mm_set1_ps(p.center.y);
+  const __m128 pr = _mm_set1_ps(p.radius);
+  const __m128 veps = _mm_set1_ps(eps);
+  const __m128 veps2 = _mm_set1_ps(eps2);
+  const __m128 vtwo_eps = _mm_set1_ps(two_eps);
+  for (; j + 4 <= m; j += 4) {
+    const __m128 r = _mm_loadu_ps(qr + j);
+    const __m128 dx = _mm_sub_ps(px, _mm_loadu_ps(qx + j));
+    const __m128 dy = _mm_sub_ps(py, _mm_loadu_ps(qy + j));
+    const __m128 dist = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)));
+    const __m128 d = _mm_sub_ps(_mm_add_ps(pr, r), dist);
+    const __m128 soft = _mm_div_ps(veps2, _mm_sub_ps(vtwo_eps, d));
+    const __m128 deep = _mm_cmpge_ps(d, veps);
+    const __m128 phi = _mm_or_ps(_mm_and_ps(deep, d), _mm_andnot_ps(deep, soft));
+    // std::min(p.radius, q.radius): q's radius only when strictly smaller.
+    const __m128 smaller = _mm_cmplt_ps(r, pr);
+    const __m128 rmin = _mm_or_ps(_mm_and_ps(smaller, r), _mm_andnot_ps(smaller, pr));
+    _mm_storeu_ps(term + j, _mm_mul_ps(rmin, phi));
+  }
+#endif
+  for (; j < m; ++j) {
+    const float dx = p.center.x - qx[j];
+    const float dy = p.center.y - qy[j];
+    const float dist = std::sqrt(dx * dx + dy * dy);
+    const float d = (p.radius + qr[j]) - dist;
+    const float phi = d >= eps ? d : eps2 / (two_eps - d);
+    term[j] = std::min(p.radius, qr[j]) * phi;
+  }
+}
+
+float pole_pair_sum(const colvane::SPSurrogate& ss, const colvane::SPSurrogate& ts, float eps) {
+  const float eps2 = eps * eps;
+  const float two_eps = 2.0f * eps;
+  const colvane::Circle* const sp = ss.poles.data();
+  const std::size_t ns = ss.poles.size();
+  const colvane::Circle* const tp = ts.poles.data();
+  const std::size_t nt = ts.poles.size();
+
+  // T's poles as three arrays, a chunk at a time (one chunk for every
+  // surrogate of this system, which has at most 64 poles).
+  constexpr std::size_t chunk = 128;
+  float qx[chunk];
+  float qy[chunk];
+  float qr[chunk];
+  float term[chunk];
+  auto load = [&](std::size_t start, std::size_t m) {
+    for (std::size_t j = 0; j < m; ++j) {
+      qx[j] = tp[start + j].center.x;
+      qy[j] = tp[start + j].center.y;
+      qr[j] = tp[start + j].radius;
+    }
+  };
+
+  float sum = 0.0f;
+  if (nt <= chunk) {
+    load(0, nt);
+    for (std::size_t i = 0; i < ns; ++i) {
+      row_terms(sp[i], qx, qy, qr, nt, eps, eps2, two_eps, term);
+      for (std::size_t k = 0; k < nt; ++k) sum += term[k];
+    }
+    return sum;
+  }
+  for (std::size_t i = 0; i < ns; ++i) {
+    for (std::size_t start = 0; start < nt; start += chunk) {
+      const std::size_t m = std::min(chunk, nt - start);
+      load(start, m);
+      row_terms(sp[i], qx, qy, qr, m, eps, eps2, two_eps, term);
+      for (std::size_t k = 0; k < m; ++k) sum += term[k];
+    }
+  }
+  return sum;
+}
+
+}  // namespace
+
 float pair_overlap_proxy(const colvane::SimplePolygon& s, const colvane::SimplePolygon& t) {
   const colvane::SPSurrogate& ss = surrogate_of(s);
   const colvane::SPSurrogate& ts = surrogate_of(t);
   const float eps = 0.01f * std::max(s.diameter, t.diameter);
-  const float eps2 = eps * eps;
-  const float two_eps = 2.0f * eps;
-
-  const colvane::Circle* const sp = ss.poles.data();
-  const colvane::Circle* const tp = ts.poles.data();
-  const std::size_t ns = ss.poles.size();
-  const std::size_t nt = ts.poles.size();
-  float sum = 0.0f;
-  for (std::size_t i = 0; i < ns; ++i) {
-    const colvane::Circle p = sp[i];
-    for (std::size_t j = 0; j < nt; ++j) {
-      const colvane::Circle q = tp[j];
-      const float dx = p.center.x - q.center.x;
-      const float dy = p.center.y - q.center.y;
-      const float dist = std::sqrt(dx * dx + dy * dy);
-      const float d = (p.radius + q.radius) - dist;
-      const float phi = d >= eps ? d : eps2 / (two_eps - d);
-      sum += std::min(p.radius, q.radius) * phi;
-    }
-  }
-  const float big_d = eps2 + 3.1415927f * sum;
+  const float sum = pole_pair_sum(ss, ts, eps);
+  const float big_d = eps * eps + 3.1415927f * sum;
   return std::sqrt(big_d) * std::sqrt(std::sqrt(ss.hull_area) * std::sqrt(ts.hull_area));
 }
 

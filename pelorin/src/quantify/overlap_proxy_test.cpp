@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "geometry/broken_invariant.hpp"
+#include "geometry/d_transformation.hpp"
 #include "testing/allocation_counter.hpp"
 
 namespace pelorin {
@@ -64,6 +65,45 @@ TEST(OverlapProxy, PairMeasureOnSingleCirclesFollowsTheFormula) {
   const float fexp = std::sqrt(feps * feps + 3.1415927f * fs) *
                      std::sqrt(std::sqrt(a.surrogate->hull_area) * std::sqrt(far.surrogate->hull_area));
   EXPECT_EQ(pair_overlap_proxy(a, far), fexp);
+}
+
+// The measure exactly as written, one pair after the other.
+float reference_pair_measure(const SimplePolygon& s, const SimplePolygon& t) {
+  const float eps = 0.01f * std::max(s.diameter, t.diameter);
+  float sum = 0.0f;
+  for (const Circle& p : s.surrogate->poles) {
+    for (const Circle& q : t.surrogate->poles) {
+      const float dx = p.center.x - q.center.x;
+      const float dy = p.center.y - q.center.y;
+      const float d = (p.radius + q.radius) - std::sqrt(dx * dx + dy * dy);
+      const float phi = d >= eps ? d : eps * eps / (2.0f * eps - d);
+      sum += std::min(p.radius, q.radius) * phi;
+    }
+  }
+  const float big_d = eps * eps + 3.1415927f * sum;
+  return std::sqrt(big_d) * std::sqrt(std::sqrt(s.surrogate->hull_area) * std::sqrt(t.surrogate->hull_area));
+}
+
+TEST(OverlapProxy, PairMeasureIsBitForBitTheWrittenFormula) {
+  // Concave and convex outlines with many poles, at many relative positions,
+  // and one surrogate with more poles than one chunk of the pole loop.
+  const SimplePolygon l = with_surrogate({{0, 0}, {5, 0}, {5, 1}, {1, 1}, {1, 4}, {0, 4}});
+  const SimplePolygon tri = with_surrogate({{0, 0}, {3, 0}, {1, 2.5f}});
+  SimplePolygon many = rect_at(0, 0, 2, 1);
+  while (many.surrogate->poles.size() < 300) {
+    const std::size_t k = many.surrogate->poles.size();
+    many.surrogate->poles.push_back(Circle{{0.01f * static_cast<float>(k % 97), 0.5f}, 0.001f * static_cast<float>(k % 13)});
+  }
+  ASSERT_GT(l.surrogate->poles.size(), 4u);
+  for (int k = 0; k < 60; ++k) {
+    const float x = -3.0f + 0.1f * static_cast<float>(k), y = 0.05f * static_cast<float>(k % 7);
+    const SimplePolygon moved_tri = transformed_clone(tri, transformation_from_d(DTransformation::from_valid(0.1f * static_cast<float>(k), x, y)));
+    const SimplePolygon moved_many = transformed_clone(many, transformation_from_d(DTransformation::from_valid(0.0f, x, y)));
+    EXPECT_EQ(pair_overlap_proxy(l, moved_tri), reference_pair_measure(l, moved_tri)) << k;
+    EXPECT_EQ(pair_overlap_proxy(moved_tri, l), reference_pair_measure(moved_tri, l)) << k;
+    EXPECT_EQ(pair_overlap_proxy(l, moved_many), reference_pair_measure(l, moved_many)) << k;
+    EXPECT_EQ(pair_overlap_proxy(moved_many, l), reference_pair_measure(moved_many, l)) << k;
+  }
 }
 
 TEST(OverlapProxy, ContainerMeasureOutsideGrowsWithDistance) {
