@@ -6,6 +6,7 @@
 
 #include "collision_detection/collector.hpp"
 #include "geometry/broken_invariant.hpp"
+#include "util/instance_item.hpp"
 #include "io/log.hpp"
 
 namespace pelorin {
@@ -43,7 +44,7 @@ void carry_neighbours(OverlapSeparator& sep, colvane::PlacedItemKey moved, colva
       colvane::transformation_from_d(old_d), colvane::transformation_inverse(colvane::transformation_from_d(new_d)));
   for (const colvane::PlacedItemKey k : neighbours) {
     const colvane::PlacedItem& n = sep.problem().layout.placed_items.at(k);
-    const colvane::Item& item = sep.problem().instance->items.at(n.item_id);
+    const colvane::Item& item = instance_item(sep.problem(), n.item_id);
     colvane::DTransformation d =
         colvane::decompose(colvane::transformation_multiply(motion, colvane::transformation_from_d(n.d_transf)));
     d.rotation = snap_rotation(d.rotation, item.allowed_rotations);
@@ -155,8 +156,8 @@ void disrupt_with_choices(OverlapSeparator& sep, std::span<const colvane::Placed
   const colvane::PlacedItem b = p.layout.placed_items.at(b_key);
   colvane::log::info(target_explore, "[EXPL] disrupting by swapping two large items (id: {} <-> {})", a.item_id,
                      b.item_id);
-  const colvane::Item& item_a = p.instance->items.at(a.item_id);
-  const colvane::Item& item_b = p.instance->items.at(b.item_id);
+  const colvane::Item& item_a = instance_item(p, a.item_id);
+  const colvane::Item& item_b = instance_item(p, b.item_id);
 
   colvane::DTransformation a_new = b.d_transf;
   a_new.rotation = snap_rotation(b.d_transf.rotation, item_a.allowed_rotations);

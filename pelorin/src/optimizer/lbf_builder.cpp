@@ -6,6 +6,7 @@
 
 #include "eval/lbf_evaluator.hpp"
 #include "geometry/broken_invariant.hpp"
+#include "util/instance_item.hpp"
 #include "sample/best_samples.hpp"
 #include "sample/coord_descent.hpp"
 #include "sample/uniform_sampler.hpp"
@@ -52,7 +53,10 @@ LbfBuilder::LbfBuilder(colvane::SPProblem& problem, Xoshiro256pp rng, SampleConf
     : problem_(problem), rng_(rng), config_(config) {}
 
 colvane::PlacedItemKey LbfBuilder::place_item(std::size_t item_index) {
-  const colvane::Item& item = problem_.instance->items.at(item_index);
+  const colvane::Item& item = instance_item(problem_, item_index);
+  if (problem_.remaining_demand[item_index] == 0) {
+    colvane::broken_invariant("no copy of item {} is left to place", item_index);
+  }
   while (true) {
     const std::optional<Sample> s = search_left_bottom(problem_, item, config_, rng_, n_evals_);
     if (s && s->eval.is_clear()) return problem_.place_item(item_index, s->d_transf);

@@ -81,6 +81,21 @@ TEST(LbfBuilder, AnItemTooTallEverywhereWidensThenRunsAway) {
   }
 }
 
+TEST(LbfBuilder, UnknownItemsAndItemsWithoutDemandAreBrokenInvariants) {
+  auto inst = test::make_instance({test::rect_item(1.0f, 1.0f)}, 4.0f, 10.0f);
+  auto problem = colvane::SPProblem::create(inst);
+  LbfBuilder lbf(problem, Xoshiro256pp(1));
+  EXPECT_THROW(lbf.place_item(1), colvane::BrokenInvariant);
+  lbf.place_item(0);
+  try {
+    lbf.place_item(0);
+    FAIL();
+  } catch (const colvane::BrokenInvariant& e) {
+    EXPECT_EQ(e.message(), "no copy of item 0 is left to place");
+  }
+  EXPECT_EQ(problem.strip.width, 10.0f);  // nothing widened
+}
+
 TEST(LbfBuilder, AnItemTooLongForTheStripWidensItUntilItFits) {
   auto inst = test::make_instance({test::rect_item(9.0f, 1.0f, 3)}, 4.0f, 5.0f);
   auto problem = colvane::SPProblem::create(inst);

@@ -4,6 +4,7 @@
 
 #include "eval/separation_evaluator.hpp"
 #include "geometry/broken_invariant.hpp"
+#include "util/instance_item.hpp"
 #include "sample/coord_descent.hpp"
 
 namespace pelorin {
@@ -18,7 +19,7 @@ PlacementSearch::PlacementSearch(const std::vector<colvane::Item>& items, const 
 Sample PlacementSearch::search_placement(const colvane::SPProblem& problem, const CollisionTracker& tracker,
                                          colvane::PlacedItemKey key, Xoshiro256pp& rng) {
   const colvane::PlacedItem& copy = problem.layout.placed_items.at(key);
-  const colvane::Item& item = problem.instance->items.at(copy.item_id);
+  const colvane::Item& item = instance_item(problem, copy.item_id);
   const colvane::CDEngine& cde = problem.layout.cde;
   const std::optional<colvane::HazardKey> hk = cde.hazard_index_of(key);
   if (!hk) throw colvane::BrokenInvariant("placed item should be registered in the CDE");
@@ -29,7 +30,7 @@ Sample PlacementSearch::search_placement(const colvane::SPProblem& problem, cons
   const std::span<const float> rotations = sampler_rotations(item.allowed_rotations);
   const colvane::Rect& container_box = problem.layout.container.outer_cd->bbox;
 
-  SeparationEvaluator evaluator(cde, tracker, shape, buffers_.at(copy.item_id), key, *hk, collector_);
+  SeparationEvaluator evaluator(cde, tracker, shape, buffers_[copy.item_id], key, *hk, collector_);
   best_.reset(0.05f * side);
 
   best_.report(Sample{copy.d_transf, evaluator.evaluate(copy.d_transf, SampleEval::invalid())});
