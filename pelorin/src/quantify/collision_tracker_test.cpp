@@ -1,5 +1,7 @@
 #include "quantify/collision_tracker.hpp"
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -100,6 +102,28 @@ TEST(CollisionTracker, AMovedCopyKeepsItsIndexAndWeights) {
   EXPECT_GT(t.pair_entry(1, 2).overlap, 0.0f);
   // The copy left behind still holds its stale view until it is recomputed.
   EXPECT_GT(t.overlap(moved), 0.0f);
+}
+
+TEST(CollisionTracker, ZoneHazardsAreNotSupported) {
+  // A container with an excluded zone; the optimizer never builds one, so a
+  // copy on it is a broken invariant rather than a silent zero.
+  auto inst = test::make_instance({test::rect_item(2.0f, 2.0f, 2)}, 10.0f, 20.0f);
+  auto outline = std::make_shared<const colvane::SimplePolygon>(colvane::polygon_from_rect(colvane::Rect{0, 0, 20, 10}));
+  auto zone = std::make_shared<const colvane::SimplePolygon>(colvane::polygon_from_rect(colvane::Rect{10, 0, 12, 10}));
+  const colvane::InputShape outer{outline, colvane::DTransformation{}, colvane::ShapeModifyConfig{},
+                                  colvane::ShapeModifyMode::Shrink};
+  auto container = colvane::container_new(1, outer, {colvane::ZoneShapes{0, {zone}, {zone}}}, colvane::CDEConfig{});
+  ASSERT_TRUE(container.has_value()) << container.error();
+  colvane::Layout layout = colvane::layout_new(*container);
+  colvane::layout_place_item(layout, *inst->items[0].shape, 0, at(3, 3));
+  EXPECT_NO_THROW(CollisionTracker{layout});
+  colvane::layout_place_item(layout, *inst->items[0].shape, 0, at(11, 3));
+  try {
+    CollisionTracker t(layout);
+    FAIL();
+  } catch (const colvane::BrokenInvariant& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("unsupported hazard entity: ", 0), 0u) << e.what();
+  }
 }
 
 TEST(CollisionTracker, CopiesAreIndependentAndRecomputeAllocatesNothing) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry/broken_invariant.hpp"
 #include "testing/allocation_counter.hpp"
 #include "util/rng.hpp"
 
@@ -37,6 +38,13 @@ TEST(UniformSampler, ItemLargerThanTheBoxAtEveryRotationGivesAnEmptySampler) {
   const Rect box{0, 0, 10, 10};
   EXPECT_TRUE(UniformSampler(bar, free_rotation_angles(), box, box).empty());
   EXPECT_TRUE(UniformSampler(bar, no_rotation_angles(), box, box).empty());
+  Xoshiro256pp g(1);
+  try {
+    UniformSampler(bar, free_rotation_angles(), box, box).sample(g);
+    FAIL();
+  } catch (const colvane::BrokenInvariant& e) {
+    EXPECT_STREQ(e.what(), "cannot sample empty range");
+  }
 }
 
 TEST(UniformSampler, ItemThatFitsOnlyAtOneRotationKeepsThatEntry) {
