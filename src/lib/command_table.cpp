@@ -20,6 +20,8 @@
 #include "lib/command_table.hpp"
 
 #include "lib/shell_info.hpp"
+#include "plot/driver_packs.hpp"
+#include "plot/plot_commands.hpp"
 #include "transport/print/print_commands.hpp"
 
 namespace zeft {
@@ -28,6 +30,14 @@ CommandTable production_command_table() {
   return CommandTable{
       // application shell
       {"shell_info", RunMode::sync, shell_info_command},
+      // plot service
+      {"plot_drivers", RunMode::sync, plot::plot_drivers_command},
+      {"plot_install_driver", RunMode::sync, plot::plot_install_driver_command},
+      {"plot_preview", RunMode::pool, plot::plot_preview_command, WorkerText::plot_module},
+      // driver packs
+      {"usb_seen", RunMode::task, plot::usb_seen_command},
+      {"drivers_missing", RunMode::task, plot::drivers_missing_command},
+      {"driver_pack_install", RunMode::task, plot::driver_pack_install_command},
       // devices and print queues
       {"plot_devices", RunMode::pool, transport::plot_devices_command},
       {"plot_unqueued", RunMode::pool, transport::plot_unqueued_command},

@@ -237,3 +237,94 @@ Ordered preview_json(const CompiledJob& job, const std::vector<PlotWarning>& dri
 }
 
 }  // namespace zeft::plotter::json
+
+namespace zeft::plotter::json {
+
+namespace {
+
+// The keys of a tagged object without its tag, in the order written.
+Json without_tag(const Json& object) {
+  Json rest = Json::object();
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    if (it.key() != "kind") rest[it.key()] = it.value();
+  }
+  return rest;
+}
+
+JsonRead<QueueDestination> read_queue_destination(const Json& value) {
+  static const std::vector<Field<QueueDestination>> fields = {
+      json_field("queue", true, &QueueDestination::queue, read_text),
+      json_field("label", false, &QueueDestination::label, read_text),
+      json_field("detail", false, &QueueDestination::detail, read_text, true),
+      json_field("baud", false, &QueueDestination::baud, read_u32, true),
+  };
+  return read_json_record(value, "variant PlotDevice::Queue", fields, QueueDestination{});
+}
+
+JsonRead<TcpDestination> read_tcp_destination(const Json& value) {
+  static const std::vector<Field<TcpDestination>> fields = {
+      json_field("host", true, &TcpDestination::host, read_text),
+      json_field("port", true, &TcpDestination::port, read_u16),
+  };
+  return read_json_record(value, "variant PlotDevice::Tcp", fields, TcpDestination{});
+}
+
+enum class DeviceKind { queue, tcp };
+
+}  // namespace
+
+JsonRead<PlotDevice> read_plot_device(const Json& value) {
+  static const Words<DeviceKind> kinds = {{"queue", DeviceKind::queue}, {"tcp", DeviceKind::tcp}};
+  Json tag;
+  Json rest;
+  if (value.is_object()) {
+    if (!value.contains("kind")) return std::unexpected(std::string("missing field `kind`"));
+    tag = value.at("kind");
+    rest = without_tag(value);
+  } else if (value.is_array()) {
+    if (value.empty()) return std::unexpected(std::string("missing field `kind`"));
+    tag = value[0];
+    rest = Json::array();
+    for (std::size_t i = 1; i < value.size(); ++i) rest.push_back(value[i]);
+  } else {
+    return std::unexpected(invalid_type(value, "internally tagged enum PlotDevice"));
+  }
+  auto kind = read_word<DeviceKind>(tag, kinds);
+  if (!kind) return std::unexpected(kind.error());
+  if (*kind == DeviceKind::queue) {
+    auto queue = read_queue_destination(rest);
+    if (!queue) return std::unexpected(queue.error());
+    return PlotDevice(std::move(*queue));
+  }
+  auto tcp = read_tcp_destination(rest);
+  if (!tcp) return std::unexpected(tcp.error());
+  return PlotDevice(std::move(*tcp));
+}
+
+JsonRead<MachineJobSettings> read_machine_job_settings(const Json& value) {
+  static const std::vector<Field<MachineJobSettings>> fields = {
+      json_field("condition", false, &MachineJobSettings::condition, read_u32, true),
+      json_field("overcut_in", false, &MachineJobSettings::overcut_in, read_f64),
+      json_field("arcs", false, &MachineJobSettings::arcs, read_bool, true),
+  };
+  return read_json_record(value, "MachineJobSettings", fields, MachineJobSettings{});
+}
+
+Ordered to_json(const PlotDevice& device) {
+  Ordered o;
+  if (const auto* q = std::get_if<QueueDestination>(&device)) {
+    o["kind"] = "queue";
+    o["queue"] = q->queue;
+    o["label"] = q->label;
+    o["detail"] = q->detail ? Ordered(*q->detail) : Ordered(nullptr);
+    o["baud"] = q->baud ? Ordered(*q->baud) : Ordered(nullptr);
+  } else {
+    const auto& t = std::get<TcpDestination>(device);
+    o["kind"] = "tcp";
+    o["host"] = t.host;
+    o["port"] = t.port;
+  }
+  return o;
+}
+
+}  // namespace zeft::plotter::json

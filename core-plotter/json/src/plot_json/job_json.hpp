@@ -12,6 +12,8 @@
 #include "driver/calibration.hpp"
 #include "driver/plot_error.hpp"
 #include "emit/compiled_job.hpp"
+#include "job/machine_job_settings.hpp"
+#include "job/plot_device.hpp"
 #include "job/plot_job.hpp"
 #include "plot_json/strict_json.hpp"
 
@@ -24,6 +26,10 @@ JsonRead<Blank> read_blank(const Json& value);
 JsonRead<Extents> read_extents(const Json& value);
 JsonRead<ToolAssign> read_tool_assign(const Json& value);
 JsonRead<CalibrationRecord> read_calibration_record(const Json& value);
+// Tagged by `kind` ("queue" or "tcp"), which may stand anywhere among the keys;
+// the positional form is the tag followed by the variant's values.
+JsonRead<PlotDevice> read_plot_device(const Json& value);
+JsonRead<MachineJobSettings> read_machine_job_settings(const Json& value);
 
 // Parse and read in one go.
 JsonRead<PlotJob> plot_job_from_text(std::string_view text);
@@ -37,6 +43,8 @@ Ordered to_json(const PlotWarning& warning);
 // {"code": "ZEFT_PLOT_<KIND>", "message", "subject"}.
 Ordered to_json(const PlotError& error);
 Ordered to_json(const CalibrationRecord& record);
+// {"kind": "queue", "queue", "label", "detail", "baud"} or {"kind": "tcp", "host", "port"}.
+Ordered to_json(const PlotDevice& device);
 // {"kind": "allowed"} or {"kind": "calibration-only", "reason": ...}.
 Ordered send_gate_json(const std::optional<std::string>& gate_reason);
 // The preview reply: text (the stream, or null), bytes_len, sha256, stats, order,

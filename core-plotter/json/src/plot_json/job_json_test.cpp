@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace zeft::plotter::json {
 namespace {
@@ -101,6 +102,113 @@ TEST(PlotJobJson, Refusals) {
     ASSERT_FALSE(r) << text;
     EXPECT_EQ(r.error(), message) << text;
   }
+}
+
+// One representative case per refusal rule, spread over the records that are
+// not the job itself, in object and positional form.
+TEST(PlotRecordsJson, RefusalRulesOverEveryRecord) {
+  using Reader = std::function<std::optional<std::string>(const Json&)>;
+  auto as = [](auto read) -> Reader {
+    return [read](const Json& v) -> std::optional<std::string> {
+      auto r = read(v);
+      if (r) return std::nullopt;
+      return r.error();
+    };
+  };
+  const Reader device = as(read_plot_device);
+  const Reader machine = as(read_machine_job_settings);
+  const Reader extents = as(read_extents);
+  const Reader tool = as(read_tool_assign);
+  const Reader contour = as(read_contour);
+  const Reader blank = as(read_blank);
+  struct Case {
+    const char* rule;
+    Reader read;
+    std::string text;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"unknown", extents, R"({"width_in": 1, "depth_in": 2})",
+       "unknown field `depth_in`, expected `width_in` or `height_in`"},
+      {"unknown", tool, R"({"colour": "c", "pen": 2})", "unknown field `pen`, expected `colour` or `tool`"},
+      {"unknown", device, R"({"kind": "tcp", "host": "h", "port": 1, "label": "x"})",
+       "unknown field `label`, expected `host` or `port`"},
+      {"unknown", device, R"({"queue": "q", "speed": 1, "kind": "queue"})",
+       "unknown field `speed`, expected one of `queue`, `label`, `detail`, `baud`"},
+      {"unknown", machine, R"({"force": 3})",
+       "unknown field `force`, expected one of `condition`, `overcut_in`, `arcs`"},
+      {"missing", blank, R"({"width_in": 1, "height_in": 2})", "missing field `at_y_in`"},
+      {"missing", device, R"({"queue": "q"})", "missing field `kind`"},
+      {"missing", device, R"({"kind": "tcp", "host": "h"})", "missing field `port`"},
+      {"missing", contour, R"({"id": "a", "colour": "c", "closed": true})", "missing field `points`"},
+      {"duplicate", device, R"({"kind": "tcp", "host": "h", "host": "i", "port": 1})", "duplicate field `host`"},
+      {"type", device, R"("tcp")", "invalid type: string \"tcp\", expected internally tagged enum PlotDevice"},
+      {"type", device, R"({"kind": 1, "queue": "q"})", "invalid type: integer `1`, expected variant identifier"},
+      {"type", blank, R"(true)", "invalid type: boolean `true`, expected struct Blank"},
+      {"type", contour, R"({"id": "a", "colour": "c", "closed": true, "points": {}})",
+       "invalid type: map, expected a sequence"},
+      {"type", contour, R"({"id": "a", "colour": "c", "closed": true, "points": [3]})",
+       "invalid type: integer `3`, expected an array of length 2"},
+      {"type", tool, R"({"colour": "c", "tool": 1.5})", "invalid type: floating point `1.5`, expected u32"},
+      {"type", machine, R"({"arcs": "yes"})", "invalid type: string \"yes\", expected a boolean"},
+      {"length", contour, R"({"id": "a", "colour": "c", "closed": true, "points": [[1, 2, 3]]})",
+       "invalid length 3, expected an array of length 2"},
+      {"length", extents, R"([1])", "invalid length 1, expected struct Extents with 2 elements"},
+      {"length", tool, R"([])", "invalid length 0, expected struct ToolAssign with 2 elements"},
+      {"length", blank, R"([1, 2])", "invalid length 2, expected struct Blank with 3 elements"},
+      {"length", contour, R"(["a", ""])", "invalid length 2, expected struct Contour with 5 elements"},
+      {"length", device, R"(["queue"])", "invalid length 0, expected struct variant PlotDevice::Queue with 4 elements"},
+      {"length", device, R"(["tcp", "h"])", "invalid length 1, expected struct variant PlotDevice::Tcp with 2 elements"},
+      {"null", machine, R"({"overcut_in": null})", "invalid type: null, expected f64"},
+      {"null", device, R"({"kind": "queue", "queue": "q", "label": null})", "invalid type: null, expected a string"},
+      {"null", contour, R"({"id": "a", "part": null, "colour": "c", "closed": true, "points": []})",
+       "invalid type: null, expected a string"},
+      {"range", device, R"({"kind": "tcp", "host": "h", "port": 70000})",
+       "invalid value: integer `70000`, expected u16"},
+      {"range", device, R"({"kind": "queue", "queue": "com:/dev/ttyS0", "baud": -9600})",
+       "invalid value: integer `-9600`, expected u32"},
+      {"range", machine, R"({"condition": 4294967296})", "invalid value: integer `4294967296`, expected u32"},
+      {"variant", device, R"({"kind": "serial", "queue": "q"})", "unknown variant `serial`, expected `queue` or `tcp`"},
+      {"variant", device, R"({"kind": "Queue", "queue": "q"})", "unknown variant `Queue`, expected `queue` or `tcp`"},
+  };
+  for (const auto& c : cases) {
+    auto value = parse_strict(c.text);
+    std::optional<std::string> refusal = value ? c.read(*value) : std::optional<std::string>(value.error());
+    ASSERT_TRUE(refusal) << c.rule << ": " << c.text;
+    EXPECT_EQ(*refusal, c.message) << c.rule << ": " << c.text;
+  }
+}
+
+TEST(PlotRecordsJson, DevicesAndMachineSettingsRead) {
+  // The tag may stand anywhere; a serial destination needs only kind, queue and baud.
+  auto serial = read_plot_device(*parse_strict(R"({"queue": "com:/dev/ttyUSB0", "baud": 38400, "kind": "queue"})"));
+  ASSERT_TRUE(serial) << serial.error();
+  const auto& q = std::get<QueueDestination>(*serial);
+  EXPECT_EQ(q.queue, "com:/dev/ttyUSB0");
+  EXPECT_EQ(q.label, "");
+  EXPECT_FALSE(q.detail);
+  EXPECT_EQ(q.baud, 38400u);
+  EXPECT_EQ(to_json(*serial).dump(),
+            R"({"kind":"queue","queue":"com:/dev/ttyUSB0","label":"","detail":null,"baud":38400})");
+
+  auto tcp = read_plot_device(*parse_strict(R"(["tcp", "10.0.0.5", 9100])"));
+  ASSERT_TRUE(tcp) << tcp.error();
+  EXPECT_EQ(std::get<TcpDestination>(*tcp), (TcpDestination{"10.0.0.5", 9100}));
+  auto queue = read_plot_device(*parse_strict(R"(["queue", "Q", "Cutter", null, null])"));
+  ASSERT_TRUE(queue) << queue.error();
+  EXPECT_EQ(std::get<QueueDestination>(*queue).label, "Cutter");
+
+  auto empty = read_machine_job_settings(*parse_strict("{}"));
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(*empty, MachineJobSettings{});
+  auto full = read_machine_job_settings(*parse_strict(R"({"condition": 3, "overcut_in": 0.02, "arcs": null})"));
+  ASSERT_TRUE(full) << full.error();
+  EXPECT_EQ(full->condition, 3u);
+  EXPECT_EQ(full->overcut_in, 0.02);
+  EXPECT_FALSE(full->arcs);
+  auto positional = read_machine_job_settings(*parse_strict("[null, 0.5]"));
+  ASSERT_TRUE(positional) << positional.error();
+  EXPECT_EQ(positional->overcut_in, 0.5);
 }
 
 TEST(CalibrationJson, RoundTripsThroughJsonAndToml) {

@@ -1,0 +1,39 @@
+#include "plot/plot_commands.hpp"
+
+#include "plot/driver_catalogue.hpp"
+#include "plot/install_driver.hpp"
+#include "plot/plot_preview.hpp"
+#include "plot_json/job_json.hpp"
+
+namespace zeft::plot {
+
+namespace {
+
+Outcome answer(std::expected<Json, CommandError> result) {
+  if (!result) return reject(result.error());
+  return reply(std::move(*result));
+}
+
+}  // namespace
+
+Outcome plot_drivers_command(const Call& call) {
+  Json list = Json::array();
+  for (const auto& entry : load_driver_catalogue(call.app)) list.push_back(entry.summary());
+  return reply(std::move(list));
+}
+
+Outcome plot_install_driver_command(const Call& call) {
+  auto toml = call.args.text("toml");
+  if (!toml) return reject(toml.error());
+  auto trusted = call.args.boolean("trusted");
+  if (!trusted) return reject(trusted.error());
+  return answer(install_driver(call.app, *toml, *trusted));
+}
+
+Outcome plot_preview_command(const Call& call) {
+  auto job = call.args.record<plotter::PlotJob>("job", plotter::json::read_plot_job);
+  if (!job) return reject(job.error());
+  return answer(plot_preview(call.app, *job));
+}
+
+}  // namespace zeft::plot

@@ -1,0 +1,14 @@
+#pragma once
+// The bodies of the plot commands in the command table.
+#include "lib/command.hpp"
+
+namespace zeft::plot {
+
+// [DriverSummary, ...] in catalogue order; never rejects.
+Outcome plot_drivers_command(const Call& call);
+// `toml` text, `trusted` boolean: the installed driver's DriverSummary, or a CommandError.
+Outcome plot_install_driver_command(const Call& call);
+// `job` PlotJob: PlotPreview, or a CommandError.
+Outcome plot_preview_command(const Call& call);
+
+}  // namespace zeft::plot
