@@ -4,7 +4,7 @@
 // the left and then lowest that random sampling and coordinate descent find.
 // A copy that finds no free position widens the strip by 1.2 and tries again,
 // until the width passes twice the summed diameters of all copies
-// ("strip-width is running away (>{:.3}), item {} does not seem to fit into
+// ("strip-width is running away (>{:.3f}), item {} does not seem to fit into
 // the strip").
 //
 // place_item:
