@@ -11,6 +11,7 @@
 #include "updater/https_test_server.hpp"
 #include "updater/minisign.hpp"
 #include "updater/signing_test_support.hpp"
+#include "updater/updater_commands.hpp"
 #include "updater/updater_service.hpp"
 
 namespace zeft::updater {
@@ -352,6 +353,51 @@ TEST_F(UpdateFlow, TheServiceHoldsFoundUpdatesForTheShellAndKnowsWhatToRelaunch)
   auto current = service.check();
   ASSERT_TRUE(current) << current.error();
   EXPECT_TRUE(current->is_null());
+}
+
+// Records the events a command emits.
+class RecordingSink final : public EventSink {
+ public:
+  std::expected<void, std::string> emit(std::string_view name, const Json& payload) override {
+    events.emplace_back(std::string(name), payload.dump());
+    return {};
+  }
+  std::vector<std::pair<std::string, std::string>> events;
+};
+
+TEST_F(UpdateFlow, TheCommandsCheckAndInstallThroughTheProcessUpdater) {
+  RecordingSink sink;
+  AppHandle app(sink);
+  Arguments none("updater|check", Json::object());
+  use_updater_service(nullptr);
+  auto refused = updater_check_command(Call{"updater|check", none, app});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), Json(not_set_up_text));
+
+  auto package = test::make_package(dir_.path(), "1.0.77");
+  offer("1.0.77", package, "version:1.0.77");
+  use_updater_service(std::make_unique<UpdaterService>(config(), running, target()));
+  auto found = updater_check_command(Call{"updater|check", none, app});
+  ASSERT_TRUE(found) << found.error().dump();
+  ASSERT_TRUE(found->is_object());
+  std::uint64_t rid = (*found)["rid"].get<std::uint64_t>();
+
+  Arguments missing("updater|download_and_install", Json::object());
+  auto bad = updater_download_and_install_command(Call{"updater|download_and_install", missing, app});
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), Json("invalid args `rid` for command `updater|download_and_install`: command "
+                              "updater|download_and_install missing required key rid"));
+  EXPECT_FALSE(installed_program());
+
+  Arguments with_rid("updater|download_and_install", Json{{"rid", rid}});
+  auto done = updater_download_and_install_command(Call{"updater|download_and_install", with_rid, app});
+  ASSERT_TRUE(done) << done.error().dump();
+  EXPECT_TRUE(done->is_null());
+  ASSERT_GE(sink.events.size(), 3u);
+  for (const auto& [name, payload] : sink.events) EXPECT_EQ(name, "updater://download");
+  EXPECT_EQ(sink.events.back().second, R"({"event":"Finished"})");
+  EXPECT_EQ(installed_program(), fs::weakly_canonical(app_) / "zeft");
+  use_updater_service(nullptr);
 }
 
 TEST(UpdaterConfig, TakesTheCompiledInSettings) {
