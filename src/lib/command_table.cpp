@@ -34,6 +34,7 @@ CommandTable production_command_table() {
       {"plot_drivers", RunMode::sync, plot::plot_drivers_command},
       {"plot_install_driver", RunMode::sync, plot::plot_install_driver_command},
       {"plot_preview", RunMode::pool, plot::plot_preview_command, WorkerText::plot_module},
+      {"plot_send", RunMode::pool, plot::plot_send_command, WorkerText::plot_send},
       // driver packs
       {"usb_seen", RunMode::task, plot::usb_seen_command},
       {"drivers_missing", RunMode::task, plot::drivers_missing_command},

@@ -3,6 +3,7 @@
 #include "plot/driver_catalogue.hpp"
 #include "plot/install_driver.hpp"
 #include "plot/plot_preview.hpp"
+#include "plot/plot_send.hpp"
 #include "plot_json/job_json.hpp"
 
 namespace zeft::plot {
@@ -34,6 +35,22 @@ Outcome plot_preview_command(const Call& call) {
   auto job = call.args.record<plotter::PlotJob>("job", plotter::json::read_plot_job);
   if (!job) return reject(job.error());
   return answer(plot_preview(call.app, *job));
+}
+
+}  // namespace zeft::plot
+
+namespace zeft::plot {
+
+Outcome plot_send_command(const Call& call) {
+  auto job = call.args.record<plotter::PlotJob>("job", plotter::json::read_plot_job);
+  if (!job) return reject(job.error());
+  auto device = call.args.record<plotter::PlotDevice>("device", plotter::json::read_plot_device);
+  if (!device) return reject(device.error());
+  auto expected = call.args.optional_text("expectSha256");
+  if (!expected) return reject(expected.error());
+  auto sent = plot_send(call.app, *job, *device, *expected);
+  if (!sent) return reject(sent.error());
+  return reply(plotter::json::to_json(*sent));
 }
 
 }  // namespace zeft::plot

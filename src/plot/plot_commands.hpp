@@ -10,5 +10,7 @@ Outcome plot_drivers_command(const Call& call);
 Outcome plot_install_driver_command(const Call& call);
 // `job` PlotJob: PlotPreview, or a CommandError.
 Outcome plot_preview_command(const Call& call);
+// `job` PlotJob, `device` PlotDevice, `expectSha256` optional text: SendResult, or a CommandError.
+Outcome plot_send_command(const Call& call);
 
 }  // namespace zeft::plot

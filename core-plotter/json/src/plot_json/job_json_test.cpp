@@ -198,6 +198,14 @@ TEST(PlotRecordsJson, DevicesAndMachineSettingsRead) {
   ASSERT_TRUE(queue) << queue.error();
   EXPECT_EQ(std::get<QueueDestination>(*queue).label, "Cutter");
 
+  // Whole numbers built in code are signed values; they read like parsed ones.
+  auto built = read_plot_device(Json{{"kind", "tcp"}, {"host", "h"}, {"port", 9100}});
+  ASSERT_TRUE(built) << built.error();
+  EXPECT_EQ(std::get<TcpDestination>(*built).port, 9100);
+  auto too_big = read_plot_device(Json{{"kind", "tcp"}, {"host", "h"}, {"port", 70000}});
+  ASSERT_FALSE(too_big);
+  EXPECT_EQ(too_big.error(), "invalid value: integer `70000`, expected u16");
+
   auto empty = read_machine_job_settings(*parse_strict("{}"));
   ASSERT_TRUE(empty);
   EXPECT_EQ(*empty, MachineJobSettings{});

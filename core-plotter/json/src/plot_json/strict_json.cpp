@@ -105,8 +105,10 @@ JsonRead<U> read_unsigned(const Json& value, std::string_view name) {
     return static_cast<U>(n);
   }
   if (value.is_number_integer()) {
-    return std::unexpected(
-        fmt::format("invalid value: integer `{}`, expected {}", value.get<std::int64_t>(), name));
+    // A value built in code holds small whole numbers as signed ones.
+    const std::int64_t n = value.get<std::int64_t>();
+    if (n >= 0 && static_cast<std::uint64_t>(n) <= std::numeric_limits<U>::max()) return static_cast<U>(n);
+    return std::unexpected(fmt::format("invalid value: integer `{}`, expected {}", n, name));
   }
   return std::unexpected(invalid_type(value, name));
 }
