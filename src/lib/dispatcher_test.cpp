@@ -284,3 +284,26 @@ TEST(ProductionTable, NamesAreUniqueSnakeCase) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Dispatcher, EndingItWaitsForTheBodiesStillRunning) {
+  zeft::test::RecordingEventSink events;
+  std::atomic<int> finished{0};
+  auto slow = [&](const zeft::Call&) -> zeft::Outcome {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ++finished;
+    return zeft::reply(nullptr);
+  };
+  std::vector<zeft::test::PendingAnswer> pending;
+  {
+    zeft::Dispatcher d(zeft::CommandTable{{"slow", zeft::RunMode::pool, slow}, {"slow_task", zeft::RunMode::task, slow}},
+                       zeft::AppHandle(events));
+    for (int i = 0; i < 3; ++i) pending.push_back(zeft::test::start_command(d, "slow"));
+    pending.push_back(zeft::test::start_command(d, "slow_task"));
+  }
+  EXPECT_EQ(finished, 4);
+  for (auto& p : pending) EXPECT_TRUE(p.ready());
+}
+
+}  // namespace

@@ -55,8 +55,13 @@ Runtime::~Runtime() {
   // The pool's threads end once no work is outstanding; a running blocking body
   // holds outstanding work until its continuation has run.
   impl_->pool.join();
-  std::lock_guard lock(impl_->mutex);
-  for (auto& t : impl_->threads) {
+  // Joined outside the lock: a finishing body thread takes it to record itself.
+  std::list<std::thread> threads;
+  {
+    std::lock_guard lock(impl_->mutex);
+    threads.swap(impl_->threads);
+  }
+  for (auto& t : threads) {
     if (t.joinable()) t.join();
   }
 }
