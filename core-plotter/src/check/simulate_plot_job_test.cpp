@@ -138,6 +138,31 @@ TEST(SimulatePlotJob, CompiledJobsReadBackWithoutFindings) {
          d.commands.select_tool = "SP{tool};";
          d.commands.terminate = {"PU0,0;SP0"};
        }},
+      {"cut by colour with two tools", [](PlotJob& j, Driver& d) {
+         d.capabilities.tools = 2;
+         d.commands.select_tool = "SP{tool};";
+         j.settings.cut_by_colour = true;
+         j.settings.tool_map = {ToolAssign{"#ff0000", 2}};
+         j.contours.push_back(contour("red", {{3, 1}, {4, 1}, {4, 2}}, true, "#FF0000"));
+         test::fit_witness(j);
+       }},
+      {"cut by colour: tools 1, 2, 1 with a weed border, passes, arcs and tool parking",
+       [](PlotJob& j, Driver& d) {
+         d.capabilities.tools = 2;
+         d.commands.select_tool = "SP{tool};";
+         d.commands.arc_relative = "AR{dx},{dy},{sweep},{chord};";
+         d.commands.terminate = {"PU0,0;SP0"};
+         d.end_of_job.steps = {EndStep{EndStepKind::park_tool, {}, "", ""}};
+         j.settings.cut_by_colour = true;
+         j.settings.multi_cut = 2;
+         j.settings.weed_border = 0.25;
+         j.settings.tool_map = {ToolAssign{"#ff0000", 2}};
+         j.contours.push_back(contour("red", {{3, 1}, {4, 1}, {4, 2}}, true, "#FF0000"));
+         Contour bow = contour("bow", {{1, 10}, {2, 11}, {3, 11.4}, {4, 11.5}, {5, 11.4}, {6, 11}, {7, 10}});
+         bow.colour = "#ff0000";
+         j.contours.push_back(bow);
+         test::fit_witness(j);
+       }},
       {"set origin token exempt", [](PlotJob&, Driver& d) {
          d.end_of_job.steps = {EndStep{EndStepKind::set_origin, {}, "!PG", ""}};
          d.separator = Separator{true, {"PG"}, "-", ""};
@@ -148,6 +173,50 @@ TEST(SimulatePlotJob, CompiledJobsReadBackWithoutFindings) {
     Driver d = fixture_driver();
     c.setup(job, d);
     EXPECT_EQ(simulate(job, d), Findings{}) << c.name << "\n" << *compile_plot_job(job, d, true)->bytes;
+  }
+}
+
+TEST(SimulatePlotJob, CutByColourReadsBackOnHpglAndDmplDescriptions) {
+  const std::string lift = "end_of_job = { owner = \"host\", steps = [{ step = \"lift_tool\" }] }";
+  auto by_colour = [](const Driver& d) {
+    PlotJob job = job_of({contour("red", {{1, 1}, {2, 1}, {2, 2}, {1, 2}}, true, "#FF0000"),
+                          square("green", 3, 1, 1)});
+    job.driver_id = d.id;
+    job.driver_revision = d.revision;
+    job.blank = Blank{10, 24, 0};
+    job.settings.cut_by_colour = true;
+    job.settings.tool_map = {ToolAssign{"#ff0000", 2}, ToolAssign{"#009846", 1}};
+    return job;
+  };
+  {
+    // A loaded two-tool HP-GL description: the blade is lifted before every select.
+    Driver d = parsed(test::minimal_hpgl()
+                          .set("commands", "commands = { initialise = [\"IN\"], select_tool = \"SP{tool}\", "
+                                           "move_up = \"PU{x},{y}\", move_down = \"PD{x},{y}\", "
+                                           "terminate = [\"PU0,0\"] }")
+                          .set("capabilities", "capabilities = { tools = 2, arcs = false, cross_cut = false }")
+                          .set("end_of_job", lift)
+                          .text());
+    const PlotJob job = by_colour(d);
+    auto report = simulate_plot_job(job, d);
+    ASSERT_TRUE(report.has_value()) << report.error().message;
+    EXPECT_EQ(messages(report->findings), Findings{}) << *report->job.bytes;
+    EXPECT_TRUE(report->passed);
+    EXPECT_EQ(report->job.stats.tool_changes, 1u);
+    EXPECT_NE(report->job.bytes->find("PD1016,1016;\nPU1016,1016;\nSP1;\nPU3048,1016;"), std::string::npos)
+        << *report->job.bytes;
+  }
+  {
+    // A DM/PL machine leaves tools to its panel: one tool, so the map changes nothing.
+    Driver d = parsed(test::minimal_dmpl().set("end_of_job", lift).text());
+    PlotJob job = by_colour(d);
+    EXPECT_EQ(simulate(job, d), Findings{});
+    const auto with = compile_plot_job(job, d, true);
+    job.settings.cut_by_colour = false;
+    const auto without = compile_plot_job(job, d, true);
+    ASSERT_TRUE(with && without);
+    EXPECT_EQ(*with->bytes, *without->bytes);
+    EXPECT_EQ(with->stats.tool_changes, 0u);
   }
 }
 

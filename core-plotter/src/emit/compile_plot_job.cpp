@@ -225,6 +225,25 @@ std::expected<CompiledJob, PlotError> compile_plot_job(const PlotJob& job, const
   auto bounds = check_ranges(groups, job, driver, warnings);
   if (!bounds) return std::unexpected(bounds.error());
 
+  // A machine without a length limit takes a job of any length, and panels split
+  // every long edge at each boundary it crosses: refuse a job whose panels would
+  // lay out more points than any job may, before building them.
+  const CutListOptions cut_options = cut_list_options(job, driver);
+  if (const std::uint64_t added = panel_boundary_points(groups, cut_options); added > 0) {
+    const std::uint64_t points = count_points(groups);
+    if (added > kMaxLaidOutPoints || points + added > kMaxLaidOutPoints) {
+      const PlotBounds& b = *bounds;
+      const double run = feed == 0 ? static_cast<double>(b.max_x) - static_cast<double>(b.min_x)
+                                   : static_cast<double>(b.max_y) - static_cast<double>(b.min_y);
+      return std::unexpected(plot_error_new(
+          PlotErrorKind::COORDINATE_RANGE,
+          fmt::format("the job runs {:.1f} in along the roll, and panels of {:.1f} in would add up to {} "
+                      "boundary points to its {} points; one job lays out at most {}",
+                      run / P, static_cast<double>(*cut_options.panel_length) / P, added, points,
+                      kMaxLaidOutPoints)));
+    }
+  }
+
   order_pieces(groups, job.settings.sort, driver.geometry.feed_axis);
 
   CompiledJob result;
@@ -242,7 +261,7 @@ std::expected<CompiledJob, PlotError> compile_plot_job(const PlotJob& job, const
   plan.condition = job.settings.condition;
   plan.passes = passes;
   plan.fit = fit;
-  const std::vector<CutEntry> entries = build_cut_list(groups, cut_list_options(job, driver));
+  const std::vector<CutEntry> entries = build_cut_list(groups, cut_options);
   const EmissionFigures figures = emit_cut_list(emitter, entries, groups, plan);
 
   const double deepest = deepest_part(groups, feed);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 #include "driver/parse_driver.hpp"
@@ -238,6 +240,45 @@ TEST(CompilePlotJob, RangeBoundaries) {
   EXPECT_EQ(over.error().kind, PlotErrorKind::OVER_BLANK_WIDTH);
 }
 
+TEST(CompilePlotJob, PanelsThatWouldLayOutTooManyPointsAreRefused) {
+  // A machine with no length limit and no parser limit takes a line 6 million
+  // inches long; in 1 in panels it would grow 6 million boundary points.
+  Driver d = golden_hpgl();
+  d.limits.max_feed_in = std::numeric_limits<double>::infinity();
+  PlotJob job = square_job(d);
+  Contour line;
+  line.id = "line";
+  line.colour = "#009846";
+  line.points = {{1, 1}, {6000001, 1}};
+  job.contours = {line};
+  job.witness = Extents{6000000, 0};
+  auto plain = compile_plot_job(job, d, false);  // without panels it is two points
+  ASSERT_TRUE(plain) << plain.error().message;
+  EXPECT_DOUBLE_EQ(plain->stats.feed_in, 6000000.0);
+
+  job.settings.segment_in = 1;
+  auto r = compile_plot_job(job, d, false);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, PlotErrorKind::COORDINATE_RANGE);
+  EXPECT_EQ(r.error().message,
+            "the job runs 6000000.0 in along the roll, and panels of 1.0 in would add up to 6000000 "
+            "boundary points to its 2 points; one job lays out at most 5000000");
+  EXPECT_FALSE(r.error().subject);
+
+  // A machine that states its length refuses the job for that first.
+  d.limits.max_feed_in = 2000;
+  r = compile_plot_job(job, d, false);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, PlotErrorKind::OVER_MACHINE_LENGTH);
+
+  // Panels of a job inside the bound are laid out as before.
+  d.limits.max_feed_in = std::numeric_limits<double>::infinity();
+  job.contours[0].points = {{1, 1}, {1001, 1}};
+  job.witness = Extents{1000, 0};
+  auto fine = compile_plot_job(job, d, false);
+  ASSERT_TRUE(fine) << fine.error().message;
+}
+
 // Statements of the stream without their terminator.
 std::vector<std::string> statements_of(const PlotJob& job, const Driver& d) {
   std::vector<std::string> out;
@@ -286,6 +327,53 @@ TEST(CompilePlotJob, ToolSelectionAndConditions) {
   EXPECT_EQ(selects, (std::vector<std::string>{"SP2", "SP1"}));
   EXPECT_EQ(c.stats.tool_changes, 1u);
   EXPECT_EQ(c.order, (std::vector<OrderEntry>{{"a", 0, false}, {"c", 0, false}, {"b", 0, false}}));
+}
+
+TEST(CompilePlotJob, ToolChangeLiftsTheBladeWhereTheLastCutEnded) {
+  Driver two = golden_hpgl();
+  two.capabilities.tools = 2;
+  two.commands.select_tool = "SP{tool}";
+  PlotJob job = square_job(two);
+  job.settings.cut_by_colour = true;
+  job.settings.tool_map = {ToolAssign{"#ff0000", 2}};
+  job.contours = {closed_square("red", 1, 1, 1, "#FF0000"), closed_square("green", 3, 1, 1)};
+  job.witness = Extents{3, 1};
+  // Tool 2 cuts the red square, then the blade is lifted where that cut ended
+  // (its first corner) before tool 1 is selected for the green one.
+  const std::string expected =
+      "IN;\nSP2;\nPU1016,1016;\nPD2032,1016;\nPD2032,2032;\nPD1016,2032;\nPD1016,1016;\n"
+      "PU1016,1016;\nSP1;\n"
+      "PU3048,1016;\nPD4064,1016;\nPD4064,2032;\nPD3048,2032;\nPD3048,1016;\n"
+      "PU3048,1016;\nPU0,0;\n";
+  CompiledJob c = compiled(job, two);
+  ASSERT_TRUE(c.bytes);
+  EXPECT_EQ(*c.bytes, expected);
+  // The lift stands still: the figures are those of the two cuts alone.
+  EXPECT_EQ(c.stats.tool_changes, 1u);
+  EXPECT_DOUBLE_EQ(c.stats.blade_travel_in, 8.0);
+  EXPECT_DOUBLE_EQ(c.stats.penup_travel_in, std::sqrt(2.0) + 2.0);  // origin to (1, 1), then 2 in along
+  EXPECT_DOUBLE_EQ(c.stats.penup_feed_in, 3.0);
+  EXPECT_DOUBLE_EQ(c.stats.max_back_feed_in, 0.0);
+
+  // A weed border (tool 1) after the tool-1 group makes the sequence 2, 1, 1 — no
+  // second change; with the green square first it is 1, 2, 1: two changes, two lifts.
+  job.settings.weed_border = 0.25;
+  job.contours = {closed_square("green", 1, 1, 1), closed_square("red", 3, 1, 1, "#FF0000")};
+  auto s = statements_of(job, two);
+  std::vector<std::string> around;  // each select statement with the one before it
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    if (s[i].rfind("SP", 0) == 0) around.push_back(s[i - 1] + " " + s[i]);
+  }
+  EXPECT_EQ(around, (std::vector<std::string>{"IN SP1", "PU1016,1016 SP2", "PU3048,1016 SP1"}));
+  EXPECT_EQ(compiled(job, two).stats.tool_changes, 2u);
+
+  // Tool changes the machine makes by itself write nothing, so nothing is lifted.
+  Driver silent = two;
+  silent.commands.select_tool.reset();
+  job.settings.weed_border.reset();
+  s = statements_of(job, silent);
+  EXPECT_EQ(std::count(s.begin(), s.end(), "PU1016,1016"), 1);
+  EXPECT_EQ(compiled(job, silent).stats.tool_changes, 1u);
 }
 
 TEST(CompilePlotJob, Passes) {

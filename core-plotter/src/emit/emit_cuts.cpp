@@ -48,11 +48,16 @@ EmissionFigures emit_cut_list(Emitter& emitter, const std::vector<CutEntry>& ent
   const Commands& commands = emitter.driver().commands;
   const Axis feed = emitter.feed();
   std::optional<std::uint32_t> previous_tool;
+  bool blade_down = false;  // the last statement left the blade in the film
   for (const CutEntry& entry : entries) {
     if (entry.points.empty()) continue;
     const std::uint32_t tool = groups.at(entry.group).tool;
     if (!previous_tool || *previous_tool != tool) {
-      if (plan.tool_selection) {
+      if (plan.tool_selection && commands.select_tool) {
+        // Changing tools with the blade down drags it through the film while the
+        // carriage swaps tools: lift where the last cut ended first. The head
+        // does not move, so no pen-up travel or feed is added.
+        if (blade_down) emitter.pen_up_to(emitter.head());
         std::uint32_t number =
             plan.condition && groups.size() == 1 ? *plan.condition : tool;
         emit_select_tool(emitter, number);
@@ -68,6 +73,7 @@ EmissionFigures emit_cut_list(Emitter& emitter, const std::vector<CutEntry>& ent
       if (back > figures.max_back_feed) figures.max_back_feed = back;
       figures.penup_travel += distance(emitter.head(), first);
       emitter.pen_up_to(first);
+      blade_down = !steps.empty();
       if (!steps.empty() && std::holds_alternative<ArcFit>(steps.front())) {
         emitter.pen_down_to(first);
       }

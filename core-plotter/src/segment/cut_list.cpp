@@ -45,6 +45,39 @@ std::int64_t least_feed(const std::vector<ToolGroup>& groups, Axis feed) {
   return least;
 }
 
+std::uint64_t panel_boundary_points(const std::vector<ToolGroup>& groups, const CutListOptions& options) {
+  if (!options.panel_length || *options.panel_length <= 0) return 0;
+  constexpr std::uint64_t kSaturated = std::numeric_limits<std::uint64_t>::max();
+  const Axis axis = options.feed;
+  const double offset = static_cast<double>(least_feed(groups, axis));
+  const double length = static_cast<double>(*options.panel_length);
+  auto panel_of = [&](const PlotterPoint& p) {
+    return saturate_to_i64(std::floor((static_cast<double>(p[axis]) - offset) / length));
+  };
+  std::uint64_t total = 0;
+  auto add_edge = [&](const PlotterPoint& a, const PlotterPoint& b) {
+    const __int128 d = static_cast<__int128>(panel_of(b)) - panel_of(a);
+    const __int128 crossings = d < 0 ? -d : d;
+    total = crossings >= static_cast<__int128>(kSaturated - total)
+                ? kSaturated
+                : total + static_cast<std::uint64_t>(crossings);
+  };
+  for (const ToolGroup& group : groups) {
+    for (const PlotPiece& piece : group.pieces) {
+      const std::vector<PlotterPoint>& pts = piece.points;
+      for (std::size_t i = 0; i + 1 < pts.size(); ++i) add_edge(pts[i], pts[i + 1]);
+      if (!piece.closed || pts.empty()) continue;
+      PlotterPoint last = pts.front();
+      add_edge(pts.back(), last);
+      for (const PlotterPoint& p : overcut_points(pts, options.overcut)) {
+        add_edge(last, p);
+        last = p;
+      }
+    }
+  }
+  return total;
+}
+
 std::vector<CutEntry> build_cut_list(const std::vector<ToolGroup>& groups,
                                      const CutListOptions& options) {
   std::vector<CutEntry> entries;

@@ -42,6 +42,13 @@ CutListOptions cut_list_options(const PlotJob& job, const Driver& driver);
 // where panel 0 begins.
 std::int64_t least_feed(const std::vector<ToolGroup>& groups, Axis feed);
 
+// An upper bound on the points that panel boundaries add to the cut list: for
+// every edge of every cut path (closing edge and overcut included), the number of
+// boundaries between the panels of its two ends, summed with saturation. 0 when
+// the job is not cut in panels. Lets the compiler refuse a job whose panels
+// would not fit in memory before building them.
+std::uint64_t panel_boundary_points(const std::vector<ToolGroup>& groups, const CutListOptions& options);
+
 // From the tool groups in cut order.
 std::vector<CutEntry> build_cut_list(const std::vector<ToolGroup>& groups,
                                      const CutListOptions& options);

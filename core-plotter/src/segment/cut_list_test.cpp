@@ -130,6 +130,26 @@ TEST(CutList, ReversedOpenPieceIsSegmentedAsDrawnAndCutBackwards) {
   EXPECT_EQ(entries[2].panel, 2);
 }
 
+TEST(CutList, BoundaryPointsAreCountedBeforeTheyAreMade) {
+  CutListOptions options;
+  options.walk = 40;
+  std::vector<ToolGroup> groups{ToolGroup{{piece({{100, 0}, {2600, 0}}, false)}, 1},
+                                ToolGroup{{piece({{100, 50}, {1100, 50}, {1100, 900}, {100, 900}}, true)}, 2}};
+  EXPECT_EQ(panel_boundary_points(groups, options), 0u);  // no panels, nothing added
+  options.panel_length = 1000;
+  // The line crosses 1100 and 2100; the square's edges out to 1100 and back
+  // (its closing edge included) cross 1100 twice: four boundaries.
+  EXPECT_EQ(panel_boundary_points(groups, options), 4u);
+  // An overcut that runs past the first corner crosses a boundary again.
+  options.overcut = 1016;
+  EXPECT_EQ(panel_boundary_points(groups, options), 5u);
+  // Edges spanning the whole 64-bit range saturate instead of wrapping.
+  options.panel_length = 1;
+  const std::int64_t far = std::numeric_limits<std::int64_t>::max();
+  std::vector<ToolGroup> huge{ToolGroup{{piece({{0, 0}, {far, 0}, {0, 0}, {far, 0}, {0, 0}}, false)}, 1}};
+  EXPECT_EQ(panel_boundary_points(huge, options), std::numeric_limits<std::uint64_t>::max());
+}
+
 TEST(CutList, OptionsFromTheJob) {
   Driver d = test::fixture_driver();
   d.geometry.feed_axis = FeedAxis::y;
