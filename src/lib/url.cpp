@@ -83,7 +83,24 @@ std::expected<Url, std::string> parse_url(std::string_view text) {
     url.scheme.push_back(lower(c));
   }
   std::string_view rest = text.substr(colon + 1);
-  if (rest.substr(0, 2) != "//") return std::unexpected("no authority");
+  if (rest.substr(0, 2) != "//") {
+    // "mailto:x", "javascript:..." have an opaque path and no host; the
+    // schemes with a host must write "//".
+    if (is_special(url.scheme)) return std::unexpected("no authority");
+    std::size_t hash = rest.find('#');
+    if (hash != std::string_view::npos) {
+      url.fragment = encoded(rest.substr(hash + 1), "\"<>`");
+      rest = rest.substr(0, hash);
+    }
+    std::size_t question = rest.find('?');
+    if (question != std::string_view::npos) {
+      url.query = encoded(rest.substr(question + 1), "\"<>");
+      rest = rest.substr(0, question);
+    }
+    url.path = encoded(rest, "");
+    url.opaque = true;
+    return url;
+  }
   rest.remove_prefix(2);
 
   std::size_t auth_end = rest.find_first_of("/?#");
@@ -151,6 +168,12 @@ std::expected<Url, std::string> parse_url(std::string_view text) {
 }
 
 std::string Url::serialize() const {
+  if (opaque) {
+    std::string out = scheme + ":" + path;
+    if (query) out += "?" + *query;
+    if (fragment) out += "#" + *fragment;
+    return out;
+  }
   std::string out = scheme + "://";
   if (has_credentials()) {
     out += username;

@@ -1,6 +1,7 @@
 #pragma once
 // A strict parser of absolute "scheme://authority/path?query#fragment"
-// addresses and their canonical serialisation. It refuses text with blanks,
+// addresses (and "scheme:opaque" ones of schemes without a host) and their
+// canonical serialisation. It refuses text with blanks,
 // backslashes or control characters, and hosts outside letters, digits, "-",
 // "." and "_" (or a bracketed IPv6 literal); scheme and host come out in lower
 // case, a port equal to the scheme's default is dropped, and bytes outside
@@ -22,6 +23,7 @@ struct Url {
   std::string path;      // "/" at least for http(s), ws(s)
   std::optional<std::string> query;     // without "?"
   std::optional<std::string> fragment;  // without "#"
+  bool opaque = false;   // "scheme:path" without "//" (not for http(s), ws(s), ftp, file)
 
   bool has_credentials() const { return !username.empty() || !password.empty(); }
   std::string serialize() const;

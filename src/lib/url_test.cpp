@@ -34,6 +34,8 @@ TEST(Url, CanonicalForms) {
            Case{"https://h/п?q=ж#ф", "https://h/%D0%BF?q=%D0%B6#%D1%84"},
            Case{"https://h/a\"<>`{}", "https://h/a%22%3C%3E%60%7B%7D"},
            Case{"https:///nohost", "https:///nohost"},
+           Case{"mailto:a@b.c?subject=x", "mailto:a@b.c?subject=x"},
+           Case{"javascript:alert(1)", "javascript:alert(1)"},
        }) {
     auto u = zeft::parse_url(c.text);
     ASSERT_TRUE(u) << c.text << ": " << u.error();
