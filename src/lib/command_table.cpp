@@ -20,6 +20,7 @@
 #include "lib/command_table.hpp"
 
 #include "lib/shell_info.hpp"
+#include "nesting/nest_commands.hpp"
 #include "plot/driver_packs.hpp"
 #include "plot/plot_commands.hpp"
 #include "transport/print/print_commands.hpp"
@@ -45,6 +46,8 @@ CommandTable production_command_table() {
       {"plot_make_queue", RunMode::pool, transport::plot_make_queue_command},
       {"plot_default_printer", RunMode::pool, transport::plot_default_printer_command},
       {"plot_queue_state", RunMode::pool, transport::plot_queue_state_command},
+      // nesting
+      {"nest_parts", RunMode::pool, nesting::nest_parts_command, WorkerText::nesting},
   };
 }
 
