@@ -36,6 +36,9 @@ CommandTable production_command_table() {
       {"plot_install_driver", RunMode::sync, plot::plot_install_driver_command},
       {"plot_preview", RunMode::pool, plot::plot_preview_command, WorkerText::plot_module},
       {"plot_send", RunMode::pool, plot::plot_send_command, WorkerText::plot_send},
+      {"plot_calibrate", RunMode::pool, plot::plot_calibrate_command, WorkerText::plot_module},
+      {"plot_test_square", RunMode::pool, plot::plot_test_square_command, WorkerText::send_task},
+      {"plot_apply_calibration", RunMode::pool, plot::plot_apply_calibration_command, WorkerText::plot_module_stopped},
       // driver packs
       {"usb_seen", RunMode::task, plot::usb_seen_command},
       {"drivers_missing", RunMode::task, plot::drivers_missing_command},

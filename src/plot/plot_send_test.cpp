@@ -26,6 +26,7 @@
 #include "transport/print/cups_test_server.hpp"
 #include "transport/print/fake_tools.hpp"
 #include "transport/test_support.hpp"
+#include "plot/send_test_support.hpp"
 
 namespace zeft::plot {
 namespace {
@@ -35,200 +36,16 @@ using namespace std::chrono_literals;
 using transport::ChildInput;
 using transport::ChildProcess;
 
-// The fixture drivers: one that declares all three connections, an untested
-// copy of it, and one that reaches its machine only through a print queue.
-std::string fixture_driver(const std::string& id, const std::string& status, const std::string& transports) {
-  return "schema = 1\n"
-         "id = \"" + id + "\"\n"
-         "revision = 3\n"
-         "label = \"Three Ways " + id + "\"\n"
-         "vendor = \"Testmaker\"\n"
-         "model = \"TW\"\n"
-         "status = \"" + status + "\"\n" +
-         (status == "verified" ? "verified_on = \"2024-05-01\"\n" : "") +
-         "provenance = { documents = [{ title = \"Manual\", retrieved = \"2024-01-02\" }] }\n"
-         "geometry = { plu_per_inch = 1016, feed_axis = \"x\", flip_across = false, origin = { corner = "
-         "\"lower-left\", across_positive = \"away\" } }\n"
-         "limits = { max_across_in = 24, max_feed_in = 100 }\n"
-         "language = { dialect = \"hpgl\" }\n"
-         "commands = { initialise = [\"IN;\"], move_up = \"PU{x},{y};\", move_down = \"PD{x},{y};\", terminate = "
-         "[\"PU0,0;\"] }\n"
-         "capabilities = { tools = 1, arcs = false, cross_cut = false }\n"
-         "end_of_job = { owner = \"host\" }\n"
-         "transport = " + transports + "\n";
-}
-const std::string kThreeWays =
-    "[{ kind = \"tcp_raw\", port = 9100 }, { kind = \"usb_print\" }, { kind = \"serial\", baud = [9600, 38400] }]";
+using namespace test;
 
-// An open zig-zag of n points along the roll.
-Json zigzag_job(const std::string& driver, int n) {
-  Json points = Json::array();
-  for (int i = 0; i < n; ++i) points.push_back(Json::array({1 + i * 0.01, 1 + (i % 2) * 0.3}));
-  return Json{{"driver_id", driver},
-              {"driver_revision", 3},
-              {"settings",
-               {{"copies", 1}, {"multi_cut", 1}, {"sort", "database"}, {"start_point", "current"}, {"mirror", false},
-                {"axis_swap", false}, {"cut_by_colour", false}}},
-              {"blank", {{"width_in", 60}, {"height_in", 20}, {"at_y_in", 0}}},
-              {"contours", Json::array({Json{{"id", "z"}, {"colour", "#009846"}, {"closed", false}, {"points", points}}})},
-              {"witness", {{"width_in", (n - 1) * 0.01}, {"height_in", n > 1 ? 0.3 : 0.0}}},
-              {"tolerance_in", 0.005}};
-}
-
-// The smallest zig-zag whose stream is longer than `above` bytes.
-Json job_longer_than(std::uint64_t above, std::uint64_t at_most) {
-  auto driver = plotter::parse_driver(fixture_driver("test-three-ways", "verified", kThreeWays));
-  if (!driver) throw std::runtime_error(driver.error().message);
-  for (int n = 2; n < 5000; n += 1 + n / 50) {
-    Json job = zigzag_job("test-three-ways", n);
-    auto read = plotter::json::read_plot_job(job);
-    if (!read) throw std::runtime_error(read.error());
-    auto compiled = plotter::compile_plot_job(*read, driver->driver, false);
-    if (!compiled) throw std::runtime_error(compiled.error().message);
-    if (compiled->bytes_len > above) {
-      if (compiled->bytes_len > at_most) break;
-      return job;
-    }
-  }
-  throw std::runtime_error("no zig-zag of the wanted length");
-}
-
-// A loopback listener that takes one connection and keeps what it sends.
-class Listener {
- public:
-  Listener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    ::listen(fd_, 4);
-    received_ = std::async(std::launch::async, [this] {
-      std::string got;
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 30000) <= 0) return got;
-      int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (c < 0) return got;
-      char buf[8192];
-      for (;;) {
-        pollfd q{c, POLLIN, 0};
-        if (::poll(&q, 1, 30000) <= 0) break;
-        ssize_t n = ::read(c, buf, sizeof buf);
-        if (n <= 0) break;
-        got.append(buf, static_cast<std::size_t>(n));
-      }
-      ::close(c);
-      return got;
-    });
-  }
-  ~Listener() {
-    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
-    if (received_.valid()) received_.wait();
-    if (fd_ >= 0) ::close(fd_);
-  }
-  std::uint16_t port() const { return port_; }
-  std::string received() { return received_.get(); }
-
- private:
-  int fd_ = -1;
-  std::uint16_t port_ = 0;
-  std::future<std::string> received_;
-};
-
-std::uint16_t closed_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
-std::string read_master(int fd, std::size_t want, std::chrono::milliseconds limit) {
-  std::string got;
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  char buf[4096];
-  while (got.size() < want && std::chrono::steady_clock::now() < deadline) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 50) <= 0) continue;
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) got.append(buf, static_cast<std::size_t>(n));
-  }
-  return got;
-}
-
-struct Answer {
-  int exit = -1;
-  Json value;
-  std::vector<std::uint64_t> progress;  // the `sent` of each progress event, in order
-  std::string err;
-};
-
-class SendRoadTest : public ::testing::Test {
+class SendRoadTest : public InvokeTest {
  protected:
   void SetUp() override {
-    prepare_process();
-    invoke_path = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" / "zeft-invoke";
-    ASSERT_TRUE(fs::exists(invoke_path)) << invoke_path << " is not built";
-    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
-    ::setenv("ZEFT_RESOURCE_DIR", resources.path().c_str(), 1);
-    for (auto [id, status, transports] : {std::tuple{"test-three-ways", "verified", kThreeWays},
-                                           std::tuple{"test-three-ways-untested", "untested", kThreeWays},
-                                           std::tuple{"test-usb-only", "verified",
-                                                      std::string("[{ kind = \"usb_print\" }]")}}) {
-      auto a = invoke("plot_install_driver", Json{{"toml", fixture_driver(id, status, transports)}, {"trusted", true}});
-      ASSERT_EQ(a.exit, 0) << a.value.dump();
-    }
+    InvokeTest::SetUp();
+    install(fixture_driver("test-three-ways", "verified", kThreeWays));
+    install(fixture_driver("test-three-ways-untested", "untested", kThreeWays));
+    install(fixture_driver("test-usb-only", "verified", "[{ kind = \"usb_print\" }]"));
   }
-
-  Answer invoke(const std::string& name, const Json& args) {
-    auto child = ChildProcess::start(invoke_path.string(), {name, args.dump()}, ChildInput::null_device);
-    if (!child) return {};
-    auto run = child->run_to_end(60s, 10ms);
-    Answer a;
-    a.exit = run.exit.exited_normally ? run.exit.exit_code : -1;
-    a.value = Json::parse(run.out, nullptr, false);
-    a.err = run.err;
-    std::istringstream lines(run.err);
-    std::string line;
-    const std::string prefix = "event plot://progress ";
-    while (std::getline(lines, line)) {
-      if (line.rfind(prefix, 0) == 0) a.progress.push_back(Json::parse(line.substr(prefix.size()))["sent"]);
-    }
-    return a;
-  }
-
-  // Previews the job and answers its digest.
-  std::string preview_sha(const Json& job) {
-    auto p = invoke("plot_preview", Json{{"job", job}});
-    EXPECT_EQ(p.exit, 0) << p.value.dump();
-    return p.value.value("sha256", std::string());
-  }
-
-  // The plot service's log lines, "[LEVEL] message", with every "ms" value as 0.
-  std::vector<std::string> plot_log() {
-    std::ifstream in(data.path() / "app.zeft.cutter" / "logs" / "ZEFT Software.log");
-    std::vector<std::string> out;
-    std::string line;
-    const std::string target = "[zeft_cutter_lib::plot]";
-    static const std::regex ms("\"ms\":[0-9]+");
-    while (std::getline(in, line)) {
-      auto at = line.find(target);
-      if (at == std::string::npos || line.find("plot_send") == std::string::npos) continue;
-      out.push_back(std::regex_replace(line.substr(at + target.size()), ms, "\"ms\":0"));
-    }
-    return out;
-  }
-
-  fs::path invoke_path;
-  zeft::test::TempDir data;
-  zeft::test::TempDir resources;  // no shipped drivers: only the fixtures
 };
 
 std::vector<std::string> keys_of(const Json& o) {

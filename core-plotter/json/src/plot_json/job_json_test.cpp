@@ -246,6 +246,40 @@ TEST(CalibrationJson, RoundTripsThroughJsonAndToml) {
   EXPECT_EQ(twice.error(), "duplicate field `schema`");
 }
 
+TEST(CalibrationJson, RecordArgumentTable) {
+  const std::string base =
+      R"("schema": 1, "driver_id": "d", "driver_revision": 2, "measured_feed_in": 10, "measured_across_in": 6.5,
+         "notch_feed_end": false, "notch_across_far": true)";
+  auto minimal = calibration_record_from_text("{" + base + "}");
+  ASSERT_TRUE(minimal) << minimal.error();
+  EXPECT_EQ(minimal->measured_on, "");
+  EXPECT_EQ(minimal->note, "");
+  EXPECT_EQ(minimal->measured_feed_in, 10.0);
+  EXPECT_TRUE(minimal->notch_across_far);
+  auto full = calibration_record_from_text("{" + base + R"(, "measured_on": "2024-06-01", "note": "n"})");
+  ASSERT_TRUE(full) << full.error();
+  EXPECT_EQ(full->measured_on, "2024-06-01");
+
+  const std::vector<std::pair<std::string, std::string>> refusals = {
+      {"{" + base + R"(, "operator": "x"})",
+       "unknown field `operator`, expected one of `schema`, `driver_id`, `driver_revision`, `measured_on`, "
+       "`measured_feed_in`, `measured_across_in`, `notch_feed_end`, `notch_across_far`, `note`"},
+      {R"({"schema": 1, "driver_id": "d", "driver_revision": 2, "measured_feed_in": 10, "notch_feed_end": false,
+          "notch_across_far": true})",
+       "missing field `measured_across_in`"},
+      {"{" + base + R"(, "schema": 1})", "duplicate field `schema`"},
+      {"{" + base + R"(, "note": null})", "invalid type: null, expected a string"},
+      {R"({"schema": 1, "driver_id": "d", "driver_revision": -2})", "invalid value: integer `-2`, expected u32"},
+      {R"({"schema": 1, "driver_id": "d", "driver_revision": 2, "measured_feed_in": "10"})",
+       "invalid type: string \"10\", expected f64"},
+  };
+  for (const auto& [text, message] : refusals) {
+    auto r = calibration_record_from_text(text);
+    ASSERT_FALSE(r) << text;
+    EXPECT_EQ(r.error(), message) << text;
+  }
+}
+
 TEST(PreviewJson, KeyOrderGateAndNonFiniteFigures) {
   CompiledJob job;
   job.bytes_len = 89;
