@@ -19,10 +19,14 @@
 // of a command this build does not carry.
 #include "lib/command_table.hpp"
 
+#include "billing/open_billing_url.hpp"
+#include "diagnostics/diagnostics_log.hpp"
 #include "lib/shell_info.hpp"
 #include "nesting/nest_commands.hpp"
 #include "plot/driver_packs.hpp"
 #include "plot/plot_commands.hpp"
+#include "support/credentials.hpp"
+#include "support/support_commands.hpp"
 #include "transport/print/print_commands.hpp"
 
 namespace zeft {
@@ -31,6 +35,16 @@ CommandTable production_command_table() {
   return CommandTable{
       // application shell
       {"shell_info", RunMode::sync, shell_info_command},
+      // service client, account and support
+      {"diagnostics_log", RunMode::sync, diagnostics::diagnostics_log_command},
+      {"credentials_load", RunMode::sync, support::credentials_load_command},
+      {"credentials_save", RunMode::sync, support::credentials_save_command},
+      {"credentials_clear", RunMode::sync, support::credentials_clear_command},
+      {"open_vendor_page", RunMode::sync, support::open_vendor_page_command},
+      {"open_anydesk", RunMode::sync, support::open_anydesk_command},
+      {"remote_support_start", RunMode::task, support::remote_support_start_command},
+      // shop pages
+      {"open_billing_url", RunMode::sync, billing::open_billing_url_command},
       // plot service
       {"plot_drivers", RunMode::sync, plot::plot_drivers_command},
       {"plot_install_driver", RunMode::sync, plot::plot_install_driver_command},
