@@ -241,6 +241,29 @@ TEST_F(Calibration, UndeclaredConnectionOrUnusableIdLeavesNothing) {
   EXPECT_EQ(above, (std::vector<std::string>{"drivers", "logs"}));
 }
 
+TEST_F(Calibration, FilesThatCannotBeWrittenAreReportedAndLeaveNoTemporaryFile) {
+  // A marker that cannot be written: its name is taken by a folder with something in it.
+  fs::create_directories(marker("cal-x") / "taken");
+  auto [cut, arrived] = calibrate("cal-x");
+  ASSERT_EQ(cut.exit, 0) << cut.value.dump();
+  auto warned = plot_log("the calibration marker was not written");
+  ASSERT_EQ(warned.size(), 1u);
+  EXPECT_EQ(warned[0].rfind("[WARN] plot: the calibration marker was not written — the calibration marker: ", 0), 0u)
+      << warned[0];
+  EXPECT_FALSE(fs::exists(installed() / "cal-x.calibration-pending.tmp"));
+
+  // A record that cannot be saved: the marker stays for another try.
+  fs::remove_all(marker("cal-x"));
+  write(marker("cal-x"), "cal-x\n3\n");
+  fs::create_directories(installed() / "cal-x.calibration.toml" / "taken");
+  auto a = apply(record("cal-x", 10, 6));
+  EXPECT_EQ(a.value["code"], "ZEFT_PLOT_UNKNOWN") << a.value.dump();
+  EXPECT_EQ(a.value["subject"], nullptr);
+  EXPECT_EQ(a.value["message"].get<std::string>().rfind("the calibration could not be saved: ", 0), 0u);
+  EXPECT_TRUE(fs::exists(marker("cal-x")));
+  EXPECT_FALSE(fs::exists(installed() / "cal-x.calibration.toml.tmp"));
+}
+
 TEST_F(Calibration, TestSquareGoesThroughTheGate) {
   Json blank = {{"width_in", 9}, {"height_in", 4}, {"at_y_in", 0}};
   auto gated = invoke("plot_test_square", Json{{"driverId", "cal-x"}, {"blank", blank}, {"device", tcp_device(9)}});
