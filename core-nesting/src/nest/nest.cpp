@@ -80,6 +80,13 @@ std::expected<colvane::SPSolution, std::string> run_optimizer(std::shared_ptr<co
 }
 
 std::expected<NestReply, std::string> nest(const NestRequest& request, bool inner, const NestServices& services) {
+  auto indexed = nest_indexed(request, inner, services);
+  if (!indexed) return std::unexpected(std::move(indexed.error()));
+  return std::move(indexed->reply);
+}
+
+std::expected<IndexedReply, std::string> nest_indexed(const NestRequest& request, bool inner,
+                                                      const NestServices& services) {
   // 1, 2
   if (request.parts.empty()) return std::unexpected(std::string("Nothing to nest — select the parts first"));
   if (!(request.roll_width_in > 0.0f) || std::isinf(request.roll_width_in)) {
@@ -165,7 +172,8 @@ std::expected<NestReply, std::string> nest(const NestRequest& request, bool inne
   const float seconds = seconds_since(started, services.clock->now());
   // 12
   const std::vector<colvane::Item>& items = (*instance)->items;
-  std::vector<Placement> placements;
+  IndexedPlacements plain;
+  std::vector<Placement>& placements = plain.placements;
   placements.reserve(solution->layout_snapshot.placed_items.size());
   std::vector<std::uint32_t> copies_met(request.parts.size(), 0);
   std::optional<std::size_t> unknown;
@@ -180,6 +188,7 @@ std::expected<NestReply, std::string> nest(const NestRequest& request, bool inne
         colvane::compose_d_transformations(placed.d_transf, items[placed.item_id].input_shape->pre_transform);
     placements.push_back(Placement{request.parts[p].id, copies_met[p]++, absolute.rotation * rad_to_deg,
                                    absolute.tx, absolute.ty});
+    plain.parts.push_back(p);
   });
   if (unknown) return std::unexpected(fmt::format("the engine returned an unknown item id {}", *unknown));
   // 13
@@ -189,13 +198,17 @@ std::expected<NestReply, std::string> nest(const NestRequest& request, bool inne
   NestReply reply;
   reply.seconds = seconds;
   reply.retried = retried;
-  FinishedLayout finished{std::move(placements), w, 0, 0.0f};
+  FinishedLayout finished{std::move(plain), w, 0, 0.0f};
   if (request.into_holes && !inner) {
-    finished = finish_into_holes(request, part_of_item, std::move(finished.placements), w, services);
+    finished = finish_into_holes(request, **instance, part_of_item, std::move(finished.layout), w, services);
+    // Every copy asked for, exactly once: a short reply would lose parts silently.
+    if (finished.layout.placements.size() != copies) {
+      colvane::broken_invariant("hole filling placed {} copies of {}", finished.layout.placements.size(), copies);
+    }
   }
   const float g = finished.used_length;
   // 15
-  reply.placements = std::move(finished.placements);
+  reply.placements = std::move(finished.layout.placements);
   reply.placed = reply.placements.size();
   reply.in_holes = finished.in_holes;
   reply.used_length_in = g;
@@ -209,7 +222,7 @@ std::expected<NestReply, std::string> nest(const NestRequest& request, bool inne
   } else {
     reply.density = d0;
   }
-  return reply;
+  return IndexedReply{std::move(reply), std::move(finished.layout.parts)};
 }
 
 }  // namespace zeft::nesting

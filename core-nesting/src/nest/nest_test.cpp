@@ -213,9 +213,16 @@ TEST(NestRun, TheOptimizerGetsTheBudgetAndAnInnerRunIgnoresHoles) {
   NestRequest r = request_of({{"a", rect(2, 2), {}, 1}});
   r.time_limit_secs = 10;
   r.into_holes = true;
-  ASSERT_TRUE(h.run(r).has_value());
-  EXPECT_NEAR(std::chrono::duration<double>(h.optimizer.last_limits->exploration).count(), 1.2, 1e-6);
+  // A top-level run solves first with the short budget; without holes to fill
+  // it then nests the whole request again with the full budget.
+  auto top = h.run(r);
+  ASSERT_TRUE(top.has_value()) << top.error();
+  EXPECT_EQ(top->in_holes, 0u);
+  ASSERT_EQ(h.optimizer.all_limits->size(), 2u);
+  EXPECT_NEAR(std::chrono::duration<double>((*h.optimizer.all_limits)[0].exploration).count(), 1.2, 1e-6);
+  EXPECT_NEAR(std::chrono::duration<double>((*h.optimizer.all_limits)[1].exploration).count(), 8.0, 1e-6);
   ASSERT_TRUE(h.run(r, /*inner=*/true).has_value());
+  ASSERT_EQ(h.optimizer.all_limits->size(), 3u);
   EXPECT_NEAR(std::chrono::duration<double>(h.optimizer.last_limits->exploration).count(), 8.0, 1e-6);
 }
 

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "geometry/broken_invariant.hpp"
 #include "nest/nest_services.hpp"
@@ -25,16 +27,22 @@ inline colvane::SPSolution construct_only(std::shared_ptr<const colvane::StripIn
 struct CountingOptimizer {
   std::shared_ptr<std::atomic<int>> calls = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<PhaseLimits> last_limits = std::make_shared<PhaseLimits>();
+  std::shared_ptr<std::vector<PhaseLimits>> all_limits = std::make_shared<std::vector<PhaseLimits>>();
+  // The strip width the n-th solve reports (none: as the construction left it).
+  std::function<std::optional<float>(int)> width = [](int) { return std::nullopt; };
   std::function<void(int)> fail = [](int) {};
 
   Optimizer optimizer() const {
-    return [calls = calls, last = last_limits, fail = fail](std::shared_ptr<const colvane::StripInstance> instance,
-                                                            pelorin::Xoshiro256pp& rng, const PhaseLimits& limits,
-                                                            std::shared_ptr<const colvane::Clock> clock) {
+    return [calls = calls, last = last_limits, all = all_limits, fail = fail, width = width](
+               std::shared_ptr<const colvane::StripInstance> instance, pelorin::Xoshiro256pp& rng,
+               const PhaseLimits& limits, std::shared_ptr<const colvane::Clock> clock) {
       const int n = ++*calls;
       *last = limits;
+      all->push_back(limits);
       fail(n);
-      return construct_only(std::move(instance), rng, limits, std::move(clock));
+      colvane::SPSolution solution = construct_only(std::move(instance), rng, limits, std::move(clock));
+      if (auto w = width(n)) solution.strip.width = *w;
+      return solution;
     };
   }
 };
