@@ -65,6 +65,7 @@ CommandTable production_command_table() {
       {"plot_queue_state", RunMode::pool, transport::plot_queue_state_command},
       // nesting
       {"nest_parts", RunMode::pool, nesting::nest_parts_command, WorkerText::nesting},
+      {"place_parts", RunMode::pool, nesting::place_parts_command, WorkerText::nesting},
   };
 }
 

@@ -6,5 +6,7 @@ namespace zeft::nesting {
 
 // Replies a NestReply; rejects with the service's message as a bare text.
 Outcome nest_parts_command(const Call& call);
+// Replies a PlaceReply; rejects with the service's message as a bare text.
+Outcome place_parts_command(const Call& call);
 
 }  // namespace zeft::nesting

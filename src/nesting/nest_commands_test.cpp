@@ -48,6 +48,27 @@ TEST(NestPartsCommand, ThroughTheProductionTable) {
             "\"invalid args `request` for command `nest_parts`: invalid value: integer `-4`, expected u64\"");
 }
 
+TEST(PlacePartsCommand, ThroughTheProductionTable) {
+  test::RecordingEventSink events;
+  Dispatcher dispatcher(production_command_table(), AppHandle(events));
+  const Json request = Json::parse(R"({"parts":[{"id":"a","outline":[[0,0],[2,0],[2,2],[0,2]]},
+                                                {"id":"b","outline":[[0,0],[3,0],[3,1],[0,1]]}],
+                                       "obstacles":[[[0,0],[4,0],[4,10],[0,10]]],
+                                       "roll_width_in":10,"roll_length_in":20})");
+  const Answer ok = test::call_command(dispatcher, "place_parts", Json{{"request", request}});
+  ASSERT_TRUE(ok.ok) << ok.json;
+  const Json reply = Json::parse(ok.json);
+  EXPECT_EQ(reply["placements"].size(), 2u);
+  EXPECT_EQ(reply["unplaced"], Json::array());
+  EXPECT_EQ(reply["placements"][0]["id"], "a");  // the larger first (4 sq in against 3)
+  EXPECT_GT(reply["used_length_in"].get<double>(), 4.0);
+
+  Json empty = request;
+  empty["parts"] = Json::array();
+  const Answer refused = test::call_command(dispatcher, "place_parts", Json{{"request", empty}});
+  EXPECT_EQ(refused.json, "\"Nothing to place — select a part first\"");
+}
+
 TEST(NestPartsCommand, AnAbnormalEndIsTheNestingWorkerText) {
   test::RecordingEventSink events;
   CommandTable table{{"nest_parts", RunMode::pool,

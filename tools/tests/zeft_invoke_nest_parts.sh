@@ -42,4 +42,13 @@ run nest_parts '{"request":{"parts":[{"id":"big","outline":[[0,0],[20,0],[20,30]
 if [[ $rc -eq 1 && "$out" == '"\"big\" does not fit a 24.0 in roll in any allowed orientation"' ]]; then echo "ok   too wide refused"
 else fail "too wide: exit $rc, stdout $out"; fi
 
+# place_parts: two parts beside an obstacle; an empty request refused.
+run place_parts '{"request":{"parts":[{"id":"a","outline":[[0,0],[2,0],[2,2],[0,2]]},{"id":"b","outline":[[0,0],[3,0],[3,1],[0,1]]}],"obstacles":[[[0,0],[4,0],[4,10],[0,10]]],"roll_width_in":10,"roll_length_in":20}}'
+if [[ $rc -eq 0 && -z "$err" && "$out" =~ ^\{\"placements\":\[\{\"id\":\"a\",\"copy\":0,.*\{\"id\":\"b\",\"copy\":0,.*\],\"unplaced\":\[\],\"used_length_in\":[0-9.e+-]+,\"seconds\":[0-9.e+-]+\}$ ]]; then
+  echo "ok   place_parts places two parts beside an obstacle"
+else fail "place_parts: exit $rc, stdout $out, stderr $err"; fi
+run place_parts '{"request":{"parts":[],"roll_width_in":10,"roll_length_in":20}}'
+if [[ $rc -eq 1 && "$out" == '"Nothing to place — select a part first"' ]]; then echo "ok   empty placement refused"
+else fail "empty placement: exit $rc, stdout $out"; fi
+
 [[ $failures -eq 0 ]] || { echo "$failures failure(s)"; exit 1; }

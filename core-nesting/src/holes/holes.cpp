@@ -12,20 +12,11 @@
 #include "geometry/simple_polygon.hpp"
 #include "geometry/transformation.hpp"
 #include "outline/outline.hpp"
+#include "place/candidate_walk.hpp"
 
 namespace zeft::nesting {
 
 namespace {
-
-constexpr float max_count = 2147483647.0f;
-
-// floor(span / step), at least 0, at most 2^31 - 1, clamped before conversion.
-std::int64_t grid_count(float span, float step) {
-  float n = std::floor(span / step);
-  if (!(n > 0.0f)) return 0;
-  if (n > max_count) n = max_count;
-  return static_cast<std::int64_t>(n);
-}
 
 float max_x(const Outline& o) {
   float m = -INFINITY;
