@@ -28,6 +28,7 @@
 #include "support/credentials.hpp"
 #include "support/support_commands.hpp"
 #include "transport/print/print_commands.hpp"
+#include "updater/updater_commands.hpp"
 
 namespace zeft {
 
@@ -63,6 +64,9 @@ CommandTable production_command_table() {
       {"plot_make_queue", RunMode::pool, transport::plot_make_queue_command},
       {"plot_default_printer", RunMode::pool, transport::plot_default_printer_command},
       {"plot_queue_state", RunMode::pool, transport::plot_queue_state_command},
+      // the updater (shell group names, handed over by the shell)
+      {"updater|check", RunMode::pool, updater::updater_check_command},
+      {"updater|download_and_install", RunMode::pool, updater::updater_download_and_install_command},
       // nesting
       {"nest_parts", RunMode::pool, nesting::nest_parts_command, WorkerText::nesting},
       {"place_parts", RunMode::pool, nesting::place_parts_command, WorkerText::nesting},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <latch>
@@ -278,7 +279,12 @@ TEST(ProductionTable, NamesAreUniqueSnakeCase) {
   for (const auto& row : table) {
     EXPECT_TRUE(seen.insert(row.name).second) << row.name;
     EXPECT_FALSE(row.name.empty());
-    for (char c : row.name) EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') << row.name;
+    // A shell command handed over by the shell carries its group: "updater|check".
+    EXPECT_LE(std::count(row.name.begin(), row.name.end(), '|'), 1) << row.name;
+    EXPECT_FALSE(row.name.front() == '|' || row.name.back() == '|') << row.name;
+    for (char c : row.name) {
+      EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '|') << row.name;
+    }
     EXPECT_TRUE(row.body) << row.name;
   }
 }
