@@ -66,7 +66,19 @@ Read<float> read_f32(const Json& v) {
   return static_cast<float>(v.get<double>());
 }
 
-Read<std::uint64_t> read_u64(const Json& v) {
+// A non-negative integer held as signed (a value built in code rather than
+// parsed from text) is the same number as its unsigned form.
+Json as_unsigned(const Json& v) {
+  if (v.is_number_integer() && !v.is_number_unsigned() && v.get<std::int64_t>() >= 0) {
+    return Json(static_cast<std::uint64_t>(v.get<std::int64_t>()));
+  }
+  return v;
+}
+
+Read<std::uint32_t> read_quantity(const Json& v) { return pj::read_u32(as_unsigned(v)); }
+
+Read<std::uint64_t> read_u64(const Json& raw) {
+  const Json v = as_unsigned(raw);
   if (v.is_number_unsigned()) return v.get<std::uint64_t>();
   if (v.is_number_integer()) {
     return std::unexpected(fmt::format("invalid value: integer `{}`, expected u64", v.get<std::int64_t>()));
@@ -127,7 +139,7 @@ Read<NestPart> read_nest_part(const Json& value) {
       pj::json_field("id", true, &NestPart::id, pj::read_text),
       pj::json_field("outline", true, &NestPart::outline, read_outline),
       pj::json_field("holes", false, &NestPart::holes, read_outlines),
-      pj::json_field("quantity", false, &NestPart::quantity, pj::read_u32),
+      pj::json_field("quantity", false, &NestPart::quantity, read_quantity),
   };
   return read_record(value, "NestPart", fields, NestPart{});
 }

@@ -119,6 +119,19 @@ TEST(NestRequestReader, Refusals) {
   }
 }
 
+TEST(NestRequestReader, IntegersBuiltInCodeReadLikeParsedOnes) {
+  Json j = Json::parse(minimal);
+  j["seed"] = 5;                    // a signed integer, not parsed from text
+  j["parts"][0]["quantity"] = 2;
+  auto r = read_nest_request(j);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(r->seed, 5u);
+  EXPECT_EQ(r->parts[0].quantity, 2u);
+  j["seed"] = -5;
+  ASSERT_FALSE(read_nest_request(j).has_value());
+  EXPECT_EQ(read_nest_request(j).error(), "invalid value: integer `-5`, expected u64");
+}
+
 TEST(PlaceRequestReader, FieldsAndDefaults) {
   auto r = place_request_from_text(
       R"({"parts":[{"id":"p","outline":[[0,0],[1,0],[1,1]]}],"roll_width_in":10,"roll_length_in":20,"across_from":{"high":null}})");
