@@ -92,8 +92,11 @@ TEST_F(SendRoadTest, SerialSendThroughAPortInDev) {
   transport::test::DevLink link(pty.slave_path(), "-plot");
   if (!link.ok()) GTEST_SKIP() << "/dev is not writable here (the test needs root to link a port into /dev)";
   Json job = job_longer_than(2048, 3072);
-  const std::string sha = preview_sha(job);
-  auto reader = std::async(std::launch::async, [&] { return read_master(pty.master(), 3072, 20s); });
+  auto preview = invoke("plot_preview", Json{{"job", job}});
+  ASSERT_EQ(preview.exit, 0) << preview.value.dump();
+  const std::string sha = preview.value["sha256"];
+  const std::size_t length = preview.value["bytes_len"];
+  auto reader = std::async(std::launch::async, [&] { return read_master(pty.master(), length, 20s); });
   auto a = invoke("plot_send", Json{{"job", job},
                                     {"device", {{"kind", "queue"}, {"queue", "com:" + link.path()}, {"baud", 38400}}},
                                     {"expectSha256", sha}});
