@@ -23,6 +23,7 @@
 #include "lib/window_fit.hpp"
 #include "shell/shell_window.hpp"
 #include "shell/probe.hpp"
+#include "updater/updater_commands.hpp"
 #include "webcache/clear_webview_cache.hpp"
 
 namespace zeft {
@@ -199,6 +200,7 @@ int run_desktop_shell(int argc, char** argv) {
   auto shell = std::make_unique<Shell>();
   shell->app = app;
   shell->context = std::move(*context);
+  updater::configure_updater(shell->context.updater);
   shell->extra_user_script = extra_script_storage();
   shell->events = std::make_unique<ShellEventSink>(*shell);
   AppHandle handle(*shell->events);
@@ -218,7 +220,10 @@ int run_desktop_shell(int argc, char** argv) {
     }
     log::info(target, "starting again");
     log::shutdown();
-    execv("/proc/self/exe", argv);
+    // After an update the running file is gone: start the installed one.
+    auto installed = updater::installed_program();
+    std::string program = installed ? installed->string() : std::string("/proc/self/exe");
+    execv(program.c_str(), argv);
     return fail(fmt::format("error while running ZEFT Software: the restart failed: {}", std::strerror(errno)));
   }
   // Tasks still running end with the process; nothing waits for them.
