@@ -85,6 +85,10 @@ std::expected<fs::path, std::string> install_package(const fs::path& package, co
         "the program folder {} is shared with other programs; update through the system's package manager",
         dir.string()));
   }
+  if (fs::exists(dir / "CMakeCache.txt", ec)) {
+    return std::unexpected(
+        fmt::format("the program runs from a build folder ({}), not an installation; it is not updated", dir.string()));
+  }
   auto mode = fs::status(dir, ec).permissions();
   if (ec) return std::unexpected(fmt::format("the program folder {} cannot be read: {}", dir.string(), ec.message()));
 

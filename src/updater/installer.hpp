@@ -22,7 +22,8 @@ std::expected<InstallTarget, std::string> running_install_target();
 // and swaps it in; the old files are deleted afterwards. Answers the path of
 // the new executable. On any failure the program folder is left as it was and
 // the temporary sibling is removed. Refuses a folder shared with other
-// programs (such as /usr/bin), which must not be replaced as a whole.
+// programs (such as /usr/bin), which must not be replaced as a whole, and a
+// build folder (a developer's build is not an installation).
 std::expected<std::filesystem::path, std::string> install_package(const std::filesystem::path& package,
                                                                   const InstallTarget& target);
 

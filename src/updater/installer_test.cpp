@@ -76,6 +76,9 @@ TEST_F(Installer, RefusesBrokenPackagesAndLeavesTheFolderAsItWas) {
 
 TEST_F(Installer, RefusesFoldersItMustNotReplace) {
   auto package = test::make_package(dir_.path(), "1.0.77");
+  fs::create_directories(dir_.path() / "build");
+  write_file(dir_.path() / "build" / "CMakeCache.txt", "# a build tree\n");
+  write_file(dir_.path() / "build" / "zeft", "dev");
   struct Case {
     InstallTarget target;
     std::string error;
@@ -86,6 +89,9 @@ TEST_F(Installer, RefusesFoldersItMustNotReplace) {
        "the program folder /usr/bin is shared with other programs; update through the system's package manager"},
       {{dir_.path() / "absent", "zeft"}, "the program folder " + (dir_.path() / "absent").string() + " does not exist"},
       {{app_, ""}, "not a program name: \"\""},
+      {{dir_.path() / "build", "zeft"},
+       "the program runs from a build folder (" + (dir_.path() / "build").string() +
+           "), not an installation; it is not updated"},
       {{app_, "../zeft"}, "not a program name: \"../zeft\""},
   };
   for (const auto& c : cases) {
@@ -94,6 +100,7 @@ TEST_F(Installer, RefusesFoldersItMustNotReplace) {
     EXPECT_EQ(installed.error(), c.error);
   }
   expect_untouched();
+  EXPECT_EQ(read_file(dir_.path() / "build" / "zeft"), "dev");
 }
 
 TEST(RunningInstallTarget, IsThisProgram) {
