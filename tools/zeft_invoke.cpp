@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <future>
 #include <mutex>
+#include <optional>
+#include <set>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -47,6 +50,36 @@ class StderrEventSink final : public zeft::EventSink {
   std::mutex mutex_;
 };
 
+// The JSON library keeps the last of a key given twice, so a repeated key would
+// silently drop a value the caller wrote; refuse the arguments instead. (The
+// desktop bridge cannot meet this: its arguments come from a script object.)
+std::optional<std::string> repeated_key(const std::string& text) {
+  std::vector<std::set<std::string>> open;
+  std::optional<std::string> found;
+  auto watch = [&](int, zeft::Json::parse_event_t event, zeft::Json& parsed) {
+    switch (event) {
+      case zeft::Json::parse_event_t::object_start: open.emplace_back(); break;
+      case zeft::Json::parse_event_t::object_end:
+        if (!open.empty()) open.pop_back();
+        break;
+      case zeft::Json::parse_event_t::key:
+        if (!open.empty() && !open.back().insert(parsed.get<std::string>()).second && !found) {
+          found = parsed.get<std::string>();
+        }
+        break;
+      default: break;
+    }
+    return true;
+  };
+  try {
+    zeft::Json ignored = zeft::Json::parse(text, watch);
+    (void)ignored;
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;  // the syntax error is reported by the real parse
+  }
+  return found;
+}
+
 int usage_error(const std::string& why) {
   std::fprintf(stderr, "zeft-invoke: %s\n%s", why.c_str(), usage);
   return 2;
@@ -68,6 +101,7 @@ int main(int argc, char** argv) {
       return usage_error(std::string("the arguments are not JSON: ") + zeft::Arguments::json_exception_reason(e));
     }
     if (!args.is_object()) return usage_error("the arguments must be a JSON object");
+    if (auto key = repeated_key(argv[2])) return usage_error("the arguments give the key `" + *key + "` twice");
   }
 
   auto dir = zeft::log_dir();

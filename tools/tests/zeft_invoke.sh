@@ -44,6 +44,8 @@ check "name with a quote is escaped" 1 '"Command a\"b not found"' "" -- "$bin" '
 check "no name" 2 "" "usage: zeft-invoke" -- "$bin"
 check "too many arguments" 2 "" "usage: zeft-invoke" -- "$bin" a '{}' extra
 check "arguments not JSON" 2 "" "the arguments are not JSON" -- "$bin" no_such_command '{"a":'
+check "a key given twice" 2 "" "the arguments give the key \`job\` twice" -- "$bin" plot_preview '{"job":{"a":1},"job":{}}'
+check "a key given twice inside a record" 2 "" "the arguments give the key \`seed\` twice" -- "$bin" nest_parts '{"request":{"seed":1,"seed":2}}'
 check "arguments not an object" 2 "" "must be a JSON object" -- "$bin" no_such_command '[1,2]'
 
 # A command with a refused argument: the bridge's text, exit 1, nothing on stderr.
