@@ -19,3 +19,4 @@ export * from "./switches";
 export * from "./commandLabels";
 export * from "./windowMode";
 export * from "./product";
+export * from "./update";
