@@ -26,11 +26,16 @@ std::vector<colvane::PlacedItem> placed(const colvane::SPProblem& p) {
 }
 
 // The fine descent ends once its steps are below 0.001 x the smaller side,
-// but that does not bound the distance left to the walls: diagonal steps that
-// fail against the left wall shrink the vertical step too, and the vertical
-// axis may not come up again before the steps are spent. Along the strip (the
-// axis that weighs ten times more) the copy ends within 0.002 x side of the
-// wall; across it, within 0.05 x side. Both hold over 40 seeds.
+// but that does not bound the distance left to the walls. The coarse descent
+// may stop a few hundredths of the side above the floor (a failed vertical
+// step only says the floor is nearer than that step), and the fine descent
+// shrinks its vertical step on every failed diagonal or anti-diagonal step
+// against the left wall, so it can spend its steps without drawing the
+// vertical axis at all. Seed 29 does exactly that: six failed (anti-)diagonal
+// steps, one horizontal success, one horizontal and one diagonal failure, and
+// the copy stays 0.043 x side above the floor. Along the strip (the axis that
+// weighs ten times more) the copy ends within 0.002 x side of the wall;
+// across it, within 0.05 x side. Both hold over these 40 seeds.
 TEST(LbfBuilder, FirstCopyOnAnEmptyStripLandsLeftAndBottom) {
   for (std::uint64_t seed = 0; seed < 40; ++seed) {
     auto inst = test::make_instance({test::rect_item(3.0f, 2.0f)}, 10.0f, 20.0f);
