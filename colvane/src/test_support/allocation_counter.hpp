@@ -1,6 +1,7 @@
 #pragma once
 // Test helper: counts calls of the global operator new in the test program
-// (the replacement lives in allocation_counter_test.cpp).
+// (the replacement lives in allocation_counter.cpp, linked into test programs
+// only; other engine libraries' tests link it too).
 #include <atomic>
 #include <cstddef>
 

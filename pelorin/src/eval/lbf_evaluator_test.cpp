@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "geometry/broken_invariant.hpp"
-#include "testing/allocation_counter.hpp"
+#include "test_support/allocation_counter.hpp"
 
 namespace pelorin {
 namespace {
@@ -83,7 +83,7 @@ TEST(LbfEvaluator, EvaluationAllocatesNothingAfterWarmUp) {
   const SimplePolygon sq = item_square(1.0f);
   LbfEvaluator ev(cde, sq);
   ev.evaluate(at(5, 2));
-  test::AllocationScope scope;
+  colvane::test::AllocationScope scope;
   for (int i = 0; i < 200; ++i) ev.evaluate(at(0.05f * static_cast<float>(i), 2.0f, 0.01f * static_cast<float>(i)));
   EXPECT_EQ(scope.count(), 0u);
 }

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "quantify/overlap_proxy.hpp"
-#include "testing/allocation_counter.hpp"
+#include "test_support/allocation_counter.hpp"
 #include "testing/fixtures.hpp"
 
 namespace pelorin {
@@ -114,7 +114,7 @@ TEST(SeparationEvaluator, EvaluationAllocatesNothingAfterWarmUp) {
   Fixture f;
   auto ev = f.evaluator();
   ev.evaluate(at(7.0f, 0.5f), SampleEval::invalid());
-  test::AllocationScope scope;
+  colvane::test::AllocationScope scope;
   for (int i = 0; i < 200; ++i) {
     const float x = 0.1f * static_cast<float>(i);
     ev.evaluate(at(x, 3.0f, 0.05f * static_cast<float>(i)), SampleEval::collision(50.0f));

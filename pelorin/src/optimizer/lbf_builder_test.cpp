@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "geometry/broken_invariant.hpp"
-#include "testing/allocation_counter.hpp"
+#include "test_support/allocation_counter.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/layout_check.hpp"
 
@@ -149,7 +149,7 @@ TEST(LbfBuilder, ADescentStepAllocatesNothingAfterWarmUp) {
   CoordinateDescent d(start, DescentSteps{1.0f, 0.001f, 0.1f, 0.001f}, true);
   d.draw_axis(g);
   d.step(ev, g);  // warm-up
-  test::AllocationScope scope;
+  colvane::test::AllocationScope scope;
   for (int i = 0; i < 100 && !d.finished(); ++i) d.step(ev, g);
   for (int i = 0; i < 100; ++i) ev.evaluate(at(1.0f + 0.1f * static_cast<float>(i), 4.0f, 0.3f));
   EXPECT_EQ(scope.count(), 0u);

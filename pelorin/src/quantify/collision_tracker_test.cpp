@@ -8,7 +8,7 @@
 
 #include "geometry/broken_invariant.hpp"
 #include "quantify/overlap_proxy.hpp"
-#include "testing/allocation_counter.hpp"
+#include "test_support/allocation_counter.hpp"
 #include "testing/fixtures.hpp"
 
 namespace pelorin {
@@ -134,7 +134,7 @@ TEST(CollisionTracker, CopiesAreIndependentAndRecomputeAllocatesNothing) {
   EXPECT_EQ(t.pair_entries()[1].weight, 1.0f);
   copy = t;  // assignment into an existing copy reuses its storage
   const auto keys = keys_of(p);
-  test::AllocationScope scope;
+  colvane::test::AllocationScope scope;
   for (int i = 0; i < 20; ++i) {
     for (const auto k : keys) t.recompute(p.layout, k);
     copy = t;

@@ -6,7 +6,7 @@
 
 #include "geometry/broken_invariant.hpp"
 #include "geometry/d_transformation.hpp"
-#include "testing/allocation_counter.hpp"
+#include "test_support/allocation_counter.hpp"
 
 namespace pelorin {
 namespace {
@@ -155,7 +155,7 @@ TEST(OverlapProxy, MissingSurrogateAndAllocations) {
   } catch (const BrokenInvariant& e) {
     EXPECT_STREQ(e.what(), "surrogate not generated");
   }
-  test::AllocationScope scope;
+  colvane::test::AllocationScope scope;
   float sum = 0.0f;
   for (int i = 0; i < 100; ++i) sum += pair_overlap_proxy(a, a) + container_overlap_proxy(a, container);
   EXPECT_EQ(scope.count(), 0u);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/allocation_counter.hpp"
+#include "test_support/allocation_counter.hpp"
 
 namespace pelorin {
 namespace {
@@ -96,7 +96,7 @@ TEST(BestSamples, NearnessUsesSignedRemaindersOfTheAngle) {
 
 TEST(BestSamples, ReportingAllocatesNothing) {
   BestSamples best(3, 0.5f);
-  test::AllocationScope scope;
+  colvane::test::AllocationScope scope;
   for (int i = 0; i < 200; ++i) {
     best.report(at(static_cast<float>(i % 17), static_cast<float>(i % 5), 0.0f,
                    SampleEval::collision(static_cast<float>((i * 37) % 101))));

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/allocation_counter.hpp"
+#include "test_support/allocation_counter.hpp"
 #include "util/rng.hpp"
 
 namespace pelorin {
@@ -127,7 +127,7 @@ TEST(CoordinateDescent, ADescentAllocatesNothing) {
   Xoshiro256pp g(8);
   BowlEvaluator ev{1.0f, 1.0f};
   const DescentSteps steps{1.0f, 0.0001f, 0.1f, 0.0001f};
-  test::AllocationScope scope;
+  colvane::test::AllocationScope scope;
   const Sample out = CoordinateDescent::run(start_at(0, 0, ev.evaluate({}, {})), ev, steps, true, g);
   EXPECT_EQ(scope.count(), 0u);
   EXPECT_GT(ev.evaluations, 10);

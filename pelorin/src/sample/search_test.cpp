@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "eval/separation_evaluator.hpp"
-#include "testing/allocation_counter.hpp"
+#include "test_support/allocation_counter.hpp"
 #include "testing/fixtures.hpp"
 
 namespace pelorin {
@@ -65,7 +65,7 @@ TEST(SearchPlacement, WarmSearchAllocatesNothing) {
   Xoshiro256pp rng(1);
   search.search_placement(h.problem, tracker, h.middle, rng);
   search.search_placement(h.problem, tracker, h.middle, rng);
-  test::AllocationScope scope;
+  colvane::test::AllocationScope scope;
   for (int i = 0; i < 5; ++i) search.search_placement(h.problem, tracker, h.middle, rng);
   EXPECT_EQ(scope.count(), 0u);
 }

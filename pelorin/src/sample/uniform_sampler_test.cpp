@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "geometry/broken_invariant.hpp"
-#include "testing/allocation_counter.hpp"
+#include "test_support/allocation_counter.hpp"
 #include "util/rng.hpp"
 
 namespace pelorin {
@@ -83,7 +83,7 @@ TEST(UniformSampler, SamplingAndRebuildingAllocateNothingAfterWarmUp) {
   const Rect box{0, 0, 10, 10};
   UniformSampler s(sq, free_rotation_angles(), box, box);
   Xoshiro256pp g(1);
-  test::AllocationScope scope;
+  colvane::test::AllocationScope scope;
   float sum = 0.0f;
   for (int i = 0; i < 1000; ++i) sum += s.sample(g).tx;
   s.rebuild(sq, free_rotation_angles(), Rect{2, 2, 4, 4}, box);

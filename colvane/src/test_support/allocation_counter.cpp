@@ -1,17 +1,18 @@
-// Replaces the global operator new of the test program to count allocations.
-#include "testing/allocation_counter.hpp"
-
+// Replaces the global operator new of a test program to count allocations.
+// Linked into the test programs only, never into a library.
 #include <atomic>
 #include <cstdlib>
 #include <new>
+
+#include "test_support/allocation_counter.hpp"
 
 namespace {
 std::atomic<std::size_t> g_allocations{0};
 }
 
-namespace pelorin::test {
+namespace colvane::test {
 std::size_t allocation_count() noexcept { return g_allocations.load(std::memory_order_relaxed); }
-}  // namespace pelorin::test
+}  // namespace colvane::test
 
 void* operator new(std::size_t size) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
@@ -35,3 +36,4 @@ void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
