@@ -11,17 +11,6 @@ namespace {
 
 constexpr std::string_view separator_target = "pelorin::optimizer::separator";
 
-spdlog::level::level_enum to_spdlog(colvane::log::Level level) {
-  switch (level) {
-    case colvane::log::Level::Trace: return spdlog::level::trace;
-    case colvane::log::Level::Debug: return spdlog::level::debug;
-    case colvane::log::Level::Info: return spdlog::level::info;
-    case colvane::log::Level::Warn: return spdlog::level::warn;
-    case colvane::log::Level::Error: return spdlog::level::err;
-  }
-  return spdlog::level::err;
-}
-
 // The number after `key` in the line, or none.
 bool number_after(std::string_view line, std::string_view key, double& out) {
   const auto at = line.find(key);
@@ -36,7 +25,7 @@ bool number_after(std::string_view line, std::string_view key, double& out) {
 
 bool SeparatorRateSink::enabled(std::string_view target, colvane::log::Level level) const {
   if (target == separator_target && level == colvane::log::Level::Info) return true;
-  return zeft::log::target(target)->should_log(to_spdlog(level));
+  return AppLogSink::enabled(target, level);
 }
 
 void SeparatorRateSink::write(std::string_view target, colvane::log::Level level, std::string_view message) {
@@ -52,7 +41,7 @@ void SeparatorRateSink::write(std::string_view target, colvane::log::Level level
     }
     if (!zeft::log::target(target)->should_log(spdlog::level::info)) return;
   }
-  zeft::log::target(target)->log(to_spdlog(level), "{}", message);
+  AppLogSink::write(target, level, message);
 }
 
 void SeparatorRateSink::reset() {

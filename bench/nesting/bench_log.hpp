@@ -6,10 +6,11 @@
 #include <string_view>
 
 #include "io/log.hpp"
+#include "nesting/engine_log.hpp"
 
 namespace nest_bench {
 
-class SeparatorRateSink final : public colvane::log::Sink {
+class SeparatorRateSink final : public zeft::nesting::AppLogSink {
  public:
   bool enabled(std::string_view target, colvane::log::Level level) const override;
   void write(std::string_view target, colvane::log::Level level, std::string_view message) override;

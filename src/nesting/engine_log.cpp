@@ -3,7 +3,6 @@
 #include <memory>
 #include <mutex>
 
-#include "io/log.hpp"
 #include "lib/log.hpp"
 
 namespace zeft::nesting {
@@ -21,19 +20,15 @@ spdlog::level::level_enum to_spdlog(colvane::log::Level level) {
   return spdlog::level::err;
 }
 
-// Each engine record goes to the application logger of its own target, whose
-// level (Warn for the engine's targets) decides before anything is formatted.
-class AppLogSink final : public colvane::log::Sink {
- public:
-  bool enabled(std::string_view target, colvane::log::Level level) const override {
-    return zeft::log::target(target)->should_log(to_spdlog(level));
-  }
-  void write(std::string_view target, colvane::log::Level level, std::string_view message) override {
-    zeft::log::target(target)->log(to_spdlog(level), "{}", message);
-  }
-};
-
 }  // namespace
+
+bool AppLogSink::enabled(std::string_view target, colvane::log::Level level) const {
+  return zeft::log::target(target)->should_log(to_spdlog(level));
+}
+
+void AppLogSink::write(std::string_view target, colvane::log::Level level, std::string_view message) {
+  zeft::log::target(target)->log(to_spdlog(level), "{}", message);
+}
 
 void connect_engine_log() {
   static std::once_flag once;
