@@ -1,6 +1,6 @@
 #include "check/list_form.hpp"
 
-#include <fmt/format.h>
+#include "driver/quoted_text.hpp"
 
 namespace zeft::plotter {
 
@@ -8,24 +8,7 @@ std::string list_form(const std::vector<std::string>& items) {
   std::string out = "[";
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) out += ", ";
-    out += '"';
-    for (char c : items[i]) {
-      const auto u = static_cast<unsigned char>(c);
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-          if (u < 0x20 || u == 0x7F) {
-            out += fmt::format("\\u{{{:x}}}", u);
-          } else {
-            out += c;
-          }
-      }
-    }
-    out += '"';
+    out += quoted_text(items[i]);
   }
   out += "]";
   return out;

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "driver/quoted_text.hpp"
+
 namespace zeft::plotter {
 
 std::string_view word(DriverStatus v) {
@@ -124,27 +126,6 @@ std::string_view display_name(EndStepKind v) {
 
 namespace {
 
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(static_cast<unsigned char>(c)));
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
 std::string shortest(double v) { return fmt::format("{}", v); }
 
 }  // namespace
@@ -157,9 +138,9 @@ std::string end_step_text(const EndStep& step) {
       return name + " { inches: Inches(" + shortest(step.inches.inches) + ") }";
     case EndStepKind::set_origin:
     case EndStepKind::separator:
-      return name + " { command: " + quoted(step.command) + " }";
+      return name + " { command: " + quoted_text(step.command) + " }";
     case EndStepKind::machine_owned:
-      return name + " { note: " + quoted(step.note) + " }";
+      return name + " { note: " + quoted_text(step.note) + " }";
     default:
       return name;
   }

@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 #include <limits>
 
+#include "driver/quoted_text.hpp"
+
 namespace zeft::plotter {
 
 std::string render_read_error(const RecordReadError& error, std::string_view text) {
@@ -68,20 +70,10 @@ namespace {
 std::string debug_quoted(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {
-    auto u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (u < 0x20 || u == 0x7f) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(u));
-        } else {
-          out += c;
-        }
+    if (c == '\0') {
+      out += "\\0";
+    } else {
+      append_escaped(out, c);
     }
   }
   out += '"';
