@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "emit/calibration_gate.hpp"
 #include "emit/compile_plot_job.hpp"
 #include "plot_json/job_json.hpp"
+#include "plotc_io.hpp"
 #include "plotc_simulate.hpp"
 
 namespace {
@@ -35,28 +35,14 @@ int usage() {
   return 2;
 }
 
-bool read_file(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  out = s.str();
-  return static_cast<bool>(in) || in.eof();
-}
-
-int print(const Ordered& value, int status) {
-  std::cout << value.dump(2) << "\n";
-  return status;
-}
-
 int check(const std::string& driver_path) {
   std::string text;
-  if (!read_file(driver_path, text)) {
+  if (!plotc_read_file(driver_path, text)) {
     std::cerr << "plotc: cannot read " << driver_path << "\n";
     return 2;
   }
   auto parsed = zeft::plotter::parse_driver(text);
-  if (!parsed) return print(zeft::plotter::json::to_json(parsed.error()), 1);
+  if (!parsed) return plotc_print(zeft::plotter::json::to_json(parsed.error()), 1);
   const auto& d = parsed->driver;
   Ordered o;
   o["id"] = d.id;
@@ -71,32 +57,17 @@ int check(const std::string& driver_path) {
   for (const auto& w : parsed->warnings) o["warnings"].push_back(zeft::plotter::json::to_json(w));
   o["send_gate"] =
       zeft::plotter::json::send_gate_json(zeft::plotter::calibration_gate_reason(d, false));
-  return print(o, 0);
+  return plotc_print(o, 0);
 }
 
 int compile(const std::string& driver_path, const std::string& job_path,
             const std::string& bytes_path) {
-  std::string driver_text;
-  std::string job_text;
-  if (!read_file(driver_path, driver_text)) {
-    std::cerr << "plotc: cannot read " << driver_path << "\n";
-    return 2;
-  }
-  if (!read_file(job_path, job_text)) {
-    std::cerr << "plotc: cannot read " << job_path << "\n";
-    return 2;
-  }
-  auto parsed = zeft::plotter::parse_driver(driver_text);
-  if (!parsed) return print(zeft::plotter::json::to_json(parsed.error()), 1);
-  auto job = zeft::plotter::json::plot_job_from_text(job_text);
-  if (!job) {
-    Ordered o;
-    o["job_refused"] = job.error();
-    return print(o, 1);
-  }
+  auto loaded = plotc_load_driver_and_job(driver_path, job_path);
+  if (!loaded) return loaded.error();
+  const auto& parsed = loaded->parsed;
   const bool keep = !bytes_path.empty();
-  auto compiled = zeft::plotter::compile_plot_job(*job, parsed->driver, keep);
-  if (!compiled) return print(zeft::plotter::json::to_json(compiled.error()), 1);
+  auto compiled = zeft::plotter::compile_plot_job(loaded->job, parsed.driver, keep);
+  if (!compiled) return plotc_print(zeft::plotter::json::to_json(compiled.error()), 1);
   if (keep) {
     std::ofstream out(bytes_path, std::ios::binary | std::ios::trunc);
     out.write(compiled->bytes->data(), static_cast<std::streamsize>(compiled->bytes->size()));
@@ -105,7 +76,7 @@ int compile(const std::string& driver_path, const std::string& job_path,
       return 2;
     }
   }
-  return print(zeft::plotter::json::preview_json(*compiled, parsed->warnings), 0);
+  return plotc_print(zeft::plotter::json::preview_json(*compiled, parsed.warnings), 0);
 }
 
 }  // namespace
