@@ -22,6 +22,7 @@
 #include "lib/json.hpp"
 #include "lib/process.hpp"
 #include "plot_json/job_json.hpp"
+#include "test_support/loopback_port.hpp"
 #include "test_support/temp_dir.hpp"
 #include "transport/child_process.hpp"
 
@@ -95,13 +96,7 @@ class Listener {
  public:
   Listener() {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    port_ = zeft::test::bind_loopback(fd_);
     ::listen(fd_, 4);
     received_ = std::async(std::launch::async, [this] {
       std::string got;
@@ -137,14 +132,9 @@ class Listener {
 
 inline std::uint16_t closed_port() {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  const std::uint16_t port = zeft::test::bind_loopback(fd);
   ::close(fd);
-  return ntohs(a.sin_port);
+  return port;
 }
 
 inline std::string read_master(int fd, std::size_t want, std::chrono::milliseconds limit) {

@@ -12,6 +12,7 @@
 
 #include "lib/process.hpp"
 #include "transport/print/cups_test_server.hpp"
+#include "test_support/loopback_port.hpp"
 #include "transport/print/fake_tools.hpp"
 #include "transport/test_support.hpp"
 
@@ -139,13 +140,7 @@ class Plotter {
  public:
   Plotter() {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    port_ = zeft::test::bind_loopback(fd_);
     ::listen(fd_, 4);
     received_ = std::async(std::launch::async, [this] {
       int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);

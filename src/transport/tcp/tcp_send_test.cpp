@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "lib/process.hpp"
+#include "test_support/loopback_port.hpp"
 #include "transport/test_support.hpp"
 
 using namespace zeft::transport;
@@ -34,13 +35,7 @@ class Listener {
   explicit Listener(std::function<void(int)> serve, int receive_buffer = 0, bool listen_now = true) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (receive_buffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    port_ = zeft::test::bind_loopback(fd_);
     if (!listen_now) return;
     ::listen(fd_, 4);
     thread_ = std::thread([this, serve = std::move(serve)] {
