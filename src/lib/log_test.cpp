@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "lib/app.hpp"
+#include "test_support/read_file.hpp"
 #include "test_support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -21,12 +22,7 @@ using namespace std::chrono;
 
 namespace {
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using zeft::test::read_file;
 
 std::vector<std::string> names_in(const fs::path& dir) {
   std::vector<std::string> out;

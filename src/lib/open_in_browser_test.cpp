@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include "test_support/read_file.hpp"
 #include "test_support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -18,12 +19,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using zeft::test::read_file;
 
 // A recording xdg-open: writes its argument count and arguments, then waits
 // `linger` seconds and exits with `status`.

@@ -10,16 +10,15 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
+#include "test_support/read_file.hpp"
+
 namespace fs = std::filesystem;
 using zeft::ui_assets::EmbeddedUi;
 using zeft::ui_assets::LookupFailure;
 
 namespace {
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using zeft::test::read_file;
 
 fs::path dist() { return fs::path(std::string(zeft::ui_assets::embedded_from())); }
 
