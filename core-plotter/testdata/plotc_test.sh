@@ -1,6 +1,6 @@
 #!/bin/bash
 # plotc over the golden square: check, compile, the stream written with --bytes,
-# and the refusals' exit statuses.
+# simulate, and the refusals' exit statuses.
 set -u
 plotc="$1"
 data="$2"
@@ -31,6 +31,18 @@ sed 's/^status = "standard"/status = "Standard"/' "$data/golden_hpgl.toml" >"$wo
 out=$("$plotc" check "$work/bad.toml"); status=$?
 [ $status -eq 1 ] || fail "a bad driver must be refused (status $status)"
 grep -q '"code": "ZEFT_PLOT_DRIVER_INVALID"' <<<"$out" || fail "bad driver: $out"
+
+out=$("$plotc" simulate "$data/golden_hpgl.toml" "$data/square_job.json") || fail "simulate: $out"
+grep -q '"findings": \[\]' <<<"$out" || fail "simulate findings: $out"
+grep -q '"passed": true' <<<"$out" || fail "simulate passed: $out"
+grep -q "\"sha256\": \"$digest\"" <<<"$out" || fail "simulate digest: $out"
+
+# A move template carrying {tool} compiles, but its stream does not read back.
+sed 's/move_up = "PU{x},{y}"/move_up = "PU{x},{y}{tool}"/' "$data/golden_hpgl.toml" >"$work/tool.toml"
+out=$("$plotc" simulate "$work/tool.toml" "$data/square_job.json"); status=$?
+[ $status -eq 1 ] || fail "a stream that does not read back must be refused (status $status)"
+grep -q '"code": "ZEFT_PLOT_SIMULATION_FAILED"' <<<"$out" || fail "simulate refusal: $out"
+grep -q 'byte 15: `{` is not a parameter' <<<"$out" || fail "simulate refusal message: $out"
 
 "$plotc" compile 2>/dev/null; [ $? -eq 2 ] || fail "usage status"
 echo "plotc: 1 passed, 0 failed"
