@@ -179,6 +179,9 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Unsaved changes in {titles}. Close the program and lose them?", "Несохранённые изменения в {titles}. Закрыть программу и потерять их?"],
   ["Close anyway", "Всё равно закрыть"],
 
+  // Update flow
+  ["Nothing to install — check for an update first.", "Устанавливать нечего — сначала проверьте обновления."],
+
   // Start page
   ["Version {version}", "Версия {version}"],
   ["Running in a browser: the desktop functions are off.", "Работает в браузере: функции настольной программы отключены."],

@@ -143,6 +143,12 @@ describe("installUpdate", () => {
     expect(shell?.names()).not.toContain("updater|download_and_install");
   });
 
+  it("the refusal is an English source text with its Russian in the dictionary", async () => {
+    const { flow } = await load();
+    const { ruDictionary } = await import("../ruDictionary");
+    expect(ruDictionary.get(flow.nothingToInstallText)).toBe("Устанавливать нечего — сначала проверьте обновления.");
+  });
+
   it("with a size of 1000 bytes, chunks of 333, 333 and 334 give 33, 67 and 100; then ready and a relaunch", async () => {
     const { flow, store, shell } = await load({
       "updater|check": () => offer,
