@@ -157,6 +157,13 @@ TEST_F(SendRoadTest, PrintJobTitleIsOneArgument) {
   for (std::string l; std::getline(in, l);) args.push_back(l);
   EXPECT_NE(std::find(args.begin(), args.end(), "ZEFT test-three-ways " + sha.substr(0, 8)), args.end())
       << ::testing::PrintToString(args);
+
+  // A null `expectSha256` is no digest: the check is skipped and says so.
+  const auto log = plot_log();
+  ASSERT_EQ(log.size(), 3u) << ::testing::PrintToString(log);
+  EXPECT_NE(log[0].find("\"sha_checked\":false"), std::string::npos) << log[0];
+  EXPECT_EQ(log[1], "[WARN] plot_send: no previewed digest was supplied, so the previewed-job check did not run");
+  EXPECT_NE(log[2].find("\"spool_job\":\"ZEFT_ci-77\""), std::string::npos) << log[2];
 }
 
 TEST_F(SendRoadTest, RefusalsAnswerWithoutAnyEvent) {
