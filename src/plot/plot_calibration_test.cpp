@@ -268,6 +268,12 @@ TEST_F(Calibration, TestSquareGoesThroughTheGate) {
   Json blank = {{"width_in", 9}, {"height_in", 4}, {"at_y_in", 0}};
   auto gated = invoke("plot_test_square", Json{{"driverId", "cal-x"}, {"blank", blank}, {"device", tcp_device(9)}});
   EXPECT_EQ(gated.value["code"], "ZEFT_PLOT_CALIBRATION_ONLY") << gated.value.dump();
+  // A null `machine` is no machine: the arguments pass and the gate answers.
+  auto null_machine = invoke("plot_test_square", Json{{"driverId", "cal-x"},
+                                                     {"blank", blank},
+                                                     {"device", tcp_device(9)},
+                                                     {"machine", nullptr}});
+  EXPECT_EQ(null_machine.value["code"], "ZEFT_PLOT_CALIBRATION_ONLY") << null_machine.value.dump();
   install(fixture_driver("ready", "verified", "[{ kind = \"tcp_raw\" }]"));
   Listener listener;
   auto cut = invoke("plot_test_square", Json{{"driverId", "ready"},
