@@ -100,6 +100,38 @@ TEST(OverlapSeparator, APassedDeadlineStopsBeforeTheFirstStrike) {
       << lines[1];
 }
 
+TEST(OverlapSeparator, ADeadlinePassingDuringAStrikeEndsSeparateOnlyWhenThatStrikeEnds) {
+  // Two 6 x 6 squares never fit side by side in an 8 x 10 strip, so no
+  // iteration is feasible and every strike runs its iterations without gain.
+  auto p = colvane::SPProblem::create(test::make_instance({test::rect_item(6, 6, 2)}, 10.0f, 8.0f), fake_clock());
+  p.place_item(0, at(3, 3));
+  p.place_item(0, at(4, 4));
+  SeparatorConfig cfg;
+  cfg.strikes = 10;
+  cfg.iterations_without_gain = 4;
+  OverlapSeparator sep(std::move(p), Xoshiro256pp(3), cfg);
+
+  // The deadline's own clock moves 1 s per read: read 0 sets the deadline at
+  // 2.5 s, separate's start reads 1 s, the first strike's test 2 s (before the
+  // deadline), the second strike's test 3 s (past it), the last line 4 s.
+  const auto clock = std::make_shared<const colvane::FakeClock>(1s);
+  const Terminator t(clock, 2500ms);
+  colvane::test::ScopedCapture capture(colvane::log::Level::Trace);
+  const SeparationResult r = sep.separate(t);
+  EXPECT_GT(r.loss, 0.0f);
+  EXPECT_EQ(clock->reads(), 5);  // no third strike test: the loop ended at the second
+
+  // The strike begun before the deadline ran all of its iterations (at least
+  // iterations_without_gain = 4 over 3 s), not one iteration and a stop.
+  const auto lines = separator_lines(capture.sink());
+  ASSERT_FALSE(lines.empty());
+  const std::string& finished = lines.back();
+  const auto at_iter = finished.find("iter/s: ");
+  ASSERT_NE(at_iter, std::string::npos) << finished;
+  EXPECT_GE(std::stol(finished.substr(at_iter + 8)), 1L) << finished;
+  EXPECT_NE(finished.find("total 3.000s"), std::string::npos) << finished;
+}
+
 TEST(OverlapSeparator, DebugLevelSeparatorWritesNothing) {
   auto clock = fake_clock();
   auto p = overlapping_problem(clock);
