@@ -129,6 +129,34 @@ TEST(HoleFilling, AFailedReNestKeepsTheMovedLayoutWithEachCopyOnce) {
   EXPECT_TRUE(v.ok()) << v.first();
 }
 
+TEST(HoleFilling, ALostCopyIsABrokenInvariantNeverAShortReply) {
+  // An engine whose layouts lack their last copy: whatever hole filling makes
+  // of them, the finished layout holds fewer copies than were asked for.
+  const Optimizer drops_a_copy = [](std::shared_ptr<const colvane::StripInstance> instance,
+                                    pelorin::Xoshiro256pp& rng, const PhaseLimits&,
+                                    std::shared_ptr<const colvane::Clock> clock) {
+    colvane::SPProblem problem = colvane::SPProblem::create(std::move(instance), std::move(clock));
+    pelorin::LbfBuilder builder(problem, rng.child());
+    builder.construct();
+    std::optional<colvane::PlacedItemKey> last;
+    problem.for_each_placed_item([&](colvane::PlacedItemKey k, const colvane::PlacedItem&) { last = k; });
+    if (last) problem.remove_item(*last);
+    return problem.save();
+  };
+  const NestServices services{std::make_shared<colvane::FakeClock>(std::chrono::milliseconds(1)),
+                              testing::CountingEntropy{}.entropy(), drops_a_copy};
+  const NestRequest request = holes_request({ring(), {"small", square(2), {}, 2}});
+  try {
+    const auto reply = nest(request, false, services);
+    ADD_FAILURE() << "a reply was given: " << (reply ? std::to_string(reply->placed) + " copies" : reply.error());
+  } catch (const colvane::BrokenInvariant& e) {
+    const std::string text = e.message();
+    EXPECT_EQ(text.rfind("hole filling placed ", 0), 0u) << text;
+    EXPECT_TRUE(text.ends_with(" copies of 3")) << text;
+    EXPECT_NE(text, "hole filling placed 3 copies of 3");
+  }
+}
+
 TEST(HoleFilling, WithoutHoledPartsTheWholeRequestIsNestedWithTheFullBudget) {
   StubHarness h;
   NestRequest request = holes_request({{"a", square(2), {}, 2}, {"b", square(3), {}, 1}});
