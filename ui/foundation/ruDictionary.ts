@@ -196,6 +196,20 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Workplace named “{name}”.", "Рабочее место названо «{name}»."],
   ["Nothing was named.", "Ничего не названо."],
   ["The interface is ready.", "Интерфейс готов."],
+
+  // Cutting: plot bridge (failures shown through notices)
+  [
+    "Plotting runs in the desktop app — this build has no native shell behind it.",
+    "Резка работает в настольной программе — в этой сборке нет её встроенной части.",
+  ],
+  [
+    "This build of the desktop app does not carry the plotter commands yet.",
+    "В этой сборке настольной программы ещё нет команд плоттера.",
+  ],
+  [
+    "This destination has no address yet — type the plotter's IP and port first.",
+    "У этого подключения ещё нет адреса — сначала введите IP и порт плоттера.",
+  ],
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {
