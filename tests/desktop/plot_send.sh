@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A real send from the page: the plot bridge (bundled from
-# ui/cutting/testing/plotSendProbe.ts) previews a standard HP-GL job of 16 to
-# 24 KiB inside the program's window and sends it to a loopback listener. The
+# ui/cutting/testing/plotSendProbe.ts) proves the standard HP-GL driver with the
+# calibration figure, previews a job of 16 to 24 KiB inside the program's window
+# and sends it to a loopback listener. The
 # progress events reach the page at 0, at each 8 KiB and at the end, for the
 # job the preview named; the listener holds exactly the job's bytes; a send to
 # a closed port is refused as unreachable and logged as a refusal.
@@ -44,7 +45,8 @@ files=("$tmp"/bundle/*)
 check "the bundle is one file" test "${#files[@]}" -eq 1
 check "the bundle leaves no process.env behind" bash -c '! grep -q "process\.env" "$1"' _ "$tmp/bundle/probe.js"
 
-# The listener: takes one connection and keeps every byte until the sender closes.
+# The listener: takes two connections (the calibration figure, then the job)
+# and keeps every byte of each until the sender closes.
 python3 - "$tmp" <<'PY' &
 import socket, sys, os
 tmp = sys.argv[1]
@@ -59,18 +61,19 @@ with open(os.path.join(tmp, "ports.tmp"), "w") as f:
     f.write(f"{listener.getsockname()[1]} {closed_port}\n")
 os.rename(os.path.join(tmp, "ports.tmp"), os.path.join(tmp, "ports"))
 listener.settimeout(90)
-conn, _ = listener.accept()
-conn.settimeout(30)
-data = bytearray()
-while True:
-    chunk = conn.recv(65536)
-    if not chunk:
-        break
-    data.extend(chunk)
-conn.close()
-with open(os.path.join(tmp, "received.tmp"), "wb") as f:
-    f.write(data)
-os.rename(os.path.join(tmp, "received.tmp"), os.path.join(tmp, "received"))
+for name in ("calibration", "received"):
+    conn, _ = listener.accept()
+    conn.settimeout(30)
+    data = bytearray()
+    while True:
+        chunk = conn.recv(65536)
+        if not chunk:
+            break
+        data.extend(chunk)
+    conn.close()
+    with open(os.path.join(tmp, name + ".tmp"), "wb") as f:
+        f.write(data)
+    os.rename(os.path.join(tmp, name + ".tmp"), os.path.join(tmp, name))
 PY
 remember_pid $!
 for i in $(seq 50); do [[ -f "$tmp/ports" ]] && break; sleep 0.1; done
@@ -130,6 +133,7 @@ while IFS= read -r line; do
 done <"$tmp/checks.out"
 
 expect() { grep -qF -- "$2" "$log" && ok "$1" || bad "$1: no line with: $2"; }
+check "the calibration figure arrived first" test -s "$tmp/calibration"
 expect "the send is logged with its device kind" '[webview][INFO] plot_send → {"contours":'
 expect "the closed port is logged as a refusal" '[webview][WARN] plot_send ← refused {"ms":'
 check "the refusal names the code" grep -qF '"code":"ZEFT_PLOT_DEVICE_UNREACHABLE"' "$log"

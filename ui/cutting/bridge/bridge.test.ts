@@ -257,8 +257,8 @@ describe("the wrappers' commands and arguments", () => {
     driver_revision: 3,
     measured_feed_in: 10,
     measured_across_in: 10,
-    notch_feed_end: "right",
-    notch_across_far: "top",
+    notch_feed_end: false,
+    notch_across_far: false,
   };
   it.each([
     ["plotDrivers", (b: Bridge) => b.plotDrivers(), "plot_drivers", {}, "{}"],

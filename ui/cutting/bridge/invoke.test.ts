@@ -1,14 +1,42 @@
 // The plot bridge against the real plot commands, run one by one through
 // build/tools/zeft-invoke in a fresh data folder and with no print service.
 import { readFileSync } from "node:fs";
+import { createServer, type AddressInfo } from "node:net";
+import { dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { clearHooks } from "../../foundation/testing/fakeShell";
+import type { DeviceSummary } from "./types";
 import { installInvokeBridge, makeInvokeEnvironment, type InvokeBridge, type InvokeEnvironment } from "../../foundation/testing/invokeBridge";
 
 type Bridge = typeof import("./index");
 
-const shippedDrivers = fileURLToPath(new URL("../../../resources/drivers/", import.meta.url));
+const sixDrivers = ["generic-dmpl", "generic-dmpl-ecn", "generic-hpgl", "stm32-hpgl", "summa-dmpl", "summa-hpgl"];
+
+function tcpDevice(port: number): DeviceSummary {
+  return { id: `tcp:127.0.0.1:${port}`, label: `127.0.0.1:${port}`, kind: "tcp", duplex: true, host: "127.0.0.1", port, detail: null };
+}
+
+/** Runs `use` with the port of a loopback listener that takes one connection; answers its result and the bytes that arrived. */
+async function listenOnce<T>(use: (port: number) => Promise<T>): Promise<{ result: T; bytes: number }> {
+  let bytes = 0;
+  let done: () => void = () => {};
+  const closed = new Promise<void>((resolve) => (done = resolve));
+  const server = createServer((socket) => {
+    socket.on("data", (chunk) => (bytes += chunk.length));
+    socket.on("close", () => done());
+  });
+  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+  try {
+    const result = await use((server.address() as AddressInfo).port);
+    await closed;
+    return { result, bytes };
+  } finally {
+    server.close();
+  }
+}
+
+const shippedDrivers = resolve(dirname(fileURLToPath(import.meta.url)), "../../../resources/drivers") + "/";
 
 let env: InvokeEnvironment;
 let shell: InvokeBridge;
@@ -27,21 +55,40 @@ afterAll(() => {
 });
 
 describe("the plot commands through the program", () => {
-  it("lists the six shipped drivers, the standard HP-GL one allowed to cut", async () => {
-    const drivers = await b.plotDrivers();
-    expect(drivers.map((d) => d.id).sort()).toEqual([
-      "generic-dmpl",
-      "generic-dmpl-ecn",
-      "generic-hpgl",
-      "stm32-hpgl",
-      "summa-dmpl",
-      "summa-hpgl",
-    ]);
-    const generic = drivers.find((d) => d.id === "generic-hpgl");
-    expect(generic).toMatchObject({ source: "bundled", problem: null, sendGate: { kind: "allowed" } });
-    expect(generic?.revision).toBeGreaterThan(0);
-    expect(generic?.transports.length).toBeGreaterThan(0);
+  it("lists the six shipped drivers, which take only the calibration figure until it is cut and measured", async () => {
+    const fresh = await b.plotDrivers();
+    expect(fresh.map((d) => d.id).sort()).toEqual(sixDrivers);
+    for (const d of fresh) {
+      expect(d).toMatchObject({ source: "bundled", problem: null, sendGate: { kind: "calibration-only" } });
+      expect(d.sendGate.kind === "calibration-only" && d.sendGate.reason).toMatch(/^`[a-z0-9-]+` still infers /);
+    }
     expect(shell.logs.map((l) => l.message)).toContain('plot_drivers → {"stubbed":false}');
+
+    // The shop's road: cut the figure, measure it exactly as asked, apply.
+    const received = await listenOnce(async (port) => {
+      const cut = await b.plotCalibrate("generic-hpgl", { width_in: 18, height_in: 24, at_y_in: 0 }, tcpDevice(port));
+      expect(cut).toMatchObject({ delivery: "written" });
+      expect(cut.bytesWritten).toBeGreaterThan(0);
+      return cut.bytesWritten;
+    });
+    expect(received.bytes).toBe(received.result);
+    expect(shell.events.length).toBeGreaterThan(0);
+    expect(shell.events.every(([name]) => name === "plot://progress")).toBe(true);
+    const notes = await b.plotApplyCalibration({
+      schema: 1,
+      driver_id: "generic-hpgl",
+      driver_revision: 1,
+      measured_feed_in: 10,
+      measured_across_in: 6,
+      notch_feed_end: false,
+      notch_across_far: false,
+    });
+    expect(Array.isArray(notes)).toBe(true);
+
+    const after = await b.plotDrivers();
+    expect(after.map((d) => d.id).sort()).toEqual(sixDrivers);
+    expect(after.find((d) => d.id === "generic-hpgl")).toMatchObject({ status: "calibrated", sendGate: { kind: "allowed" } });
+    expect(after.filter((d) => d.sendGate.kind === "allowed").map((d) => d.id)).toEqual(["generic-hpgl"]);
   });
 
   it("refuses to install a driver whose id is not usable, and writes nothing", async () => {

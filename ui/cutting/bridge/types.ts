@@ -93,8 +93,8 @@ export interface CalibrationRecord {
   measured_on?: string;
   measured_feed_in: number;
   measured_across_in: number;
-  notch_feed_end: string;
-  notch_across_far: string;
+  notch_feed_end: boolean;
+  notch_across_far: boolean;
   note?: string;
 }
 

@@ -1,12 +1,13 @@
 // A page script for the desktop test of a real send (never shipped): bundled on
-// its own and injected into the program's page, it previews a standard HP-GL
-// job of 16 to 24 KiB, sends it to the test's loopback listener while following
-// the progress events, then sends to a closed port, and reports each step
-// through the log, where the test reads it.
+// its own and injected into the program's page, it proves the standard HP-GL
+// driver on the test's loopback listener (cuts the calibration figure there and
+// applies its exact measurements), previews a job of 16 to 24 KiB, sends it to
+// the listener while following the progress events, then sends to a closed
+// port, and reports each step through the log, where the test reads it.
 //
 // The test puts `zeftProbeConfig = {port, closedPort}` in front of the bundle.
 import { log } from "../../foundation/log";
-import { onPlotProgress, plotPreview, plotSend } from "../bridge/commands";
+import { onPlotProgress, plotApplyCalibration, plotCalibrate, plotPreview, plotSend } from "../bridge/commands";
 import type { Contour, DeviceSummary, PlotJob, PlotProgress } from "../bridge/types";
 
 declare const zeftProbeConfig: { port: number; closedPort: number };
@@ -67,6 +68,19 @@ function failureFields(thrown: unknown): Record<string, unknown> {
 }
 
 async function run(): Promise<void> {
+  // A fresh computer's standard driver takes only the calibration figure.
+  await plotCalibrate("generic-hpgl", { width_in: 18, height_in: 24, at_y_in: 0 }, tcp(zeftProbeConfig.port));
+  await plotApplyCalibration({
+    schema: 1,
+    driver_id: "generic-hpgl",
+    driver_revision: 1,
+    measured_feed_in: 10,
+    measured_across_in: 6,
+    notch_feed_end: false,
+    notch_across_far: false,
+  });
+  log.info("probe calibrated");
+
   // Size the job from a first preview: the stream grows by about the same for each square.
   const probeCount = 60;
   const first = await plotPreview(jobOf(probeCount));

@@ -10,11 +10,12 @@
 import { spawn } from "node:child_process";
 import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { bridgeGlobalName } from "../bridge";
 
-const repoRoot = resolve(fileURLToPath(new URL(".", import.meta.url)), "../../..");
+// (A string URL: the test environment's own URL class is not the one node takes.)
+const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
 
 /** The tool the bridge runs: ZEFT_BUILD_DIR/tools/zeft-invoke, build/ of the repository by default. */
 export function zeftInvokePath(): string {
