@@ -210,6 +210,9 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
     "This destination has no address yet — type the plotter's IP and port first.",
     "У этого подключения ещё нет адреса — сначала введите IP и порт плоттера.",
   ],
+
+  // Cutting: machines and destinations
+  ["USB, direct", "USB, напрямую"],
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {
