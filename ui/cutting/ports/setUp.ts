@@ -117,6 +117,7 @@ export async function repairMachines(): Promise<RepairAnswer | null> {
     let setActive: string | null = null;
     let repoint: { to: string; why: PickReason } | null = null;
     let label: string | null = null;
+    const removed: string[] = [];
 
     if (active !== null) {
       const h = health.get(active.id);
@@ -131,6 +132,7 @@ export async function repairMachines(): Promise<RepairAnswer | null> {
           const queue = other.destination.queue;
           store().setActive(other.id);
           store().remove(active.id);
+          removed.push(active.id);
           setActive = other.id;
           label = devices.find((d) => d.id === queue)?.label || queue;
         } else {
@@ -148,10 +150,11 @@ export async function repairMachines(): Promise<RepairAnswer | null> {
     }
 
     const keep = store().activeId;
-    const removed = store()
-      .machines.filter((m) => m.id !== keep && !m.setByZeft && health.get(m.id) === "dead")
-      .map((m) => m.id);
-    for (const id of removed) store().remove(id);
+    for (const m of store().machines) {
+      if (m.id === keep || m.setByZeft || health.get(m.id) !== "dead") continue;
+      store().remove(m.id);
+      removed.push(m.id);
+    }
 
     if (setActive !== null || repoint !== null || removed.length > 0) {
       log.info("plotter repaired", { setActive, repoint, removed });
