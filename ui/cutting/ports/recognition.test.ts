@@ -270,7 +270,7 @@ describe("picking the plotter's port", () => {
     ["a serial port that is not an adapter", [dev("com:/dev/ttyACM0", "ttyACM0"), dev("com:/dev/cu.usbmodem14101", "cu.usbmodem14101")]],
     ["a recognised queue on a COM port that is gone", [dev("Graphtec_CE6000", "Graphtec_CE6000", "COM3:")]],
     ["the program's queue on a COM port that is no adapter", [dev("ZEFT_plotter", "ZEFT_plotter", "COM4:"), dev("com:COM4", "Communications Port (COM4)")]],
-    ["a queue on an LPT port", [dev("Cutter", "Cutter", "LPT1:")]],
+    ["a queue named for the program on an LPT port", [dev("ZEFT Cutter", "ZEFT Cutter", "LPT1:")]],
     ["nothing at all", []],
   ])("picks nothing: %s", (_name, devices) => {
     const { pick } = pickPlotterPort(portCandidates(devices, drivers, []), null, devices);
