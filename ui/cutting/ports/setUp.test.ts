@@ -203,6 +203,13 @@ describe("automatic set-up", () => {
     expect(s.getState().machines.map((m) => m.destination.kind === "queue" && m.destination.queue)).toEqual(queue ? [queue] : []);
   });
 
+  it.each(["strong", "any"] as const)("sets nothing up on a computer whose only queue is an office printer (allow %s)", async (allow) => {
+    const { p, s } = await load();
+    hook([dev("HP_LaserJet_Pro", "HP_LaserJet_Pro", "usb://HP/LaserJet%20Pro")]);
+    expect(await p.autoSetUpMachine({ allow })).toBeNull();
+    expect(s.getState().machines).toEqual([]);
+  });
+
   it("adds the machine with the pick's driver and destination, plain settings and unproved", async () => {
     const { p, s } = await load();
     const port = dev("Graphtec_CE6000", "Graphtec CE6000", "usb://Graphtec/CE6000");
