@@ -2,6 +2,9 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { clearHooks, installFakeShell, type Answerer, type FakeShell } from "../../foundation/testing/fakeShell";
 import type { DeviceSummary, PlotJob } from "./types";
 
+// Every case loads the modules afresh (and some run the real program), which takes a while on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 type Bridge = typeof import("./index");
 type Foundation = typeof import("../../foundation/bridge");
 const g = globalThis as Record<string, unknown>;

@@ -9,6 +9,9 @@ import { clearHooks } from "../../foundation/testing/fakeShell";
 import type { DeviceSummary } from "./types";
 import { installInvokeBridge, makeInvokeEnvironment, type InvokeBridge, type InvokeEnvironment } from "../../foundation/testing/invokeBridge";
 
+// Every case loads the modules afresh (and some run the real program), which takes a while on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 type Bridge = typeof import("./index");
 
 const sixDrivers = ["generic-dmpl", "generic-dmpl-ecn", "generic-hpgl", "stm32-hpgl", "summa-dmpl", "summa-hpgl"];

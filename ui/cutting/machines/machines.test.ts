@@ -4,6 +4,9 @@ import { readDeviceSummary, readDriverSummary } from "../bridge/readers";
 import type { DeviceSummary, DriverSummary } from "../bridge/types";
 import type { Machine } from "./machine";
 
+// Every case loads the modules afresh (and some run the real program), which takes a while on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 type Machines = typeof import("./index");
 const g = globalThis as Record<string, unknown>;
 

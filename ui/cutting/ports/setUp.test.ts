@@ -4,6 +4,9 @@ import { readDeviceSummary } from "../bridge/readers";
 import type { DeviceSummary } from "../bridge/types";
 import type { Machine } from "../machines/machine";
 
+// Every case loads the modules afresh (and some run the real program), which takes a while on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 type Ports = typeof import("./index");
 type Store = typeof import("../machines/machinesStore");
 type Notices = typeof import("../../foundation/notices");
