@@ -37,12 +37,18 @@ JSCContext* answer_context() {
 
 // A one-shot reply of the message handler, safe to complete from any thread.
 Responder responder_for(WebKitScriptMessageReply* reply) {
+  // Our own reference keeps the reply open past the handler: WebKit answers
+  // undefined by itself once the last reference goes. Held is made in place
+  // and never copied, so its one unref matches this one ref.
   webkit_script_message_reply_ref(reply);
   struct Held {
-    WebKitScriptMessageReply* reply;
+    explicit Held(WebKitScriptMessageReply* r) : reply(r) {}
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
     ~Held() { webkit_script_message_reply_unref(reply); }
+    WebKitScriptMessageReply* reply;
   };
-  auto held = std::make_shared<Held>(Held{reply});
+  auto held = std::make_shared<Held>(reply);
   return Responder([held](Answer answer) {
     on_main_thread([held, answer = std::move(answer)] {
       std::string text = wrapped_answer(answer.ok, answer.json);

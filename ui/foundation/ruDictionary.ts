@@ -196,6 +196,51 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Workplace named “{name}”.", "Рабочее место названо «{name}»."],
   ["Nothing was named.", "Ничего не названо."],
   ["The interface is ready.", "Интерфейс готов."],
+
+  // Cutting: plot bridge (failures shown through notices)
+  [
+    "Plotting runs in the desktop app — this build has no native shell behind it.",
+    "Резка работает в настольной программе — в этой сборке нет её встроенной части.",
+  ],
+  [
+    "This build of the desktop app does not carry the plotter commands yet.",
+    "В этой сборке настольной программы ещё нет команд плоттера.",
+  ],
+  [
+    "This destination has no address yet — type the plotter's IP and port first.",
+    "У этого подключения ещё нет адреса — сначала введите IP и порт плоттера.",
+  ],
+
+  // Cutting: machines and destinations
+  ["USB, direct", "USB, напрямую"],
+
+  // Cutting: port recognition, automatic set-up and repair
+  ["the plotter on USB named its own language", "плоттер на USB сам назвал свой язык"],
+  ["this port appeared while you were adding it", "этот порт появился, пока вы добавляли плоттер"],
+  ["its name says ZEFT", "в его названии есть ZEFT"],
+  ["recognised from “{token}”", "распознан по «{token}»"],
+  ["nothing else here could be a cutter", "ничто другое здесь не может быть плоттером"],
+  ["Plotter found: {name}.", "Найден плоттер: {name}."],
+  [
+    "A printer “ZEFT plotter” was made for {label} and connected.",
+    "Для {label} создан принтер «ZEFT plotter», плоттер подключён.",
+  ],
+  [
+    "The print system reports this plotter's queue as paused, so the job is waiting in it. Resume the queue in the system's printer settings and it goes out on its own.",
+    "Система печати сообщает, что очередь этого плоттера приостановлена, и задание ждёт в ней. Возобновите очередь в системных настройках принтеров — задание уйдёт само.",
+  ],
+  [
+    "The print system reports an error on this queue — no media, a jam, or the machine switched off. Check the machine, then the queue in the system's printer settings.",
+    "Система печати сообщает об ошибке этой очереди — нет плёнки, замятие или машина выключена. Проверьте машину, затем очередь в системных настройках принтеров.",
+  ],
+  [
+    "{n} jobs are waiting in this queue, so the machine may be busy with an earlier one or stuck on it. Clear the queue in the system's printer settings and cut the figure again.",
+    {
+      one: "В этой очереди ждёт {n} задание: машина, возможно, занята предыдущим или застряла на нём. Очистите очередь в системных настройках принтеров и вырежьте фигуру снова.",
+      few: "В этой очереди ждут {n} задания: машина, возможно, занята предыдущим или застряла на нём. Очистите очередь в системных настройках принтеров и вырежьте фигуру снова.",
+      many: "В этой очереди ждут {n} заданий: машина, возможно, занята предыдущим или застряла на нём. Очистите очередь в системных настройках принтеров и вырежьте фигуру снова.",
+    },
+  ],
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {

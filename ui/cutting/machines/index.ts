@@ -1,0 +1,4 @@
+export * from "./machine";
+export * from "./driverFixUp";
+export * from "./machinesStore";
+export * from "./machineFunctions";

@@ -1,0 +1,4 @@
+export * from "./words";
+export * from "./makers";
+export * from "./recognition";
+export * from "./setUp";
