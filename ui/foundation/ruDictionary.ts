@@ -196,6 +196,13 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Workplace named “{name}”.", "Рабочее место названо «{name}»."],
   ["Nothing was named.", "Ничего не названо."],
   ["The interface is ready.", "Интерфейс готов."],
+
+  // Editor
+  ["Not a valid SVG file", "Это не файл SVG"],
+  ["SVG contained no drawable geometry", "В файле SVG нет контуров для рисования"],
+  ["This document has no geometry to save.", "В документе нет контуров для сохранения."],
+  ["Fit to Page", "Вписать страницу"],
+  // end of Editor
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {

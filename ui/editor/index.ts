@@ -1,0 +1,41 @@
+// The editor engine's public names: the shell, the cutting dialogs and the
+// workspace import from here.
+export { EditorEngine, noDrawableGeometry, segmentCount, type DocumentMetrics, type Snapshot } from "./engine/EditorEngine";
+export type {
+  EditorCallbacks,
+  EditorStats,
+  ViewState,
+  NoticeKind,
+  BlankArea,
+  AcrossDatum,
+  EnginePointer,
+  ToolLogic,
+  ContourStats,
+} from "./engine/types";
+export { defaultStats } from "./engine/types";
+export { canvasScenes, displayStroke, cutColour, fileCutColour, type CanvasScene, type SceneName, type Ink } from "./engine/scenes";
+export {
+  readPatternSvg,
+  svgUnitTable,
+  notValidSvg,
+  parseLengthIn,
+  parseViewBox,
+  type PatternSvg,
+} from "./document/readPatternSvg";
+export { writePatternSvg, formatNumber, patternTitle, nothingToSave } from "./document/writePatternSvg";
+export {
+  partData,
+  addGhost,
+  maxGhosts,
+  ghostKinds,
+  type DataField,
+  type GhostEntry,
+  type GhostKind,
+  type EdgeWrapRecord,
+  type WrapAllowance,
+  type NestFrom,
+  type TextSpec,
+  type ShapeKind,
+  type GeneratedKind,
+} from "./document/partData";
+export { fileColoursOf, theme, type FileColours } from "./document/fileColours";
