@@ -39,3 +39,11 @@ export {
   type GeneratedKind,
 } from "./document/partData";
 export { fileColoursOf, theme, type FileColours } from "./document/fileColours";
+export { historyCap, takeSnapshot } from "./engine/history";
+export type { SelectionOperation } from "./engine/selection";
+export { zoomRange, fitMargin, blankRect, zoomPercent } from "./engine/view";
+export type { EngineKey, KeyHooks } from "./engine/keyboard";
+export { currentClipboard, clearClipboard, contextMenuSwallowMs, type Clipboard, type ClipboardEntry } from "./engine/clipboard";
+export { ghostOpacity } from "./engine/ghosts";
+export { neutralFill } from "./engine/partColours";
+export { transformPart, transformPartData, transformPathData, moveParts } from "./engine/partTransform";

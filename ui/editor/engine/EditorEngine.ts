@@ -19,7 +19,15 @@ import {
   type ToolLogic,
   type ViewState,
 } from "./types";
-import { blankRect, fitPage, viewState } from "./view";
+import * as clipboard from "./clipboard";
+import { drawGhosts, clearGhosts, setShowGhosts } from "./ghosts";
+import * as history from "./history";
+import { keyDown, keyUp, type EngineKey, type KeyHooks } from "./keyboard";
+import { paintParts, setPartColour, setPartFillColour, setTheme } from "./partColours";
+import { moveParts } from "./partTransform";
+import * as selecting from "./selection";
+import * as view from "./view";
+import { blankRect, fitPage, viewState, type PanState } from "./view";
 
 export const noDrawableGeometry = "SVG contained no drawable geometry";
 /** How far above the film (y = 0) a foreign drawing is put when it opens, in inches. */
@@ -109,6 +117,17 @@ export class EditorEngine {
   textAnchor: paper.Point | null = null;
   active = true;
   destroyed = false;
+  /** A paste waiting for its click. */
+  pendingPaste: clipboard.PendingPaste | null = null;
+  /** When the last waiting paste was cancelled (ms), for the context menu that follows the click. */
+  pasteCancelledAt: number | null = null;
+  spaceHeld = false;
+  /** A pan in progress (pan tool, Space or the middle button). */
+  pan: PanState | null = null;
+  /** Kinds of the ghosts drawn last. */
+  ghostKinds: string[] = [];
+  /** Key rows whose work the tools do. */
+  readonly keyHooks: KeyHooks = {};
 
   /** Pointer logic per tool id; the tools register themselves here. */
   readonly toolLogic = new Map<string, ToolLogic>();
@@ -189,7 +208,11 @@ export class EditorEngine {
   }
 
   /** Drops what a parked engine must not keep going (paste, drags, shapes being drawn). */
-  protected onDeactivate(): void {}
+  protected onDeactivate(): void {
+    this.cancelPaste();
+    this.endPan();
+    this.spaceHeld = false;
+  }
 
   protected measureCanvas(): void {
     if (this.destroyed || !this.canvas) return;
@@ -203,8 +226,43 @@ export class EditorEngine {
     else setTimeout(run, 0);
   }
 
-  /** Binds the canvas and the window; the handlers themselves live with their concerns. */
-  protected bindCanvas(): void {}
+  /** Binds the wheel and the keys to the canvas and the window; the handlers live with their concerns. */
+  protected bindCanvas(): void {
+    const canvas = this.canvas;
+    const win = (globalThis as { window?: Window }).window;
+    if (!canvas || !win) return;
+    const listen = <K extends string>(target: EventTarget, type: K, handler: (e: Event) => void, options?: AddEventListenerOptions) => {
+      target.addEventListener(type, handler, options);
+      this.disposers.push(() => target.removeEventListener(type, handler, options));
+    };
+    listen(
+      canvas,
+      "wheel",
+      (e) => {
+        const w = e as WheelEvent;
+        w.preventDefault();
+        this.handleWheel({ deltaY: w.deltaY, viewX: w.offsetX, viewY: w.offsetY });
+      },
+      { passive: false },
+    );
+    listen(canvas, "dblclick", (e) => {
+      const m = e as MouseEvent;
+      this.activate();
+      const point = this.scope.view.viewToProject(new paper.Point(m.offsetX, m.offsetY));
+      this.doubleClick?.(point);
+    });
+    listen(win, "keydown", (e) => {
+      this.handleKeyDown(e as KeyboardEvent);
+    });
+    listen(win, "keyup", (e) => this.handleKeyUp(e as KeyboardEvent));
+    listen(win, "blur", () => {
+      this.endPan();
+      this.setSpaceHeld(false);
+    });
+  }
+
+  /** A double-click at a document point; the pointer tools fill this in. */
+  doubleClick: ((point: paper.Point) => void) | null = null;
 
   // ---- pointer seams ----------------------------------------------------
 
@@ -223,25 +281,113 @@ export class EditorEngine {
     };
   }
 
+  /** Whether presses pan instead of reaching the tool. */
+  panArmed(): boolean {
+    return this.toolId === "pan" || this.spaceHeld;
+  }
+
   pointerDown(event: EnginePointer): void {
     this.activate();
+    if (event.button === 1) {
+      this.startPan(event, "grabbing");
+      return;
+    }
+    if (!this.content) return;
+    const left = event.button === 0;
+    if (this.pendingPaste) {
+      if (left && !this.panArmed()) clipboard.dropPaste(this, event.point);
+      else if (!left) clipboard.cancelPaste(this);
+      else this.startPan(event, "grabbing");
+      return;
+    }
+    if (!left) return;
+    if (this.panArmed()) {
+      this.startPan(event, "grabbing");
+      return;
+    }
     this.toolLogic.get(this.toolId)?.down?.(event);
   }
 
   pointerDrag(event: EnginePointer): void {
     this.activate();
+    if (this.pan) {
+      this.movePan(event);
+      return;
+    }
     this.toolLogic.get(this.toolId)?.drag?.(event);
   }
 
   pointerUp(event: EnginePointer): void {
     this.activate();
+    if (this.pan) {
+      this.endPan();
+      return;
+    }
     this.toolLogic.get(this.toolId)?.up?.(event);
   }
 
   pointerMove(event: EnginePointer): void {
     this.activate();
     this.callbacks.onCursor?.(event.point.x / this.unitsPerInch, event.point.y / this.unitsPerInch);
+    if (this.pan) {
+      this.movePan(event);
+      return;
+    }
+    if (this.pendingPaste) {
+      clipboard.movePasteGhost(this, event.point);
+      return;
+    }
     this.toolLogic.get(this.toolId)?.move?.(event);
+  }
+
+  protected startPan(event: EnginePointer, cursor: string): void {
+    const at = this.scope.view.projectToView(event.point);
+    this.pan = { lastX: event.viewX ?? at.x, lastY: event.viewY ?? at.y };
+    this.setCursor(cursor);
+  }
+
+  protected movePan(event: EnginePointer): void {
+    const pan = this.pan;
+    if (!pan) return;
+    const at = this.scope.view.projectToView(event.point);
+    const x = event.viewX ?? at.x;
+    const y = event.viewY ?? at.y;
+    view.panBy(this, x - pan.lastX, y - pan.lastY);
+    pan.lastX = x;
+    pan.lastY = y;
+  }
+
+  /** Ends a pan (release, or the window losing focus). */
+  endPan(): void {
+    if (!this.pan) return;
+    this.pan = null;
+    this.setCursor(this.panArmed() ? "grab" : "");
+  }
+
+  setSpaceHeld(held: boolean): void {
+    if (this.spaceHeld === held) return;
+    this.spaceHeld = held;
+    if (!this.pan) this.setCursor(held ? "grab" : "");
+  }
+
+  protected setCursor(cursor: string): void {
+    if (this.canvas) this.canvas.style.cursor = cursor;
+  }
+
+  // ---- keys and wheel -----------------------------------------------------
+
+  handleKeyDown(event: EngineKey): boolean {
+    this.activate();
+    return keyDown(this, event);
+  }
+
+  handleKeyUp(event: EngineKey): void {
+    keyUp(this, event);
+  }
+
+  handleWheel(event: { deltaY: number; viewX: number; viewY: number }): void {
+    this.activate();
+    view.wheel(this, event.deltaY, event.viewX, event.viewY);
   }
 
   /** Takes a tool; `announce` tells the shell when the engine switched by itself. */
@@ -322,6 +468,8 @@ export class EditorEngine {
     this.textAnchor = null;
     this.history = [];
     this.future = [];
+    this.pendingPaste = null;
+    this.pan = null;
     this.setDirty(false);
   }
 
@@ -329,7 +477,10 @@ export class EditorEngine {
   protected afterOpen(): void {}
 
   /** Redraws everything drawn from the parts' data (ghosts, quote and nest marks). */
-  redrawMarks(): void {}
+  redrawMarks(): void {
+    this.activate();
+    this.ghostKinds = drawGhosts(this);
+  }
 
   /**
    * Moves a foreign drawing off the film: its left edge to x = 0, its bottom
@@ -431,7 +582,11 @@ export class EditorEngine {
   }
 
   /** Members that other concerns report (placing, ghosts, contour picks). */
-  protected extendStats(_stats: EditorStats): void {}
+  protected extendStats(stats: EditorStats): void {
+    stats.ghosts = this.ghostKinds.length > 0 ? [...this.ghostKinds] : null;
+    const pending = this.pendingPaste;
+    if (pending) stats.placing = { count: pending.count, fromAnotherFile: pending.clip.from !== this.docId };
+  }
 
   /** Repaints part colours, reports the stats and, with a text, the status line. */
   emit(status?: string | null, values?: TextVars): void {
@@ -456,7 +611,198 @@ export class EditorEngine {
   }
 
   /** Part colours and the fill view. */
-  paintParts(): void {}
+  paintParts(): void {
+    this.activate();
+    paintParts(this);
+  }
+
+  setShowFill(on: boolean): void {
+    this.activate();
+    this.showFill = on;
+    this.emit();
+  }
+
+  setPartColour(colour: string | null): void {
+    this.activate();
+    setPartColour(this, colour);
+  }
+
+  setPartFillColour(colour: string | null): void {
+    this.activate();
+    setPartFillColour(this, colour);
+  }
+
+  setTheme(scene: SceneName, ink: Ink): void {
+    this.activate();
+    setTheme(this, scene, ink);
+  }
+
+  setShowGhosts(show: boolean): void {
+    this.activate();
+    setShowGhosts(this, show);
+  }
+
+  toggleGhosts(): void {
+    this.setShowGhosts(!this.showGhosts);
+  }
+
+  clearGhosts(): void {
+    this.activate();
+    clearGhosts(this);
+  }
+
+  // ---- settings from the shell (their drawing comes with their own work) --
+
+  setAcrossDatum(datum: AcrossDatum): void {
+    this.acrossDatum = datum;
+  }
+
+  setShowGrid(on: boolean): void {
+    this.showGrid = on;
+    this.emit();
+  }
+
+  setGridSize(sizeIn: number): void {
+    if (Number.isFinite(sizeIn) && sizeIn > 0) this.gridSizeIn = sizeIn;
+  }
+
+  setBlankMagnet(on: boolean): void {
+    this.blankMagnet = on;
+  }
+
+  setSuperZoom(on: boolean): void {
+    this.superZoom = on;
+  }
+
+  // ---- history ------------------------------------------------------------
+
+  begin(touch = true): void {
+    this.activate();
+    history.begin(this, touch);
+  }
+
+  /** After a step opens: the overlap scan starts its wait again (film checks fill this in). */
+  afterBegin(): void {}
+
+  /** After a snapshot is restored: marks and picks drawn from the content are redone. */
+  afterRestore(): void {
+    selecting.drawSelectionMarks(this);
+    this.redrawMarks();
+  }
+
+  undo(): void {
+    this.activate();
+    history.undo(this);
+  }
+
+  redo(): void {
+    this.activate();
+    history.redo(this);
+  }
+
+  purgeUndo(): void {
+    this.activate();
+    history.purgeUndo(this);
+  }
+
+  canUndo(): boolean {
+    return this.content !== null && this.history.length > 0;
+  }
+
+  canRedo(): boolean {
+    return this.content !== null && this.future.length > 0;
+  }
+
+  // ---- selection ------------------------------------------------------------
+
+  selection(): paper.Item[] {
+    return selecting.selection(this);
+  }
+
+  selectionBounds(): paper.Rectangle | null {
+    this.activate();
+    return selecting.selectionBounds(this);
+  }
+
+  setSelection(parts: Iterable<paper.Item>): void {
+    this.activate();
+    selecting.setSelection(this, parts);
+  }
+
+  selectAll(): void {
+    this.activate();
+    selecting.selectAll(this);
+  }
+
+  selectNone(): void {
+    this.activate();
+    selecting.selectNone(this);
+  }
+
+  invertSelection(): void {
+    this.activate();
+    selecting.invertSelection(this);
+  }
+
+  withSelection(label: string, operation: selecting.SelectionOperation): void {
+    this.activate();
+    selecting.withSelection(this, label, operation);
+  }
+
+  withGeometry(label: string, operation: selecting.SelectionOperation, busy: string | null = null): Promise<void> {
+    this.activate();
+    return selecting.withGeometry(this, label, operation, busy);
+  }
+
+  /** Waits until the geometry engine can be used; false when it cannot load. */
+  geometryWait(): Promise<boolean> {
+    return Promise.resolve(true);
+  }
+
+  /** Moves the selection by (dx, dy) document units as one step "Move". */
+  nudge(dx: number, dy: number): void {
+    this.withSelection("Move", (parts) => {
+      moveParts(parts, dx, dy);
+      this.redrawMarks();
+    });
+  }
+
+  // ---- clipboard ------------------------------------------------------------
+
+  copy(): void {
+    this.activate();
+    clipboard.copy(this);
+  }
+
+  cut(): void {
+    this.activate();
+    clipboard.cut(this);
+  }
+
+  paste(): void {
+    this.activate();
+    clipboard.paste(this);
+  }
+
+  /** Cancels a waiting paste; answers whether one was waiting. */
+  cancelPaste(): boolean {
+    this.activate();
+    return clipboard.cancelPaste(this);
+  }
+
+  swallowContextMenu(): boolean {
+    return clipboard.swallowContextMenu(this);
+  }
+
+  duplicate(): void {
+    this.activate();
+    clipboard.duplicate(this);
+  }
+
+  remove(): void {
+    this.activate();
+    clipboard.remove(this);
+  }
 
   // ---- view -------------------------------------------------------------
 
@@ -468,5 +814,45 @@ export class EditorEngine {
   /** Redraws what depends on the zoom and tells the shell the view changed. */
   viewChanged(): void {
     this.callbacks.onView?.(viewState(this));
+  }
+
+  zoomBy(factor: number, point: paper.Point | null = null, label: string | null = null): void {
+    this.activate();
+    view.zoomBy(this, factor, point, label);
+  }
+
+  zoomStep(direction: 1 | -1): void {
+    this.activate();
+    view.zoomStep(this, direction);
+  }
+
+  fitTo(rect: paper.Rectangle, label: string | null): void {
+    this.activate();
+    view.fitTo(this, rect, label);
+  }
+
+  fitPage(): void {
+    this.activate();
+    fitPage(this);
+  }
+
+  fitSelection(): void {
+    this.activate();
+    const bounds = selecting.selectionBounds(this);
+    if (!bounds) {
+      this.refuse("Nothing selected");
+      return;
+    }
+    view.fitTo(this, bounds, "Zoom to Selected Object");
+  }
+
+  fitBlank(): void {
+    this.activate();
+    view.fitBlank(this);
+  }
+
+  restoreView(saved: { zoom: unknown; cx: unknown; cy: unknown }): boolean {
+    this.activate();
+    return view.restoreView(this, saved);
   }
 }
