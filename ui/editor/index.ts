@@ -47,3 +47,26 @@ export { currentClipboard, clearClipboard, contextMenuSwallowMs, type Clipboard,
 export { ghostOpacity } from "./engine/ghosts";
 export { neutralFill } from "./engine/partColours";
 export { transformPart, transformPartData, transformPathData, moveParts } from "./engine/partTransform";
+export {
+  loadGeometryEngine,
+  geometryReady,
+  useGeometryLoader,
+  clipBoolean,
+  offsetClipperPaths,
+  cleanRings,
+  ringArea,
+  stillLoading,
+  intPerInch,
+  type Ring,
+  type IntPoint,
+  type BooleanOp,
+  type OffsetOptions,
+  type GeometryLoader,
+} from "./geometry/clipperEngine";
+export { itemToClipperPaths, ringsToItem, ringToPath, simplifyRings, removeSpikes, itemArea, reoriented } from "./geometry/rings";
+export { replacePartShape, styleLike, shapePathData, partFileColours, allowancesAbsorbed } from "./geometry/replaceShape";
+export { weldSelection, weldLabels } from "./geometry/welds";
+export { offsetSelection, offsetRings, whichLines, type OffsetSettings } from "./geometry/offset";
+export { pickContour, seedOuterContours, clearContourPick, contourSummary, contourPickPixels } from "./geometry/contourTool";
+export { contourPaths, outerContours } from "./geometry/contours";
+export type { Refusal } from "./engine/selection";

@@ -27,6 +27,11 @@ import { paintParts, setPartColour, setPartFillColour, setTheme } from "./partCo
 import { moveParts } from "./partTransform";
 import * as selecting from "./selection";
 import * as view from "./view";
+import { errorText } from "../../foundation/log";
+import { loadGeometryEngine, type BooleanOp } from "../geometry/clipperEngine";
+import * as contourTool from "../geometry/contourTool";
+import { offsetSelection, type OffsetSettings } from "../geometry/offset";
+import { weldSelection } from "../geometry/welds";
 import { blankRect, fitPage, viewState, type PanState } from "./view";
 
 export const noDrawableGeometry = "SVG contained no drawable geometry";
@@ -128,6 +133,8 @@ export class EditorEngine {
   ghostKinds: string[] = [];
   /** Key rows whose work the tools do. */
   readonly keyHooks: KeyHooks = {};
+  /** Contours picked with the contour tool: contour indexes per part. */
+  contourPicks = new Map<paper.Item, Set<number>>();
 
   /** Pointer logic per tool id; the tools register themselves here. */
   readonly toolLogic = new Map<string, ToolLogic>();
@@ -168,6 +175,14 @@ export class EditorEngine {
     this.tool.onMouseUp = (e: paper.ToolEvent) => this.pointerUp(this.toolPointer(e));
     this.tool.onMouseMove = (e: paper.ToolEvent) => this.pointerMove(this.toolPointer(e));
     this.bindCanvas();
+    this.toolLogic.set("contour", contourTool.contourToolLogic(this));
+    this.keyHooks.dropContourPicks = () => contourTool.clearContourPick(this);
+    loadGeometryEngine().catch((why: unknown) => {
+      if (this.destroyed) return;
+      this.refuse("Geometry engine failed to load — welds and offsets are unavailable ({why})", {
+        why: errorText(why).trim() || "no reason given",
+      });
+    });
   }
 
   /** Makes this engine's scene the one new items go into; every public call starts with it. */
@@ -437,6 +452,8 @@ export class EditorEngine {
     } else {
       content = root;
     }
+    // The root element's own marker arrives as item data; it is not document data.
+    if (content.data && typeof content.data === "object") delete (content.data as Record<string, unknown>).zeftUnitsPerInch;
     this.layers.art.addChild(content);
     if (imported !== content) imported.remove();
     this.content = content;
@@ -470,6 +487,7 @@ export class EditorEngine {
     this.future = [];
     this.pendingPaste = null;
     this.pan = null;
+    this.contourPicks.clear();
     this.setDirty(false);
   }
 
@@ -586,6 +604,7 @@ export class EditorEngine {
     stats.ghosts = this.ghostKinds.length > 0 ? [...this.ghostKinds] : null;
     const pending = this.pendingPaste;
     if (pending) stats.placing = { count: pending.count, fromAnotherFile: pending.clip.from !== this.docId };
+    stats.contour = contourTool.contourSummary(this);
   }
 
   /** Repaints part colours, reports the stats and, with a text, the status line. */
@@ -686,6 +705,8 @@ export class EditorEngine {
 
   /** After a snapshot is restored: marks and picks drawn from the content are redone. */
   afterRestore(): void {
+    this.contourPicks.clear();
+    contourTool.drawContourMarks(this);
     selecting.drawSelectionMarks(this);
     this.redrawMarks();
   }
@@ -756,7 +777,41 @@ export class EditorEngine {
 
   /** Waits until the geometry engine can be used; false when it cannot load. */
   geometryWait(): Promise<boolean> {
-    return Promise.resolve(true);
+    return loadGeometryEngine().then(
+      () => true,
+      () => false,
+    );
+  }
+
+  // ---- shape operations -------------------------------------------------------
+
+  weldSelection(op: BooleanOp): Promise<void> {
+    this.activate();
+    return weldSelection(this, op);
+  }
+
+  offsetSelection(amountIn: number, settings: OffsetSettings = {}): Promise<void> {
+    this.activate();
+    return offsetSelection(this, amountIn, settings);
+  }
+
+  pickContour(event: EnginePointer): void {
+    this.activate();
+    contourTool.pickContour(this, event);
+  }
+
+  seedOuterContours(): void {
+    this.activate();
+    contourTool.seedOuterContours(this);
+  }
+
+  clearContourPick(report = true): boolean {
+    this.activate();
+    return contourTool.clearContourPick(this, report);
+  }
+
+  contourSummary(): ReturnType<typeof contourTool.contourSummary> {
+    return contourTool.contourSummary(this);
   }
 
   /** Moves the selection by (dx, dy) document units as one step "Move". */

@@ -5,8 +5,13 @@ import { translate } from "../../foundation/translate";
 import type { EditorEngine } from "./EditorEngine";
 import { canvasScenes } from "./scenes";
 
-/** What an operation on the selection gets and may answer (a status text, already in words). */
-export type SelectionOperation = (parts: paper.Item[], bounds: paper.Rectangle) => string | void | null | undefined;
+/** An operation's answer that is a refusal: a warning notice as well as the status line. */
+export interface Refusal {
+  refuse: string;
+}
+
+/** What an operation on the selection gets and may answer (a status text already in words, or a refusal). */
+export type SelectionOperation = (parts: paper.Item[], bounds: paper.Rectangle) => string | Refusal | void | null | undefined;
 
 export function selection(engine: EditorEngine): paper.Item[] {
   return engine.items().filter((p) => engine.sel.has(p));
@@ -66,7 +71,8 @@ export function withSelection(engine: EditorEngine, label: string, operation: Se
   const kept = new Set(engine.items());
   for (const p of [...engine.sel]) if (!kept.has(p)) engine.sel.delete(p);
   drawSelectionMarks(engine);
-  engine.emit(answer === undefined || answer === null || answer === "" ? translate(label) : answer);
+  if (answer !== null && typeof answer === "object") engine.refuse(answer.refuse);
+  else engine.emit(answer === undefined || answer === null || answer === "" ? translate(label) : answer);
 }
 
 function frame(): Promise<void> {
