@@ -706,9 +706,15 @@ export class EditorEngine {
   /** After a snapshot is restored: marks and picks drawn from the content are redone. */
   afterRestore(): void {
     this.contourPicks.clear();
+    this.redrawChrome();
+    this.redrawMarks();
+  }
+
+  /** Redraws the selection and pick marks (after a change of scheme or of the content). */
+  redrawChrome(): void {
+    this.activate();
     contourTool.drawContourMarks(this);
     selecting.drawSelectionMarks(this);
-    this.redrawMarks();
   }
 
   undo(): void {

@@ -393,6 +393,10 @@ describe("colours and ghosts", () => {
     engine.setPartColour(null);
     expect(strokeHex(drawn)).toBe("#009846");
     expect(drawn.fillColor?.toCSS(true)).toBe("#8a8a8a");
+    const box = () => engine.layers.chrome.children.find((c) => c.data?.selectionMark === true);
+    expect(strokeHex(box()!)).toBe("#977e01");
+    engine.setTheme("dark", "file");
+    expect(strokeHex(box()!)).toBe("#c2a100");
   });
 });
 

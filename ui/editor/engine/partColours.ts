@@ -77,5 +77,6 @@ export function setTheme(engine: EditorEngine, scene: SceneName, ink: Ink): void
     }
   }
   engine.redrawMarks();
+  engine.redrawChrome();
   engine.emit();
 }
