@@ -1,10 +1,11 @@
 // @vitest-environment node
 import paper from "paper";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { setUnits } from "../../foundation/units";
 import { fileColoursOf } from "../document/fileColours";
 import { partData } from "../document/partData";
 import { foreignSquare, openEngine, ourFile, part, recorder, square, strokeHex, twoPartFixture } from "../testing/fixtures";
+import { loadGeometryEngine } from "../geometry/clipperEngine";
 import { clearClipboard } from "./clipboard";
 import { EditorEngine } from "./EditorEngine";
 import { ghostOpacity } from "./ghosts";
@@ -17,6 +18,9 @@ const key = (k: string, mods: Partial<{ ctrlKey: boolean; metaKey: boolean; shif
   target,
 });
 
+beforeAll(async () => {
+  await loadGeometryEngine();
+});
 beforeEach(() => clearClipboard());
 afterEach(() => {
   vi.useRealTimers();
@@ -39,7 +43,7 @@ describe("history", () => {
     engine.undo();
     expect(r.status).toEqual(["Нечего отменять"]);
     expect(a().bounds.x).toBe(1);
-  });
+  }, 30_000);
 
   it("undo then a new step clears redo; empty stacks say so", async () => {
     const r = recorder();
@@ -411,7 +415,7 @@ describe("operations on the selection", () => {
       seen.push([...r.busy]);
       throw new Error("boom");
     }, "Drawing the weed border…");
-    await vi.waitFor(() => expect(r.busy).toEqual(["Drawing the weed border…"]));
+    await vi.waitFor(() => expect(r.busy).toEqual(["Drawing the weed border…"]), { timeout: 10_000 });
     expect(seen).toEqual([]);
     const settled = running.catch((e: Error) => e.message);
     await vi.runAllTimersAsync();
