@@ -277,7 +277,7 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["{n} object(s)", { one: "{n} объект", few: "{n} объекта", many: "{n} объектов" }],
   ["line {i} of {total}", "линия {i} из {total}"],
   ["{n} lines of {total}", { one: "{n} линия из {total}", few: "{n} линии из {total}", many: "{n} линий из {total}" }],
-  ["{label} collapsed {which} — try a smaller amount", "{label}: схлопнулась {which} — попробуйте меньшую величину"],
+  ["{label} collapsed {which} — try a smaller amount", "{label}: контур схлопнулся ({which}) — попробуйте меньшую величину"],
   [
     "Some picked lines collapsed and were left as they were — try a smaller amount",
     "Часть выбранных линий схлопнулась и оставлена как была — попробуйте меньшую величину",

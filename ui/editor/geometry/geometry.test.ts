@@ -140,6 +140,26 @@ describe("Outline and Inline", () => {
     expect(itemArea([ring], 96)).toBeCloseTo(4 - 1.25 * 1.25, 6);
   });
 
+  it.each([
+    [-0.6, false, ["Эквидистанта внутрь 0.600 in: контур схлопнулся (линия 2 из 2) — попробуйте меньшую величину", "warn"], 1],
+    [0.125, true, null, 2],
+  ] as const)("the hole alone by %s in (keep original %s)", async (amount, keepOriginal, notice, parts) => {
+    const r = recorder();
+    const engine = await openEngine(ourFile(holed()), r);
+    engine.selectAll();
+    engine.setTool("contour");
+    engine.pickContour(press(48, 100));
+    r.notices.length = 0;
+    await engine.offsetSelection(amount, { keepOriginal });
+    expect(r.notices.at(-1) ?? null).toEqual(notice);
+    expect(engine.items()).toHaveLength(parts);
+    expect(part(engine, "ring").children.map(size)).toEqual([[192, 192], [96, 96]]);
+    if (keepOriginal) {
+      expect(size(engine.items()[1]!)).toEqual([120, 120]);
+      expect(r.status.at(-1)).toBe("Эквидистанта наружу 0.125 in — линия 2 из 2, рядом с исходной");
+    }
+  });
+
   it("leaves picked lines that collapse as they were", async () => {
     const r = recorder();
     const engine = await openEngine(ourFile(holed()), r);
