@@ -1,0 +1,919 @@
+// The editing core behind one open document tab: its own scene on one canvas,
+// the document's content, selection, history, view, screen colours and the
+// bindings of the canvas. Concerns live in their own modules; this class holds
+// the state and is the one public face the shell and the tools call.
+import paper from "paper";
+import { translate, type TextVars } from "../../foundation/translate";
+import { partData } from "../document/partData";
+import { readPatternSvg } from "../document/readPatternSvg";
+import { theme } from "../document/fileColours";
+import { writePatternSvg } from "../document/writePatternSvg";
+import { cutColour, type Ink, type SceneName } from "./scenes";
+import {
+  defaultStats,
+  type AcrossDatum,
+  type BlankArea,
+  type EditorCallbacks,
+  type EditorStats,
+  type EnginePointer,
+  type ToolLogic,
+  type ViewState,
+} from "./types";
+import * as clipboard from "./clipboard";
+import { drawGhosts, clearGhosts, setShowGhosts } from "./ghosts";
+import * as history from "./history";
+import { keyDown, keyUp, type EngineKey, type KeyHooks } from "./keyboard";
+import { paintParts, setPartColour, setPartFillColour, setTheme } from "./partColours";
+import { moveParts } from "./partTransform";
+import * as selecting from "./selection";
+import * as view from "./view";
+import { errorText } from "../../foundation/log";
+import { loadGeometryEngine, type BooleanOp } from "../geometry/clipperEngine";
+import * as contourTool from "../geometry/contourTool";
+import { offsetSelection, type OffsetSettings } from "../geometry/offset";
+import { weldSelection } from "../geometry/welds";
+import { blankRect, fitPage, viewState, type PanState } from "./view";
+
+export const noDrawableGeometry = "SVG contained no drawable geometry";
+/** How far above the film (y = 0) a foreign drawing is put when it opens, in inches. */
+export const foreignDrawingLiftIn = 14;
+
+export interface DocumentMetrics {
+  bboxMm: [number, number, number, number] | null;
+  nodeCount: number;
+  unitsPerInch: number;
+  widthIn: number;
+  heightIn: number;
+  objects: number;
+}
+
+export interface EngineLayers {
+  sheet: paper.Layer;
+  grid: paper.Layer;
+  ghost: paper.Layer;
+  art: paper.Layer;
+  chrome: paper.Layer;
+}
+
+/** A snapshot of the content for undo: its JSON and the file colours of every item in walk order. */
+export interface Snapshot {
+  json: string;
+  themed: ReadonlyArray<{ stroke: string | null; fill: string | null; width: number } | null>;
+}
+
+let docCounter = 0;
+
+function round3(value: number): number {
+  return Math.round(value * 1000) / 1000;
+}
+
+/** Segments of every path inside an item. */
+export function segmentCount(item: paper.Item): number {
+  if (item instanceof paper.Path) return item.segments.length;
+  if (!item.children) return 0;
+  return item.children.reduce((sum, child) => sum + segmentCount(child), 0);
+}
+
+function hasDrawablePath(item: paper.Item): boolean {
+  if (item instanceof paper.Path) return item.segments.length > 0;
+  return (item.children ?? []).some(hasDrawablePath);
+}
+
+function removeClipping(group: paper.Item): void {
+  for (const child of [...(group.children ?? [])]) if (child.clipMask) child.remove();
+  if (group instanceof paper.Group) group.clipped = false;
+}
+
+export class EditorEngine {
+  readonly scope: paper.PaperScope;
+  readonly docId: number;
+  readonly layers: EngineLayers;
+  readonly callbacks: EditorCallbacks;
+  readonly canvas: HTMLCanvasElement | null;
+  readonly tool: paper.Tool;
+
+  unitsPerInch = 96;
+  pageWidthIn: number | null = null;
+  pageHeightIn: number | null = null;
+  /** The open document's root carried our units marker. */
+  writtenByUs = false;
+  content: paper.Group | null = null;
+  toolId = "select";
+  sel = new Set<paper.Item>();
+  history: Snapshot[] = [];
+  future: Snapshot[] = [];
+  dirty = false;
+  guidesX: number[] = [];
+  guidesY: number[] = [];
+  guidesVisible = true;
+  showGrid = false;
+  gridSizeIn = 1;
+  showFill = false;
+  blankMagnet = false;
+  superZoom = false;
+  sceneName: SceneName = "dark";
+  ink: Ink = "file";
+  blanks: BlankArea[] = [];
+  activeBlankId: string | null = null;
+  acrossDatum: AcrossDatum = "bottom";
+  nestClearanceIn = 0.125;
+  showGhosts = true;
+  measurements: unknown[] = [];
+  textAnchor: paper.Point | null = null;
+  active = true;
+  destroyed = false;
+  /** A paste waiting for its click. */
+  pendingPaste: clipboard.PendingPaste | null = null;
+  /** When the last waiting paste was cancelled (ms), for the context menu that follows the click. */
+  pasteCancelledAt: number | null = null;
+  spaceHeld = false;
+  /** A pan in progress (pan tool, Space or the middle button). */
+  pan: PanState | null = null;
+  /** Kinds of the ghosts drawn last. */
+  ghostKinds: string[] = [];
+  /** Key rows whose work the tools do. */
+  readonly keyHooks: KeyHooks = {};
+  /** Contours picked with the contour tool: contour indexes per part. */
+  contourPicks = new Map<paper.Item, Set<number>>();
+
+  /** Pointer logic per tool id; the tools register themselves here. */
+  readonly toolLogic = new Map<string, ToolLogic>();
+  /** Work to undo when the engine is destroyed (listeners, timers). */
+  protected readonly disposers: Array<() => void> = [];
+
+  constructor(target: HTMLCanvasElement | { width: number; height: number }, callbacks: EditorCallbacks = {}) {
+    this.callbacks = callbacks;
+    this.docId = ++docCounter;
+    this.scope = new paper.PaperScope();
+    const isCanvas = typeof (target as HTMLCanvasElement).getContext === "function";
+    this.canvas = isCanvas ? (target as HTMLCanvasElement) : null;
+    this.scope.setup(isCanvas ? (target as HTMLCanvasElement) : new paper.Size(target.width, target.height));
+    this.scope.settings.handleSize = 6;
+    this.scope.settings.hitTolerance = 0;
+    // The default layer holds the document; the others are drawn from engine state.
+    const art = this.scope.project.activeLayer;
+    art.name = "art";
+    const layer = (name: string) => {
+      const l = new paper.Layer();
+      l.name = name;
+      return l;
+    };
+    const sheet = layer("sheet");
+    const grid = layer("grid");
+    const ghost = layer("ghost");
+    const chrome = layer("chrome");
+    sheet.insertBelow(art);
+    grid.insertAbove(sheet);
+    ghost.insertAbove(grid);
+    chrome.insertAbove(art);
+    art.activate();
+    this.layers = { sheet, grid, ghost, art, chrome };
+
+    this.tool = new paper.Tool();
+    this.tool.onMouseDown = (e: paper.ToolEvent) => this.pointerDown(this.toolPointer(e));
+    this.tool.onMouseDrag = (e: paper.ToolEvent) => this.pointerDrag(this.toolPointer(e));
+    this.tool.onMouseUp = (e: paper.ToolEvent) => this.pointerUp(this.toolPointer(e));
+    this.tool.onMouseMove = (e: paper.ToolEvent) => this.pointerMove(this.toolPointer(e));
+    this.bindCanvas();
+    this.toolLogic.set("contour", contourTool.contourToolLogic(this));
+    this.keyHooks.dropContourPicks = () => contourTool.clearContourPick(this);
+    loadGeometryEngine().catch((why: unknown) => {
+      if (this.destroyed) return;
+      this.refuse("Geometry engine failed to load — welds and offsets are unavailable ({why})", {
+        why: errorText(why).trim() || "no reason given",
+      });
+    });
+  }
+
+  /** Makes this engine's scene the one new items go into; every public call starts with it. */
+  activate(): void {
+    this.scope.activate();
+  }
+
+  // ---- lifecycle --------------------------------------------------------
+
+  destroy(): void {
+    if (this.destroyed) return;
+    this.destroyed = true;
+    for (const dispose of this.disposers.splice(0)) {
+      try {
+        dispose();
+      } catch {
+        // a listener that is already gone
+      }
+    }
+    this.activate();
+    this.tool.remove();
+    this.scope.project.remove();
+    this.scope.remove();
+  }
+
+  resize(width: number, height: number): void {
+    if (!(width > 0 && height > 0)) return;
+    this.activate();
+    this.scope.view.viewSize = new paper.Size(width, height);
+    this.viewChanged();
+  }
+
+  setActive(active: boolean): void {
+    if (this.active === active) return;
+    this.active = active;
+    if (!active) this.onDeactivate();
+    else this.nextFrame(() => this.measureCanvas());
+  }
+
+  /** Drops what a parked engine must not keep going (paste, drags, shapes being drawn). */
+  protected onDeactivate(): void {
+    this.cancelPaste();
+    this.endPan();
+    this.spaceHeld = false;
+  }
+
+  protected measureCanvas(): void {
+    if (this.destroyed || !this.canvas) return;
+    const rect = this.canvas.getBoundingClientRect();
+    this.resize(Math.round(rect.width), Math.round(rect.height));
+  }
+
+  protected nextFrame(run: () => void): void {
+    const raf = (globalThis as { requestAnimationFrame?: (cb: () => void) => number }).requestAnimationFrame;
+    if (typeof raf === "function") raf(run);
+    else setTimeout(run, 0);
+  }
+
+  /** Binds the wheel and the keys to the canvas and the window; the handlers live with their concerns. */
+  protected bindCanvas(): void {
+    const canvas = this.canvas;
+    const win = (globalThis as { window?: Window }).window;
+    if (!canvas || !win) return;
+    const listen = <K extends string>(target: EventTarget, type: K, handler: (e: Event) => void, options?: AddEventListenerOptions) => {
+      target.addEventListener(type, handler, options);
+      this.disposers.push(() => target.removeEventListener(type, handler, options));
+    };
+    listen(
+      canvas,
+      "wheel",
+      (e) => {
+        const w = e as WheelEvent;
+        w.preventDefault();
+        this.handleWheel({ deltaY: w.deltaY, viewX: w.offsetX, viewY: w.offsetY });
+      },
+      { passive: false },
+    );
+    listen(canvas, "dblclick", (e) => {
+      const m = e as MouseEvent;
+      this.activate();
+      const point = this.scope.view.viewToProject(new paper.Point(m.offsetX, m.offsetY));
+      this.doubleClick?.(point);
+    });
+    listen(win, "keydown", (e) => {
+      this.handleKeyDown(e as KeyboardEvent);
+    });
+    listen(win, "keyup", (e) => this.handleKeyUp(e as KeyboardEvent));
+    listen(win, "blur", () => {
+      this.endPan();
+      this.setSpaceHeld(false);
+    });
+  }
+
+  /** A double-click at a document point; the pointer tools fill this in. */
+  doubleClick: ((point: paper.Point) => void) | null = null;
+
+  // ---- pointer seams ----------------------------------------------------
+
+  protected toolPointer(e: paper.ToolEvent): EnginePointer {
+    const native = (e as unknown as { event?: MouseEvent }).event;
+    const viewPoint = this.scope.view.projectToView(e.point);
+    return {
+      point: e.point,
+      button: native?.button ?? 0,
+      shiftKey: native?.shiftKey ?? false,
+      ctrlKey: native?.ctrlKey ?? false,
+      metaKey: native?.metaKey ?? false,
+      altKey: native?.altKey ?? false,
+      viewX: viewPoint.x,
+      viewY: viewPoint.y,
+    };
+  }
+
+  /** Whether presses pan instead of reaching the tool. */
+  panArmed(): boolean {
+    return this.toolId === "pan" || this.spaceHeld;
+  }
+
+  pointerDown(event: EnginePointer): void {
+    this.activate();
+    if (event.button === 1) {
+      this.startPan(event, "grabbing");
+      return;
+    }
+    if (!this.content) return;
+    const left = event.button === 0;
+    if (this.pendingPaste) {
+      if (left && !this.panArmed()) clipboard.dropPaste(this, event.point);
+      else if (!left) clipboard.cancelPaste(this);
+      else this.startPan(event, "grabbing");
+      return;
+    }
+    if (!left) return;
+    if (this.panArmed()) {
+      this.startPan(event, "grabbing");
+      return;
+    }
+    this.toolLogic.get(this.toolId)?.down?.(event);
+  }
+
+  pointerDrag(event: EnginePointer): void {
+    this.activate();
+    if (this.pan) {
+      this.movePan(event);
+      return;
+    }
+    this.toolLogic.get(this.toolId)?.drag?.(event);
+  }
+
+  pointerUp(event: EnginePointer): void {
+    this.activate();
+    if (this.pan) {
+      this.endPan();
+      return;
+    }
+    this.toolLogic.get(this.toolId)?.up?.(event);
+  }
+
+  pointerMove(event: EnginePointer): void {
+    this.activate();
+    this.callbacks.onCursor?.(event.point.x / this.unitsPerInch, event.point.y / this.unitsPerInch);
+    if (this.pan) {
+      this.movePan(event);
+      return;
+    }
+    if (this.pendingPaste) {
+      clipboard.movePasteGhost(this, event.point);
+      return;
+    }
+    this.toolLogic.get(this.toolId)?.move?.(event);
+  }
+
+  protected startPan(event: EnginePointer, cursor: string): void {
+    const at = this.scope.view.projectToView(event.point);
+    this.pan = { lastX: event.viewX ?? at.x, lastY: event.viewY ?? at.y };
+    this.setCursor(cursor);
+  }
+
+  protected movePan(event: EnginePointer): void {
+    const pan = this.pan;
+    if (!pan) return;
+    const at = this.scope.view.projectToView(event.point);
+    const x = event.viewX ?? at.x;
+    const y = event.viewY ?? at.y;
+    view.panBy(this, x - pan.lastX, y - pan.lastY);
+    pan.lastX = x;
+    pan.lastY = y;
+  }
+
+  /** Ends a pan (release, or the window losing focus). */
+  endPan(): void {
+    if (!this.pan) return;
+    this.pan = null;
+    this.setCursor(this.panArmed() ? "grab" : "");
+  }
+
+  setSpaceHeld(held: boolean): void {
+    if (this.spaceHeld === held) return;
+    this.spaceHeld = held;
+    if (!this.pan) this.setCursor(held ? "grab" : "");
+  }
+
+  protected setCursor(cursor: string): void {
+    if (this.canvas) this.canvas.style.cursor = cursor;
+  }
+
+  // ---- keys and wheel -----------------------------------------------------
+
+  handleKeyDown(event: EngineKey): boolean {
+    this.activate();
+    return keyDown(this, event);
+  }
+
+  handleKeyUp(event: EngineKey): void {
+    keyUp(this, event);
+  }
+
+  handleWheel(event: { deltaY: number; viewX: number; viewY: number }): void {
+    this.activate();
+    view.wheel(this, event.deltaY, event.viewX, event.viewY);
+  }
+
+  /** Takes a tool; `announce` tells the shell when the engine switched by itself. */
+  setTool(toolId: string, announce = false): void {
+    this.activate();
+    if (toolId === this.toolId) return;
+    this.toolLogic.get(this.toolId)?.leave?.();
+    this.toolId = toolId;
+    if (announce) this.callbacks.onToolChange?.(toolId);
+    this.toolLogic.get(toolId)?.enter?.();
+    this.emit();
+  }
+
+  // ---- document ---------------------------------------------------------
+
+  /** Replaces the document with the one in `text`; throws the reader's error or "SVG contained no drawable geometry". */
+  async open(text: string): Promise<void> {
+    this.activate();
+    const read = readPatternSvg(text);
+    let imported: paper.Item | null;
+    try {
+      imported = this.scope.project.importSVG(read.markup, { expandShapes: true, insert: false }) as paper.Item | null;
+    } catch {
+      imported = null;
+    }
+    if (!imported) throw new Error(noDrawableGeometry);
+    let root: paper.Item = imported;
+    removeClipping(root);
+    while (root.children?.length === 1 && root.firstChild instanceof paper.Group) {
+      root = root.firstChild;
+      removeClipping(root);
+    }
+    if (!hasDrawablePath(root)) throw new Error(noDrawableGeometry);
+
+    this.clearDocument();
+    this.unitsPerInch = read.unitsPerInch;
+    this.pageWidthIn = read.pageWidthIn;
+    this.pageHeightIn = read.pageHeightIn;
+    this.writtenByUs = read.writtenByUs;
+
+    let content: paper.Group;
+    if (root instanceof paper.Layer || !(root instanceof paper.Group)) {
+      content = new paper.Group({ insert: false });
+      content.name = root.name;
+      content.data = root.data;
+      content.addChildren(root instanceof paper.Group ? root.removeChildren() : [root]);
+    } else {
+      content = root;
+    }
+    // The root element's own marker arrives as item data; it is not document data.
+    if (content.data && typeof content.data === "object") delete (content.data as Record<string, unknown>).zeftUnitsPerInch;
+    this.layers.art.addChild(content);
+    if (imported !== content) imported.remove();
+    this.content = content;
+    if (read.originX !== 0 || read.originY !== 0) content.translate(new paper.Point(read.originX, read.originY));
+
+    for (const part of content.children) theme(part, this.sceneName, this.ink);
+    for (const part of content.children) {
+      const wrap = partData.wrap.read(part);
+      if (wrap && !wrap.evenOdd && !(part instanceof paper.CompoundPath && part.fillRule === "nonzero")) {
+        partData.wrap.write(part, { ...wrap, evenOdd: true });
+      }
+    }
+
+    this.afterOpen();
+    this.normalisePosition();
+    this.redrawMarks();
+    fitPage(this, null);
+    this.emit();
+  }
+
+  /** Clears the scene and every piece of state that belongs to the open document. */
+  protected clearDocument(): void {
+    this.sel.clear();
+    for (const layer of Object.values(this.layers)) layer.removeChildren();
+    this.content = null;
+    this.guidesX = [];
+    this.guidesY = [];
+    this.measurements = [];
+    this.textAnchor = null;
+    this.history = [];
+    this.future = [];
+    this.pendingPaste = null;
+    this.pan = null;
+    this.contourPicks.clear();
+    this.setDirty(false);
+  }
+
+  /** Drawing that comes with an opened document (blanks); later work adds to it. */
+  protected afterOpen(): void {}
+
+  /** Redraws everything drawn from the parts' data (ghosts, quote and nest marks). */
+  redrawMarks(): void {
+    this.activate();
+    this.ghostKinds = drawGhosts(this);
+  }
+
+  /**
+   * Moves a foreign drawing off the film: its left edge to x = 0, its bottom
+   * 14 in above y = 0. A document of ours stays where it was saved unless
+   * there are blanks and none of its parts lies on one.
+   */
+  normalisePosition(): void {
+    this.activate();
+    const content = this.content;
+    if (!content || content.children.length === 0) return;
+    if (this.writtenByUs) {
+      const rects = this.blanks.map((b) => blankRect(b, this.unitsPerInch)).filter((r): r is paper.Rectangle => r !== null);
+      if (rects.length === 0) return;
+      if (content.children.some((part) => rects.some((r) => r.intersects(part.bounds)))) return;
+    }
+    const b = content.bounds;
+    content.translate(new paper.Point(-b.left, -foreignDrawingLiftIn * this.unitsPerInch - b.bottom));
+  }
+
+  /** Gives parts their screen colours for the present scene. */
+  theme(item: paper.Item): void {
+    this.activate();
+    theme(item, this.sceneName, this.ink);
+  }
+
+  /** The cut colour in use on this screen. */
+  cutColour(): string {
+    return cutColour(this.sceneName, this.ink);
+  }
+
+  exportSVG(): string {
+    this.activate();
+    return writePatternSvg(this.content, this.unitsPerInch);
+  }
+
+  metrics(): DocumentMetrics {
+    this.activate();
+    const parts = this.items();
+    if (!this.content || parts.length === 0) {
+      return { bboxMm: null, nodeCount: 0, unitsPerInch: this.unitsPerInch, widthIn: 0, heightIn: 0, objects: 0 };
+    }
+    const b = this.content.bounds;
+    const mm = (v: number) => round3((v / this.unitsPerInch) * 25.4);
+    return {
+      bboxMm: [mm(b.left), mm(b.top), mm(b.right), mm(b.bottom)],
+      nodeCount: parts.reduce((sum, part) => sum + segmentCount(part), 0),
+      unitsPerInch: this.unitsPerInch,
+      widthIn: b.width / this.unitsPerInch,
+      heightIn: b.height / this.unitsPerInch,
+      objects: parts.length,
+    };
+  }
+
+  markSaved(): void {
+    this.setDirty(false);
+  }
+
+  isDirty(): boolean {
+    return this.dirty;
+  }
+
+  /** Sets the unsaved-changes flag and reports it only when it changes. */
+  setDirty(dirty: boolean): void {
+    if (this.dirty === dirty) return;
+    this.dirty = dirty;
+    this.callbacks.onDirty?.(dirty);
+  }
+
+  /** The parts, in document order. */
+  items(): paper.Item[] {
+    return this.content ? [...this.content.children] : [];
+  }
+
+  // ---- reporting --------------------------------------------------------
+
+  stats(): EditorStats {
+    const stats = defaultStats();
+    if (!this.content) return stats;
+    const parts = this.items();
+    const selected = parts.filter((p) => this.sel.has(p));
+    stats.objects = parts.length;
+    stats.selected = selected.length;
+    stats.nodes = (selected.length > 0 ? selected : parts).reduce((sum, p) => sum + segmentCount(p), 0);
+    if (selected.length > 0) {
+      const b = selected.map((p) => p.bounds).reduce((a, c) => a.unite(c));
+      const upi = this.unitsPerInch;
+      Object.assign(stats, { x: b.x / upi, y: b.y / upi, w: b.width / upi, h: b.height / upi });
+      stats.shapesOnly = selected.every((p) => partData.shape.read(p) !== null);
+      stats.sizeEditable = this.toolId === "resize" || stats.shapesOnly;
+    }
+    stats.zoom = this.scope.view.zoom;
+    stats.screenScale = (this.scope.view.zoom * this.unitsPerInch) / 96;
+    stats.showGrid = this.showGrid;
+    stats.guidesVisible = this.guidesVisible;
+    const quoted = parts.filter((p) => partData.inQuote.read(p) !== null && !p.locked).length;
+    stats.quotePicked = quoted > 0 ? quoted : null;
+    this.extendStats(stats);
+    return stats;
+  }
+
+  /** Members that other concerns report (placing, ghosts, contour picks). */
+  protected extendStats(stats: EditorStats): void {
+    stats.ghosts = this.ghostKinds.length > 0 ? [...this.ghostKinds] : null;
+    const pending = this.pendingPaste;
+    if (pending) stats.placing = { count: pending.count, fromAnotherFile: pending.clip.from !== this.docId };
+    stats.contour = contourTool.contourSummary(this);
+  }
+
+  /** Repaints part colours, reports the stats and, with a text, the status line. */
+  emit(status?: string | null, values?: TextVars): void {
+    this.activate();
+    this.paintParts();
+    this.callbacks.onStats?.(this.stats());
+    if (status !== undefined && status !== null && status !== "") this.callbacks.onStatus?.(translate(status, values));
+  }
+
+  /** A refusal: a warning notice and the same text on the status line. */
+  refuse(text: string, values?: TextVars): void {
+    const shown = translate(text, values);
+    this.callbacks.onNotice?.(shown, "warn");
+    this.emit(shown);
+  }
+
+  /** Information: an info notice and the same text on the status line. */
+  say(text: string, values?: TextVars): void {
+    const shown = translate(text, values);
+    this.callbacks.onNotice?.(shown, "info");
+    this.emit(shown);
+  }
+
+  /** Part colours and the fill view. */
+  paintParts(): void {
+    this.activate();
+    paintParts(this);
+  }
+
+  setShowFill(on: boolean): void {
+    this.activate();
+    this.showFill = on;
+    this.emit();
+  }
+
+  setPartColour(colour: string | null): void {
+    this.activate();
+    setPartColour(this, colour);
+  }
+
+  setPartFillColour(colour: string | null): void {
+    this.activate();
+    setPartFillColour(this, colour);
+  }
+
+  setTheme(scene: SceneName, ink: Ink): void {
+    this.activate();
+    setTheme(this, scene, ink);
+  }
+
+  setShowGhosts(show: boolean): void {
+    this.activate();
+    setShowGhosts(this, show);
+  }
+
+  toggleGhosts(): void {
+    this.setShowGhosts(!this.showGhosts);
+  }
+
+  clearGhosts(): void {
+    this.activate();
+    clearGhosts(this);
+  }
+
+  // ---- settings from the shell (their drawing comes with their own work) --
+
+  setAcrossDatum(datum: AcrossDatum): void {
+    this.acrossDatum = datum;
+  }
+
+  setShowGrid(on: boolean): void {
+    this.showGrid = on;
+    this.emit();
+  }
+
+  setGridSize(sizeIn: number): void {
+    if (Number.isFinite(sizeIn) && sizeIn > 0) this.gridSizeIn = sizeIn;
+  }
+
+  setBlankMagnet(on: boolean): void {
+    this.blankMagnet = on;
+  }
+
+  setSuperZoom(on: boolean): void {
+    this.superZoom = on;
+  }
+
+  // ---- history ------------------------------------------------------------
+
+  begin(touch = true): void {
+    this.activate();
+    history.begin(this, touch);
+  }
+
+  /** After a step opens: the overlap scan starts its wait again (film checks fill this in). */
+  afterBegin(): void {}
+
+  /** After a snapshot is restored: marks and picks drawn from the content are redone. */
+  afterRestore(): void {
+    this.contourPicks.clear();
+    this.redrawChrome();
+    this.redrawMarks();
+  }
+
+  /** Redraws the selection and pick marks (after a change of scheme or of the content). */
+  redrawChrome(): void {
+    this.activate();
+    contourTool.drawContourMarks(this);
+    selecting.drawSelectionMarks(this);
+  }
+
+  undo(): void {
+    this.activate();
+    history.undo(this);
+  }
+
+  redo(): void {
+    this.activate();
+    history.redo(this);
+  }
+
+  purgeUndo(): void {
+    this.activate();
+    history.purgeUndo(this);
+  }
+
+  canUndo(): boolean {
+    return this.content !== null && this.history.length > 0;
+  }
+
+  canRedo(): boolean {
+    return this.content !== null && this.future.length > 0;
+  }
+
+  // ---- selection ------------------------------------------------------------
+
+  selection(): paper.Item[] {
+    return selecting.selection(this);
+  }
+
+  selectionBounds(): paper.Rectangle | null {
+    this.activate();
+    return selecting.selectionBounds(this);
+  }
+
+  setSelection(parts: Iterable<paper.Item>): void {
+    this.activate();
+    selecting.setSelection(this, parts);
+  }
+
+  selectAll(): void {
+    this.activate();
+    selecting.selectAll(this);
+  }
+
+  selectNone(): void {
+    this.activate();
+    selecting.selectNone(this);
+  }
+
+  invertSelection(): void {
+    this.activate();
+    selecting.invertSelection(this);
+  }
+
+  withSelection(label: string, operation: selecting.SelectionOperation): void {
+    this.activate();
+    selecting.withSelection(this, label, operation);
+  }
+
+  withGeometry(label: string, operation: selecting.SelectionOperation, busy: string | null = null): Promise<void> {
+    this.activate();
+    return selecting.withGeometry(this, label, operation, busy);
+  }
+
+  /** Waits until the geometry engine can be used; false when it cannot load. */
+  geometryWait(): Promise<boolean> {
+    return loadGeometryEngine().then(
+      () => true,
+      () => false,
+    );
+  }
+
+  // ---- shape operations -------------------------------------------------------
+
+  weldSelection(op: BooleanOp): Promise<void> {
+    this.activate();
+    return weldSelection(this, op);
+  }
+
+  offsetSelection(amountIn: number, settings: OffsetSettings = {}): Promise<void> {
+    this.activate();
+    return offsetSelection(this, amountIn, settings);
+  }
+
+  pickContour(event: EnginePointer): void {
+    this.activate();
+    contourTool.pickContour(this, event);
+  }
+
+  seedOuterContours(): void {
+    this.activate();
+    contourTool.seedOuterContours(this);
+  }
+
+  clearContourPick(report = true): boolean {
+    this.activate();
+    return contourTool.clearContourPick(this, report);
+  }
+
+  contourSummary(): ReturnType<typeof contourTool.contourSummary> {
+    return contourTool.contourSummary(this);
+  }
+
+  /** Moves the selection by (dx, dy) document units as one step "Move". */
+  nudge(dx: number, dy: number): void {
+    this.withSelection("Move", (parts) => {
+      moveParts(parts, dx, dy);
+      this.redrawMarks();
+    });
+  }
+
+  // ---- clipboard ------------------------------------------------------------
+
+  copy(): void {
+    this.activate();
+    clipboard.copy(this);
+  }
+
+  cut(): void {
+    this.activate();
+    clipboard.cut(this);
+  }
+
+  paste(): void {
+    this.activate();
+    clipboard.paste(this);
+  }
+
+  /** Cancels a waiting paste; answers whether one was waiting. */
+  cancelPaste(): boolean {
+    this.activate();
+    return clipboard.cancelPaste(this);
+  }
+
+  swallowContextMenu(): boolean {
+    return clipboard.swallowContextMenu(this);
+  }
+
+  duplicate(): void {
+    this.activate();
+    clipboard.duplicate(this);
+  }
+
+  remove(): void {
+    this.activate();
+    clipboard.remove(this);
+  }
+
+  // ---- view -------------------------------------------------------------
+
+  viewState(): ViewState {
+    this.activate();
+    return viewState(this);
+  }
+
+  /** Redraws what depends on the zoom and tells the shell the view changed. */
+  viewChanged(): void {
+    this.callbacks.onView?.(viewState(this));
+  }
+
+  zoomBy(factor: number, point: paper.Point | null = null, label: string | null = null): void {
+    this.activate();
+    view.zoomBy(this, factor, point, label);
+  }
+
+  zoomStep(direction: 1 | -1): void {
+    this.activate();
+    view.zoomStep(this, direction);
+  }
+
+  fitTo(rect: paper.Rectangle, label: string | null): void {
+    this.activate();
+    view.fitTo(this, rect, label);
+  }
+
+  fitPage(): void {
+    this.activate();
+    fitPage(this);
+  }
+
+  fitSelection(): void {
+    this.activate();
+    const bounds = selecting.selectionBounds(this);
+    if (!bounds) {
+      this.refuse("Nothing selected");
+      return;
+    }
+    view.fitTo(this, bounds, "Zoom to Selected Object");
+  }
+
+  fitBlank(): void {
+    this.activate();
+    view.fitBlank(this);
+  }
+
+  restoreView(saved: { zoom: unknown; cx: unknown; cy: unknown }): boolean {
+    this.activate();
+    return view.restoreView(this, saved);
+  }
+}

@@ -1,0 +1,112 @@
+// The selection: a set of parts, listed in document order, and the two ways
+// operations run on it (plain, and after the geometry engine is ready).
+import paper from "paper";
+import { translate } from "../../foundation/translate";
+import type { EditorEngine } from "./EditorEngine";
+import { canvasScenes } from "./scenes";
+
+/** An operation's answer that is a refusal: a warning notice as well as the status line. */
+export interface Refusal {
+  refuse: string;
+}
+
+/** What an operation on the selection gets and may answer (a status text already in words, or a refusal). */
+export type SelectionOperation = (parts: paper.Item[], bounds: paper.Rectangle) => string | Refusal | void | null | undefined;
+
+export function selection(engine: EditorEngine): paper.Item[] {
+  return engine.items().filter((p) => engine.sel.has(p));
+}
+
+export function selectionBounds(engine: EditorEngine): paper.Rectangle | null {
+  const parts = selection(engine);
+  if (parts.length === 0) return null;
+  return parts.map((p) => p.bounds).reduce((a, b) => a.unite(b));
+}
+
+/** Selection outline and box on the chrome layer, in the scene's selection colour. */
+export function drawSelectionMarks(engine: EditorEngine): void {
+  const chrome = engine.layers.chrome;
+  for (const mark of chrome.children.filter((c) => c.data?.selectionMark === true)) mark.remove();
+  const bounds = selectionBounds(engine);
+  if (!bounds) return;
+  const colour = new paper.Color(canvasScenes[engine.sceneName].selectMark);
+  const box = new paper.Path.Rectangle({ rectangle: bounds, insert: false });
+  box.strokeColor = colour;
+  box.strokeWidth = 1;
+  box.strokeScaling = false;
+  box.dashArray = [4, 3];
+  box.data = { selectionMark: true };
+  chrome.addChild(box);
+}
+
+export function setSelection(engine: EditorEngine, parts: Iterable<paper.Item>): void {
+  const inDocument = new Set(engine.items());
+  engine.sel = new Set([...parts].filter((p) => inDocument.has(p)));
+  drawSelectionMarks(engine);
+  engine.emit();
+}
+
+export function selectAll(engine: EditorEngine): void {
+  setSelection(engine, engine.items().filter((p) => !p.locked && p.visible));
+}
+
+export function selectNone(engine: EditorEngine): void {
+  setSelection(engine, []);
+}
+
+export function invertSelection(engine: EditorEngine): void {
+  setSelection(engine, engine.items().filter((p) => !engine.sel.has(p) && !p.locked && p.visible));
+}
+
+/** Runs one undo step on the selected parts; "Nothing selected" without any. */
+export function withSelection(engine: EditorEngine, label: string, operation: SelectionOperation): void {
+  const parts = selection(engine);
+  const bounds = selectionBounds(engine);
+  if (parts.length === 0 || !bounds) {
+    engine.refuse("Nothing selected");
+    return;
+  }
+  engine.begin();
+  const answer = operation(parts, bounds);
+  const kept = new Set(engine.items());
+  for (const p of [...engine.sel]) if (!kept.has(p)) engine.sel.delete(p);
+  drawSelectionMarks(engine);
+  if (answer !== null && typeof answer === "object") engine.refuse(answer.refuse);
+  else engine.emit(answer === undefined || answer === null || answer === "" ? translate(label) : answer);
+}
+
+function frame(): Promise<void> {
+  return new Promise((resolve) => {
+    const raf = (globalThis as { requestAnimationFrame?: (cb: () => void) => number }).requestAnimationFrame;
+    if (typeof raf === "function") raf(() => resolve());
+    else setTimeout(resolve, 0);
+  });
+}
+
+/**
+ * Waits for the geometry engine, shows a busy text when one is given (one
+ * animation frame and one zero-delay timer pass so it is painted), runs the
+ * operation on the selection and always clears the busy text.
+ */
+export async function withGeometry(
+  engine: EditorEngine,
+  label: string,
+  operation: SelectionOperation,
+  busy: string | null = null,
+): Promise<void> {
+  try {
+    if (!(await engine.geometryWait())) {
+      engine.refuse("Geometry engine unavailable");
+      return;
+    }
+    if (busy !== null) {
+      engine.callbacks.onBusy?.(translate(busy));
+      await frame();
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }
+    engine.activate();
+    withSelection(engine, label, operation);
+  } finally {
+    engine.callbacks.onBusy?.(null);
+  }
+}

@@ -1,0 +1,134 @@
+// Records the engine shares with the shell, the tools and the dialogs.
+
+export type NoticeKind = "warn" | "info";
+
+/** Everything the shell can be told; every member is optional. */
+export interface EditorCallbacks {
+  onStats?(stats: EditorStats): void;
+  onStatus?(text: string): void;
+  onNotice?(text: string, kind: NoticeKind): void;
+  onDirty?(dirty: boolean): void;
+  onBusy?(text: string | null): void;
+  onCursor?(xIn: number, yIn: number): void;
+  onView?(view: ViewState): void;
+  /** The engine changed tool by itself. */
+  onToolChange?(toolId: string): void;
+  /** A text insertion point was set. */
+  onTextAnchor?(): void;
+  onActiveBlank?(blankId: string): void;
+}
+
+export interface ViewState {
+  left: number;
+  top: number;
+  right: number;
+  bottom: number;
+  zoom: number;
+  unitsPerInch: number;
+  width: number;
+  height: number;
+}
+
+export interface ContourStats {
+  /** 1-based contour numbers of a single picked part. */
+  rings: number[];
+  of: number;
+  parts: number;
+  lines: number;
+}
+
+/** The engine's snapshot after every change. */
+export interface EditorStats {
+  objects: number;
+  selected: number;
+  nodes: number;
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+  shapesOnly: boolean;
+  sizeEditable: boolean;
+  zoom: number;
+  screenScale: number;
+  showGrid: boolean;
+  guidesVisible: boolean;
+  guideSel: { axis: "v" | "h"; index: number; coordIn: number } | null;
+  edge: { runs: number; pickedIn: number; totalIn: number; whole: boolean; carriedIn: number } | null;
+  contour: ContourStats | null;
+  nodeSel: { selected: number; total: number; shown: number } | null;
+  overlaps: { pairs: number; worstSqIn: number } | null;
+  oversize: { parts: number; widestIn: number; neededIn: number } | null;
+  offSheet: { parts: number; byIn: number } | null;
+  quotePicked: number | null;
+  rotating: { degrees: number; snapped: boolean } | null;
+  ghosts: string[] | null;
+  placing: { count: number; fromAnotherFile: boolean } | null;
+  slice: Record<string, unknown> | null;
+  guide: { axis: "v" | "h"; at: number } | null;
+}
+
+export function defaultStats(): EditorStats {
+  return {
+    objects: 0,
+    selected: 0,
+    nodes: 0,
+    x: 0,
+    y: 0,
+    w: 0,
+    h: 0,
+    shapesOnly: false,
+    sizeEditable: false,
+    zoom: 1,
+    screenScale: 1,
+    showGrid: false,
+    guidesVisible: false,
+    guideSel: null,
+    edge: null,
+    contour: null,
+    nodeSel: null,
+    overlaps: null,
+    oversize: null,
+    offSheet: null,
+    quotePicked: null,
+    rotating: null,
+    ghosts: null,
+    placing: null,
+    slice: null,
+    guide: null,
+  };
+}
+
+/** A blank of film as the engine needs it (the blanks list owns the full record). */
+export interface BlankArea {
+  id: string;
+  atYIn: number;
+  widthIn: number;
+  heightIn: number;
+}
+
+export type AcrossDatum = "bottom" | "top" | "centre";
+
+/** A pointer event as the tools see it: the point in document units. */
+export interface EnginePointer {
+  point: paper.Point;
+  button: number;
+  shiftKey?: boolean;
+  ctrlKey?: boolean;
+  metaKey?: boolean;
+  altKey?: boolean;
+  /** The press's position in view pixels (for screen-space tolerances). */
+  viewX?: number;
+  viewY?: number;
+}
+
+/** What a tool does with the pointer; the pointer tools and picks fill these in. */
+export interface ToolLogic {
+  down?(event: EnginePointer): void;
+  drag?(event: EnginePointer): void;
+  up?(event: EnginePointer): void;
+  move?(event: EnginePointer): void;
+  /** Called when the tool is entered. */
+  enter?(): void;
+  /** Called when another tool is taken. */
+  leave?(): void;
+}

@@ -1,0 +1,72 @@
+// The editor engine's public names: the shell, the cutting dialogs and the
+// workspace import from here.
+export { EditorEngine, noDrawableGeometry, segmentCount, type DocumentMetrics, type Snapshot } from "./engine/EditorEngine";
+export type {
+  EditorCallbacks,
+  EditorStats,
+  ViewState,
+  NoticeKind,
+  BlankArea,
+  AcrossDatum,
+  EnginePointer,
+  ToolLogic,
+  ContourStats,
+} from "./engine/types";
+export { defaultStats } from "./engine/types";
+export { canvasScenes, displayStroke, cutColour, fileCutColour, type CanvasScene, type SceneName, type Ink } from "./engine/scenes";
+export {
+  readPatternSvg,
+  svgUnitTable,
+  notValidSvg,
+  parseLengthIn,
+  parseViewBox,
+  type PatternSvg,
+} from "./document/readPatternSvg";
+export { writePatternSvg, formatNumber, patternTitle, nothingToSave } from "./document/writePatternSvg";
+export {
+  partData,
+  addGhost,
+  maxGhosts,
+  ghostKinds,
+  type DataField,
+  type GhostEntry,
+  type GhostKind,
+  type EdgeWrapRecord,
+  type WrapAllowance,
+  type NestFrom,
+  type TextSpec,
+  type ShapeKind,
+  type GeneratedKind,
+} from "./document/partData";
+export { fileColoursOf, theme, type FileColours } from "./document/fileColours";
+export { historyCap, takeSnapshot } from "./engine/history";
+export type { SelectionOperation } from "./engine/selection";
+export { zoomRange, fitMargin, blankRect, zoomPercent } from "./engine/view";
+export type { EngineKey, KeyHooks } from "./engine/keyboard";
+export { currentClipboard, clearClipboard, contextMenuSwallowMs, type Clipboard, type ClipboardEntry } from "./engine/clipboard";
+export { ghostOpacity } from "./engine/ghosts";
+export { neutralFill } from "./engine/partColours";
+export { transformPart, transformPartData, transformPathData, moveParts } from "./engine/partTransform";
+export {
+  loadGeometryEngine,
+  geometryReady,
+  useGeometryLoader,
+  clipBoolean,
+  offsetClipperPaths,
+  cleanRings,
+  ringArea,
+  stillLoading,
+  intPerInch,
+  type Ring,
+  type IntPoint,
+  type BooleanOp,
+  type OffsetOptions,
+  type GeometryLoader,
+} from "./geometry/clipperEngine";
+export { itemToClipperPaths, ringsToItem, ringToPath, simplifyRings, removeSpikes, itemArea, reoriented } from "./geometry/rings";
+export { replacePartShape, styleLike, shapePathData, partFileColours, allowancesAbsorbed } from "./geometry/replaceShape";
+export { weldSelection, weldLabels } from "./geometry/welds";
+export { offsetSelection, offsetRings, whichLines, type OffsetSettings } from "./geometry/offset";
+export { pickContour, seedOuterContours, clearContourPick, contourSummary, contourPickPixels } from "./geometry/contourTool";
+export { contourPaths, outerContours } from "./geometry/contours";
+export type { Refusal } from "./engine/selection";
