@@ -196,6 +196,116 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Workplace named “{name}”.", "Рабочее место названо «{name}»."],
   ["Nothing was named.", "Ничего не названо."],
   ["The interface is ready.", "Интерфейс готов."],
+
+  // File import: format sniffing, SVG, PostScript/EPS and HP-GL readers
+  ["That file is empty.", "Этот файл пуст."],
+  ["This file is not one this program can read.", "Программа не умеет читать такие файлы."],
+  [
+    "It can read SVG, PDF, EPS, HP-GL plotter and SignLab files (.svg, .pdf, .eps, .ai, .plt, .cwe, .cdl).",
+    "Программа читает файлы SVG, PDF, EPS, плоттерные HP-GL и SignLab (.svg, .pdf, .eps, .ai, .plt, .cwe, .cdl).",
+  ],
+  ["The file may be damaged or only partly copied.", "Возможно, файл повреждён или скопирован не полностью."],
+  ["This file is not an SVG.", "Это не файл SVG."],
+  ["It has no <svg> element, so there is nothing to read.", "В нём нет элемента <svg>, читать нечего."],
+  ["This SVG draws nothing.", "Этот SVG ничего не рисует."],
+  ["It parsed, but carries no paths or shapes.", "Файл прочитан, но в нём нет ни контуров, ни фигур."],
+  [
+    "This file carries live text. A cutter needs outlines — convert text to curves in the drawing program, or it may cut nothing or the wrong shape.",
+    "В файле есть живой текст. Плоттеру нужны контуры — переведите текст в кривые в графической программе, иначе он может ничего не вырезать или вырезать не ту форму.",
+  ],
+  [
+    "Bitmap images in the file are ignored — only outlines can be cut.",
+    "Растровые изображения в файле пропущены — вырезать можно только контуры.",
+  ],
+  ["This is not a PostScript or EPS file.", "Это не файл PostScript или EPS."],
+  [
+    "It carries no %!PS header in its first few kilobytes.",
+    "В его первых килобайтах нет заголовка %!PS.",
+  ],
+  [
+    "This EPS declares no bounding box, so its real size cannot be read.",
+    "В этом EPS не указана рамка (bounding box), поэтому его настоящий размер прочитать нельзя.",
+  ],
+  [
+    "Every conforming EPS carries a %%BoundingBox comment; this one does not.",
+    "В каждом правильном EPS есть комментарий %%BoundingBox, а в этом его нет.",
+  ],
+  ["No artwork was found in this EPS.", "В этом EPS не найдено рисунка."],
+  [
+    "The page used operators this reader does not know: {names}.",
+    "На странице есть операторы, которых программа не знает: {names}.",
+  ],
+  [
+    "The page paints nothing — it may hold only a placed image or live text.",
+    "Страница ничего не рисует — возможно, на ней только вставленное изображение или живой текст.",
+  ],
+  [
+    "{n} piece(s) of live text were dropped — a cutter needs outlines, so convert text to curves before exporting.",
+    {
+      one: "Пропущен {n} фрагмент живого текста — плоттеру нужны контуры, переведите текст в кривые перед экспортом.",
+      few: "Пропущено {n} фрагмента живого текста — плоттеру нужны контуры, переведите текст в кривые перед экспортом.",
+      many: "Пропущено {n} фрагментов живого текста — плоттеру нужны контуры, переведите текст в кривые перед экспортом.",
+    },
+  ],
+  [
+    "{n} clipping path(s) were ignored, and each of them hid part of the page — anything the original kept out of sight comes in visible.",
+    {
+      one: "Пропущен {n} обтравочный контур, скрывавший часть страницы, — всё, что в оригинале было скрыто, теперь видно.",
+      few: "Пропущено {n} обтравочных контура, и каждый скрывал часть страницы, — всё, что в оригинале было скрыто, теперь видно.",
+      many: "Пропущено {n} обтравочных контуров, и каждый скрывал часть страницы, — всё, что в оригинале было скрыто, теперь видно.",
+    },
+  ],
+  [
+    "Operators this reader does not know were skipped ({names}). Check the drawing against the original before cutting.",
+    "Пропущены операторы, которых программа не знает ({names}). Сверьте рисунок с оригиналом перед резкой.",
+  ],
+  ["This file holds no HP-GL instructions.", "В этом файле нет команд HP-GL."],
+  [
+    "Nothing in it parsed as a plotter command, so it may not be a .plt file at all.",
+    "Ничто в нём не похоже на команду плоттера — возможно, это вовсе не файл .plt.",
+  ],
+  [
+    "This file scales its own coordinates (SC), which this importer cannot read.",
+    "Файл сам масштабирует свои координаты (SC), а такое программа прочитать не может.",
+  ],
+  [
+    "This file uses compressed coordinates (PE), which this importer cannot read.",
+    "В файле сжатые координаты (PE), а такое программа прочитать не может.",
+  ],
+  [
+    "Export it again with scaling turned off, or send the file to ZEFT and we will add it.",
+    "Экспортируйте его заново без масштабирования или пришлите файл в ZEFT, и мы добавим его поддержку.",
+  ],
+  ["This plotter file draws nothing.", "Этот плоттерный файл ничего не рисует."],
+  [
+    "It parsed as HP-GL, but the pen is never put down along a path.",
+    "Файл прочитан как HP-GL, но перо ни разу не опускается на контур.",
+  ],
+  [
+    "Read at 1016 plotter units per inch. Check the size against the real part.",
+    "Прочитано при 1016 единицах плоттера на дюйм. Сверьте размер с настоящей деталью.",
+  ],
+  [
+    "The file used {n} pens ({pens}); every contour comes in on the cut layer.",
+    {
+      one: "В файле использовано {n} перо ({pens}); все контуры попадают на слой резки.",
+      few: "В файле использовано {n} пера ({pens}); все контуры попадают на слой резки.",
+      many: "В файле использовано {n} перьев ({pens}); все контуры попадают на слой резки.",
+    },
+  ],
+  [
+    "{n} text label(s) dropped: HP-GL text is not cut geometry.",
+    {
+      one: "Пропущена {n} текстовая надпись: текст HP-GL — не контур для резки.",
+      few: "Пропущено {n} текстовые надписи: текст HP-GL — не контур для резки.",
+      many: "Пропущено {n} текстовых надписей: текст HP-GL — не контур для резки.",
+    },
+  ],
+  [
+    "Ignored the file's cutting conditions and modes ({names}). The machine keeps its own.",
+    "Режимы и условия резки из файла пропущены ({names}). Плоттер работает со своими.",
+  ],
+  // End of file import: format sniffing, SVG, PostScript/EPS and HP-GL readers
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {
