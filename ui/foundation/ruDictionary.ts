@@ -306,6 +306,51 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
     "Режимы и условия резки из файла пропущены ({names}). Плоттер работает со своими.",
   ],
   // End of file import: format sniffing, SVG, PostScript/EPS and HP-GL readers
+
+  // File import: PDF reader
+  ["This is not a PDF file.", "Это не файл PDF."],
+  ["It has no %PDF header in its first kilobyte.", "В его первом килобайте нет заголовка %PDF."],
+  ["This PDF is protected, so its drawing cannot be read.", "Этот PDF защищён, поэтому его рисунок прочитать нельзя."],
+  [
+    "Save or print it again as an unprotected PDF, or export the drawing as SVG or EPS.",
+    "Сохраните или напечатайте его заново как незащищённый PDF или экспортируйте рисунок в SVG или EPS.",
+  ],
+  ["This PDF has no pages.", "В этом PDF нет страниц."],
+  ["It may be damaged or only partly copied.", "Возможно, он повреждён или скопирован не полностью."],
+  ["No artwork was found in this PDF.", "В этом PDF не найдено рисунка."],
+  [
+    "Its page is packed in a way this program does not read ({filters}).",
+    "Его страница упакована способом, который программа не читает ({filters}).",
+  ],
+  [
+    "The page holds only a picture — a scan, not outlines. A cutter needs vector outlines.",
+    "На странице только картинка — скан, а не контуры. Плоттеру нужны векторные контуры.",
+  ],
+  [
+    "The page paints nothing — it may hold only live text.",
+    "Страница ничего не рисует — возможно, на ней только живой текст.",
+  ],
+  [
+    "This PDF has {n} pages; only the first was imported.",
+    {
+      one: "В этом PDF {n} страница; импортирована только первая.",
+      few: "В этом PDF {n} страницы; импортирована только первая.",
+      many: "В этом PDF {n} страниц; импортирована только первая.",
+    },
+  ],
+  [
+    "{n} shape(s) reach outside a clipping path that hid part of them in the original; they come in whole. Check the drawing against the original before cutting.",
+    {
+      one: "{n} фигура выходит за обтравочный контур, который в оригинале скрывал её часть; она импортирована целиком. Сверьте рисунок с оригиналом перед резкой.",
+      few: "{n} фигуры выходят за обтравочный контур, который в оригинале скрывал их часть; они импортированы целиком. Сверьте рисунок с оригиналом перед резкой.",
+      many: "{n} фигур выходят за обтравочный контур, который в оригинале скрывал их часть; они импортированы целиком. Сверьте рисунок с оригиналом перед резкой.",
+    },
+  ],
+  [
+    "Part of this PDF could not be unpacked, so some of the drawing may be missing. Check it against the original before cutting.",
+    "Часть этого PDF не удалось распаковать, поэтому части рисунка может не хватать. Сверьте его с оригиналом перед резкой.",
+  ],
+  // End of file import: PDF reader
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {

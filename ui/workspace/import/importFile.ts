@@ -2,6 +2,7 @@ import { decodeUtf16, decodeUtf8, latin1, utf16Order } from "./bytesText";
 import type { ImportedDrawing } from "./drawing";
 import { readHpgl } from "./hpgl";
 import { ImportError, importError } from "./importError";
+import { readPdf } from "./pdf";
 import { readPostScript } from "./postScript";
 import { sniffImportFormat } from "./sniff";
 import { readSvgImport } from "./svgImport";
@@ -26,6 +27,8 @@ export function importFile(bytes: Uint8Array, fileName: string): ImportedDrawing
       return readHpgl(decodeText(bytes, "latin1"));
     case "eps":
       return readPostScript(bytes);
+    case "pdf":
+      return readPdf(bytes);
     default:
       throw importError(
         "This file is not one this program can read.",

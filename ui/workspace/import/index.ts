@@ -6,3 +6,5 @@ export { readSvgImport } from "./svgImport";
 export { readPostScript } from "./postScript";
 export { psTokens, type PsToken } from "./psTokens";
 export { readHpgl } from "./hpgl";
+export { readPdf, defaultPdfLimits, type PdfLimits } from "./pdf";
+export { zlibInflate } from "./inflate";
