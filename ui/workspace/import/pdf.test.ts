@@ -268,7 +268,7 @@ describe("readPdf filters", () => {
 
 describe("readPdf limits", () => {
   it("zeros decoding past the byte limit stop there: paths so far and the unpacking note", () => {
-    const content = Buffer.concat([Buffer.from("0 0 m 10 10 l S\n1 1 m 2 2 l S\n"), Buffer.alloc(4 << 20, 0x20), Buffer.from("5 5 m 6 6 l S")]);
+    const content = Buffer.concat([Buffer.from("0 0 m 10 10 l S\n1 1 m 2 2 l S\n"), Buffer.alloc(1_200_000), Buffer.from("5 5 m 6 6 l S")]);
     const bytes = onePage(flateStream("", content));
     const drawing = readPdf(bytes, { maxDecodedBytes: 1 << 20, maxOperators: 5_000_000 });
     expect(drawing.contours).toBe(2);
