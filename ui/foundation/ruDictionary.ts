@@ -351,6 +351,57 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
     "Часть этого PDF не удалось распаковать, поэтому части рисунка может не хватать. Сверьте его с оригиналом перед резкой.",
   ],
   // End of file import: PDF reader
+
+  // File import: SignLab reader
+  ["This is not a SignLab (CadLink) file.", "Это не файл SignLab (CadLink)."],
+  [
+    "It has a SignLab file name but not the CadLink signature inside.",
+    "У него имя файла SignLab, но внутри нет подписи CadLink.",
+  ],
+  ["This CWE file's header is damaged.", "Заголовок этого файла CWE повреждён."],
+  [
+    "This CWE file is laid out in a way this program does not know.",
+    "Этот файл CWE устроен так, как программа не знает.",
+  ],
+  [
+    "It was written by {header}. Open it in SignLab and export it to SVG.",
+    "Его записала программа {header}. Откройте его в SignLab и экспортируйте в SVG.",
+  ],
+  [
+    "This CWE file is packed in a way this program does not know.",
+    "Этот файл CWE упакован способом, который программа не знает.",
+  ],
+  [
+    "Open it in SignLab and save it again, or export it to SVG.",
+    "Откройте его в SignLab и сохраните заново или экспортируйте в SVG.",
+  ],
+  ["This CWE file ends too early.", "Этот файл CWE обрывается раньше времени."],
+  ["This CWE file's drawing could not be unpacked.", "Рисунок этого файла CWE не удалось распаковать."],
+  ["This CWE file has a damaged {tag} record.", "В этом файле CWE повреждена запись {tag}."],
+  ["This CWE file uses units this program does not know.", "В этом файле CWE единицы измерения, которых программа не знает."],
+  ["The file says its units are \"{unit}\".", "В файле указаны единицы «{unit}»."],
+  ["This CWE file draws nothing.", "Этот файл CWE ничего не рисует."],
+  [
+    "Its outlines are SignLab polyarcs, which this program cannot read yet. In SignLab, select everything, convert it to Bezier curves and save, or export the drawing to SVG.",
+    "Его контуры — полидуги SignLab, которые программа пока не читает. В SignLab выделите всё, преобразуйте в кривые Безье и сохраните или экспортируйте рисунок в SVG.",
+  ],
+  [
+    "It opened, but none of its objects has an outline to cut.",
+    "Файл открылся, но ни у одного его объекта нет контура для резки.",
+  ],
+  [
+    "This file was written by {header}; the reader was checked on version 6.1 files. Compare it with the drawing in SignLab before cutting.",
+    "Этот файл записала программа {header}; чтение проверено на файлах версии 6.1. Сравните рисунок с SignLab перед резкой.",
+  ],
+  [
+    "Some outlines in the file are SignLab polyarcs, which this program cannot read yet, and were not imported. In SignLab, convert them to Bezier curves and save again.",
+    "Часть контуров в файле — полидуги SignLab, которые программа пока не читает, и они не импортированы. В SignLab преобразуйте их в кривые Безье и сохраните заново.",
+  ],
+  [
+    "Some objects in the file have no outline (text or a picture) and were not imported. Convert text to curves in SignLab if it has to be cut.",
+    "У некоторых объектов в файле нет контура (текст или картинка), и они не импортированы. Если текст нужно вырезать, переведите его в кривые в SignLab.",
+  ],
+  // End of file import: SignLab reader
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {

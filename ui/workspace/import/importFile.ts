@@ -2,6 +2,7 @@ import { decodeUtf16, decodeUtf8, latin1, utf16Order } from "./bytesText";
 import type { ImportedDrawing } from "./drawing";
 import { readHpgl } from "./hpgl";
 import { ImportError, importError } from "./importError";
+import { readCwe } from "./cwe";
 import { readPdf } from "./pdf";
 import { readPostScript } from "./postScript";
 import { sniffImportFormat } from "./sniff";
@@ -29,7 +30,9 @@ export function importFile(bytes: Uint8Array, fileName: string): ImportedDrawing
       return readPostScript(bytes);
     case "pdf":
       return readPdf(bytes);
-    default:
+    case "cwe":
+      return readCwe(bytes);
+    case null:
       throw importError(
         "This file is not one this program can read.",
         "It can read SVG, PDF, EPS, HP-GL plotter and SignLab files (.svg, .pdf, .eps, .ai, .plt, .cwe, .cdl).",

@@ -8,3 +8,5 @@ export { psTokens, type PsToken } from "./psTokens";
 export { readHpgl } from "./hpgl";
 export { readPdf, defaultPdfLimits, type PdfLimits } from "./pdf";
 export { zlibInflate } from "./inflate";
+export { readCwe } from "./cwe";
+export { explodeDcl } from "./dcl";
