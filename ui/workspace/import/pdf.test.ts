@@ -299,6 +299,20 @@ describe("readPdf limits", () => {
     expect(drawing.notes).toEqual([shown(unpackingNote)]);
   });
 
+  it("forms padded with operands are read once, so their calls cost only their operators", () => {
+    const padding = "1 ".repeat(20_000);
+    const forms = Array.from({ length: 6 }, (_, k) => {
+      const calls = k < 5 ? Array(10).fill(`${padding}/G Do`).join(" ") : "";
+      const next = k < 5 ? `/Resources << /XObject << /G ${6 + k} 0 R >> >>` : "";
+      return flateStream(`/Type /XObject /Subtype /Form ${next}`, `0 0 m ${k} 1 l S ${calls}`);
+    });
+    const bytes = onePage("/G Do", "/Resources << /XObject << /G 5 0 R >> >>", forms);
+    const started = performance.now();
+    const drawing = readPdf(bytes, { maxDecodedBytes: 1 << 26, maxOperators: 200_000 });
+    expect(performance.now() - started).toBeLessThan(10_000);
+    expect(drawing.notes).toEqual([shown(unpackingNote)]);
+  }, 30_000);
+
   it("an operator budget spent before anything is painted refuses", () => {
     expectRefusal(
       () => readPdf(onePage("q Q q Q 0 0 m 1 1 l S"), { maxDecodedBytes: 1 << 20, maxOperators: 3 }),

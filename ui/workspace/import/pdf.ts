@@ -240,6 +240,11 @@ interface Shape {
 
 class OperatorBudgetSpent extends Error {}
 
+interface Instruction {
+  readonly op: string;
+  readonly operands: readonly (number | string)[];
+}
+
 /** Runs the page's content and its forms, collecting painted shapes. */
 class ContentRunner {
   readonly shapes: Shape[] = [];
@@ -255,6 +260,7 @@ class ContentRunner {
   private readonly path = new PathBuilder();
   private pendingClip = false;
   private readonly activeForms = new Set<PdfStream>();
+  private readonly forms = new Map<PdfStream, Instruction[]>();
 
   constructor(
     private readonly file: PdfFile,
@@ -263,30 +269,39 @@ class ContentRunner {
 
   runPage(content: string, resources: PdfDict | null): void {
     try {
-      this.run(content, resources, 0);
+      this.run(this.compile(content), resources, 0);
     } catch (error) {
       if (!(error instanceof OperatorBudgetSpent)) throw error;
       this.budgetSpent = true;
     }
   }
 
-  private run(content: string, resources: PdfDict | null, depth: number): void {
+  private run(program: Instruction[], resources: PdfDict | null, depth: number): void {
+    for (const { op, operands } of program) {
+      if (++this.operators > this.maxOperators) throw new OperatorBudgetSpent();
+      this.operator(op, operands, resources, depth);
+    }
+  }
+
+  /**
+   * Turns content into its operators, each with the last six operands before
+   * it (no operator reads more), so a form drawn many times is read once.
+   */
+  compile(content: string): Instruction[] {
     const text = this.cutInlineImages(content);
-    const operands: (number | string)[] = [];
+    const program: Instruction[] = [];
+    let operands: (number | string)[] = [];
     for (const token of psTokens(text)) {
-      if (token.kind === "number") {
-        operands.push(token.value);
-        continue;
-      }
-      if (token.kind === "name") {
-        operands.push(token.name);
+      if (token.kind === "number" || token.kind === "name") {
+        operands.push(token.kind === "number" ? token.value : token.name);
+        if (operands.length > 12) operands = operands.slice(-6);
         continue;
       }
       if (token.kind !== "operator") continue;
-      if (++this.operators > this.maxOperators) throw new OperatorBudgetSpent();
-      this.operator(token.name, operands, resources, depth);
-      operands.length = 0;
+      program.push({ op: token.name, operands: operands.slice(-6) });
+      operands = [];
     }
+    return program;
   }
 
   /** Takes inline images (BI … ID … EI) out of the content, counting each. */
@@ -320,7 +335,7 @@ class ContentRunner {
     return apply(this.ctm, x, y);
   }
 
-  private operator(op: string, o: (number | string)[], resources: PdfDict | null, depth: number): void {
+  private operator(op: string, o: readonly (number | string)[], resources: PdfDict | null, depth: number): void {
     const n = (k: number): number => {
       const v = o[o.length - k];
       return typeof v === "number" ? v : 0;
@@ -438,13 +453,17 @@ class ContentRunner {
       Array.isArray(matrix) && matrix.length === 6 && matrix.every((v) => typeof v === "number" && Number.isFinite(v))
         ? (matrix as unknown as Matrix)
         : identity;
-    const content = latin1(this.file.decode(stream));
+    let program = this.forms.get(stream);
+    if (program === undefined) {
+      program = this.compile(latin1(this.file.decode(stream)));
+      this.forms.set(stream, program);
+    }
     const formResources = this.file.dict(stream.dict.get("Resources")) ?? resources;
     const outer = { ctm: this.ctm, clip: this.clip, saved: this.saved.length };
     this.ctm = multiply(m, this.ctm);
     this.activeForms.add(stream);
     try {
-      this.run(content, formResources, depth + 1);
+      this.run(program, formResources, depth + 1);
     } finally {
       this.activeForms.delete(stream);
       this.ctm = outer.ctm;
