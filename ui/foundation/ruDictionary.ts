@@ -339,6 +339,211 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
     "Припуски на загиб теперь вошли в этот контур — следующий загиб начнётся от этой формы.",
   ],
   // end of Editor
+  // File import: format sniffing, SVG, PostScript/EPS and HP-GL readers
+  ["That file is empty.", "Этот файл пуст."],
+  ["This file is not one this program can read.", "Программа не умеет читать такие файлы."],
+  [
+    "It can read SVG, PDF, EPS, HP-GL plotter and SignLab files (.svg, .pdf, .eps, .ai, .plt, .cwe, .cdl).",
+    "Программа читает файлы SVG, PDF, EPS, плоттерные HP-GL и SignLab (.svg, .pdf, .eps, .ai, .plt, .cwe, .cdl).",
+  ],
+  ["The file may be damaged or only partly copied.", "Возможно, файл повреждён или скопирован не полностью."],
+  ["This file is not an SVG.", "Это не файл SVG."],
+  ["It has no <svg> element, so there is nothing to read.", "В нём нет элемента <svg>, читать нечего."],
+  ["This SVG draws nothing.", "Этот SVG ничего не рисует."],
+  ["It parsed, but carries no paths or shapes.", "Файл прочитан, но в нём нет ни контуров, ни фигур."],
+  [
+    "This file carries live text. A cutter needs outlines — convert text to curves in the drawing program, or it may cut nothing or the wrong shape.",
+    "В файле есть живой текст. Плоттеру нужны контуры — переведите текст в кривые в графической программе, иначе он может ничего не вырезать или вырезать не ту форму.",
+  ],
+  [
+    "Bitmap images in the file are ignored — only outlines can be cut.",
+    "Растровые изображения в файле пропущены — вырезать можно только контуры.",
+  ],
+  ["This is not a PostScript or EPS file.", "Это не файл PostScript или EPS."],
+  [
+    "It carries no %!PS header in its first few kilobytes.",
+    "В его первых килобайтах нет заголовка %!PS.",
+  ],
+  [
+    "This EPS declares no bounding box, so its real size cannot be read.",
+    "В этом EPS не указана рамка (bounding box), поэтому его настоящий размер прочитать нельзя.",
+  ],
+  [
+    "Every conforming EPS carries a %%BoundingBox comment; this one does not.",
+    "В каждом правильном EPS есть комментарий %%BoundingBox, а в этом его нет.",
+  ],
+  ["No artwork was found in this EPS.", "В этом EPS не найдено рисунка."],
+  [
+    "The page used operators this reader does not know: {names}.",
+    "На странице есть операторы, которых программа не знает: {names}.",
+  ],
+  [
+    "The page paints nothing — it may hold only a placed image or live text.",
+    "Страница ничего не рисует — возможно, на ней только вставленное изображение или живой текст.",
+  ],
+  [
+    "{n} piece(s) of live text were dropped — a cutter needs outlines, so convert text to curves before exporting.",
+    {
+      one: "Пропущен {n} фрагмент живого текста — плоттеру нужны контуры, переведите текст в кривые перед экспортом.",
+      few: "Пропущено {n} фрагмента живого текста — плоттеру нужны контуры, переведите текст в кривые перед экспортом.",
+      many: "Пропущено {n} фрагментов живого текста — плоттеру нужны контуры, переведите текст в кривые перед экспортом.",
+    },
+  ],
+  [
+    "{n} clipping path(s) were ignored, and each of them hid part of the page — anything the original kept out of sight comes in visible.",
+    {
+      one: "Пропущен {n} обтравочный контур, скрывавший часть страницы, — всё, что в оригинале было скрыто, теперь видно.",
+      few: "Пропущено {n} обтравочных контура, и каждый скрывал часть страницы, — всё, что в оригинале было скрыто, теперь видно.",
+      many: "Пропущено {n} обтравочных контуров, и каждый скрывал часть страницы, — всё, что в оригинале было скрыто, теперь видно.",
+    },
+  ],
+  [
+    "Operators this reader does not know were skipped ({names}). Check the drawing against the original before cutting.",
+    "Пропущены операторы, которых программа не знает ({names}). Сверьте рисунок с оригиналом перед резкой.",
+  ],
+  ["This file holds no HP-GL instructions.", "В этом файле нет команд HP-GL."],
+  [
+    "Nothing in it parsed as a plotter command, so it may not be a .plt file at all.",
+    "Ничто в нём не похоже на команду плоттера — возможно, это вовсе не файл .plt.",
+  ],
+  [
+    "This file scales its own coordinates (SC), which this importer cannot read.",
+    "Файл сам масштабирует свои координаты (SC), а такое программа прочитать не может.",
+  ],
+  [
+    "This file uses compressed coordinates (PE), which this importer cannot read.",
+    "В файле сжатые координаты (PE), а такое программа прочитать не может.",
+  ],
+  [
+    "Export it again with scaling turned off, or send the file to ZEFT and we will add it.",
+    "Экспортируйте его заново без масштабирования или пришлите файл в ZEFT, и мы добавим его поддержку.",
+  ],
+  ["This plotter file draws nothing.", "Этот плоттерный файл ничего не рисует."],
+  [
+    "It parsed as HP-GL, but the pen is never put down along a path.",
+    "Файл прочитан как HP-GL, но перо ни разу не опускается на контур.",
+  ],
+  [
+    "Read at 1016 plotter units per inch. Check the size against the real part.",
+    "Прочитано при 1016 единицах плоттера на дюйм. Сверьте размер с настоящей деталью.",
+  ],
+  [
+    "The file used {n} pens ({pens}); every contour comes in on the cut layer.",
+    {
+      one: "В файле использовано {n} перо ({pens}); все контуры попадают на слой резки.",
+      few: "В файле использовано {n} пера ({pens}); все контуры попадают на слой резки.",
+      many: "В файле использовано {n} перьев ({pens}); все контуры попадают на слой резки.",
+    },
+  ],
+  [
+    "{n} text label(s) dropped: HP-GL text is not cut geometry.",
+    {
+      one: "Пропущена {n} текстовая надпись: текст HP-GL — не контур для резки.",
+      few: "Пропущено {n} текстовые надписи: текст HP-GL — не контур для резки.",
+      many: "Пропущено {n} текстовых надписей: текст HP-GL — не контур для резки.",
+    },
+  ],
+  [
+    "Ignored the file's cutting conditions and modes ({names}). The machine keeps its own.",
+    "Режимы и условия резки из файла пропущены ({names}). Плоттер работает со своими.",
+  ],
+  // End of file import: format sniffing, SVG, PostScript/EPS and HP-GL readers
+
+  // File import: PDF reader
+  ["This is not a PDF file.", "Это не файл PDF."],
+  ["It has no %PDF header in its first kilobyte.", "В его первом килобайте нет заголовка %PDF."],
+  ["This PDF is protected, so its drawing cannot be read.", "Этот PDF защищён, поэтому его рисунок прочитать нельзя."],
+  [
+    "Save or print it again as an unprotected PDF, or export the drawing as SVG or EPS.",
+    "Сохраните или напечатайте его заново как незащищённый PDF или экспортируйте рисунок в SVG или EPS.",
+  ],
+  ["This PDF has no pages.", "В этом PDF нет страниц."],
+  ["It may be damaged or only partly copied.", "Возможно, он повреждён или скопирован не полностью."],
+  ["No artwork was found in this PDF.", "В этом PDF не найдено рисунка."],
+  [
+    "Its page is packed in a way this program does not read ({filters}).",
+    "Его страница упакована способом, который программа не читает ({filters}).",
+  ],
+  [
+    "The page holds only a picture — a scan, not outlines. A cutter needs vector outlines.",
+    "На странице только картинка — скан, а не контуры. Плоттеру нужны векторные контуры.",
+  ],
+  [
+    "The page paints nothing — it may hold only live text.",
+    "Страница ничего не рисует — возможно, на ней только живой текст.",
+  ],
+  [
+    "This PDF has {n} pages; only the first was imported.",
+    {
+      one: "В этом PDF {n} страница; импортирована только первая.",
+      few: "В этом PDF {n} страницы; импортирована только первая.",
+      many: "В этом PDF {n} страниц; импортирована только первая.",
+    },
+  ],
+  [
+    "{n} shape(s) reach outside a clipping path that hid part of them in the original; they come in whole. Check the drawing against the original before cutting.",
+    {
+      one: "{n} фигура выходит за обтравочный контур, который в оригинале скрывал её часть; она импортирована целиком. Сверьте рисунок с оригиналом перед резкой.",
+      few: "{n} фигуры выходят за обтравочный контур, который в оригинале скрывал их часть; они импортированы целиком. Сверьте рисунок с оригиналом перед резкой.",
+      many: "{n} фигур выходят за обтравочный контур, который в оригинале скрывал их часть; они импортированы целиком. Сверьте рисунок с оригиналом перед резкой.",
+    },
+  ],
+  [
+    "Part of this PDF could not be unpacked, so some of the drawing may be missing. Check it against the original before cutting.",
+    "Часть этого PDF не удалось распаковать, поэтому части рисунка может не хватать. Сверьте его с оригиналом перед резкой.",
+  ],
+  // End of file import: PDF reader
+
+  // File import: SignLab reader
+  ["This is not a SignLab (CadLink) file.", "Это не файл SignLab (CadLink)."],
+  [
+    "It has a SignLab file name but not the CadLink signature inside.",
+    "У него имя файла SignLab, но внутри нет подписи CadLink.",
+  ],
+  ["This CWE file's header is damaged.", "Заголовок этого файла CWE повреждён."],
+  [
+    "This CWE file is laid out in a way this program does not know.",
+    "Этот файл CWE устроен так, как программа не знает.",
+  ],
+  [
+    "It was written by {header}. Open it in SignLab and export it to SVG.",
+    "Его записала программа {header}. Откройте его в SignLab и экспортируйте в SVG.",
+  ],
+  [
+    "This CWE file is packed in a way this program does not know.",
+    "Этот файл CWE упакован способом, который программа не знает.",
+  ],
+  [
+    "Open it in SignLab and save it again, or export it to SVG.",
+    "Откройте его в SignLab и сохраните заново или экспортируйте в SVG.",
+  ],
+  ["This CWE file ends too early.", "Этот файл CWE обрывается раньше времени."],
+  ["This CWE file's drawing could not be unpacked.", "Рисунок этого файла CWE не удалось распаковать."],
+  ["This CWE file has a damaged {tag} record.", "В этом файле CWE повреждена запись {tag}."],
+  ["This CWE file uses units this program does not know.", "В этом файле CWE единицы измерения, которых программа не знает."],
+  ["The file says its units are \"{unit}\".", "В файле указаны единицы «{unit}»."],
+  ["This CWE file draws nothing.", "Этот файл CWE ничего не рисует."],
+  [
+    "Its outlines are SignLab polyarcs, which this program cannot read yet. In SignLab, select everything, convert it to Bezier curves and save, or export the drawing to SVG.",
+    "Его контуры — полидуги SignLab, которые программа пока не читает. В SignLab выделите всё, преобразуйте в кривые Безье и сохраните или экспортируйте рисунок в SVG.",
+  ],
+  [
+    "It opened, but none of its objects has an outline to cut.",
+    "Файл открылся, но ни у одного его объекта нет контура для резки.",
+  ],
+  [
+    "This file was written by {header}; the reader was checked on version 6.1 files. Compare it with the drawing in SignLab before cutting.",
+    "Этот файл записала программа {header}; чтение проверено на файлах версии 6.1. Сравните рисунок с SignLab перед резкой.",
+  ],
+  [
+    "Some outlines in the file are SignLab polyarcs, which this program cannot read yet, and were not imported. In SignLab, convert them to Bezier curves and save again.",
+    "Часть контуров в файле — полидуги SignLab, которые программа пока не читает, и они не импортированы. В SignLab преобразуйте их в кривые Безье и сохраните заново.",
+  ],
+  [
+    "Some objects in the file have no outline (text or a picture) and were not imported. Convert text to curves in SignLab if it has to be cut.",
+    "У некоторых объектов в файле нет контура (текст или картинка), и они не импортированы. Если текст нужно вырезать, переведите его в кривые в SignLab.",
+  ],
+  // End of file import: SignLab reader
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {

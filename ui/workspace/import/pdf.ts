@@ -1,0 +1,566 @@
+// The PDF reader: the first page's vector paths, at 72 units per inch.
+
+import { latin1, indexOfAscii } from "./bytesText";
+import { controlBounds, drawingMarkup, pathData, type ImportedDrawing, type Subpath } from "./drawing";
+import { importError } from "./importError";
+import { apply, identity, multiply, PathBuilder, type Matrix } from "./pathBuilder";
+import { decodeStream, DecodeBudget } from "./pdfFilters";
+import {
+  isDict,
+  lastTrailer,
+  maxReferenceDepth,
+  nameOf,
+  objectStreamMembers,
+  PdfRef,
+  scanObjects,
+  type PdfDict,
+  type PdfObject,
+  type PdfStream,
+  type PdfValue,
+} from "./pdfObjects";
+import { liveTextDroppedNote, unknownOperatorsNote, UnknownOperators } from "./postScript";
+import { psTokens } from "./psTokens";
+import { translate } from "../../foundation/translate";
+
+export interface PdfLimits {
+  /** Bytes all streams of one import may decode together. */
+  readonly maxDecodedBytes: number;
+  /** Content operators one import may run, forms included. */
+  readonly maxOperators: number;
+}
+
+export const defaultPdfLimits: PdfLimits = { maxDecodedBytes: 134_217_728, maxOperators: 5_000_000 };
+
+const maxPageTreeDepth = 64;
+const maxFormDepth = 12;
+
+const unpackingNote =
+  "Part of this PDF could not be unpacked, so some of the drawing may be missing. Check it against the original before cutting.";
+
+const silentOps = new Set([
+  "w", "J", "j", "M", "d", "ri", "i", "gs", "CS", "cs", "SC", "SCN", "sc", "scn", "G", "g", "RG", "rg", "K", "k",
+  "BT", "ET", "Tc", "Tw", "Tz", "TL", "Tf", "Tr", "Ts", "Td", "TD", "Tm", "T*", "d0", "d1", "sh", "BMC", "BDC",
+  "EMC", "MP", "DP", "BX", "EX",
+]);
+const paintOps = new Set(["S", "s", "f", "F", "f*", "B", "B*", "b", "b*"]);
+const textOps = new Set(["Tj", "TJ", "'", '"']);
+
+interface Box {
+  x0: number;
+  y0: number;
+  x1: number;
+  y1: number;
+}
+
+/** The object layer of one file: objects, references and streams. */
+class PdfFile {
+  readonly objects: Map<number, PdfObject>;
+  readonly budget: DecodeBudget;
+  damaged = false;
+  readonly unsupported: string[] = [];
+  private readonly decodedStreams = new Map<PdfStream, Uint8Array>();
+
+  constructor(
+    readonly bytes: Uint8Array,
+    readonly text: string,
+    limits: PdfLimits,
+  ) {
+    this.budget = new DecodeBudget(limits.maxDecodedBytes);
+    const scanned = scanObjects(text);
+    this.objects = scanned.objects;
+    this.readObjectStreams();
+  }
+
+  /** Follows references, at most 32 deep; anything unresolved is null. */
+  resolve(value: PdfValue | undefined): PdfValue {
+    let v: PdfValue | undefined = value;
+    for (let depth = 0; v instanceof PdfRef; depth++) {
+      if (depth >= maxReferenceDepth) return null;
+      v = this.objects.get(v.num)?.value;
+    }
+    return v ?? null;
+  }
+
+  dict(value: PdfValue | undefined): PdfDict | null {
+    const v = this.resolve(value);
+    return isDict(v) ? v : null;
+  }
+
+  number(value: PdfValue | undefined): number | null {
+    const v = this.resolve(value);
+    return typeof v === "number" && Number.isFinite(v) ? v : null;
+  }
+
+  /** The stream a value refers to, if any. */
+  stream(value: PdfValue | undefined): PdfStream | null {
+    let v: PdfValue | undefined = value;
+    for (let depth = 0; v instanceof PdfRef; depth++) {
+      if (depth >= maxReferenceDepth) return null;
+      const object = this.objects.get(v.num);
+      if (object === undefined) return null;
+      if (object.stream !== null) return object.stream;
+      v = object.value;
+    }
+    return null;
+  }
+
+  /** A stream's decoded data (once per stream); damage and unknown filters are recorded. */
+  decode(stream: PdfStream): Uint8Array {
+    const cached = this.decodedStreams.get(stream);
+    if (cached !== undefined) return cached;
+    const resolved: PdfDict = new Map(stream.dict);
+    for (const key of ["Filter", "DecodeParms", "F", "DP"]) {
+      if (resolved.has(key)) resolved.set(key, this.resolveDeep(resolved.get(key)));
+    }
+    const result = decodeStream(this.bytes.subarray(stream.start, stream.end), resolved, this.budget);
+    if (result.damaged) this.damaged = true;
+    if (result.unsupported !== null && !this.unsupported.includes(result.unsupported)) {
+      this.unsupported.push(result.unsupported);
+    }
+    this.decodedStreams.set(stream, result.data);
+    return result.data;
+  }
+
+  /** Resolves a filter or parameter value and the elements of its array. */
+  private resolveDeep(value: PdfValue | undefined): PdfValue {
+    const v = this.resolve(value);
+    return Array.isArray(v) ? v.map((item) => this.resolve(item)) : v;
+  }
+
+  private readObjectStreams(): void {
+    const streams = [...this.objects.values()]
+      .filter((o) => o.stream !== null && nameOf(o.stream.dict.get("Type")) === "ObjStm")
+      .sort((a, b) => a.position - b.position);
+    for (const holder of streams) {
+      const stream = holder.stream as PdfStream;
+      const count = this.number(stream.dict.get("N"));
+      const first = this.number(stream.dict.get("First"));
+      if (count === null || first === null || count < 0 || first < 0) continue;
+      const data = latin1(this.decode(stream));
+      for (const member of objectStreamMembers(data, count, first, holder.position)) {
+        const existing = this.objects.get(member.num);
+        if (existing !== undefined && existing.position > holder.position) continue;
+        if (member.num === holder.num) continue;
+        this.objects.set(member.num, member);
+      }
+    }
+  }
+
+  /** The trailers, the latest first: the last "trailer" dictionary and every XRef stream. */
+  trailers(): PdfDict[] {
+    const found: { dict: PdfDict; position: number }[] = [];
+    const keyword = lastTrailer(this.text);
+    if (keyword !== null) found.push(keyword);
+    for (const o of this.objects.values()) {
+      if (o.stream !== null && nameOf(o.stream.dict.get("Type")) === "XRef") found.push({ dict: o.stream.dict, position: o.position });
+    }
+    return found.sort((a, b) => b.position - a.position).map((t) => t.dict);
+  }
+}
+
+function readBox(file: PdfFile, value: PdfValue | undefined): Box | null {
+  const v = file.resolve(value);
+  if (!Array.isArray(v) || v.length !== 4) return null;
+  const n = v.map((item) => file.number(item));
+  if (n.some((x) => x === null)) return null;
+  const [a, b, c, d] = n as [number, number, number, number];
+  const box = { x0: Math.min(a, c), y0: Math.min(b, d), x1: Math.max(a, c), y1: Math.max(b, d) };
+  return box.x1 > box.x0 && box.y1 > box.y0 ? box : null;
+}
+
+interface Page {
+  readonly dict: PdfDict;
+  readonly mediaBox: PdfValue | undefined;
+  readonly cropBox: PdfValue | undefined;
+  readonly rotate: PdfValue | undefined;
+  readonly resources: PdfValue | undefined;
+}
+
+const inherited = ["MediaBox", "CropBox", "Rotate", "Resources"] as const;
+
+/** The pages in tree order: each node once, at most 64 levels. */
+function pageTree(file: PdfFile, root: PdfDict | null): Page[] {
+  const pages: Page[] = [];
+  if (root === null) return pages;
+  const seen = new Set<PdfDict>();
+  const walk = (node: PdfDict, depth: number, inherit: Record<string, PdfValue | undefined>): void => {
+    if (seen.has(node) || depth > maxPageTreeDepth) return;
+    seen.add(node);
+    const here = { ...inherit };
+    for (const key of inherited) if (node.has(key)) here[key] = node.get(key);
+    const kids = file.resolve(node.get("Kids"));
+    const type = nameOf(file.resolve(node.get("Type")));
+    if (type !== "Page" && Array.isArray(kids)) {
+      for (const kid of kids) {
+        const child = file.dict(kid);
+        if (child !== null) walk(child, depth + 1, here);
+      }
+      return;
+    }
+    if (type === "Page" || type === null) {
+      pages.push({ dict: node, mediaBox: here.MediaBox, cropBox: here.CropBox, rotate: here.Rotate, resources: here.Resources });
+    }
+  };
+  walk(root, 0, {});
+  return pages;
+}
+
+function findPages(file: PdfFile, trailers: PdfDict[]): Page[] {
+  let catalog: PdfDict | null = null;
+  for (const trailer of trailers) {
+    catalog = file.dict(trailer.get("Root"));
+    if (catalog !== null) break;
+  }
+  if (catalog === null) {
+    const byPosition = [...file.objects.values()].sort((a, b) => a.position - b.position);
+    const found = byPosition.find((o) => isDict(o.value) && nameOf(o.value.get("Type")) === "Catalog");
+    catalog = found !== undefined && isDict(found.value) ? found.value : null;
+  }
+  const pages = catalog === null ? [] : pageTree(file, file.dict(catalog.get("Pages")));
+  if (pages.length > 0) return pages;
+  return [...file.objects.values()]
+    .sort((a, b) => a.position - b.position)
+    .filter((o) => isDict(o.value) && nameOf(o.value.get("Type")) === "Page")
+    .map((o) => {
+      const dict = o.value as PdfDict;
+      return {
+        dict,
+        mediaBox: dict.get("MediaBox"),
+        cropBox: dict.get("CropBox"),
+        rotate: dict.get("Rotate"),
+        resources: dict.get("Resources"),
+      };
+    });
+}
+
+interface Shape {
+  readonly subpaths: Subpath[];
+  readonly evenOdd: boolean;
+}
+
+class OperatorBudgetSpent extends Error {}
+
+interface Instruction {
+  readonly op: string;
+  readonly operands: readonly (number | string)[];
+}
+
+/** Runs the page's content and its forms, collecting painted shapes. */
+class ContentRunner {
+  readonly shapes: Shape[] = [];
+  readonly unknown = new UnknownOperators();
+  liveText = 0;
+  images = 0;
+  clipped = 0;
+  budgetSpent = false;
+  private operators = 0;
+  private ctm: Matrix = identity;
+  private clip: Box | null = null;
+  private readonly saved: { ctm: Matrix; clip: Box | null }[] = [];
+  private readonly path = new PathBuilder();
+  private pendingClip = false;
+  private readonly activeForms = new Set<PdfStream>();
+  private readonly forms = new Map<PdfStream, Instruction[]>();
+
+  constructor(
+    private readonly file: PdfFile,
+    private readonly maxOperators: number,
+  ) {}
+
+  runPage(content: string, resources: PdfDict | null): void {
+    try {
+      this.run(this.compile(content), resources, 0);
+    } catch (error) {
+      if (!(error instanceof OperatorBudgetSpent)) throw error;
+      this.budgetSpent = true;
+    }
+  }
+
+  private run(program: Instruction[], resources: PdfDict | null, depth: number): void {
+    for (const { op, operands } of program) {
+      if (++this.operators > this.maxOperators) throw new OperatorBudgetSpent();
+      this.operator(op, operands, resources, depth);
+    }
+  }
+
+  /**
+   * Turns content into its operators, each with the last six operands before
+   * it (no operator reads more), so a form drawn many times is read once.
+   */
+  compile(content: string): Instruction[] {
+    const text = this.cutInlineImages(content);
+    const program: Instruction[] = [];
+    let operands: (number | string)[] = [];
+    for (const token of psTokens(text)) {
+      if (token.kind === "number" || token.kind === "name") {
+        operands.push(token.kind === "number" ? token.value : token.name);
+        if (operands.length > 12) operands = operands.slice(-6);
+        continue;
+      }
+      if (token.kind !== "operator") continue;
+      program.push({ op: token.name, operands: operands.slice(-6) });
+      operands = [];
+    }
+    return program;
+  }
+
+  /** Takes inline images (BI … ID … EI) out of the content, counting each. */
+  private cutInlineImages(content: string): string {
+    if (!/(?:^|[\s\]>)])BI[\s]/.test(content)) return content;
+    const parts: string[] = [];
+    let at = 0;
+    const begin = /(?:^|[\s\]>)])BI[\s]/g;
+    for (;;) {
+      begin.lastIndex = at;
+      const m = begin.exec(content);
+      if (m === null) break;
+      const biAt = m.index + m[0].indexOf("BI");
+      const id = /[\s]ID[\s]/g;
+      id.lastIndex = biAt + 2;
+      const idMatch = id.exec(content);
+      const dataStart = idMatch === null ? content.length : idMatch.index + idMatch[0].length;
+      const ei = /[\s]EI(?=[\s]|$)/g;
+      ei.lastIndex = dataStart;
+      const eiMatch = ei.exec(content);
+      const end = eiMatch === null ? content.length : eiMatch.index + eiMatch[0].length;
+      parts.push(content.slice(at, biAt), " ");
+      this.images++;
+      at = end;
+    }
+    parts.push(content.slice(at));
+    return parts.join("");
+  }
+
+  private point(x: number, y: number): [number, number] {
+    return apply(this.ctm, x, y);
+  }
+
+  private operator(op: string, o: readonly (number | string)[], resources: PdfDict | null, depth: number): void {
+    const n = (k: number): number => {
+      const v = o[o.length - k];
+      return typeof v === "number" ? v : 0;
+    };
+    switch (op) {
+      case "m":
+        this.path.moveTo(...this.point(n(2), n(1)));
+        return;
+      case "l":
+        this.path.lineTo(...this.point(n(2), n(1)));
+        return;
+      case "c":
+        this.path.curveTo(...this.point(n(6), n(5)), ...this.point(n(4), n(3)), ...this.point(n(2), n(1)));
+        return;
+      case "v": {
+        const current = this.path.currentPoint ?? this.point(n(4), n(3));
+        this.path.curveTo(current[0], current[1], ...this.point(n(4), n(3)), ...this.point(n(2), n(1)));
+        return;
+      }
+      case "y": {
+        const end = this.point(n(2), n(1));
+        this.path.curveTo(...this.point(n(4), n(3)), ...end, ...end);
+        return;
+      }
+      case "h":
+        this.path.close();
+        return;
+      case "re": {
+        const [x, y, w, h] = [n(4), n(3), n(2), n(1)];
+        this.path.moveTo(...this.point(x, y));
+        this.path.lineTo(...this.point(x + w, y));
+        this.path.lineTo(...this.point(x + w, y + h));
+        this.path.lineTo(...this.point(x, y + h));
+        this.path.close();
+        return;
+      }
+      case "W":
+      case "W*":
+        this.pendingClip = true;
+        return;
+      case "n":
+        this.endPath(this.path.take());
+        return;
+      case "q":
+        this.saved.push({ ctm: this.ctm, clip: this.clip });
+        return;
+      case "Q": {
+        const state = this.saved.pop();
+        if (state !== undefined) ({ ctm: this.ctm, clip: this.clip } = state);
+        return;
+      }
+      case "cm":
+        this.ctm = multiply([n(6), n(5), n(4), n(3), n(2), n(1)], this.ctm);
+        return;
+      case "Do": {
+        const name = o[o.length - 1];
+        if (typeof name === "string") this.drawXObject(name, resources, depth);
+        return;
+      }
+    }
+    if (paintOps.has(op)) {
+      if (op === "s" || op === "b" || op === "b*") this.path.close();
+      const subpaths = this.path.take();
+      if (subpaths.length > 0) {
+        if (this.reachesOutsideClip(subpaths)) this.clipped++;
+        this.shapes.push({ subpaths, evenOdd: op === "f*" || op === "B*" || op === "b*" });
+      }
+      this.endPath(subpaths);
+    } else if (textOps.has(op)) {
+      this.liveText++;
+    } else if (!silentOps.has(op)) {
+      this.unknown.add(op);
+    }
+  }
+
+  /** A pending clip narrows the clip box to the ended path's bounds. */
+  private endPath(subpaths: Subpath[]): void {
+    if (!this.pendingClip) return;
+    this.pendingClip = false;
+    const b = controlBounds(subpaths);
+    const box: Box =
+      b.minX > b.maxX ? { x0: 0, y0: 0, x1: 0, y1: 0 } : { x0: b.minX, y0: b.minY, x1: b.maxX, y1: b.maxY };
+    this.clip =
+      this.clip === null
+        ? box
+        : {
+            x0: Math.max(this.clip.x0, box.x0),
+            y0: Math.max(this.clip.y0, box.y0),
+            x1: Math.min(this.clip.x1, box.x1),
+            y1: Math.min(this.clip.y1, box.y1),
+          };
+  }
+
+  private reachesOutsideClip(subpaths: Subpath[]): boolean {
+    const clip = this.clip;
+    if (clip === null) return false;
+    const outside = (x: number, y: number): boolean =>
+      x < clip.x0 - 0.5 || x > clip.x1 + 0.5 || y < clip.y0 - 0.5 || y > clip.y1 + 0.5;
+    return subpaths.some((sp) => outside(sp.x, sp.y) || sp.segments.some((s) => outside(s.x, s.y)));
+  }
+
+  private drawXObject(name: string, resources: PdfDict | null, depth: number): void {
+    const xobjects = this.file.dict(resources?.get("XObject"));
+    const ref = xobjects?.get(name);
+    const stream = this.file.stream(ref);
+    if (stream === null) return;
+    const subtype = nameOf(this.file.resolve(stream.dict.get("Subtype")));
+    if (subtype === "Image") {
+      this.images++;
+      return;
+    }
+    if (subtype !== "Form" || depth + 1 > maxFormDepth || this.activeForms.has(stream)) return;
+    const matrix = this.file.resolve(stream.dict.get("Matrix"));
+    const m: Matrix =
+      Array.isArray(matrix) && matrix.length === 6 && matrix.every((v) => typeof v === "number" && Number.isFinite(v))
+        ? (matrix as unknown as Matrix)
+        : identity;
+    let program = this.forms.get(stream);
+    if (program === undefined) {
+      program = this.compile(latin1(this.file.decode(stream)));
+      this.forms.set(stream, program);
+    }
+    const formResources = this.file.dict(stream.dict.get("Resources")) ?? resources;
+    const outer = { ctm: this.ctm, clip: this.clip, saved: this.saved.length };
+    this.ctm = multiply(m, this.ctm);
+    this.activeForms.add(stream);
+    try {
+      this.run(program, formResources, depth + 1);
+    } finally {
+      this.activeForms.delete(stream);
+      this.ctm = outer.ctm;
+      this.clip = outer.clip;
+      this.saved.length = Math.min(this.saved.length, outer.saved);
+    }
+  }
+}
+
+/** Reads the first page of a PDF into its painted vector paths. */
+export function readPdf(bytes: Uint8Array, limits: PdfLimits = defaultPdfLimits): ImportedDrawing {
+  if (indexOfAscii(bytes, "%PDF-", 1024) < 0) {
+    throw importError("This is not a PDF file.", "It has no %PDF header in its first kilobyte.");
+  }
+  const file = new PdfFile(bytes, latin1(bytes), limits);
+  const trailers = file.trailers();
+  if (trailers.some((t) => t.has("Encrypt"))) {
+    throw importError(
+      "This PDF is protected, so its drawing cannot be read.",
+      "Save or print it again as an unprotected PDF, or export the drawing as SVG or EPS.",
+    );
+  }
+  const pages = findPages(file, trailers);
+  const page = pages[0];
+  if (page === undefined) throw importError("This PDF has no pages.", "It may be damaged or only partly copied.");
+
+  const media = readBox(file, page.mediaBox) ?? { x0: 0, y0: 0, x1: 612, y1: 792 };
+  const crop = readBox(file, page.cropBox);
+  let box = media;
+  if (crop !== null) {
+    const cut = {
+      x0: Math.max(crop.x0, media.x0),
+      y0: Math.max(crop.y0, media.y0),
+      x1: Math.min(crop.x1, media.x1),
+      y1: Math.min(crop.y1, media.y1),
+    };
+    if (cut.x1 > cut.x0 && cut.y1 > cut.y0) box = cut;
+  }
+  const rotateValue = file.number(page.rotate) ?? 0;
+  const rotation = (((Math.round(rotateValue / 90) * 90) % 360) + 360) % 360;
+
+  const contents = file.resolve(page.dict.get("Contents"));
+  const parts = (Array.isArray(contents) ? contents : [page.dict.get("Contents")])
+    .map((item) => file.stream(item))
+    .filter((s): s is PdfStream => s !== null)
+    .map((s) => latin1(file.decode(s)));
+  const runner = new ContentRunner(file, limits.maxOperators);
+  runner.runPage(parts.join("\n"), file.dict(page.resources));
+
+  if (runner.shapes.length === 0) {
+    const detail =
+      file.unsupported.length > 0
+        ? "Its page is packed in a way this program does not read ({filters})."
+        : runner.images > 0
+          ? "The page holds only a picture — a scan, not outlines. A cutter needs vector outlines."
+          : "The page paints nothing — it may hold only live text.";
+    throw importError("No artwork was found in this PDF.", detail, { filters: file.unsupported.join(", ") });
+  }
+
+  const notes: string[] = [];
+  if (pages.length > 1) notes.push(translate("This PDF has {n} pages; only the first was imported.", { n: pages.length }));
+  if (runner.liveText > 0) notes.push(translate(liveTextDroppedNote, { n: runner.liveText }));
+  if (runner.images > 0) notes.push(translate("Bitmap images in the file are ignored — only outlines can be cut."));
+  if (runner.clipped > 0) {
+    notes.push(
+      translate(
+        "{n} shape(s) reach outside a clipping path that hid part of them in the original; they come in whole. Check the drawing against the original before cutting.",
+        { n: runner.clipped },
+      ),
+    );
+  }
+  if (file.damaged || file.unsupported.length > 0 || runner.budgetSpent) notes.push(translate(unpackingNote));
+  if (runner.unknown.count > 0) notes.push(translate(unknownOperatorsNote, { names: runner.unknown.list(8, true) }));
+
+  const w = box.x1 - box.x0;
+  const h = box.y1 - box.y0;
+  const turned = rotation === 90 || rotation === 270;
+  const width = turned ? h : w;
+  const height = turned ? w : h;
+  const map = (x: number, y: number): readonly [number, number] => {
+    const u = x - box.x0;
+    const v = y - box.y0;
+    let rx: number;
+    let ry: number;
+    if (rotation === 90) [rx, ry] = [v, w - u];
+    else if (rotation === 180) [rx, ry] = [w - u, h - v];
+    else if (rotation === 270) [rx, ry] = [h - v, u];
+    else [rx, ry] = [u, v];
+    return [rx, height - ry];
+  };
+  const paths = runner.shapes.map((s) => ({ d: pathData(s.subpaths, map, 4), evenOdd: s.evenOdd }));
+  const contours = runner.shapes.reduce((sum, s) => sum + s.subpaths.length, 0);
+  return {
+    markup: drawingMarkup(width / 72, height / 72, width, height, paths, "1"),
+    format: "PDF",
+    contours,
+    notes,
+  };
+}
+
