@@ -1,5 +1,6 @@
 #include "tracer/path_data.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -13,7 +14,9 @@ std::int64_t hundredths(double v) { return std::llround(v * 100); }
 void append_number(std::string& out, std::int64_t value) {
   if (value < 0) out += '-';
   const std::uint64_t magnitude = static_cast<std::uint64_t>(value < 0 ? -value : value);
-  out += std::to_string(magnitude / 100);
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, magnitude / 100).ptr;
+  out.append(digits, end);
   out += '.';
   out += static_cast<char>('0' + magnitude % 100 / 10);
   out += static_cast<char>('0' + magnitude % 10);
