@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
-#include <regex>
+#include <cctype>
+#include <string_view>
 
 #include "testing/masks.hpp"
 
@@ -180,13 +181,62 @@ TraceMask noise(int width, int height, unsigned seed, double part) {
   return mask_of(width, height, [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x] != 0; });
 }
 
-TEST(TraceImage, EveryPathIsClosedAndWrittenInOneGrammar) {
-  const std::string n = R"(-?\d+\.\d{2})";
-  const std::string point = n + " " + n;
-  const std::string piece = "(L" + point + "|C" + point + " " + point + " " + point + ")";
-  const std::string path = "M" + point + "( " + piece + ")* Z";
-  const std::regex grammar("M0\\.00 0\\.00( " + piece + ")* Z( " + path + ")*");
+// Whether `text` is a number with exactly two decimals: -?[0-9]+\.[0-9]{2}.
+bool is_number(std::string_view text) {
+  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  const std::size_t dot = text.find('.');
+  if (dot == 0 || dot == std::string_view::npos || text.size() != dot + 3) return false;
+  return std::all_of(text.begin(), text.end(), [&](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.'; }) &&
+         text.find('.', dot + 1) == std::string_view::npos;
+}
 
+// Paths "M<n> <n>", then "L<n> <n>" or "C<n> <n> <n> <n> <n> <n>" pieces, then "Z", all
+// separated by single blanks; the first starts "M0.00 0.00".
+bool follows_grammar(const std::string& d) {
+  std::vector<std::string_view> tokens;
+  std::string_view rest = d;
+  for (std::size_t blank; (blank = rest.find(' ')) != std::string_view::npos; rest.remove_prefix(blank + 1)) {
+    tokens.push_back(rest.substr(0, blank));
+  }
+  tokens.push_back(rest);
+  if (tokens.size() < 2 || tokens[0] != "M0.00" || tokens[1] != "0.00") return false;
+  std::size_t i = 0;
+  while (i < tokens.size()) {
+    // One path.
+    if (tokens[i].size() < 2 || tokens[i][0] != 'M') return false;
+    auto numbers = [&](std::size_t from, std::size_t count) {
+      if (from + count > tokens.size()) return false;
+      for (std::size_t k = 0; k < count; ++k) {
+        std::string_view t = tokens[from + k];
+        if (k == 0) t.remove_prefix(1);
+        if (!is_number(t)) return false;
+      }
+      return true;
+    };
+    if (!numbers(i, 2)) return false;
+    i += 2;
+    while (i < tokens.size() && tokens[i] != "Z") {
+      const char letter = tokens[i].empty() ? 0 : tokens[i][0];
+      const std::size_t count = letter == 'L' ? 2 : letter == 'C' ? 6 : 0;
+      if (count == 0 || !numbers(i, count)) return false;
+      i += count;
+    }
+    if (i == tokens.size()) return false;  // no "Z"
+    ++i;
+  }
+  return true;
+}
+
+TEST(TraceImage, TheGrammarCheckRefusesWhatItShould) {
+  EXPECT_TRUE(follows_grammar("M0.00 0.00 L1.00 -2.50 C1.00 2.00 3.00 4.00 0.00 0.00 Z M5.00 5.00 L6.00 6.00 Z"));
+  for (const char* bad : {"M0.00 0.00 L1.0 2.00 Z", "M0.00 0.00 L1.00 2.00", "M0.00 0.00 l1.00 2.00 Z",
+                          "M1.00 0.00 L1.00 2.00 Z", "M0.00 0.00 C1.00 2.00 Z", "M0.00 0.00  L1.00 2.00 Z",
+                          "M0.00 0.00 L1.00 2.00 Z ", "M0.00 0.00 L1.00 2.00 ZM1.00 1.00 Z", "M0.00 0.00 L.50 2.00 Z"}) {
+    EXPECT_FALSE(follows_grammar(bad)) << bad;
+  }
+}
+
+TEST(TraceImage, EveryPathIsClosedAndWrittenInOneGrammar) {
   const TraceMask masks[] = {
       noise(120, 90, 7, 0.5),
       noise(120, 90, 8, 0.62),
@@ -204,7 +254,7 @@ TEST(TraceImage, EveryPathIsClosedAndWrittenInOneGrammar) {
     for (std::size_t i = 0; i < first->size(); ++i) {
       const TracedContour& entry = (*first)[i];
       EXPECT_EQ(entry.d, (*second)[i].d) << "traced twice, entry " << i;
-      ASSERT_TRUE(std::regex_match(entry.d, grammar)) << entry.d;
+      ASSERT_TRUE(follows_grammar(entry.d)) << entry.d;
       for (const auto& p : read_paths(entry)) {
         // Every path returns to its start before "Z".
         const Point start = p.front().points[0];
