@@ -27,6 +27,7 @@
 #include "plot/plot_commands.hpp"
 #include "support/credentials.hpp"
 #include "support/support_commands.hpp"
+#include "trace/trace_commands.hpp"
 #include "transport/print/print_commands.hpp"
 #include "updater/updater_commands.hpp"
 
@@ -70,6 +71,8 @@ CommandTable production_command_table() {
       // nesting
       {"nest_parts", RunMode::pool, nesting::nest_parts_command, WorkerText::nesting},
       {"place_parts", RunMode::pool, nesting::place_parts_command, WorkerText::nesting},
+      // photo tracing
+      {"trace_image", RunMode::sync, trace::trace_image_command},
   };
 }
 
