@@ -57,6 +57,9 @@ export class Storage {
   }
 
   async handle(claims: Claims | null, bucketId: string, action: string, rawPath: string, body: Buffer, contentType: string | undefined): Promise<Answer & { type?: string }> {
+    if (!["upload", "download", "remove", "sign"].includes(action)) {
+      throw new HttpError(404, { message: `There is no storage action "${action}"` });
+    }
     const path = decodeObjectPath(rawPath).join("/");
     const anonymous = claims === null;
     return this.db.asCaller(claims, async (run) => {
@@ -117,7 +120,7 @@ export class Storage {
           return { status: 200, body: { path: `/storage/${encodeURIComponent(bucket.id)}/signed/${encodeObjectPath(path)}?token=${token}` } };
         }
         default:
-          throw new HttpError(404, { message: `There is no storage action "${action}"` });
+          throw new Error(`unhandled storage action ${action}`);
       }
     });
   }
