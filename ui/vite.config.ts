@@ -13,7 +13,27 @@ export default defineConfig({
   },
   test: {
     environment: "happy-dom",
-    include: ["**/*.test.{ts,tsx}"],
     exclude: ["node_modules/**", "e2e/**"],
+    projects: [
+      {
+        extends: true,
+        test: {
+          name: "unit",
+          include: ["**/*.test.{ts,tsx}"],
+          exclude: ["**/*.service.test.{ts,tsx}"],
+        },
+      },
+      {
+        // Tests against one stand-in of the service, started for the run.
+        extends: true,
+        test: {
+          name: "service",
+          include: ["**/*.service.test.{ts,tsx}"],
+          fileParallelism: false,
+          globalSetup: ["service/testing/standinSetup.ts"],
+          hookTimeout: 180_000,
+        },
+      },
+    ],
   },
 });

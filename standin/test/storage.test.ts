@@ -18,7 +18,7 @@ async function upload(bucket: string, path: string, bytes: Buffer | string, type
   const headers: Record<string, string> = token ? { authorization: `Bearer ${token}` } : {};
   if (type) headers["content-type"] = type;
   const response = await fetch(`${url()}/storage/${bucket}/upload/${path}`, { method: "POST", headers, body: bytes });
-  return { status: response.status, body: await response.json().catch(() => null) };
+  return { status: response.status, body: (await response.json().catch(() => null)) as any };
 }
 
 async function download(bucket: string, path: string, token = beta) {
