@@ -5,6 +5,7 @@ import { SignJWT, errors as joseErrors, jwtVerify } from "jose";
 import type { Clock } from "./clock.ts";
 import type { Claims, Database } from "./db.ts";
 import { HttpError, gatewayError } from "./errors.ts";
+import type { RunSql } from "./table.ts";
 
 export const minPasswordLength = 8;
 
@@ -74,7 +75,8 @@ export class Auth {
     }
   }
 
-  private async session(account: AccountRow) {
+  /** A new session for the account; its refresh token is stored in the caller's transaction. */
+  private async session(account: AccountRow, run: RunSql) {
     const iat = this.clock.nowSeconds();
     const exp = iat + this.settings.accessTtlSeconds;
     const access = await new SignJWT({ email: account.email })
@@ -84,7 +86,7 @@ export class Auth {
       .setExpirationTime(exp)
       .sign(this.secret);
     const refresh = randomBytes(32).toString("base64url");
-    await this.db.asGateway((run) => run("SELECT auth.store_refresh($1::uuid, $2)", [account.id, digest(refresh)]));
+    await run("SELECT auth.store_refresh($1::uuid, $2)", [account.id, digest(refresh)]);
     return {
       access_token: access,
       token_type: "bearer",
@@ -107,42 +109,44 @@ export class Auth {
     if (!/^[^\s@]+@[^\s@]+$/.test(email)) throw authError(400, "validation_failed", "That is not a valid email address.");
     const password = this.checkPassword(text(body, "password"));
     const fullName = text(body, "full_name");
-    let account: AccountRow;
     try {
-      const result = await this.db.asGateway((run) =>
-        run("SELECT * FROM auth.sign_up($1, $2, $3, $4)", [email, password, fullName, this.settings.autoConfirm]),
-      );
-      account = result.rows[0] as unknown as AccountRow;
+      return await this.db.asGateway(async (run) => {
+        const result = await run("SELECT * FROM auth.sign_up($1, $2, $3, $4)", [email, password, fullName, this.settings.autoConfirm]);
+        const account = result.rows[0] as unknown as AccountRow;
+        return account.confirmed ? this.session(account, run) : { user: userOf(account) };
+      });
     } catch (error) {
       if ((error as { code?: string }).code === "23505") throw authError(422, "user_already_exists", "User already registered");
       throw error;
     }
-    return account.confirmed ? this.session(account) : { user: userOf(account) };
   }
 
   async signIn(body: Record<string, unknown>) {
     const email = text(body, "email") ?? "";
     const password = text(body, "password") ?? "";
-    const result = await this.db.asGateway((run) => run("SELECT * FROM auth.check_password($1, $2)", [email, password]));
-    const account = result.rows[0] as unknown as AccountRow | undefined;
-    if (!account) throw authError(400, "invalid_credentials", "Invalid login credentials");
-    if (!account.confirmed) throw authError(400, "email_not_confirmed", "Email not confirmed");
-    return this.session(account);
+    return this.db.asGateway(async (run) => {
+      const result = await run("SELECT * FROM auth.check_password($1, $2)", [email, password]);
+      const account = result.rows[0] as unknown as AccountRow | undefined;
+      if (!account) throw authError(400, "invalid_credentials", "Invalid login credentials");
+      if (!account.confirmed) throw authError(400, "email_not_confirmed", "Email not confirmed");
+      return this.session(account, run);
+    });
   }
 
   async refresh(body: Record<string, unknown>) {
     const token = text(body, "refresh_token");
     const invalid = () => authError(400, "invalid_grant", "Invalid Refresh Token: Refresh Token Not Found");
     if (!token) throw invalid();
-    const result = await this.db.asGateway(async (run) => {
+    // Spending the old token and storing the new one commit together.
+    return this.db.asGateway(async (run) => {
       const spent = await run("SELECT auth.spend_refresh($1) AS id", [digest(token)]);
       const id = spent.rows[0]?.id;
-      if (typeof id !== "string") return null;
-      return run("SELECT * FROM auth.account_by_id($1::uuid)", [id]);
+      if (typeof id !== "string") throw invalid();
+      const found = await run("SELECT * FROM auth.account_by_id($1::uuid)", [id]);
+      const account = found.rows[0] as unknown as AccountRow | undefined;
+      if (!account) throw invalid();
+      return this.session(account, run);
     });
-    const account = result?.rows[0] as unknown as AccountRow | undefined;
-    if (!account) throw invalid();
-    return this.session(account);
   }
 
   async signOut(body: Record<string, unknown>) {

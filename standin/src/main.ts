@@ -36,6 +36,18 @@ async function loadSql(admin: pg.Pool): Promise<void> {
   }
 }
 
+/** Every table must have its row rules enabled and forced; a SQL file that forgets is refused at start. */
+async function requireForcedRowSecurity(admin: pg.Pool): Promise<void> {
+  const open = await admin.query<{ name: string }>(
+    `SELECT c.oid::regclass::text AS name FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+      WHERE n.nspname IN ('api', 'auth', 'storage', 'standin') AND c.relkind IN ('r', 'p')
+        AND NOT (c.relrowsecurity AND c.relforcerowsecurity) ORDER BY 1`,
+  );
+  if (open.rows.length > 0) {
+    throw new Error(`row-level security is not forced on ${open.rows.map((r) => r.name).join(", ")}`);
+  }
+}
+
 async function start(testMode: boolean, closers: Array<() => Promise<unknown>>, adopt: (cluster: Cluster) => void): Promise<string> {
   const cluster = await startCluster();
   adopt(cluster);
@@ -47,6 +59,7 @@ async function start(testMode: boolean, closers: Array<() => Promise<unknown>>, 
   // Hex only: safe inside the quotes.
   const gatewayPassword = randomBytes(24).toString("hex");
   await admin.query(`ALTER ROLE zeft_gateway PASSWORD '${gatewayPassword}'`);
+  await requireForcedRowSecurity(admin);
   const catalog = await readCatalog(admin as unknown as pg.ClientBase);
 
   const clock = new Clock();

@@ -41,11 +41,17 @@ function processesUsing(folder: string): string[] {
 describe("standin up", () => {
   it.each(["SIGTERM", "SIGINT", "stdin"] as const)("stopped by %s leaves no postgres process or folder", async (how) => {
     const folder = freshRoot();
-    const standin = await start({ env: { TMPDIR: folder } });
+    // One of them runs as `make run` will: without the test controls.
+    const testMode = how !== "SIGINT";
+    const standin = await start({ env: { TMPDIR: folder }, testMode });
     expect(clusterFolders(folder)).toHaveLength(1);
     expect(processesUsing(folder).some((p) => p.includes("postgres"))).toBe(true);
     const answer = await fetch(`${standin.url}/table/shop_tiers`, { method: "POST", body: "{}" });
     expect(answer.status).toBe(200);
+    for (const path of ["/__test/reset", "/__test/log", "/functions/v1/probe"]) {
+      const control = await fetch(`${standin.url}${path}`, { method: "POST", body: "{}" });
+      expect(control.status, path).toBe(testMode ? 200 : 404);
+    }
     expect(await stop(standin, how)).toBe(0);
     expect(clusterFolders(folder)).toEqual([]);
     expect(processesUsing(folder)).toEqual([]);

@@ -10,10 +10,12 @@ export interface RunningStandin {
 
 const standinBin = new URL("../bin/standin", import.meta.url).pathname;
 
-/** Starts `standin up` in test mode and waits for its url line. */
-export function start(options: { env?: Record<string, string>; timeoutMs?: number } = {}): Promise<RunningStandin> {
+/** Starts `standin up` (in test mode unless testMode is false) and waits for its url line. */
+export function start(options: { env?: Record<string, string>; timeoutMs?: number; testMode?: boolean } = {}): Promise<RunningStandin> {
+  const env: Record<string, string | undefined> = { ...process.env, ...options.env, STANDIN_TEST: "1" };
+  if (options.testMode === false) delete env.STANDIN_TEST;
   const child = spawn(standinBin, ["up"], {
-    env: { ...process.env, ...options.env, STANDIN_TEST: "1" },
+    env,
     stdio: ["pipe", "pipe", "pipe"],
   });
   return new Promise((resolve, reject) => {
