@@ -321,7 +321,9 @@ export class GatewayClient {
         if (this.fresh(stored)) return;
       }
     }
-    const answer = await this.rawPost<GatewaySession>("/auth/refresh", { refresh_token: this.session!.refresh_token });
+    const held = this.session;
+    if (!held) return;
+    const answer = await this.rawPost<GatewaySession>("/auth/refresh", { refresh_token: held.refresh_token });
     if (!answer.error && answer.data !== null) {
       if (isSession(answer.data)) await this.applySession(answer.data, "TOKEN_REFRESHED", true);
       return;
