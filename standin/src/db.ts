@@ -1,0 +1,63 @@
+// Connections as zeft_gateway and the one-transaction-per-request rule: the
+// request role by SET LOCAL ROLE, the claims and the clock by set_config(…, true).
+import pg from "pg";
+import type { Clock } from "./clock.ts";
+import type { RunSql } from "./table.ts";
+
+export interface Claims {
+  sub: string;
+  email?: string;
+  iat?: number;
+  exp?: number;
+  [key: string]: unknown;
+}
+
+export class Database {
+  readonly pool: pg.Pool;
+
+  constructor(
+    config: pg.PoolConfig,
+    private readonly clock: Clock,
+  ) {
+    this.pool = new pg.Pool({ ...config, max: 10 });
+    // An idle connection that fails must not take the process down.
+    this.pool.on("error", () => {});
+  }
+
+  /** Runs work in one transaction as the caller: zeft_user with claims, or zeft_anon. */
+  asCaller<T>(claims: Claims | null, work: (run: RunSql) => Promise<T>): Promise<T> {
+    return this.transaction(claims === null ? "zeft_anon" : "zeft_user", claims, work);
+  }
+
+  /** Runs work in one transaction as the gateway itself (auth and signed objects). */
+  asGateway<T>(work: (run: RunSql) => Promise<T>): Promise<T> {
+    return this.transaction(null, null, work);
+  }
+
+  private async transaction<T>(role: "zeft_anon" | "zeft_user" | null, claims: Claims | null, work: (run: RunSql) => Promise<T>): Promise<T> {
+    const client = await this.pool.connect();
+    let broken = false;
+    try {
+      await client.query("BEGIN");
+      if (role !== null) await client.query(role === "zeft_user" ? "SET LOCAL ROLE zeft_user" : "SET LOCAL ROLE zeft_anon");
+      await client.query("SELECT set_config('request.jwt.claims', $1, true), set_config('standin.now', $2, true)", [
+        claims === null ? "" : JSON.stringify(claims),
+        this.clock.now().toISOString(),
+      ]);
+      const result = await work((sql, values) => client.query(sql, values));
+      await client.query("COMMIT");
+      return result;
+    } catch (error) {
+      await client.query("ROLLBACK").catch(() => {
+        broken = true;
+      });
+      throw error;
+    } finally {
+      client.release(broken);
+    }
+  }
+
+  end(): Promise<void> {
+    return this.pool.end();
+  }
+}

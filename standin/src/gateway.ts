@@ -1,0 +1,389 @@
+// The gateway: one node:http server on 127.0.0.1 that speaks the service's
+// protocol (POST + path), answers CORS for local pages, and, in test mode only,
+// offers the /__test/ controls (reset, log, fault, clock, object).
+import { randomBytes } from "node:crypto";
+import type { IncomingMessage, ServerResponse } from "node:http";
+import { createServer, type Server } from "node:http";
+import type pg from "pg";
+import type { Auth } from "./auth.ts";
+import type { Catalog } from "./catalog.ts";
+import type { Clock } from "./clock.ts";
+import type { Claims, Database } from "./db.ts";
+import { HttpError, fromDatabaseError, gatewayError, isDatabaseError } from "./errors.ts";
+import { FunctionRefusal, findFunction } from "./functions/registry.ts";
+import { handleRpc } from "./rpc.ts";
+import type { Storage } from "./storage.ts";
+import { handleTable } from "./table.ts";
+
+export interface GatewayParts {
+  db: Database;
+  /** The superuser's connections: test controls only. */
+  admin: pg.Pool;
+  catalog: Catalog;
+  auth: Auth;
+  storage: Storage;
+  clock: Clock;
+  testMode: boolean;
+  bodyLimit: number;
+}
+
+interface Fault {
+  path: string;
+  times: number;
+  status?: number;
+  body?: unknown;
+  raw?: string;
+  empty?: boolean;
+  drop?: boolean;
+  delayMs?: number;
+}
+
+export interface LogEntry {
+  at: string;
+  method: string;
+  path: string;
+  query: string;
+  headers: Record<string, string | string[] | undefined>;
+  /** The parsed JSON body, or the text of a non-JSON body; null when empty. */
+  body: unknown;
+  bodySize: number;
+  status: number | null;
+  fault: boolean;
+}
+
+const allowedOrigin = /^http:\/\/(localhost|127\.0\.0\.1)(:\d{1,5})?$/;
+const allowedHeaders = "authorization, content-type, x-client-info, apikey";
+/** Routes that ignore the bearer token. */
+const bearerFree = new Set(["/auth/signin", "/auth/signup", "/auth/refresh", "/auth/signout", "/auth/reset-password-request"]);
+
+function corsHeaders(req: IncomingMessage): Record<string, string> {
+  const origin = req.headers.origin;
+  if (typeof origin === "string" && allowedOrigin.test(origin)) {
+    return { "access-control-allow-origin": origin, vary: "Origin", "access-control-expose-headers": "content-type, content-length" };
+  }
+  return { vary: "Origin" };
+}
+
+function send(res: ServerResponse, status: number, body: unknown, headers: Record<string, string>, type?: string): void {
+  if (res.headersSent || res.destroyed) return;
+  if (body === undefined) {
+    res.writeHead(status, headers).end();
+  } else if (Buffer.isBuffer(body)) {
+    res.writeHead(status, { ...headers, "content-type": type ?? "application/octet-stream", "content-length": String(body.length) }).end(body);
+  } else {
+    const text = JSON.stringify(body);
+    res.writeHead(status, { ...headers, "content-type": "application/json; charset=utf-8", "content-length": String(Buffer.byteLength(text)) }).end(text);
+  }
+}
+
+/** The whole body, or null when it is larger than the limit (the rest is read and dropped). */
+function readBody(req: IncomingMessage, limit: number): Promise<Buffer | null> {
+  return new Promise((resolve, reject) => {
+    const chunks: Buffer[] = [];
+    let size = 0;
+    req.on("data", (chunk: Buffer) => {
+      size += chunk.length;
+      if (size <= limit) chunks.push(chunk);
+    });
+    req.on("end", () => resolve(size > limit ? null : Buffer.concat(chunks)));
+    req.on("error", reject);
+  });
+}
+
+function parseJson(body: Buffer): unknown {
+  if (body.length === 0) return {};
+  try {
+    return JSON.parse(body.toString("utf8"));
+  } catch {
+    throw gatewayError(400, "PGRST102", "Empty or invalid json");
+  }
+}
+
+function asObject(value: unknown): Record<string, unknown> {
+  if (typeof value !== "object" || value === null || Array.isArray(value)) throw gatewayError(400, "PGRST102", "The body must be a JSON object");
+  return value as Record<string, unknown>;
+}
+
+function decodeName(segment: string | undefined): string {
+  try {
+    return decodeURIComponent(segment ?? "");
+  } catch {
+    throw gatewayError(400, "PGRST100", `"${segment}" is not percent-encoded correctly`);
+  }
+}
+
+const notFound = () => new HttpError(404, { message: "Not found" });
+
+export class Gateway {
+  private faults: Fault[] = [];
+  private log: LogEntry[] = [];
+  readonly server: Server;
+
+  constructor(private readonly parts: GatewayParts) {
+    this.server = createServer((req, res) => {
+      this.handle(req, res).catch((error: unknown) => {
+        process.stderr.write(`standin: ${String((error as Error)?.stack ?? error)}\n`);
+        send(res, 500, { message: "Internal error", code: "XX000" }, corsHeaders(req));
+      });
+    });
+  }
+
+  private async handle(req: IncomingMessage, res: ServerResponse): Promise<void> {
+    const cors = corsHeaders(req);
+    const rawUrl = req.url ?? "/";
+    const queryAt = rawUrl.indexOf("?");
+    // The raw path: never normalised, so ".." and "%2e%2e" reach the checks as sent.
+    const path = queryAt < 0 ? rawUrl : rawUrl.slice(0, queryAt);
+    const query = queryAt < 0 ? "" : rawUrl.slice(queryAt + 1);
+    const method = req.method ?? "GET";
+
+    if (method === "OPTIONS") {
+      if (!cors["access-control-allow-origin"]) return send(res, 403, undefined, cors);
+      return send(res, 204, undefined, {
+        ...cors,
+        "access-control-allow-methods": "GET, POST, OPTIONS",
+        "access-control-allow-headers": allowedHeaders,
+        "access-control-max-age": "600",
+      });
+    }
+
+    const body = await readBody(req, this.parts.bodyLimit);
+    if (this.parts.testMode && path.startsWith("/__test/")) {
+      return this.answer(res, cors, () => this.testControl(path, body === null ? Buffer.alloc(0) : body));
+    }
+
+    const entry = this.parts.testMode ? this.record(req, path, query, body) : null;
+    if (entry) res.on("finish", () => (entry.status = res.statusCode));
+    const fault = this.takeFault(path);
+    if (fault) {
+      if (entry) entry.fault = true;
+      if (fault.delayMs) await new Promise((done) => setTimeout(done, fault.delayMs));
+      if (fault.drop) {
+        req.socket.destroy();
+        return;
+      }
+      if (fault.status !== undefined) {
+        if (fault.raw !== undefined) {
+          res.writeHead(fault.status, { ...cors, "content-type": "text/plain; charset=utf-8" }).end(fault.raw);
+          return;
+        }
+        return send(res, fault.status, fault.empty || fault.body === undefined ? undefined : fault.body, cors);
+      }
+    }
+    if (body === null) {
+      return send(res, 413, { message: `The request is larger than ${this.parts.bodyLimit} bytes` }, cors);
+    }
+    await this.answer(res, cors, () => this.route(req, method, path, query, body));
+  }
+
+  private async answer(res: ServerResponse, cors: Record<string, string>, work: () => Promise<{ status: number; body?: unknown; type?: string }>): Promise<void> {
+    try {
+      const result = await work();
+      send(res, result.status, result.body, cors, result.type);
+    } catch (error) {
+      if (error instanceof HttpError) return send(res, error.status, error.body, cors);
+      if (error instanceof FunctionRefusal) return send(res, error.status, { code: error.code, message: error.message }, cors);
+      if (isDatabaseError(error)) {
+        const mapped = fromDatabaseError(error, (error as { anonymous?: boolean }).anonymous === true);
+        if (mapped.status === 500) process.stderr.write(`standin: database error ${error.code}: ${error.message}\n`);
+        return send(res, mapped.status, mapped.body, cors);
+      }
+      throw error;
+    }
+  }
+
+  private async claimsOf(req: IncomingMessage): Promise<Claims | null> {
+    const header = req.headers.authorization;
+    if (header === undefined || header === "") return null;
+    const match = /^Bearer\s+(\S+)\s*$/i.exec(header);
+    if (!match) throw gatewayError(401, "PGRST301", "Invalid JWT");
+    return this.parts.auth.verify(match[1]!);
+  }
+
+  /** Runs a database step; a database error remembers whether the caller was anonymous. */
+  private async asCallerTagged<T>(claims: Claims | null, work: () => Promise<T>): Promise<T> {
+    try {
+      return await work();
+    } catch (error) {
+      if (isDatabaseError(error)) Object.assign(error, { anonymous: claims === null });
+      throw error;
+    }
+  }
+
+  private async route(req: IncomingMessage, method: string, path: string, query: string, body: Buffer) {
+    const { db, catalog, auth, storage } = this.parts;
+    const segments = path.split("/");
+    const area = segments[1];
+
+    if (method === "GET") {
+      // /storage/{bucket}/signed/{path}?token=…: the only GET, served without a bearer.
+      if (area === "storage" && segments[3] === "signed" && segments.length > 4) {
+        const token = new URLSearchParams(query).get("token");
+        return storage.signed(decodeName(segments[2]), segments.slice(4).join("/"), token);
+      }
+      throw notFound();
+    }
+    if (method !== "POST") throw new HttpError(405, { message: `${method} is not served here` });
+
+    if (area === "auth") {
+      const claims = bearerFree.has(path) ? null : await this.claimsOf(req);
+      const request = asObject(parseJson(body));
+      switch (path) {
+        case "/auth/signup":
+          return { status: 200, body: await auth.signUp(request) };
+        case "/auth/signin":
+          return { status: 200, body: await auth.signIn(request) };
+        case "/auth/refresh":
+          return { status: 200, body: await auth.refresh(request) };
+        case "/auth/signout":
+          return { status: 200, body: await auth.signOut(request) };
+        case "/auth/reset-password-request":
+          return { status: 200, body: {} };
+        case "/auth/update-user":
+          return { status: 200, body: await auth.updateUser(claims, request) };
+        case "/auth/mfa/aal":
+          return { status: 200, body: { currentLevel: "aal1", nextLevel: "aal1", currentAuthenticationMethods: [] } };
+        case "/auth/mfa/list":
+          return { status: 200, body: { all: [], totp: [], phone: [] } };
+        default:
+          throw new HttpError(404, { message: `There is no ${path.slice(1)} here`, code: "not_found" });
+      }
+    }
+
+    if (area === "table" && segments.length === 3) {
+      const claims = await this.claimsOf(req);
+      const request = parseJson(body);
+      return this.asCallerTagged(claims, () => db.asCaller(claims, (run) => handleTable(catalog, decodeName(segments[2]), request, run)));
+    }
+
+    if (area === "rpc" && segments.length === 3) {
+      const claims = await this.claimsOf(req);
+      const request = parseJson(body);
+      return this.asCallerTagged(claims, () => db.asCaller(claims, (run) => handleRpc(catalog, decodeName(segments[2]), request, run)));
+    }
+
+    if (area === "storage" && segments.length > 4) {
+      const claims = await this.claimsOf(req);
+      const type = req.headers["content-type"];
+      return this.asCallerTagged(claims, () => storage.handle(claims, decodeName(segments[2]), segments[3] ?? "", segments.slice(4).join("/"), body, type));
+    }
+
+    if (area === "functions" && segments[2] === "v1" && segments.length === 4) {
+      const handler = findFunction(decodeName(segments[3]));
+      if (!handler) throw new HttpError(404, { message: "Function not found" });
+      const claims = await this.claimsOf(req);
+      const request = parseJson(body);
+      const result = await this.asCallerTagged(claims, () => db.asCaller(claims, (query) => handler({ body: request, claims, query })));
+      return result === undefined ? { status: 204 } : { status: 200, body: result };
+    }
+
+    throw notFound();
+  }
+
+  private record(req: IncomingMessage, path: string, query: string, body: Buffer | null): LogEntry {
+    let parsed: unknown = null;
+    if (body && body.length) {
+      const text = body.toString("utf8");
+      try {
+        parsed = JSON.parse(text);
+      } catch {
+        parsed = String(req.headers["content-type"] ?? "").startsWith("text/") || !text.includes("\uFFFD") ? text : null;
+      }
+    }
+    const entry: LogEntry = {
+      at: this.parts.clock.now().toISOString(),
+      method: req.method ?? "GET",
+      path,
+      query,
+      headers: { ...req.headers },
+      body: parsed,
+      bodySize: body?.length ?? 0,
+      status: null,
+      fault: false,
+    };
+    this.log.push(entry);
+    return entry;
+  }
+
+  private takeFault(path: string): Fault | null {
+    const index = this.faults.findIndex((f) => (f.path.endsWith("*") ? path.startsWith(f.path.slice(0, -1)) : path === f.path));
+    if (index < 0) return null;
+    const fault = this.faults[index]!;
+    fault.times -= 1;
+    if (fault.times <= 0) this.faults.splice(index, 1);
+    return fault;
+  }
+
+  private async testControl(path: string, body: Buffer): Promise<{ status: number; body?: unknown }> {
+    const request = asObject(parseJson(body));
+    const { admin, clock, auth } = this.parts;
+    switch (path) {
+      case "/__test/reset": {
+        const seed = request.seed ?? null;
+        const autoConfirm = request.autoConfirm ?? true;
+        const ttl = request.accessTtlSeconds ?? 3600;
+        if (seed !== null && (typeof seed !== "string" || !/^[a-z0-9_]+$/.test(seed))) throw gatewayError(400, "22023", "seed must be a seed name");
+        if (typeof autoConfirm !== "boolean") throw gatewayError(400, "22023", "autoConfirm must be true or false");
+        if (typeof ttl !== "number" || !Number.isSafeInteger(ttl) || ttl <= 0) throw gatewayError(400, "22023", "accessTtlSeconds must be a positive whole number");
+        clock.offsetSeconds = 0;
+        this.faults = [];
+        this.log = [];
+        auth.settings.autoConfirm = autoConfirm;
+        auth.settings.accessTtlSeconds = ttl;
+        await admin.query("SELECT standin.reset_data()");
+        if (seed === null) return { status: 200, body: { seed: null } };
+        const password = randomBytes(12).toString("base64url");
+        try {
+          const made = await admin.query("SELECT standin.seed($1, $2) AS made", [seed, password]);
+          return { status: 200, body: { seed, password, ...(made.rows[0]?.made as object) } };
+        } catch (error) {
+          if (isDatabaseError(error)) throw fromDatabaseError(error, false);
+          throw error;
+        }
+      }
+      case "/__test/log":
+        return { status: 200, body: { entries: this.log } };
+      case "/__test/fault": {
+        const fault = checkFault(request);
+        this.faults.push(fault);
+        return { status: 200, body: fault };
+      }
+      case "/__test/clock": {
+        const offset = request.offsetSeconds;
+        if (typeof offset !== "number" || !Number.isFinite(offset)) throw gatewayError(400, "22023", "offsetSeconds must be a number");
+        clock.offsetSeconds = offset;
+        return { status: 200, body: { offsetSeconds: offset, now: clock.now().toISOString() } };
+      }
+      case "/__test/object": {
+        const found = await admin.query("SELECT size, content_type FROM storage.objects WHERE bucket_id = $1 AND name = $2", [
+          String(request.bucket ?? ""),
+          String(request.path ?? ""),
+        ]);
+        const row = found.rows[0] as { size: string; content_type: string } | undefined;
+        if (!row) throw new HttpError(404, { message: "Object not found" });
+        return { status: 200, body: { size: Number(row.size), contentType: row.content_type } };
+      }
+      default:
+        throw notFound();
+    }
+  }
+}
+
+function checkFault(request: Record<string, unknown>): Fault {
+  const bad = (why: string) => gatewayError(400, "22023", `fault: ${why}`);
+  const { path, times = 1, status, body, raw, empty, drop, delayMs } = request;
+  if (typeof path !== "string" || !path.startsWith("/")) throw bad("path must start with /");
+  if (typeof times !== "number" || !Number.isSafeInteger(times) || times < 1) throw bad("times must be a whole number from 1");
+  if (delayMs !== undefined && (typeof delayMs !== "number" || !Number.isFinite(delayMs) || delayMs < 0)) throw bad("delayMs must be a number of milliseconds");
+  const answers = [body !== undefined, raw !== undefined, empty === true, drop === true].filter(Boolean).length;
+  if (answers > 1) throw bad("give at most one of body, raw, empty and drop");
+  if (drop === true) return { path, times, drop: true, delayMs: delayMs as number | undefined };
+  if (status === undefined) {
+    if (answers > 0) throw bad("a body needs a status");
+    if (delayMs === undefined) throw bad("give a status, drop or delayMs");
+    return { path, times, delayMs: delayMs as number };
+  }
+  if (typeof status !== "number" || !Number.isInteger(status) || status < 100 || status > 599) throw bad("status must be an HTTP status");
+  if (raw !== undefined && typeof raw !== "string") throw bad("raw must be a text");
+  return { path, times, status, body, raw: raw as string | undefined, empty: empty === true, delayMs: delayMs as number | undefined };
+}

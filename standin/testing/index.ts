@@ -1,0 +1,155 @@
+// Test helpers for the stand-in, shared by its own tests and the UI's: start
+// and stop one stand-in, and drive its /__test/ controls. Plain fetch and
+// node:child_process only, so any test runner can import this file.
+import { spawn, type ChildProcess } from "node:child_process";
+
+export interface RunningStandin {
+  url: string;
+  child: ChildProcess;
+}
+
+const standinBin = new URL("../bin/standin", import.meta.url).pathname;
+
+/** Starts `standin up` (in test mode unless testMode is false) and waits for its url line. */
+export function start(options: { env?: Record<string, string>; timeoutMs?: number; testMode?: boolean } = {}): Promise<RunningStandin> {
+  const env: Record<string, string | undefined> = { ...process.env, ...options.env, STANDIN_TEST: "1" };
+  if (options.testMode === false) delete env.STANDIN_TEST;
+  const child = spawn(standinBin, ["up"], {
+    env,
+    stdio: ["pipe", "pipe", "pipe"],
+  });
+  return new Promise((resolve, reject) => {
+    let out = "";
+    let err = "";
+    const timer = setTimeout(() => {
+      child.kill("SIGTERM");
+      reject(new Error(`the stand-in did not start in time:\n${err}`));
+    }, options.timeoutMs ?? 120_000);
+    child.stderr!.on("data", (chunk: Buffer) => {
+      err += chunk.toString("utf8");
+    });
+    child.stdout!.on("data", (chunk: Buffer) => {
+      out += chunk.toString("utf8");
+      const line = out.split("\n")[0];
+      if (out.includes("\n") && line) {
+        clearTimeout(timer);
+        try {
+          resolve({ url: (JSON.parse(line) as { url: string }).url, child });
+        } catch {
+          reject(new Error(`the stand-in printed "${line}" instead of its url`));
+        }
+      }
+    });
+    child.once("exit", (code, signal) => {
+      clearTimeout(timer);
+      reject(new Error(`the stand-in ended (${signal ?? code}) before it started:\n${err}`));
+    });
+  });
+}
+
+/** Stops the stand-in by closing its stdin (or by a signal) and waits for it to end. */
+export function stop(standin: RunningStandin, how: "stdin" | "SIGTERM" | "SIGINT" = "stdin"): Promise<number | null> {
+  const { child } = standin;
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve(child.exitCode);
+  const ended = new Promise<number | null>((done) => child.once("exit", (code) => done(code)));
+  if (how === "stdin") child.stdin!.end();
+  else child.kill(how);
+  return ended;
+}
+
+async function control<T>(url: string, path: string, body: unknown): Promise<T> {
+  const response = await fetch(`${url}/__test/${path}`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify(body),
+  });
+  const answer = (await response.json()) as T;
+  if (!response.ok) throw new Error(`/__test/${path} answered ${response.status}: ${JSON.stringify(answer)}`);
+  return answer;
+}
+
+export interface SeedAccount {
+  id: string;
+  email: string;
+}
+
+/** What the "base" seed made; every account signs in with `password`. */
+export interface BaseSeed {
+  seed: "base";
+  password: string;
+  shops: { alpha: string; beta: string };
+  accounts: { alphaOwner: SeedAccount; alphaMember: SeedAccount; betaOwner: SeedAccount; noShop: SeedAccount };
+}
+
+export interface ResetOptions {
+  seed?: string | null;
+  autoConfirm?: boolean;
+  accessTtlSeconds?: number;
+}
+
+/** Empties every table, bucket, fault and the log, puts the clock back, then seeds. */
+export function reset(url: string, options: ResetOptions & { seed: "base" }): Promise<BaseSeed>;
+export function reset(url: string, options?: ResetOptions): Promise<Record<string, unknown>>;
+export function reset(url: string, options: ResetOptions = {}): Promise<unknown> {
+  return control(url, "reset", options);
+}
+
+export interface FaultOptions {
+  /** Exact request path, or a prefix when it ends with "*". */
+  path: string;
+  times?: number;
+  status?: number;
+  body?: unknown;
+  raw?: string;
+  empty?: boolean;
+  drop?: boolean;
+  delayMs?: number;
+}
+
+export function fault(url: string, options: FaultOptions): Promise<unknown> {
+  return control(url, "fault", options);
+}
+
+export function clock(url: string, offsetSeconds: number): Promise<{ offsetSeconds: number; now: string }> {
+  return control(url, "clock", { offsetSeconds });
+}
+
+export interface LoggedRequest {
+  at: string;
+  method: string;
+  path: string;
+  query: string;
+  headers: Record<string, string | string[] | undefined>;
+  body: unknown;
+  bodySize: number;
+  status: number | null;
+  fault: boolean;
+}
+
+export async function log(url: string): Promise<LoggedRequest[]> {
+  return (await control<{ entries: LoggedRequest[] }>(url, "log", {})).entries;
+}
+
+/** A stored object's size and content type, or null when there is none. */
+export async function object(url: string, bucket: string, path: string): Promise<{ size: number; contentType: string } | null> {
+  const response = await fetch(`${url}/__test/object`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ bucket, path }),
+  });
+  if (response.status === 404) return null;
+  if (!response.ok) throw new Error(`/__test/object answered ${response.status}`);
+  return (await response.json()) as { size: number; contentType: string };
+}
+
+/** Signs in through the stand-in and answers the session (a test shortcut). */
+export async function signIn(url: string, email: string, password: string): Promise<{ access_token: string; refresh_token: string; expires_at: number; user: { id: string; email: string } }> {
+  const response = await fetch(`${url}/auth/signin`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ email, password }),
+  });
+  const answer = (await response.json()) as Awaited<ReturnType<typeof signIn>>;
+  if (!response.ok) throw new Error(`sign-in of ${email} answered ${response.status}: ${JSON.stringify(answer)}`);
+  return answer;
+}
