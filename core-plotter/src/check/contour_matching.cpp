@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include <fmt/format.h>
@@ -25,9 +26,12 @@ bool within(std::int64_t a, std::int64_t b, double gate) {
 }
 
 // The larger of the two deviations; when one is not a number, the other.
-double two_way(const std::vector<PlotterPoint>& r, const std::vector<PlotterPoint>& s) {
-  const double a = contour_deviation(r, s);
-  const double b = contour_deviation(s, r);
+// Exact when below `stop_at`; otherwise only known to be no better than it.
+double two_way(const std::vector<PlotterPoint>& r, const std::vector<PlotterPoint>& s, double stop_at) {
+  const double a = contour_deviation_until(r, s, stop_at);
+  // The larger of the two cannot come below stop_at any more.
+  if (a >= stop_at) return a;
+  const double b = contour_deviation_until(s, r, stop_at);
   if (std::isnan(a)) return b;
   if (std::isnan(b)) return a;
   return std::max(a, b);
@@ -65,7 +69,10 @@ void match_contours(const std::vector<ReferenceContour>& references, const ReadB
       }
       any_candidate = true;
       for (const auto* direction : {&traced.points, &reversed}) {
-        const double d = two_way(references[r].points, *direction);
+        // Only a distance below the best so far can replace it, so the
+        // measurement may stop once it cannot.
+        const double d = two_way(references[r].points, *direction,
+                                 best ? best_d : std::numeric_limits<double>::infinity());
         // Ties keep the earlier candidate and the traced direction.
         if (!best || d < best_d) {
           best = r;
