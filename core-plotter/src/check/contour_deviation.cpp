@@ -81,13 +81,13 @@ double deviation_plain(const std::vector<PlotterPoint>& a, const std::vector<Plo
 
 // The same value with exact double differences and a pruned search:
 //  - the least distance of a set does not depend on the order it is taken in,
-//    so the segment at the matching running length is measured first, which
-//    usually finds the nearest one at once;
+//    so the likeliest segments are measured first: the one at the matching
+//    running length, and the one nearest to the point before and its successor;
 //  - a point only matters when it is farther than every point before it, so
 //    its search stops as soon as some segment is no farther than that;
 //  - a block of segments is skipped when the distance to its bounding box,
 //    less a margin far above the rounding of a segment distance, already
-//    exceeds the best distance found.
+//    exceeds the best distance found; blocks are taken nearest box first.
 class PrunedDeviation {
  public:
   PrunedDeviation(const std::vector<PlotterPoint>& a, const std::vector<PlotterPoint>& b) : a_(a), b_(b) {
@@ -112,11 +112,12 @@ class PrunedDeviation {
     }
   }
 
-  double run(const CumulativeLengths& ca, const CumulativeLengths& cb, double stop_at) const {
+  double run(const CumulativeLengths& ca, const CumulativeLengths& cb, double stop_at) {
     const std::size_t n = a_.size();
     const std::size_t m = b_.size();
     double worst = 0;
     std::size_t k = 0;
+    std::size_t hint = 0;  // the segment nearest to the point before
     for (std::size_t i = 0; i < n; ++i) {
       k = advance_segment(cb, m, k, ca.at[i] / ca.total * cb.total);
       const std::size_t from = k >= kWindow ? k - kWindow : 0;
@@ -124,7 +125,7 @@ class PrunedDeviation {
       if (from >= to) return std::numeric_limits<double>::infinity();
       const double px = static_cast<double>(a_[i].x);
       const double py = static_cast<double>(a_[i].y);
-      const double best = nearest(px, py, from, to, k, worst);
+      const double best = nearest(px, py, from, to, k, hint, worst);
       worst = std::max(worst, best);
       if (worst >= stop_at) return worst;
     }
@@ -140,26 +141,63 @@ class PrunedDeviation {
     return segment_distance(px - bx_[s], py - by_[s], bx_[s + 1] - bx_[s], by_[s + 1] - by_[s]);
   }
 
+  // A lower bound of every segment distance computed within `box`: the
+  // distance to the box, less a margin for rounding. Coordinates and their
+  // differences are whole numbers below 2^53, so the gaps are exact; a segment
+  // distance is computed from differences no larger than the box's extent plus
+  // the gap, and its rounding stays far below 2^-40 of those.
+  static double lower_bound(const Box& box, double px, double py) {
+    const double gx = std::max({box.x0 - px, px - box.x1, 0.0});
+    const double gy = std::max({box.y0 - py, py - box.y1, 0.0});
+    const double scale = gx + gy + 2 * ((box.x1 - box.x0) + (box.y1 - box.y0));
+    return std::sqrt(gx * gx + gy * gy) * (1 - 0x1p-40) - scale * 0x1p-40;
+  }
+
   // The least distance from (px, py) to the segments [from, to), or, once a
-  // segment no farther than `enough` is found, that segment's distance.
-  double nearest(double px, double py, std::size_t from, std::size_t to, std::size_t k, double enough) const {
+  // segment no farther than `enough` is found, that segment's distance. The
+  // segment at the running length and the ones after the last point's nearest
+  // come first; then the blocks, nearest box first, until the nearest box left
+  // is farther than the best distance.
+  double nearest(double px, double py, std::size_t from, std::size_t to, std::size_t k, std::size_t& hint,
+                 double enough) {
     double best = measure(px, py, k);
-    if (best <= enough) return best;
-    for (std::size_t block = from / kBlock; block * kBlock < to; ++block) {
-      const Box& box = boxes_[block];
-      // All exact: coordinates and their differences are whole numbers below 2^53.
-      const double gx = std::max({box.x0 - px, px - box.x1, 0.0});
-      const double gy = std::max({box.y0 - py, py - box.y1, 0.0});
-      // A segment distance is computed from differences no larger than the
-      // box's extent plus the gap; its rounding stays below 2^-50 of those.
-      const double scale = gx + gy + 2 * ((box.x1 - box.x0) + (box.y1 - box.y0));
-      const double bound = std::sqrt(gx * gx + gy * gy) * (1 - 0x1p-40) - scale * 0x1p-40;
-      if (bound > best) continue;
-      const std::size_t first = std::max(block * kBlock, from);
-      const std::size_t last = std::min(block * kBlock + kBlock, to);
-      for (std::size_t s = first; s < last; ++s) best = std::min(best, measure(px, py, s));
-      if (best <= enough) return best;
+    std::size_t best_s = k;
+    auto consider = [&](std::size_t s) {
+      const double d = measure(px, py, s);
+      if (d < best) {
+        best = d;
+        best_s = s;
+      }
+    };
+    for (std::size_t s = hint; s < hint + 2; ++s) {
+      if (s >= from && s < to) consider(s);
     }
+    if (best <= enough) {
+      hint = best_s;
+      return best;
+    }
+    const std::size_t first_block = from / kBlock;
+    bounds_.clear();
+    for (std::size_t block = first_block; block * kBlock < to; ++block) {
+      bounds_.push_back(lower_bound(boxes_[block], px, py));
+    }
+    while (true) {
+      std::size_t pick = bounds_.size();
+      double least = best;
+      for (std::size_t j = 0; j < bounds_.size(); ++j) {
+        if (bounds_[j] <= least) {
+          least = bounds_[j];
+          pick = j;
+        }
+      }
+      if (pick == bounds_.size()) break;  // every box left is farther than the best
+      bounds_[pick] = std::numeric_limits<double>::infinity();
+      const std::size_t block = first_block + pick;
+      const std::size_t last = std::min(block * kBlock + kBlock, to);
+      for (std::size_t s = std::max(block * kBlock, from); s < last; ++s) consider(s);
+      if (best <= enough) break;
+    }
+    hint = best_s;
     return best;
   }
 
@@ -167,6 +205,7 @@ class PrunedDeviation {
   const std::vector<PlotterPoint>& b_;
   std::vector<double> bx_, by_;
   std::vector<Box> boxes_;
+  std::vector<double> bounds_;  // of the window's boxes, for one point
 };
 
 }  // namespace
