@@ -29,7 +29,8 @@ TEST(PlotKit, FiveHundredContourKitCompilesToThePinnedStream) {
   ASSERT_TRUE(preview) << preview.error().message;
   EXPECT_EQ(preview->sha256,
             "69824685f8ef0ac5920359b4778017860237557c759406417cc00bf1abfef338");
-  EXPECT_EQ(preview->bytes_len, 0u);
+  EXPECT_EQ(preview->bytes_len, 1180337u);
+  EXPECT_FALSE(preview->bytes);
   // Figures, cut order, warnings and gate as the preview replies them.
   EXPECT_EQ(plotter::sha256_hex(plotter::json::preview_json(*preview, {}).dump()),
             "89a2966b04486737fded3f2269fa0a205c83ef32d788a7ae28617e8117e3845a");
