@@ -191,7 +191,7 @@ class PrunedDeviation {
         }
       }
       if (pick == bounds_.size()) break;  // every box left is farther than the best
-      bounds_[pick] = std::numeric_limits<double>::infinity();
+      bounds_[pick] = std::numeric_limits<double>::quiet_NaN();  // taken: never picked again
       const std::size_t block = first_block + pick;
       const std::size_t last = std::min(block * kBlock + kBlock, to);
       for (std::size_t s = std::max(block * kBlock, from); s < last; ++s) consider(s);
