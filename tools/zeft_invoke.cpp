@@ -1,14 +1,25 @@
-// zeft-invoke NAME [JSON-ARGS]
+// zeft-invoke NAME [JSON-ARGS | @FILE | -]
 //
 // Runs one command through the program's own dispatcher and command table,
-// without a window, and reports what the UI would have received:
+// without a window, and reports what the UI would have received. The arguments
+// object is given on the command line, read from FILE (@FILE), or read from
+// standard input (-): a whole cutting kit is far beyond what one command-line
+// argument may hold.
+//
 //   stdout  the reply JSON (exit 0) or the rejection JSON (exit 1), one line
 //   stderr  one line "event NAME PAYLOAD-JSON" per event the command emitted
-//   exit 2  a usage error of this tool (bad command line, arguments not a JSON object)
+//   exit 2  a usage error of this tool (bad command line, arguments file or standard
+//           input unreadable, arguments not a JSON object)
 //   exit 3  the log could not be set up
 // Log records go to the log file only (${XDG_DATA_HOME:-~/.local/share}/app.zeft.cutter/logs),
 // so the two streams carry nothing else.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <expected>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -26,8 +37,9 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: zeft-invoke NAME [JSON-ARGS]\n"
-    "  runs the command NAME with the arguments object JSON-ARGS (default {})\n";
+    "usage: zeft-invoke NAME [JSON-ARGS | @FILE | -]\n"
+    "  runs the command NAME with the arguments object JSON-ARGS (default {}),\n"
+    "  or the one in FILE, or the one on standard input\n";
 
 // Each event is one whole line on standard error.
 class StderrEventSink final : public zeft::EventSink {
@@ -50,12 +62,48 @@ class StderrEventSink final : public zeft::EventSink {
   std::mutex mutex_;
 };
 
-// The JSON library keeps the last of a key given twice, so a repeated key would
-// silently drop a value the caller wrote; refuse the arguments instead. (The
-// desktop bridge cannot meet this: its arguments come from a script object.)
-std::optional<std::string> repeated_key(const std::string& text) {
+// Everything from `fd` to its end, or errno.
+std::expected<std::string, int> read_all(int fd) {
+  std::string text;
+  char buffer[1 << 16];
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) return text;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(errno);
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// The arguments text as given: on the command line, in the file named after
+// "@", or on standard input for "-".
+std::expected<std::string, std::string> arguments_text(const std::string& given) {
+  if (given == "-") {
+    auto text = read_all(STDIN_FILENO);
+    if (!text) return std::unexpected(std::string("standard input cannot be read: ") + std::strerror(text.error()));
+    return std::move(*text);
+  }
+  if (!given.starts_with('@')) return given;
+  const std::string path = given.substr(1);
+  if (path.empty()) return std::unexpected(std::string("@ must be followed by the arguments file"));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected("the arguments file " + path + " cannot be read: " + std::strerror(errno));
+  auto text = read_all(fd);
+  ::close(fd);
+  if (!text) return std::unexpected("the arguments file " + path + " cannot be read: " + std::strerror(text.error()));
+  return std::move(*text);
+}
+
+// The arguments, parsed once; `repeated` gets the first key given twice in one
+// object. The JSON library keeps the last of a key given twice, so a repeated
+// key would silently drop a value the caller wrote; the caller refuses the
+// arguments instead. (The desktop bridge cannot meet this: its arguments come
+// from a script object.) Throws the library's parse error.
+zeft::Json parse_arguments(const std::string& text, std::optional<std::string>& repeated) {
   std::vector<std::set<std::string>> open;
-  std::optional<std::string> found;
+  std::optional<std::string>& found = repeated;
   auto watch = [&](int, zeft::Json::parse_event_t event, zeft::Json& parsed) {
     switch (event) {
       case zeft::Json::parse_event_t::object_start: open.emplace_back(); break;
@@ -71,13 +119,7 @@ std::optional<std::string> repeated_key(const std::string& text) {
     }
     return true;
   };
-  try {
-    zeft::Json ignored = zeft::Json::parse(text, watch);
-    (void)ignored;
-  } catch (const nlohmann::json::exception&) {
-    return std::nullopt;  // the syntax error is reported by the real parse
-  }
-  return found;
+  return zeft::Json::parse(text, watch);
 }
 
 int usage_error(const std::string& why) {
@@ -95,13 +137,16 @@ int main(int argc, char** argv) {
 
   zeft::Json args = zeft::Json::object();
   if (argc == 3) {
+    auto text = arguments_text(argv[2]);
+    if (!text) return usage_error(text.error());
+    std::optional<std::string> repeated;
     try {
-      args = zeft::Json::parse(argv[2]);
+      args = parse_arguments(*text, repeated);
     } catch (const nlohmann::json::exception& e) {
       return usage_error(std::string("the arguments are not JSON: ") + zeft::Arguments::json_exception_reason(e));
     }
     if (!args.is_object()) return usage_error("the arguments must be a JSON object");
-    if (auto key = repeated_key(argv[2])) return usage_error("the arguments give the key `" + *key + "` twice");
+    if (repeated) return usage_error("the arguments give the key `" + *repeated + "` twice");
   }
 
   auto dir = zeft::log_dir();

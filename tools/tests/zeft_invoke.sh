@@ -48,6 +48,43 @@ check "a key given twice" 2 "" "the arguments give the key \`job\` twice" -- "$b
 check "a key given twice inside a record" 2 "" "the arguments give the key \`seed\` twice" -- "$bin" nest_parts '{"request":{"seed":1,"seed":2}}'
 check "arguments not an object" 2 "" "must be a JSON object" -- "$bin" no_such_command '[1,2]'
 
+# Arguments from a file (@FILE) or standard input (-): the same texts as inline.
+printf '%s' '{"queue":5}' > "$tmp/queue.json"
+queue_refusal='"invalid args `queue` for command `plot_queue_state`: invalid type: integer `5`, expected a string"'
+check "arguments from a file" 1 "$queue_refusal" "" -- "$bin" plot_queue_state "@$tmp/queue.json"
+check "arguments from standard input" 1 "$queue_refusal" "" -- bash -c '"$0" plot_queue_state - < "$1"' "$bin" "$tmp/queue.json"
+printf '%s' '{"job":{"a":1},"job":{}}' > "$tmp/twice.json"
+check "a key given twice in a file" 2 "" "the arguments give the key \`job\` twice" -- "$bin" plot_preview "@$tmp/twice.json"
+check "missing arguments file" 2 "" "zeft-invoke: the arguments file $tmp/none.json cannot be read: No such file or directory" \
+  -- "$bin" plot_preview "@$tmp/none.json"
+check "arguments file is a folder" 2 "" "zeft-invoke: the arguments file $tmp cannot be read: Is a directory" -- "$bin" plot_preview "@$tmp"
+check "@ without a file" 2 "" "@ must be followed by the arguments file" -- "$bin" plot_preview "@"
+check "empty standard input" 2 "" "the arguments are not JSON" -- bash -c '"$0" plot_preview - < /dev/null' "$bin"
+
+# A job far beyond what one command-line argument may hold (128 KiB): one
+# zigzag of 20000 points for a shipped driver, previewed from a file and from
+# standard input alike.
+awk 'BEGIN {
+  printf "{\"job\":{\"driver_id\":\"generic-hpgl\",\"driver_revision\":1,\"settings\":{\"copies\":1,\"multi_cut\":1,"
+  printf "\"sort\":\"database\",\"start_point\":\"current\",\"mirror\":false,\"axis_swap\":false,\"cut_by_colour\":false},"
+  printf "\"blank\":{\"width_in\":30,\"height_in\":24,\"at_y_in\":0},\"contours\":[{\"id\":\"zig\",\"colour\":\"#009846\","
+  printf "\"closed\":false,\"points\":["
+  for (i = 0; i < 20000; i++) printf "%s[%.4f,%.4f]", (i ? "," : ""), 1 + i * 0.001, 1 + (i % 2) * 0.5
+  printf "]}],\"witness\":{\"width_in\":19.999,\"height_in\":0.5}}}"
+}' > "$tmp/kit.json"
+kit_size=$(wc -c < "$tmp/kit.json")
+if [[ $kit_size -le 131072 ]]; then
+  echo "FAIL the kit arguments are only $kit_size bytes"; failures=$((failures + 1))
+fi
+check "large job from a file" 0 "*" "" -- "$bin" plot_preview "@$tmp/kit.json"
+from_file="$("$bin" plot_preview "@$tmp/kit.json" 2>/dev/null)"
+from_stdin="$("$bin" plot_preview - < "$tmp/kit.json" 2>/dev/null)"
+if [[ "$from_file" =~ \"sha256\":\"[0-9a-f]{64}\" && "$from_file" == "$from_stdin" ]]; then
+  echo "ok   large job: the same preview from a file and from standard input"; passed=$((passed + 1))
+else
+  echo "FAIL large job previews: file '${from_file:0:200}' stdin '${from_stdin:0:200}'"; failures=$((failures + 1))
+fi
+
 # A command with a refused argument: the bridge's text, exit 1, nothing on stderr.
 # (Each refusal's exact wording is covered by the C++ tests; here the path end to end.)
 check "bad argument" 1 '"invalid args `queue` for command `plot_queue_state`: invalid type: integer `5`, expected a string"' "" \

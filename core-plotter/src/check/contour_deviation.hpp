@@ -20,4 +20,10 @@ CumulativeLengths cumulative_lengths(const std::vector<PlotterPoint>& polyline);
 // when either has fewer than 2 points or no length.
 double contour_deviation(const std::vector<PlotterPoint>& a, const std::vector<PlotterPoint>& b);
 
+// The same, for a caller that only needs to know whether the deviation is below
+// `stop_at`: a result below `stop_at` is the exact deviation; any other result
+// is at least `stop_at` and may stop short of the exact value.
+double contour_deviation_until(const std::vector<PlotterPoint>& a, const std::vector<PlotterPoint>& b,
+                               double stop_at);
+
 }  // namespace zeft::plotter

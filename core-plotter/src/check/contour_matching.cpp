@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include <fmt/format.h>
@@ -25,9 +26,12 @@ bool within(std::int64_t a, std::int64_t b, double gate) {
 }
 
 // The larger of the two deviations; when one is not a number, the other.
-double two_way(const std::vector<PlotterPoint>& r, const std::vector<PlotterPoint>& s) {
-  const double a = contour_deviation(r, s);
-  const double b = contour_deviation(s, r);
+// Exact when below `stop_at`; otherwise only known to be no better than it.
+double two_way(const std::vector<PlotterPoint>& r, const std::vector<PlotterPoint>& s, double stop_at) {
+  const double a = contour_deviation_until(r, s, stop_at);
+  // The larger of the two cannot come below stop_at any more.
+  if (a >= stop_at) return a;
+  const double b = contour_deviation_until(s, r, stop_at);
   if (std::isnan(a)) return b;
   if (std::isnan(b)) return a;
   return std::max(a, b);
@@ -50,13 +54,39 @@ void match_contours(const std::vector<ReferenceContour>& references, const ReadB
     ref_bounds.push_back(r.points.empty() ? std::nullopt : std::optional(bounds_of(r.points)));
   }
 
+  // The references by least X, so that each traced contour looks only at those
+  // whose least X can pass the gate. With a gate below 2^52 a least X passes
+  // exactly when it lies within the gate's whole part of the traced one's
+  // (further apart, the difference is at least 2^53 however it is rounded).
+  const bool indexed = gate >= 0 && gate < 0x1p52;
+  std::vector<std::pair<std::int64_t, std::size_t>> by_min_x;
+  if (indexed) {
+    for (std::size_t r = 0; r < references.size(); ++r) {
+      if (ref_bounds[r]) by_min_x.emplace_back(ref_bounds[r]->min_x, r);
+    }
+    std::sort(by_min_x.begin(), by_min_x.end());
+  }
+  std::vector<std::size_t> candidates;
+
   for (const StreamContour& traced : read_back.contours) {
     const PlotBounds sb = bounds_of(traced.points);
     const std::vector<PlotterPoint> reversed(traced.points.rbegin(), traced.points.rend());
+    candidates.clear();
+    if (indexed) {
+      const auto reach = static_cast<__int128>(static_cast<std::int64_t>(gate));
+      const __int128 lo = static_cast<__int128>(sb.min_x) - reach;
+      const __int128 hi = static_cast<__int128>(sb.min_x) + reach;
+      auto it = std::lower_bound(by_min_x.begin(), by_min_x.end(), lo,
+                                 [](const auto& entry, __int128 x) { return entry.first < x; });
+      for (; it != by_min_x.end() && it->first <= hi; ++it) candidates.push_back(it->second);
+      std::sort(candidates.begin(), candidates.end());  // reference order
+    } else {
+      for (std::size_t r = 0; r < references.size(); ++r) candidates.push_back(r);
+    }
     std::optional<std::size_t> best;
     double best_d = 0;
     bool any_candidate = false;
-    for (std::size_t r = 0; r < references.size(); ++r) {
+    for (const std::size_t r : candidates) {
       if (used[r] || !ref_bounds[r]) continue;
       const PlotBounds& rb = *ref_bounds[r];
       if (!within(rb.min_x, sb.min_x, gate) || !within(rb.min_y, sb.min_y, gate) ||
@@ -65,7 +95,10 @@ void match_contours(const std::vector<ReferenceContour>& references, const ReadB
       }
       any_candidate = true;
       for (const auto* direction : {&traced.points, &reversed}) {
-        const double d = two_way(references[r].points, *direction);
+        // Only a distance below the best so far can replace it, so the
+        // measurement may stop once it cannot.
+        const double d = two_way(references[r].points, *direction,
+                                 best ? best_d : std::numeric_limits<double>::infinity());
         // Ties keep the earlier candidate and the traced direction.
         if (!best || d < best_d) {
           best = r;

@@ -348,11 +348,13 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   return text.replace(at, from.size(), to);
 }
 
-std::string shifted_square(int by) {
-  auto p = [by](int x, int y) { return std::to_string(x + by) + "," + std::to_string(y + by); };
+std::string moved_square(int dx, int dy) {
+  auto p = [dx, dy](int x, int y) { return std::to_string(x + dx) + "," + std::to_string(y + dy); };
   return "IN;\nPU" + p(1016, 1016) + ";\nPD" + p(2032, 1016) + ";\nPD" + p(2032, 2032) + ";\nPD" +
          p(1016, 2032) + ";\nPD" + p(1016, 1016) + ";\nPU" + p(1016, 1016) + ";\nPU0,0;\n";
 }
+
+std::string shifted_square(int by) { return moved_square(by, by); }
 
 TEST(ReadBackFindings, MutatedStreams) {
   const std::string allow = kAllow;
@@ -396,6 +398,17 @@ TEST(ReadBackFindings, MutatedStreams) {
       {"shifted beyond the tolerance", shifted_square(7),
        {"the nearest match for a contour in the stream (\"sq\") is 9.90 plotter units away and this job allows 6.08",
         "\"sq\" is in the job and not in the stream"}},
+      // The gate is 8.08 units: a least X 8 units off is still a candidate, 9 is not, either way.
+      {"moved along X by the gate's whole part", moved_square(8, 0),
+       {"the nearest match for a contour in the stream (\"sq\") is 8.00 plotter units away and this job allows 6.08",
+        "\"sq\" is in the job and not in the stream"}},
+      {"moved back along X by the gate's whole part", moved_square(-8, 0),
+       {"the nearest match for a contour in the stream (\"sq\") is 8.00 plotter units away and this job allows 6.08",
+        "\"sq\" is in the job and not in the stream"}},
+      {"moved along X past the gate", moved_square(9, 0),
+       {"the stream contains a contour of 5 points that the job does not", "\"sq\" is in the job and not in the stream"}},
+      {"moved back along X past the gate", moved_square(-9, 0),
+       {"the stream contains a contour of 5 points that the job does not", "\"sq\" is in the job and not in the stream"}},
       {"sent closed, came back open",
        replaced(replaced(kSquare, "PD1016,1016;\nPU1016,1016;", "PD1016,1017;\nPU1016,1017;"), "", ""),
        {"\"sq\" was sent closed and came back open"}},

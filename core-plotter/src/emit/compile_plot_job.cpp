@@ -262,6 +262,9 @@ std::expected<CompiledJob, PlotError> compile_plot_job(const PlotJob& job, const
   plan.passes = passes;
   plan.fit = fit;
   const std::vector<CutEntry> entries = build_cut_list(groups, cut_options);
+  std::size_t moves = 0;
+  for (const CutEntry& entry : entries) moves += (entry.points.size() + 2) * passes;
+  emitter.reserve(emitter.statements().size() + moves + 64);
   const EmissionFigures figures = emit_cut_list(emitter, entries, groups, plan);
 
   const double deepest = deepest_part(groups, feed);

@@ -22,24 +22,64 @@ std::string replace_all(std::string text, std::string_view pattern, std::string_
   return out;
 }
 
+namespace {
+
+// The expansion is "{x}" replaced everywhere, then "{y}" everywhere in the
+// result. A coordinate's text is digits and a sign, so it can neither make nor
+// break a "{y}": every "{y}" lies in the template text between the "{x}"s, and
+// the template can be split once for all moves.
+Emitter::MoveTemplate compile_move(std::string_view tmpl) {
+  using Part = Emitter::MoveTemplate::Part;
+  Emitter::MoveTemplate out;
+  auto add_text = [&](std::string_view text) {
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find("{y}", from)) != std::string_view::npos; from = at + 3) {
+      if (at > from) out.parts.emplace_back(Part::text, std::string(text.substr(from, at - from)));
+      out.parts.emplace_back(Part::y, std::string());
+    }
+    if (from < text.size()) out.parts.emplace_back(Part::text, std::string(text.substr(from)));
+  };
+  std::size_t from = 0;
+  for (std::size_t at; (at = tmpl.find("{x}", from)) != std::string_view::npos; from = at + 3) {
+    add_text(tmpl.substr(from, at - from));
+    out.parts.emplace_back(Part::x, std::string());
+  }
+  add_text(tmpl.substr(from));
+  return out;
+}
+
+}  // namespace
+
 Emitter::Emitter(const Driver& driver)
-    : driver_(driver), feed_(feed_axis_index(driver.geometry.feed_axis)) {}
+    : driver_(driver),
+      move_up_(compile_move(driver.commands.move_up)),
+      move_down_(compile_move(driver.commands.move_down)),
+      feed_(feed_axis_index(driver.geometry.feed_axis)) {}
 
 void Emitter::emit_statement(std::string text) { statements_.push_back(std::move(text)); }
 
-std::string Emitter::expand_move(const std::string& tmpl, PlotterPoint point) const {
-  std::string s = replace_all(tmpl, "{x}", fmt::format("{}", point.x));
-  return replace_all(std::move(s), "{y}", fmt::format("{}", point.y));
+std::string Emitter::expand_move(const MoveTemplate& tmpl, PlotterPoint point) const {
+  const fmt::format_int x(point.x);
+  const fmt::format_int y(point.y);
+  std::string out;
+  for (const auto& [part, text] : tmpl.parts) {
+    switch (part) {
+      case MoveTemplate::Part::text: out += text; break;
+      case MoveTemplate::Part::x: out.append(x.data(), x.size()); break;
+      case MoveTemplate::Part::y: out.append(y.data(), y.size()); break;
+    }
+  }
+  return out;
 }
 
 void Emitter::pen_up_to(PlotterPoint point) {
-  statements_.push_back(expand_move(driver_.commands.move_up, point));
+  statements_.push_back(expand_move(move_up_, point));
   penup_feed_ += std::fabs(static_cast<double>(point[feed_]) - static_cast<double>(head_[feed_]));
   head_ = point;
 }
 
 void Emitter::pen_down_to(PlotterPoint point) {
-  statements_.push_back(expand_move(driver_.commands.move_down, point));
+  statements_.push_back(expand_move(move_down_, point));
   head_ = point;
 }
 

@@ -1,5 +1,7 @@
 #include "read/stream_text.hpp"
 
+#include <algorithm>
+
 #include "driver/command_text.hpp"
 
 namespace zeft::plotter {
@@ -78,6 +80,10 @@ bool StreamText::is_ascii_letter(std::size_t i) const {
 bool StreamText::is_digit(std::size_t i) const {
   const char32_t c = at(i);
   return c >= '0' && c <= '9';
+}
+
+std::size_t StreamText::count_bytes(char c) const {
+  return static_cast<std::size_t>(std::count(bytes_.begin(), bytes_.end(), c));
 }
 
 }  // namespace zeft::plotter

@@ -31,6 +31,8 @@ class StreamText {
   bool is_ascii_letter(std::size_t i) const;
   bool is_digit(std::size_t i) const;
   bool is(std::size_t i, char c) const { return at(i) == static_cast<char32_t>(static_cast<unsigned char>(c)); }
+  // How often the byte `c` occurs in the whole text.
+  std::size_t count_bytes(char c) const;
 
  private:
   // An ASCII stream (the usual case) is its own character table; otherwise each

@@ -1,5 +1,6 @@
 #include "read/stream_tokens.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include <fmt/format.h>
@@ -34,6 +35,8 @@ std::size_t take_number_chars(const StreamText& text, std::size_t& i) {
 
 std::expected<std::vector<StreamToken>, PlotError> tokenize_hpgl(const StreamText& text) {
   std::vector<StreamToken> tokens;
+  // About one token per terminated statement or per line.
+  tokens.reserve(std::max(text.count_bytes(';'), text.count_bytes('\n')) + 1);
   std::size_t i = 0;
   while (true) {
     while (!text.at_end(i) && (text.is_whitespace(i) || text.is(i, ';'))) ++i;
@@ -68,6 +71,7 @@ std::expected<std::vector<StreamToken>, PlotError> tokenize_hpgl(const StreamTex
       if (!value) {
         return std::unexpected(refusal(fmt::format("byte {}: `{}` is not a number", start, taken)));
       }
+      if (token.params.empty()) token.params.reserve(2);  // most statements are moves: X and Y
       token.params.push_back(*value);
     }
     tokens.push_back(std::move(token));

@@ -29,20 +29,29 @@ std::int64_t midpoint_toward_zero(std::int64_t lo, std::int64_t hi) {
 // Greedy nearest neighbour with reversal of open pieces.
 void order_nearest(std::vector<PlotPiece>& pieces, PlotterPoint& pen) {
   const std::size_t n = pieces.size();
+  // The ends of the pieces side by side, kept in step with the pieces: every
+  // step looks at all pieces left, and this keeps that look in one small array.
+  struct Ends {
+    PlotterPoint first, last;
+    bool closed;
+  };
+  std::vector<Ends> ends;
+  ends.reserve(n);
+  for (const PlotPiece& p : pieces) ends.push_back({p.points.front(), p.points.back(), p.closed});
   for (std::size_t i = 0; i < n; ++i) {
     double best_distance = std::numeric_limits<double>::infinity();
     std::size_t best = i;
     bool reverse = false;
     for (std::size_t j = i; j < n; ++j) {
-      const PlotPiece& candidate = pieces[j];
-      const double to_first = distance(pen, candidate.points.front());
+      const Ends& candidate = ends[j];
+      const double to_first = distance(pen, candidate.first);
       if (to_first < best_distance) {
         best_distance = to_first;
         best = j;
         reverse = false;
       }
       if (!candidate.closed) {
-        const double to_last = distance(pen, candidate.points.back());
+        const double to_last = distance(pen, candidate.last);
         if (to_last < best_distance) {
           best_distance = to_last;
           best = j;
@@ -51,6 +60,7 @@ void order_nearest(std::vector<PlotPiece>& pieces, PlotterPoint& pen) {
       }
     }
     std::swap(pieces[i], pieces[best]);
+    std::swap(ends[i], ends[best]);
     if (reverse) {
       std::reverse(pieces[i].points.begin(), pieces[i].points.end());
       pieces[i].reversed = !pieces[i].reversed;

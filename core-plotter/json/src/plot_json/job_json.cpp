@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "plot_json/direct_records.hpp"
+
 namespace zeft::plotter::json {
 
 namespace {
@@ -144,12 +146,15 @@ JsonRead<CalibrationRecord> read_calibration_record(const Json& value) {
 }
 
 JsonRead<PlotJob> plot_job_from_text(std::string_view text) {
+  // The plain road first; every other text, refusals included, the strict way.
+  if (auto direct = read_plot_job_direct(text)) return std::move(*direct);
   auto value = parse_strict(text);
   if (!value) return std::unexpected(value.error());
   return read_plot_job(*value);
 }
 
 JsonRead<CalibrationRecord> calibration_record_from_text(std::string_view text) {
+  if (auto direct = read_calibration_record_direct(text)) return std::move(*direct);
   auto value = parse_strict(text);
   if (!value) return std::unexpected(value.error());
   return read_calibration_record(*value);
