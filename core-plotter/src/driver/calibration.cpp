@@ -152,8 +152,9 @@ std::expected<std::vector<std::string>, std::string> apply_calibration(
     if (measured > 0) {
       estimates.push_back(asked * static_cast<double>(P) / measured);
     } else {
+      // A shop writes zero as "0" whatever sign its keypad gave it.
       notes.push_back(fmt::format("the edge {} was recorded as {} in and was ignored", name,
-                                  plain_decimal(measured)));
+                                  plain_decimal(measured == 0 ? 0.0 : measured)));
     }
   }
   std::uint32_t N = P;
