@@ -53,6 +53,11 @@ std::string join_notes(const std::vector<std::string>& notes) {
 
 }  // namespace
 
+std::optional<std::string> unknown_calibration_schema(const CalibrationRecord& record) {
+  if (record.schema == calibration_schema) return std::nullopt;
+  return fmt::format("calibration schema {} is not one this build knows", record.schema);
+}
+
 std::string_view calibration_file_header() {
   return "# Written by ZEFT Software when this shop cut the calibration square.\n"
          "#\n"
