@@ -7,6 +7,8 @@
 #include <limits>
 #include <utility>
 
+#include "text/utf8_lossy.hpp"
+
 namespace zeft::plotter::toml {
 
 const Value* Value::find(std::string_view key) const {
@@ -841,17 +843,19 @@ std::string render_positioned(std::string_view text, Span span, std::string_view
   if (line_end == std::string_view::npos) line_end = text.size();
   std::size_t shown_end = line_end;
   if (shown_end > line_start && text[shown_end - 1] == '\r') --shown_end;
-  std::string_view line = text.substr(line_start, shown_end - line_start);
-  std::size_t column = count_chars(text.substr(line_start, begin - line_start)) + 1;
+  // The line is shown as text: a byte that is not UTF-8 (the refusal of
+  // such a file points at one) reads as U+FFFD and counts as one column.
+  const std::string line = utf8_lossy(text.substr(line_start, shown_end - line_start));
+  std::size_t column = count_chars(utf8_lossy(text.substr(line_start, begin - line_start))) + 1;
   std::size_t span_end = std::min(std::max(span.end, begin), shown_end);
-  std::size_t carets = span_end > begin ? count_chars(text.substr(begin, span_end - begin)) : 0;
+  std::size_t carets = span_end > begin ? count_chars(utf8_lossy(text.substr(begin, span_end - begin))) : 0;
   if (carets == 0) carets = 1;
 
   std::string digits = fmt::format("{}", line_no);
   std::string pad(digits.size() + 1, ' ');
   std::string out = fmt::format("TOML parse error at line {}, column {}\n", line_no, column);
   out += pad + "|\n";
-  out += digits + " | " + std::string(line) + "\n";
+  out += digits + " | " + line + "\n";
   out += pad + "|" + std::string(column, ' ') + std::string(carets, '^') + "\n";
   out += message;
   out += "\n";

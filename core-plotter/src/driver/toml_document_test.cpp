@@ -124,17 +124,30 @@ TEST(TomlDocument, MalformedTextIsRefusedAtItsPlace) {
 }
 
 TEST(TomlDocument, RenderedFrame) {
-  EXPECT_EQ(render_positioned("a = 1\nbb = 'x'\n", Span{6, 8}, "why"),
-            "TOML parse error at line 2, column 1\n"
-            "  |\n"
-            "2 | bb = 'x'\n"
-            "  | ^^\n"
-            "why\n");
-  // Carets never run past the end of the line, and there is always one.
-  EXPECT_EQ(render_positioned("k = [\n1]\n", Span{4, 9}, "m"),
-            "TOML parse error at line 1, column 5\n  |\n1 | k = [\n  |     ^\nm\n");
-  EXPECT_EQ(render_positioned("k = 1", Span{5, 5}, "m"),
-            "TOML parse error at line 1, column 6\n  |\n1 | k = 1\n  |      ^\nm\n");
+  struct Case {
+    const char* what;
+    std::string text;
+    Span span;
+    std::string frame;
+  };
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::vector<Case> cases = {
+      {"second line", "a = 1\nbb = 'x'\n", Span{6, 8},
+       "TOML parse error at line 2, column 1\n  |\n2 | bb = 'x'\n  | ^^\nwhy\n"},
+      // Carets never run past the end of the line, and there is always one.
+      {"span past the line", "k = [\n1]\n", Span{4, 9},
+       "TOML parse error at line 1, column 5\n  |\n1 | k = [\n  |     ^\nwhy\n"},
+      {"at the end of the text", "k = 1", Span{5, 5},
+       "TOML parse error at line 1, column 6\n  |\n1 | k = 1\n  |      ^\nwhy\n"},
+      // A line that is not UTF-8 is shown as text, each bad sequence one column.
+      {"Latin-1 byte in a comment", "# caf\xE9 \xC3\xA9\nk = 1\n", Span{5, 6},
+       "TOML parse error at line 1, column 6\n  |\n1 | # caf" + fffd + " \xC3\xA9\n  |      ^\nwhy\n"},
+      {"cut sequence after a bad byte", "k = '\x80\xE2\x82'", Span{5, 6},
+       "TOML parse error at line 1, column 6\n  |\n1 | k = '" + fffd + fffd + "'\n  |      ^\nwhy\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(render_positioned(c.text, c.span, "why"), c.frame) << c.what;
+  }
 }
 
 }  // namespace
