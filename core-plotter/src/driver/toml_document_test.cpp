@@ -1,8 +1,10 @@
 #include "driver/toml_document.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 
 namespace zeft::plotter::toml {
 namespace {
@@ -92,6 +94,41 @@ TEST(TomlDocument, RedefinitionsAreDuplicateKeys) {
   EXPECT_TRUE(parse("[fruit]\napple.color = 'red'\n[fruit.apple.texture]\nsmooth = true\n"));
   EXPECT_TRUE(parse("[[s]]\nk = 1\n[[s]]\nk = 2\n[s.sub]\nq = 1\n"));
   EXPECT_TRUE(parse("[a.b]\nx = 1\n[a]\ny = 2\n"));
+}
+
+TEST(TomlDocument, ATableOfManyKeysIsReadInLinearTime) {
+  // 100,000 keys (about 1.5 MB), the first given again at the end.
+  struct Case {
+    const char* header;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"", "duplicate key `key_000000` in document root"},
+      {"[limits.extra]\n", "duplicate key `key_000000` in table `limits.extra`"},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.header;
+    for (int i = 0; i < 100'000; ++i) text += fmt::format("key_{:06} = {}\n", i, i);
+    auto whole = parse(text);
+    ASSERT_TRUE(whole) << c.header;
+    const Value& table = c.header[0] != '\0' ? *whole->find("limits")->find("extra") : *whole;
+    ASSERT_EQ(table.entries.size(), 100'000u);
+    EXPECT_EQ(table.find("key_099999")->integer, 99'999);
+    EXPECT_EQ(table.entries[1].key, "key_000001");
+    EXPECT_EQ(table.find("key_100000"), nullptr);
+
+    // Timed in processor time, so that a busy machine does not decide it;
+    // one pass over every key was quadratic and took seconds.
+    const std::size_t again = text.size();
+    text += "key_000000 = 1\n";
+    const std::clock_t start = std::clock();
+    auto doc = parse(text);
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    ASSERT_FALSE(doc) << c.header;
+    EXPECT_EQ(doc.error().message, c.message);
+    EXPECT_EQ(doc.error().span, (Span{again, again + 10}));
+    EXPECT_LT(seconds, 0.5) << c.header;
+  }
 }
 
 TEST(TomlDocument, MalformedTextIsRefusedAtItsPlace) {
