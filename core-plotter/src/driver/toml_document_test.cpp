@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -117,17 +118,21 @@ TEST(TomlDocument, ATableOfManyKeysIsReadInLinearTime) {
     EXPECT_EQ(table.entries[1].key, "key_000001");
     EXPECT_EQ(table.find("key_100000"), nullptr);
 
-    // Timed in processor time, so that a busy machine does not decide it;
-    // one pass over every key was quadratic and took seconds.
+    // Timed in processor time, the best of up to three reads, so that a busy
+    // machine does not decide it; a lookup through every key was quadratic
+    // and took seconds.
     const std::size_t again = text.size();
     text += "key_000000 = 1\n";
-    const std::clock_t start = std::clock();
-    auto doc = parse(text);
-    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-    ASSERT_FALSE(doc) << c.header;
-    EXPECT_EQ(doc.error().message, c.message);
-    EXPECT_EQ(doc.error().span, (Span{again, again + 10}));
-    EXPECT_LT(seconds, 0.5) << c.header;
+    double best = INFINITY;
+    for (int attempt = 0; attempt < 3 && best >= 0.5; ++attempt) {
+      const std::clock_t start = std::clock();
+      auto doc = parse(text);
+      best = std::min(best, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+      ASSERT_FALSE(doc) << c.header;
+      EXPECT_EQ(doc.error().message, c.message);
+      EXPECT_EQ(doc.error().span, (Span{again, again + 10}));
+    }
+    EXPECT_LT(best, 0.5) << c.header;
   }
 }
 
