@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD := build
 
-.PHONY: run test bench bootstrap ui native
+.PHONY: run test bench fuzz bootstrap ui native
 
 bootstrap:
 	@scripts/bootstrap
@@ -22,3 +22,7 @@ test: native
 
 bench: native
 	@if [ -x scripts/run-bench ]; then scripts/run-bench; else echo "no benchmarks yet"; fi
+
+# The native readers under libFuzzer (not part of `make test`); FUZZ_SECONDS per target.
+fuzz:
+	@scripts/run-fuzz

@@ -32,6 +32,13 @@ out=$("$plotc" check "$work/bad.toml"); status=$?
 [ $status -eq 1 ] || fail "a bad driver must be refused (status $status)"
 grep -q '"code": "ZEFT_PLOT_DRIVER_INVALID"' <<<"$out" || fail "bad driver: $out"
 
+# A byte that is not UTF-8, even in a comment, is a refusal shown as text.
+{ printf '# f\xfcr Folie\n'; cat "$data/golden_hpgl.toml"; } >"$work/latin1.toml"
+out=$("$plotc" check "$work/latin1.toml"); status=$?
+[ $status -eq 1 ] || fail "a driver that is not UTF-8 must be refused (status $status)"
+grep -q '"code": "ZEFT_PLOT_DRIVER_INVALID"' <<<"$out" || fail "latin-1 driver: $out"
+grep -q 'invalid UTF-8' <<<"$out" || fail "latin-1 driver message: $out"
+
 out=$("$plotc" simulate "$data/golden_hpgl.toml" "$data/square_job.json") || fail "simulate: $out"
 grep -q '"findings": \[\]' <<<"$out" || fail "simulate findings: $out"
 grep -q '"passed": true' <<<"$out" || fail "simulate passed: $out"

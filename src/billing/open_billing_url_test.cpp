@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <nlohmann/json.hpp>
+
 #include "config/build_settings.hpp"
 #include "test_support/direct_call.hpp"
 #include "test_support/log_capture.hpp"
@@ -9,59 +12,33 @@
 
 using namespace zeft;
 
+// The table the window's own check reads too (ui/foundation/shell.test.ts).
+nlohmann::json billing_url_cases() {
+  std::ifstream in(std::string(ZEFT_TEST_FIXTURES) + "/billing_urls.json");
+  return nlohmann::json::parse(in);
+}
+
 TEST(BillingUrl, RefusalsInTheirOrder) {
-  const std::string host = "pay.example.ru";
-  struct Case {
-    std::string url;
-    std::string text;
-  };
-  const std::string not_url = "ZEFT_BAD_INPUT: that is not a URL";
-  for (const auto& c : std::vector<Case>{
-           {"", not_url},
-           {"pay.example.ru/checkout", not_url},
-           {"https://pay.example.ru/a b", not_url},
-           {"https://pay.example.ru\\@evil.example/", not_url},
-           {"https://pay.example.ru/\x01", not_url},
-           {"https://pay.example.ru/\n", not_url},
-           {" https://pay.example.ru/", not_url},
-           {"https://pay.example.ru:99999/", not_url},
-           {"http://user:pw@pay.example.ru:8443/", "ZEFT_BAD_INPUT: only https pages can be opened"},
-           {"javascript:alert(1)", "ZEFT_BAD_INPUT: only https pages can be opened"},
-           {"https:pay.example.ru/checkout", not_url},
-           {"file:///etc/passwd", "ZEFT_BAD_INPUT: only https pages can be opened"},
-           {"https://user:pw@other.example:8443/", "ZEFT_BAD_INPUT: a payment page carries no credentials"},
-           {"https://user:@pay.example.ru/", "ZEFT_BAD_INPUT: a payment page carries no credentials"},
-           {"https://:pw@pay.example.ru/", "ZEFT_BAD_INPUT: a payment page carries no credentials"},
-           {"https://pay.example.ru:8443/checkout", "ZEFT_BAD_INPUT: a payment page is on the standard port"},
-           {"https:///checkout", "ZEFT_BAD_INPUT: that URL names no host"},
-           {"https://evil.example/checkout",
-            "ZEFT_BAD_INPUT: evil.example is not the ЮKassa payment page; this can only open pay.example.ru"},
-           {"https://pay.example.ru.evil.example/",
-            "ZEFT_BAD_INPUT: pay.example.ru.evil.example is not the ЮKassa payment page; this can only open pay.example.ru"},
-           {"https://EVIL.example/", "ZEFT_BAD_INPUT: evil.example is not the ЮKassa payment page; this can only open pay.example.ru"},
-       }) {
-    auto r = billing::check_billing_url(c.url, host);
-    ASSERT_FALSE(r) << c.url;
-    EXPECT_EQ(r.error(), c.text) << c.url;
+  const auto cases = billing_url_cases();
+  const std::string host = cases["host"];
+  ASSERT_FALSE(cases["refused"].empty());
+  for (const auto& c : cases["refused"]) {
+    const std::string url = c["url"];
+    auto r = billing::check_billing_url(url, host);
+    ASSERT_FALSE(r) << url;
+    EXPECT_EQ(r.error(), c["refusal"].get<std::string>()) << url;
   }
 }
 
 TEST(BillingUrl, AcceptedAddressesAreReserialised) {
-  const std::string host = "pay.example.ru";
-  struct Case {
-    std::string url;
-    std::string opened;
-  };
-  for (const auto& c : std::vector<Case>{
-           {"https://pay.example.ru/checkout?orderId=1&t=x", "https://pay.example.ru/checkout?orderId=1&t=x"},
-           {"https://pay.example.ru:443/checkout", "https://pay.example.ru/checkout"},
-           {"HTTPS://PAY.Example.RU/c", "https://pay.example.ru/c"},
-           {"https://pay.example.ru", "https://pay.example.ru/"},
-           {"https://pay.example.ru/a/../b?q=\"x\"", "https://pay.example.ru/b?q=%22x%22"},
-       }) {
-    auto r = billing::check_billing_url(c.url, host);
-    ASSERT_TRUE(r) << c.url << ": " << r.error();
-    EXPECT_EQ(r->address, c.opened);
+  const auto cases = billing_url_cases();
+  const std::string host = cases["host"];
+  ASSERT_FALSE(cases["opened"].empty());
+  for (const auto& c : cases["opened"]) {
+    const std::string url = c["url"];
+    auto r = billing::check_billing_url(url, host);
+    ASSERT_TRUE(r) << url << ": " << r.error();
+    EXPECT_EQ(r->address, c["address"].get<std::string>()) << url;
     EXPECT_EQ(r->host, host);
   }
 }

@@ -48,7 +48,12 @@ class RotatingFileSink final : public spdlog::sinks::base_sink<std::mutex> {
     std::lock_guard lock(mutex_);
     path_ = options_.dir / options_.file_name;
     if (auto r = open_file(); !r) return r;
-    if (size_ >= options_.limit_bytes) rotate();
+    // Files rotated by earlier runs count too: a start keeps only the newest.
+    if (size_ >= options_.limit_bytes) {
+      rotate();
+    } else {
+      remove_oldest_rotated(options_.keep);
+    }
     if (!file_) return std::unexpected(fmt::format("{} could not be opened", path_.string()));
     return {};
   }
@@ -88,15 +93,17 @@ class RotatingFileSink final : public spdlog::sinks::base_sink<std::mutex> {
     return options_.clock ? options_.clock() : std::chrono::system_clock::now();
   }
 
-  void rotate() {
-    if (file_) {
-      std::fclose(file_);
-      file_ = nullptr;
-    }
+  std::string rotated_prefix() const {
     const std::string stem = options_.file_name.size() > 4 && options_.file_name.ends_with(".log")
                                  ? options_.file_name.substr(0, options_.file_name.size() - 4)
                                  : options_.file_name;
-    const std::string prefix = stem + "_";
+    return stem + "_";
+  }
+
+  // Deletes the rotated files beyond the newest `keep`, oldest first by the
+  // time in their names.
+  void remove_oldest_rotated(std::size_t keep) {
+    const std::string prefix = rotated_prefix();
     std::vector<std::string> rotated;
     std::error_code ec;
     for (fs::directory_iterator it(options_.dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -110,10 +117,20 @@ class RotatingFileSink final : public spdlog::sinks::base_sink<std::mutex> {
       return a.substr(prefix.size(), a.size() - prefix.size() - 4) <
              b.substr(prefix.size(), b.size() - prefix.size() - 4);
     });
-    const std::size_t keep_before = options_.keep > 0 ? options_.keep - 1 : 0;
-    for (std::size_t i = 0; i + keep_before < rotated.size(); ++i) {
+    for (std::size_t i = 0; i + keep < rotated.size(); ++i) {
       fs::remove(options_.dir / rotated[i], ec);
     }
+  }
+
+  void rotate() {
+    if (file_) {
+      std::fclose(file_);
+      file_ = nullptr;
+    }
+    // Room for the file this rotation sets aside.
+    remove_oldest_rotated(options_.keep > 0 ? options_.keep - 1 : 0);
+    const std::string prefix = rotated_prefix();
+    std::error_code ec;
     fs::path target = options_.dir / (prefix + utc_stamp(now(), "%Y-%m-%d_%H-%M-%S") + ".log");
     if (fs::exists(target, ec)) {
       // Never overwrite an earlier set-aside copy: ".bak", then ".bak.1", ".bak.2", ...

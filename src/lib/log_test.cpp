@@ -136,6 +136,43 @@ TEST_F(LogTest, FileAtTheLimitRotatesAtStart) {
   EXPECT_TRUE(fs::exists(tmp.path() / "logs" / "ZEFT Software_2025-03-04_10-15-02.log"));
 }
 
+TEST_F(LogTest, AStartKeepsOnlyTheFiveNewestRotatedFiles) {
+  struct Case {
+    const char* what;
+    std::size_t current_bytes;  // the current file as the last run left it
+    std::vector<std::string> kept;
+  };
+  const std::vector<Case> cases = {
+      {"current file below the limit", 10,
+       {"ZEFT Software_2025-03-01_00-00-03.log", "ZEFT Software_2025-03-01_00-00-04.log",
+        "ZEFT Software_2025-03-01_00-00-05.log", "ZEFT Software_2025-03-01_00-00-06.log",
+        "ZEFT Software_2025-03-01_00-00-07.log"}},
+      {"current file at the limit", 2'000'000,
+       {"ZEFT Software_2025-03-01_00-00-04.log", "ZEFT Software_2025-03-01_00-00-05.log",
+        "ZEFT Software_2025-03-01_00-00-06.log", "ZEFT Software_2025-03-01_00-00-07.log",
+        "ZEFT Software_2025-03-04_10-15-02.log"}},
+  };
+  for (const auto& c : cases) {
+    const fs::path dir = tmp.path() / "logs";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // Written newest first, so that neither the directory's order nor the
+    // files' own times decide which go.
+    for (int i = 7; i >= 1; --i) {
+      std::ofstream(dir / fmt::format("ZEFT Software_2025-03-01_00-00-0{}.log", i)) << i;
+    }
+    std::ofstream(dir / "ZEFT Software.log", std::ios::binary) << std::string(c.current_bytes, 'a');
+    std::ofstream(dir / "notes.txt") << "not a log";
+    ASSERT_TRUE(zeft::log::init(options([] { return example_time(); }))) << c.what;
+    zeft::log::shutdown();
+    std::vector<std::string> expected = c.kept;
+    expected.push_back("ZEFT Software.log");
+    expected.push_back("notes.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(dir), expected) << c.what;
+  }
+}
+
 TEST_F(LogTest, SevenRotationsKeepTheFiveNewest) {
   auto now = std::make_shared<system_clock::time_point>(example_time());
   auto o = options([now] { return *now; });

@@ -153,8 +153,8 @@ void lay_calibration(DriverCatalogueEntry& e, const fs::path& dir) {
   std::optional<std::string> unreadable;
   if (!record) {
     unreadable = fmt::format("this calibration file could not be read: {}", record.error());
-  } else if (record->schema != 1) {
-    unreadable = fmt::format("calibration schema {} is not one this build knows", record->schema);
+  } else {
+    unreadable = plotter::unknown_calibration_schema(*record);
   }
   if (unreadable) {
     log::warn(log_target, "plot: {} — {}", path_text(path), *unreadable);

@@ -139,6 +139,25 @@ TEST_F(Catalogue, InvalidFilesKeepTheirPlaceAndProblem) {
   EXPECT_EQ(found.error(), *c[1].problem);
 }
 
+TEST_F(Catalogue, AFileThatIsNotUtf8IsOneEntryWithItsProblem) {
+  folders.install("a.toml", hpgl_driver("a").text());
+  folders.install("l.toml", "# Schneidplotter f\xFCr Folie\n" + hpgl_driver("l").text());
+  folders.install("z.toml", hpgl_driver("z").text());
+  auto c = load();
+  EXPECT_EQ(ids(c), (std::vector<std::string>{"a/shop", "l/shop", "z/shop"}));
+  ASSERT_TRUE(c[1].problem);
+  EXPECT_EQ(c[1].problem->message,
+            "the driver file does not parse: TOML parse error at line 1, column 19\n"
+            "  |\n"
+            "1 | # Schneidplotter f\xEF\xBF\xBDr Folie\n"
+            "  |                   ^\n"
+            "invalid UTF-8\n");
+  // The list as the window receives it.
+  Json all = Json::array();
+  for (const auto& e : c) all.push_back(e.summary());
+  EXPECT_NO_THROW(all.dump());
+}
+
 TEST_F(Catalogue, DuplicateShippedIdsBothStayAndTheFirstDecides) {
   folders.ship("a1.toml", hpgl_driver("a", 1).text());
   folders.ship("a2.toml", hpgl_driver("a", 2).text());

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <unistd.h>
 
 namespace zeft::plot {
@@ -51,9 +52,16 @@ std::expected<std::string, std::string> read_file_text(const fs::path& path) {
   return out;
 }
 
-std::expected<void, std::string> write_file(const fs::path& path, std::string_view text) {
+namespace {
+
+std::string errno_text(int e) { return std::string(std::strerror(e)); }
+
+// Writes `text` to `path` (created, or emptied first); with `sync`, flushes it
+// to the disk before closing.
+std::expected<void, std::string> write_whole(const fs::path& path, std::string_view text,
+                                             const std::function<int(int)>& sync) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
+  if (fd < 0) return std::unexpected(errno_text(errno));
   std::size_t done = 0;
   while (done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -61,18 +69,42 @@ std::expected<void, std::string> write_file(const fs::path& path, std::string_vi
       if (errno == EINTR) continue;
       int e = errno;
       ::close(fd);
-      return std::unexpected(std::string(std::strerror(e)));
+      return std::unexpected(errno_text(e));
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0) return std::unexpected(std::string(std::strerror(errno)));
+  if (sync && sync(fd) != 0) {
+    int e = errno;
+    ::close(fd);
+    return std::unexpected(errno_text(e));
+  }
+  if (::close(fd) != 0) return std::unexpected(errno_text(errno));
   return {};
 }
 
-std::expected<void, std::string> write_file_replacing(const fs::path& path, std::string_view text) {
+// Flushes the folder's entry list, so that a rename in it survives a power loss.
+std::expected<void, std::string> sync_folder(const fs::path& dir, const std::function<int(int)>& sync) {
+  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(errno_text(errno));
+  int r = sync(fd);
+  int e = errno;
+  ::close(fd);
+  if (r != 0) return std::unexpected(errno_text(e));
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> write_file(const fs::path& path, std::string_view text) {
+  return write_whole(path, text, nullptr);
+}
+
+std::expected<void, std::string> write_file_replacing(const fs::path& path, std::string_view text,
+                                                      const FileSync& file_sync) {
+  const std::function<int(int)> sync = file_sync ? file_sync : [](int fd) { return ::fsync(fd); };
   fs::path tmp = path;
   tmp += ".tmp";
-  auto written = write_file(tmp, text);
+  auto written = write_whole(tmp, text, sync);
   std::error_code ec;
   if (written) fs::rename(tmp, path, ec);
   if (!written || ec) {
@@ -80,7 +112,9 @@ std::expected<void, std::string> write_file_replacing(const fs::path& path, std:
     fs::remove(tmp, ignored);
     return std::unexpected(written ? ec.message() : written.error());
   }
-  return {};
+  // The new name is in place; until the folder reaches the disk a power loss
+  // may still bring back the old file (never an empty one).
+  return sync_folder(path.parent_path(), sync);
 }
 
 }  // namespace zeft::plot

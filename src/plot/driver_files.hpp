@@ -4,6 +4,7 @@
 // so no id read from a file can name a place outside that folder.
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,8 +30,15 @@ std::expected<std::string, std::string> read_file_text(const std::filesystem::pa
 // Writes `text` to `path` (created, or emptied first).
 std::expected<void, std::string> write_file(const std::filesystem::path& path, std::string_view text);
 
-// Writes `text` to "{path}.tmp" and renames it over `path`; on failure the
-// temporary file is removed and the failure described.
-std::expected<void, std::string> write_file_replacing(const std::filesystem::path& path, std::string_view text);
+// How a file or folder is flushed to the disk: 0, or -1 with errno set.
+// Empty: fsync(2). Tests replace it to watch or fail the flushes.
+using FileSync = std::function<int(int fd)>;
+
+// Writes `text` to "{path}.tmp", flushes it to the disk, renames it over `path`
+// and flushes the folder, so that a power loss leaves the old file or the new
+// one, never an empty one; on failure the temporary file is removed and the
+// failure described.
+std::expected<void, std::string> write_file_replacing(const std::filesystem::path& path, std::string_view text,
+                                                      const FileSync& sync = {});
 
 }  // namespace zeft::plot

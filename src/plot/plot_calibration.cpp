@@ -138,6 +138,10 @@ std::expected<std::vector<std::string>, CommandError> plot_apply_calibration(con
         "are only taken for a square this application actually sent."));
   }
 
+  // A record the next catalogue load would refuse is never stored.
+  if (auto unknown = plotter::unknown_calibration_schema(record)) {
+    return std::unexpected(command_error_with_subject(code_calibration_refused, driver.id, *unknown));
+  }
   auto notes = plotter::apply_calibration(driver, record);
   if (!notes) return std::unexpected(command_error_with_subject(code_calibration_refused, driver.id, notes.error()));
 

@@ -205,21 +205,36 @@ TEST_F(Calibration, TheMarkerDecidesWhetherMeasurementsAreTaken) {
   EXPECT_EQ(missing.value, Json("invalid args `record` for command `plot_apply_calibration`: missing field `driver_revision`"));
 }
 
-TEST_F(Calibration, ImpossibleScalesAreRefusedAndChangeNothing) {
+TEST_F(Calibration, RefusedRecordsChangeNothing) {
   write(marker("cal-x"), "cal-x\n3\nabc\n");
-  for (auto [feed, across] : {std::pair{1e300, 1e300}, std::pair{1e-300, 6.0}}) {
-    auto a = apply(record("cal-x", feed, across));
-    EXPECT_EQ(a.exit, 1);
-    EXPECT_EQ(a.value["code"], "ZEFT_PLOT_CALIBRATION_REFUSED") << a.value.dump();
-    EXPECT_EQ(a.value["subject"], "cal-x");
+  Json other_schema = record("cal-x", 10, 6);
+  other_schema["schema"] = 2;
+  const std::string impossible = "plotter units per inch, which cannot be right — measure both edges again.";
+  struct Case {
+    const char* what;
+    Json rec;
+    std::string starts;    // the message begins with this
+    std::string contains;  // and holds this
+  };
+  const std::vector<Case> cases = {
+      {"scale at the top of its range", record("cal-x", 1e300, 1e300), "the square did not settle this machine: ",
+       impossible},
+      {"scale of zero", record("cal-x", 1e-300, 6.0), "the square did not settle this machine: ", impossible},
+      // The catalogue would refuse this file at every later load.
+      {"record of another schema", other_schema, "calibration schema 2 is not one this build knows", ""},
+  };
+  for (const auto& c : cases) {
+    auto a = apply(c.rec);
+    EXPECT_EQ(a.exit, 1) << c.what;
+    EXPECT_EQ(a.value["code"], "ZEFT_PLOT_CALIBRATION_REFUSED") << c.what << ": " << a.value.dump();
+    EXPECT_EQ(a.value["subject"], "cal-x") << c.what;
     const std::string message = a.value["message"];
-    EXPECT_EQ(message.rfind("the square did not settle this machine: ", 0), 0u) << message;
-    EXPECT_NE(message.find("plotter units per inch, which cannot be right — measure both edges again."),
-              std::string::npos)
-        << message;
+    EXPECT_EQ(message.rfind(c.starts, 0), 0u) << c.what << ": " << message;
+    EXPECT_NE(message.find(c.contains), std::string::npos) << c.what << ": " << message;
+    EXPECT_EQ(read(marker("cal-x")), "cal-x\n3\nabc\n") << c.what;
+    EXPECT_FALSE(fs::exists(installed() / "cal-x.calibration.toml")) << c.what;
+    EXPECT_EQ(plot_log("calibrated by this shop"), std::vector<std::string>{}) << c.what;
   }
-  EXPECT_EQ(read(marker("cal-x")), "cal-x\n3\nabc\n");
-  EXPECT_FALSE(fs::exists(installed() / "cal-x.calibration.toml"));
   EXPECT_EQ(driver_summary("cal-x")["status"], "untested");
 }
 

@@ -89,6 +89,11 @@ class PtyPair {
   }
   bool ok() const { return master_ >= 0 && keep_ >= 0; }
   int master() const { return master_; }
+  // Hangs the line up: writes on the slave side fail from now on.
+  void close_master() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
   int kept_slave() const { return keep_; }
   const std::string& slave_path() const { return slave_path_; }
 

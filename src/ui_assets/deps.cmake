@@ -18,12 +18,21 @@ add_executable(zeft_embed_ui ${CMAKE_CURRENT_LIST_DIR}/embed_ui_tool.cc)
 target_include_directories(zeft_embed_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(zeft_embed_ui PRIVATE PkgConfig::ZEFT_BROTLI_ENC OpenSSL::Crypto)
 
+# The UI build rewrites every file of dist/: the table follows a digest of
+# their content, rewritten only when it changed, not their times.
+set(ZEFT_UI_DIGEST ${CMAKE_BINARY_DIR}/generated/ui_assets/dist.sha256)
+add_custom_command(
+  OUTPUT ${ZEFT_UI_DIGEST}
+  COMMAND ${CMAKE_COMMAND} -DDIST=${ZEFT_UI_DIST} -DSTAMP=${ZEFT_UI_DIGEST} -P ${CMAKE_CURRENT_LIST_DIR}/dist_digest.cmake
+  DEPENDS ${ZEFT_UI_FILES} ${CMAKE_CURRENT_LIST_DIR}/dist_digest.cmake
+  COMMENT "Checking whether dist/ changed"
+  VERBATIM)
 set(ZEFT_UI_TABLE ${CMAKE_BINARY_DIR}/generated/ui_assets/embedded_ui_table.cpp)
 add_custom_command(
   OUTPUT ${ZEFT_UI_TABLE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated/ui_assets
   COMMAND zeft_embed_ui ${ZEFT_UI_TABLE} ${ZEFT_UI_DIST}
-  DEPENDS zeft_embed_ui ${ZEFT_UI_FILES}
+  DEPENDS zeft_embed_ui ${ZEFT_UI_DIGEST}
   COMMENT "Compressing dist/ into the embedded user interface"
   VERBATIM)
 target_sources(zeft_cutter_lib PRIVATE ${ZEFT_UI_TABLE})
@@ -35,3 +44,10 @@ add_test(NAME ui_assets.generator_refuses_missing_or_empty_dist
          COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:zeft_embed_ui>
                  -DWORK=${CMAKE_CURRENT_BINARY_DIR}/embed_tool_check -P ${CMAKE_CURRENT_LIST_DIR}/embed_tool_check.cmake)
 set_tests_properties(ui_assets.generator_refuses_missing_or_empty_dist PROPERTIES LABELS ui_assets)
+
+add_test(NAME ui_assets.table_follows_the_content_of_dist
+         COMMAND ${CMAKE_COMMAND} -DSCRIPT=${CMAKE_CURRENT_LIST_DIR}/dist_digest.cmake
+                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/dist_digest_check -DBUILD=${CMAKE_BINARY_DIR}
+                 -DTABLE=${ZEFT_UI_TABLE} -DDIGEST=${ZEFT_UI_DIGEST} -DNINJA=${CMAKE_MAKE_PROGRAM}
+                 -DGENERATOR=${CMAKE_GENERATOR} -P ${CMAKE_CURRENT_LIST_DIR}/dist_digest_check.cmake)
+set_tests_properties(ui_assets.table_follows_the_content_of_dist PROPERTIES LABELS ui_assets)

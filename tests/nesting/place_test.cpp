@@ -109,10 +109,26 @@ TEST(Place, LargestFirstEqualAreasInRequestOrderTooLargeUnplaced) {
 }
 
 TEST(Place, AHugeBlankAnswersQuicklyAndRefusalsComeInOrder) {
-  const auto start = std::chrono::steady_clock::now();
-  const PlaceReply r = placed_ok(blank(1e30f, 10, {{"p", rect(0, 0, 2, 2), {}, 1}}, {rect(0, 0, 3, 3)}));
-  EXPECT_EQ(r.placements.size(), 1u);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  struct Huge {
+    const char* what;
+    PlaceRequest request;
+    std::vector<std::string> unplaced;
+  };
+  const Huge huge[] = {
+      {"beside an obstacle", blank(1e30f, 10, {{"p", rect(0, 0, 2, 2), {}, 1}}, {rect(0, 0, 3, 3)}), {}},
+      // No spot anywhere (it touches both edges): the search ends at the
+      // engine strip's end, not after 2^31 columns of the requested length.
+      {"as wide as the blank", blank(1e30f, 10, {{"w", rect(0, 0, 10, 10), {}, 1}}), {"w"}},
+      {"as wide as the blank, beside an obstacle",
+       blank(1e30f, 10, {{"w", rect(0, 0, 10, 10), {}, 1}}, {rect(0, 0, 3, 3)}), {"w"}},
+  };
+  for (const Huge& c : huge) {
+    const auto start = std::chrono::steady_clock::now();
+    const PlaceReply r = placed_ok(c.request);
+    EXPECT_EQ(r.unplaced, c.unplaced) << c.what;
+    EXPECT_EQ(r.placements.size(), c.request.parts.size() - c.unplaced.size()) << c.what;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.what;
+  }
 
   struct Case {
     PlaceRequest request;

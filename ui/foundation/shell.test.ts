@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import billingUrls from "../../tests/fixtures/billing_urls.json";
 import { toZeftError } from "./errors";
 import { clearHooks, installFakeShell, type FakeShell } from "./testing/fakeShell";
 
@@ -49,13 +50,22 @@ describe("outside the desktop shell", () => {
     expect(toZeftError(err).message).toBe("ZEFT_UNAVAILABLE: remote access needs the desktop app");
   });
 
-  it("opens the remote-desk download page and an allowed payment page in new tabs", async () => {
+  it("opens the remote-desk download page and an allowed payment page, re-written as checked, in new tabs", async () => {
     await s.openRemoteDeskDownload();
     expect(await s.openBillingUrl("https://YooMoney.ru:443/checkout/payments/v2/contract?orderId=1")).toBeNull();
     expect(openSpy.mock.calls).toEqual([
       ["https://anydesk.com/ru/downloads", "_blank", "noopener,noreferrer"],
-      ["https://YooMoney.ru:443/checkout/payments/v2/contract?orderId=1", "_blank", "noopener,noreferrer"],
+      ["https://yoomoney.ru/checkout/payments/v2/contract?orderId=1", "_blank", "noopener,noreferrer"],
     ]);
+  });
+
+  // The same table drives the native command's tests: both sides agree on every address.
+  it.each(billingUrls.refused)("refuses $url as the native command does", ({ url, refusal }) => {
+    expect(s.checkBillingUrl(url, [billingUrls.host])).toEqual({ refusal });
+  });
+
+  it.each(billingUrls.opened)("opens $url as $address, as the native command does", ({ url, address }) => {
+    expect(s.checkBillingUrl(url, [billingUrls.host])).toEqual({ address, host: billingUrls.host });
   });
 
   it.each([
@@ -64,7 +74,6 @@ describe("outside the desktop shell", () => {
     ["javascript:alert(1)", "ZEFT_BAD_INPUT: only https pages can be opened"],
     ["https://user@yoomoney.ru/checkout", "ZEFT_BAD_INPUT: a payment page carries no credentials"],
     ["https://user:@yoomoney.ru/checkout", "ZEFT_BAD_INPUT: a payment page carries no credentials"],
-    ["https://:@yoomoney.ru/checkout", "ZEFT_BAD_INPUT: a payment page carries no credentials"],
     ["https://yoomoney.ru:8443/checkout", "ZEFT_BAD_INPUT: a payment page is on the standard port"],
     [
       "https://evil.example/yoomoney.ru",

@@ -5,6 +5,7 @@
 // interface runs in a plain browser.
 import { inDesktopShell, invokeCommand } from "./bridge";
 import { billingCheckoutHosts, remoteDeskDownloadUrl } from "./settings";
+import { hasCredentials, parseUrl, serializeUrl } from "./url";
 
 export { inDesktopShell, invokeCommand } from "./bridge";
 
@@ -93,38 +94,43 @@ export async function credentialsClear(): Promise<void> {
   await invokeCommand("credentials_clear");
 }
 
+/** A payment page's address as it is opened, or why it is not. */
+export type BillingUrlCheck = { address: string; host: string } | { refusal: string };
+
 /**
  * The checks the native command makes before it opens a payment page, in the
- * same order and with the same texts; null when the address may be opened.
+ * same order, on the same reading of the address and with the same texts.
  */
-export function billingUrlRefusal(url: string, allowedHosts: readonly string[] = billingCheckoutHosts): string | null {
-  let parsed: URL;
-  try {
-    parsed = new URL(url);
-  } catch {
-    return "ZEFT_BAD_INPUT: that is not a URL";
+export function checkBillingUrl(url: string, allowedHosts: readonly string[] = billingCheckoutHosts): BillingUrlCheck {
+  const parsed = parseUrl(url);
+  if (parsed === null) return { refusal: "ZEFT_BAD_INPUT: that is not a URL" };
+  if (parsed.scheme !== "https") return { refusal: "ZEFT_BAD_INPUT: only https pages can be opened" };
+  if (hasCredentials(parsed)) return { refusal: "ZEFT_BAD_INPUT: a payment page carries no credentials" };
+  if (parsed.port !== null) return { refusal: "ZEFT_BAD_INPUT: a payment page is on the standard port" };
+  if (parsed.host === "") return { refusal: "ZEFT_BAD_INPUT: that URL names no host" };
+  if (!allowedHosts.includes(parsed.host)) {
+    return {
+      refusal: `ZEFT_BAD_INPUT: ${parsed.host} is not the ЮKassa payment page; this can only open ${allowedHosts.join(" or ")}`,
+    };
   }
-  if (parsed.protocol !== "https:") return "ZEFT_BAD_INPUT: only https pages can be opened";
-  // An "@" in the authority means credentials were written, even empty ones.
-  const authority = /^[^:]*:[\\/]*([^/\\?#]*)/.exec(url)?.[1] ?? "";
-  if (parsed.username !== "" || parsed.password !== "" || authority.includes("@")) {
-    return "ZEFT_BAD_INPUT: a payment page carries no credentials";
-  }
-  if (parsed.port !== "" && parsed.port !== "443") return "ZEFT_BAD_INPUT: a payment page is on the standard port";
-  if (parsed.hostname === "") return "ZEFT_BAD_INPUT: that URL names no host";
-  const host = parsed.hostname.toLowerCase();
-  if (!allowedHosts.includes(host)) {
-    return `ZEFT_BAD_INPUT: ${host} is not the ЮKassa payment page; this can only open ${allowedHosts.join(" or ")}`;
-  }
-  return null;
+  return { address: serializeUrl(parsed), host: parsed.host };
 }
 
-/** Opens the payment provider's checkout page; outside the shell in a new tab, after the same checks. */
+/** The refusal of `checkBillingUrl`, or null when the address may be opened. */
+export function billingUrlRefusal(url: string, allowedHosts: readonly string[] = billingCheckoutHosts): string | null {
+  const checked = checkBillingUrl(url, allowedHosts);
+  return "refusal" in checked ? checked.refusal : null;
+}
+
+/**
+ * Opens the payment provider's checkout page; outside the shell in a new tab,
+ * after the same checks, with the address as they re-wrote it.
+ */
 export async function openBillingUrl(url: string): Promise<null> {
   if (inDesktopShell) return invokeCommand<null>("open_billing_url", { url });
-  const refusal = billingUrlRefusal(url);
-  if (refusal !== null) throw new Error(refusal);
-  openTab(url);
+  const checked = checkBillingUrl(url);
+  if ("refusal" in checked) throw new Error(checked.refusal);
+  openTab(checked.address);
   return null;
 }
 

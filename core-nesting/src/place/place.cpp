@@ -50,9 +50,9 @@ struct Found {
 };
 
 // Steps 1 to 4 of one part: the first free spot, or none.
+// `length` is the engine strip's: no spot lies beyond it, however long the blank.
 std::optional<Found> search_part(const colvane::SPProblem& problem, const colvane::Item& item, const Outline& cleaned,
-                                 const PlaceRequest& request, colvane::SimplePolygon& buffer) {
-  const float length = request.roll_length_in;
+                                 const PlaceRequest& request, float length, colvane::SimplePolygon& buffer) {
   const float width = request.roll_width_in;
   const bool high = request.across_from == AcrossFrom::high;
   // 1
@@ -176,8 +176,9 @@ std::expected<PlaceReply, std::string> place(const PlaceRequest& request, std::s
     const RotatedBox b = rotated_bbox(c, 0.0f);
     reach += std::hypot(b.width, b.height) + 0.002f;
   }
+  const float strip_length = std::min(length, reach);
   colvane::SPProblem problem = colvane::SPProblem::create(instance, clock);
-  problem.change_strip_width(std::min(length, reach));
+  problem.change_strip_width(strip_length);
   for (std::size_t i = 0; i < obstacles; ++i) {
     problem.place_item(i, colvane::internal_d_transformation(colvane::DTransformation::empty(),
                                                              instance->items[i].input_shape->pre_transform));
@@ -194,7 +195,7 @@ std::expected<PlaceReply, std::string> place(const PlaceRequest& request, std::s
     const std::size_t item_id = obstacles + p;
     std::optional<Found> found;
     try {
-      found = search_part(problem, instance->items[item_id], cleaned_parts[p], request, buffer);
+      found = search_part(problem, instance->items[item_id], cleaned_parts[p], request, strip_length, buffer);
     } catch (const colvane::BrokenInvariant& e) {
       return std::unexpected(fmt::format("The nesting engine stopped while placing \"{}\" ({}). Nothing has been moved.",
                                          request.parts[p].id, e.message()));

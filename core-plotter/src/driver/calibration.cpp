@@ -53,6 +53,11 @@ std::string join_notes(const std::vector<std::string>& notes) {
 
 }  // namespace
 
+std::optional<std::string> unknown_calibration_schema(const CalibrationRecord& record) {
+  if (record.schema == calibration_schema) return std::nullopt;
+  return fmt::format("calibration schema {} is not one this build knows", record.schema);
+}
+
 std::string_view calibration_file_header() {
   return "# Written by ZEFT Software when this shop cut the calibration square.\n"
          "#\n"
@@ -152,8 +157,9 @@ std::expected<std::vector<std::string>, std::string> apply_calibration(
     if (measured > 0) {
       estimates.push_back(asked * static_cast<double>(P) / measured);
     } else {
+      // A shop writes zero as "0" whatever sign its keypad gave it.
       notes.push_back(fmt::format("the edge {} was recorded as {} in and was ignored", name,
-                                  plain_decimal(measured)));
+                                  plain_decimal(measured == 0 ? 0.0 : measured)));
     }
   }
   std::uint32_t N = P;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,12 @@ struct CalibrationRecord {
   std::string note;
   bool operator==(const CalibrationRecord&) const = default;
 };
+
+// The record layout this build writes and reads.
+inline constexpr std::uint32_t calibration_schema = 1;
+
+// Why a record of another layout is refused, or nothing for one this build knows.
+std::optional<std::string> unknown_calibration_schema(const CalibrationRecord& record);
 
 // The fixed 422-byte comment that opens every calibration file.
 std::string_view calibration_file_header();

@@ -149,11 +149,18 @@ TEST(Calibration, SwappedEdgesExchangeTheFeedAxis) {
 }
 
 TEST(Calibration, IgnoredEdgesAndTheOnePercentBoundary) {
-  Driver one_edge = driver_at(1016);
-  auto a = apply_calibration(one_edge, measured(0, 6));
-  ASSERT_TRUE(a);
-  EXPECT_EQ(*a, std::vector<std::string>{"the edge along the roll was recorded as 0 in and was ignored"});
-  EXPECT_EQ(one_edge.geometry.plu_per_inch, 1016u);
+  // One unusable edge: the note names it, written as a shop would read it.
+  const std::pair<double, const char*> one_edge_cases[] = {
+      {0.0, "the edge along the roll was recorded as 0 in and was ignored"},
+      {-0.0, "the edge along the roll was recorded as 0 in and was ignored"},
+  };
+  for (const auto& [feed, note] : one_edge_cases) {
+    Driver one_edge = driver_at(1016);
+    auto a = apply_calibration(one_edge, measured(feed, 6));
+    ASSERT_TRUE(a) << feed;
+    EXPECT_EQ(*a, std::vector<std::string>{note}) << feed;
+    EXPECT_EQ(one_edge.geometry.plu_per_inch, 1016u) << feed;
+  }
 
   Driver none = driver_at(1016);
   auto b = apply_calibration(none, measured(-1.5, std::numeric_limits<double>::quiet_NaN()));

@@ -7,20 +7,36 @@
 #include <limits>
 #include <utility>
 
+#include "text/utf8_lossy.hpp"
+
 namespace zeft::plotter::toml {
 
-const Value* Value::find(std::string_view key) const {
+const Entry* Value::indexed(std::string_view key) const {
+  if (index_.size() == entries.size()) {
+    auto it = index_.find(key);
+    return it == index_.end() ? nullptr : &entries[it->second];
+  }
+  // Entries put in place without `add`: look through them all.
   for (const Entry& e : entries) {
-    if (e.key == key) return &e.value;
+    if (e.key == key) return &e;
   }
   return nullptr;
 }
 
+const Value* Value::find(std::string_view key) const {
+  const Entry* e = indexed(key);
+  return e == nullptr ? nullptr : &e->value;
+}
+
 Value* Value::find(std::string_view key) {
-  for (Entry& e : entries) {
-    if (e.key == key) return &e.value;
-  }
-  return nullptr;
+  const Entry* e = indexed(key);
+  return e == nullptr ? nullptr : &entries[static_cast<std::size_t>(e - entries.data())].value;
+}
+
+Value& Value::add(Entry entry) {
+  if (index_.size() == entries.size()) index_.emplace(entry.key, entries.size());
+  entries.push_back(std::move(entry));
+  return entries.back().value;
 }
 
 std::string_view kind_word(Kind kind) {
@@ -283,8 +299,7 @@ class Parser {
       if (child == nullptr) {
         Value nt = new_table(parts[i].span);
         nt.dotted_defined = true;
-        t->entries.push_back(Entry{parts[i].name, parts[i].span, std::move(nt)});
-        child = &t->entries.back().value;
+        child = &t->add(Entry{parts[i].name, parts[i].span, std::move(nt)});
       } else if (child->kind != Kind::table || !child->dotted_defined ||
                  (child->is_inline && !in_inline)) {
         duplicate(path, parts[i]);
@@ -296,7 +311,7 @@ class Parser {
     if (t->find(last.name) != nullptr) duplicate(path, last);
     path.push_back(last.name);
     Value v = value(depth + parts.size(), path);
-    t->entries.push_back(Entry{last.name, last.span, std::move(v)});
+    t->add(Entry{last.name, last.span, std::move(v)});
   }
 
   Value* header(Value& root, std::vector<std::string>& current_path) {
@@ -320,8 +335,7 @@ class Parser {
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
       Value* child = t->find(parts[i].name);
       if (child == nullptr) {
-        t->entries.push_back(Entry{parts[i].name, parts[i].span, new_table(parts[i].span)});
-        child = &t->entries.back().value;
+        child = &t->add(Entry{parts[i].name, parts[i].span, new_table(parts[i].span)});
       } else if (child->kind == Kind::table && !child->is_inline) {
         // descend
       } else if (child->kind == Kind::array && child->array_of_tables && !child->is_inline &&
@@ -343,8 +357,7 @@ class Parser {
         arr.span = header_span;
         arr.array_of_tables = true;
         arr.items.push_back(new_table(header_span));
-        t->entries.push_back(Entry{last.name, last.span, std::move(arr)});
-        result = &t->entries.back().value.items.back();
+        result = &t->add(Entry{last.name, last.span, std::move(arr)}).items.back();
       } else if (existing->kind == Kind::array && existing->array_of_tables &&
                  !existing->is_inline) {
         existing->items.push_back(new_table(header_span));
@@ -356,8 +369,7 @@ class Parser {
       if (existing == nullptr) {
         Value nt = new_table(header_span);
         nt.header_defined = true;
-        t->entries.push_back(Entry{last.name, last.span, std::move(nt)});
-        result = &t->entries.back().value;
+        result = &t->add(Entry{last.name, last.span, std::move(nt)});
       } else if (existing->kind == Kind::table && !existing->is_inline &&
                  !existing->header_defined && !existing->dotted_defined) {
         existing->header_defined = true;
@@ -841,17 +853,19 @@ std::string render_positioned(std::string_view text, Span span, std::string_view
   if (line_end == std::string_view::npos) line_end = text.size();
   std::size_t shown_end = line_end;
   if (shown_end > line_start && text[shown_end - 1] == '\r') --shown_end;
-  std::string_view line = text.substr(line_start, shown_end - line_start);
-  std::size_t column = count_chars(text.substr(line_start, begin - line_start)) + 1;
+  // The line is shown as text: a byte that is not UTF-8 (the refusal of
+  // such a file points at one) reads as U+FFFD and counts as one column.
+  const std::string line = utf8_lossy(text.substr(line_start, shown_end - line_start));
+  std::size_t column = count_chars(utf8_lossy(text.substr(line_start, begin - line_start))) + 1;
   std::size_t span_end = std::min(std::max(span.end, begin), shown_end);
-  std::size_t carets = span_end > begin ? count_chars(text.substr(begin, span_end - begin)) : 0;
+  std::size_t carets = span_end > begin ? count_chars(utf8_lossy(text.substr(begin, span_end - begin))) : 0;
   if (carets == 0) carets = 1;
 
   std::string digits = fmt::format("{}", line_no);
   std::string pad(digits.size() + 1, ' ');
   std::string out = fmt::format("TOML parse error at line {}, column {}\n", line_no, column);
   out += pad + "|\n";
-  out += digits + " | " + std::string(line) + "\n";
+  out += digits + " | " + line + "\n";
   out += pad + "|" + std::string(column, ' ') + std::string(carets, '^') + "\n";
   out += message;
   out += "\n";

@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zeft::plotter::toml {
@@ -44,6 +46,18 @@ struct Value {
 
   const Value* find(std::string_view key) const;
   Value* find(std::string_view key);
+  // Appends an entry whose key the table does not hold yet; answers its value.
+  Value& add(Entry entry);
+
+ private:
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+  // Key -> position in `entries`, kept by `add`, so that a table of many keys
+  // is read in linear time; consulted only while it covers every entry.
+  std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> index_;
+  const Entry* indexed(std::string_view key) const;
 };
 
 struct Entry {

@@ -1,8 +1,11 @@
 #include "driver/toml_document.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace zeft::plotter::toml {
 namespace {
@@ -94,6 +97,45 @@ TEST(TomlDocument, RedefinitionsAreDuplicateKeys) {
   EXPECT_TRUE(parse("[a.b]\nx = 1\n[a]\ny = 2\n"));
 }
 
+TEST(TomlDocument, ATableOfManyKeysIsReadInLinearTime) {
+  // 100,000 keys (about 1.5 MB), the first given again at the end.
+  struct Case {
+    const char* header;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"", "duplicate key `key_000000` in document root"},
+      {"[limits.extra]\n", "duplicate key `key_000000` in table `limits.extra`"},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.header;
+    for (int i = 0; i < 100'000; ++i) text += fmt::format("key_{:06} = {}\n", i, i);
+    auto whole = parse(text);
+    ASSERT_TRUE(whole) << c.header;
+    const Value& table = c.header[0] != '\0' ? *whole->find("limits")->find("extra") : *whole;
+    ASSERT_EQ(table.entries.size(), 100'000u);
+    EXPECT_EQ(table.find("key_099999")->integer, 99'999);
+    EXPECT_EQ(table.entries[1].key, "key_000001");
+    EXPECT_EQ(table.find("key_100000"), nullptr);
+
+    // Timed in processor time, the best of up to three reads, so that a busy
+    // machine does not decide it; a lookup through every key was quadratic
+    // and took seconds.
+    const std::size_t again = text.size();
+    text += "key_000000 = 1\n";
+    double best = INFINITY;
+    for (int attempt = 0; attempt < 3 && best >= 0.5; ++attempt) {
+      const std::clock_t start = std::clock();
+      auto doc = parse(text);
+      best = std::min(best, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+      ASSERT_FALSE(doc) << c.header;
+      EXPECT_EQ(doc.error().message, c.message);
+      EXPECT_EQ(doc.error().span, (Span{again, again + 10}));
+    }
+    EXPECT_LT(best, 0.5) << c.header;
+  }
+}
+
 TEST(TomlDocument, MalformedTextIsRefusedAtItsPlace) {
   const std::vector<std::pair<std::string, std::size_t>> cases = {
       {"a = \n", 4},
@@ -124,17 +166,30 @@ TEST(TomlDocument, MalformedTextIsRefusedAtItsPlace) {
 }
 
 TEST(TomlDocument, RenderedFrame) {
-  EXPECT_EQ(render_positioned("a = 1\nbb = 'x'\n", Span{6, 8}, "why"),
-            "TOML parse error at line 2, column 1\n"
-            "  |\n"
-            "2 | bb = 'x'\n"
-            "  | ^^\n"
-            "why\n");
-  // Carets never run past the end of the line, and there is always one.
-  EXPECT_EQ(render_positioned("k = [\n1]\n", Span{4, 9}, "m"),
-            "TOML parse error at line 1, column 5\n  |\n1 | k = [\n  |     ^\nm\n");
-  EXPECT_EQ(render_positioned("k = 1", Span{5, 5}, "m"),
-            "TOML parse error at line 1, column 6\n  |\n1 | k = 1\n  |      ^\nm\n");
+  struct Case {
+    const char* what;
+    std::string text;
+    Span span;
+    std::string frame;
+  };
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::vector<Case> cases = {
+      {"second line", "a = 1\nbb = 'x'\n", Span{6, 8},
+       "TOML parse error at line 2, column 1\n  |\n2 | bb = 'x'\n  | ^^\nwhy\n"},
+      // Carets never run past the end of the line, and there is always one.
+      {"span past the line", "k = [\n1]\n", Span{4, 9},
+       "TOML parse error at line 1, column 5\n  |\n1 | k = [\n  |     ^\nwhy\n"},
+      {"at the end of the text", "k = 1", Span{5, 5},
+       "TOML parse error at line 1, column 6\n  |\n1 | k = 1\n  |      ^\nwhy\n"},
+      // A line that is not UTF-8 is shown as text, each bad sequence one column.
+      {"Latin-1 byte in a comment", "# caf\xE9 \xC3\xA9\nk = 1\n", Span{5, 6},
+       "TOML parse error at line 1, column 6\n  |\n1 | # caf" + fffd + " \xC3\xA9\n  |      ^\nwhy\n"},
+      {"cut sequence after a bad byte", "k = '\x80\xE2\x82'", Span{5, 6},
+       "TOML parse error at line 1, column 6\n  |\n1 | k = '" + fffd + fffd + "'\n  |      ^\nwhy\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(render_positioned(c.text, c.span, "why"), c.frame) << c.what;
+  }
 }
 
 }  // namespace

@@ -225,7 +225,12 @@ TransportResult send_via_serial(std::string_view queue_in, const SerialSettings&
   using clock = std::chrono::steady_clock;
   const std::uint64_t total = bytes.size();
   std::uint64_t sent = 0;
+  // Every failure throws away the output the port still holds before it
+  // closes: were the machine to take it later, the rest of this job would be
+  // cut onto the next film after the operator re-cut it.
+  auto discard = options.line.discard ? options.line.discard : [](int fd) { ::tcflush(fd, TCOFLUSH); };
   auto stopped = [&] {
+    discard(port->fd);
     return transport_failure(
         code_timeout,
         fmt::format("{} stopped taking data after {} of {} bytes and did not resume within 60s. Usually the "
@@ -234,6 +239,7 @@ TransportResult send_via_serial(std::string_view queue_in, const SerialSettings&
                     path, sent, total, serial_settings_text(settings)));
   };
   auto failed = [&](std::string_view error) {
+    discard(port->fd);
     return transport_failure(
         code_write_failed,
         fmt::format("writing to {} failed after {} of {} bytes ({}). Bytes already sent may be in the machine's "
@@ -270,7 +276,6 @@ TransportResult send_via_serial(std::string_view queue_in, const SerialSettings&
   }
 
   auto drain = options.line.drain ? options.line.drain : [](int fd) { return ::tcdrain(fd) == 0 ? 0 : errno; };
-  auto discard = options.line.discard ? options.line.discard : [](int fd) { ::tcflush(fd, TCOFLUSH); };
   auto outcome = std::make_shared<DrainOutcome>();
   std::thread drainer([port, outcome, drain] {
     int r = drain(port->fd);
@@ -281,8 +286,7 @@ TransportResult send_via_serial(std::string_view queue_in, const SerialSettings&
 
   if (!outcome->wait_for(options.limits.serial_drain)) {
     // Held by XOFF or CTS. Throw the unsent tail away so the drain call returns
-    // and the port closes: were the machine released later, the rest of this
-    // job would be cut onto the next film after the operator re-cut it.
+    // and the port closes.
     discard(port->fd);
     if (outcome->wait_for(options.limits.serial_drain_release)) {
       drainer.join();
@@ -296,6 +300,7 @@ TransportResult send_via_serial(std::string_view queue_in, const SerialSettings&
   }
   drainer.join();
   if (*outcome->result != 0) {
+    discard(port->fd);
     return std::unexpected(transport_failure(
         code_write_failed, fmt::format("the last bytes did not leave {} ({}) — the end of the job may be missing; "
                                        "re-cut it",

@@ -5,10 +5,12 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <regex>
 #include <thread>
+#include <utility>
 
 #include <poll.h>
 #include <sys/file.h>
@@ -217,6 +219,51 @@ TEST_F(PortFixture, DrainFailureIsReported) {
   EXPECT_EQ(r.error(), transport_failure(code_write_failed, "the last bytes did not leave " + path() +
                                                                 " (Input/output error) — the end of the job may be "
                                                                 "missing; re-cut it"));
+}
+
+// Calls `act` at the first progress report, i.e. once the first chunk is written.
+struct OnFirstProgress final : zeft::EventSink {
+  std::function<void()> act;
+  std::expected<void, std::string> emit(std::string_view, const zeft::Json&) override {
+    if (act) std::exchange(act, nullptr)();
+    return {};
+  }
+};
+
+TEST_F(PortFixture, EveryFailureDiscardsTheQueuedOutputBeforeClosing) {
+  struct Case {
+    const char* what;
+    std::size_t bytes;
+    std::function<void(SerialSendOptions&, OnFirstProgress&)> arrange;
+    std::string_view code;
+  };
+  // The peer reads nothing while a send runs; the hang-up comes last.
+  const std::vector<Case> cases = {
+      {"drain failure", 3, [](SerialSendOptions& o, OnFirstProgress&) { o.line.drain = [](int) { return EIO; }; },
+       code_write_failed},
+      {"write time-out", 1 << 20, [](SerialSendOptions& o, OnFirstProgress&) { o.limits.serial_write = 300ms; },
+       code_timeout},
+      {"write failure", 4096,
+       [this](SerialSendOptions&, OnFirstProgress& sink) { sink.act = [this] { pty.close_master(); }; },
+       code_write_failed},
+  };
+  for (const auto& c : cases) {
+    SerialSendOptions o = options;
+    OnFirstProgress sink;
+    c.arrange(o, sink);
+    auto discarded = std::make_shared<std::atomic<int>>(0);
+    o.line.discard = [discarded](int fd) {
+      ++*discarded;
+      ::tcflush(fd, TCOFLUSH);
+    };
+    ProgressContext progress;
+    progress.events = &sink;
+    auto r = send_via_serial(queue, k9600, pattern(c.bytes), progress, o);
+    ASSERT_FALSE(r) << c.what;
+    EXPECT_EQ(r.error().code, c.code) << c.what << ": " << r.error().message;
+    EXPECT_EQ(discarded->load(), 1) << c.what;
+    if (pty.master() >= 0) read_master(pty.master(), std::size_t{2} << 20, 500ms);  // empty the line
+  }
 }
 
 TEST_F(PortFixture, DrainTimeOutDiscardsTheTailAndClosesThePort) {

@@ -47,6 +47,13 @@ describe("shouldAutoUpdate", () => {
     ["a mark without a bar", { tried: "1.0.77" }, true],
     ["a mark whose time is not a number", { tried: "1.0.77|yesterday" }, true],
     ["a mark with an empty time", { tried: "1.0.77|" }, true],
+    // Only decimal digits are a time: these would read as just now with Number().
+    ["a hexadecimal time", { tried: `1.0.77|0x${T.toString(16)}` }, true],
+    ["a time with an exponent", { tried: `1.0.77|${T / 1e9}e9` }, true],
+    ["a binary time", { tried: `1.0.77|0b${T.toString(2)}` }, true],
+    ["a time with a blank before it", { tried: `1.0.77| ${T}` }, true],
+    ["a signed time", { tried: `1.0.77|+${T}` }, true],
+    ["a time with a fraction", { tried: `1.0.77|${T}.5` }, true],
     ["an empty mark", { tried: "" }, true],
     ["tried just now, but within the start window", { tried: `1.0.77|${T}`, bootedAt: T - minute }, false],
   ])("%s", (_, overrides, expected) => {

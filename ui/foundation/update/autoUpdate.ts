@@ -37,7 +37,8 @@ export function shouldAutoUpdate(facts: AutoUpdateFacts): boolean {
   const { version, busy, dirty, tried, now, bootedAt, lastInputAt } = facts;
   if (!version || busy || dirty) return false;
   const [versionPart, timePart] = (tried ?? "").split("|");
-  if (versionPart === version && timePart !== undefined && timePart.trim() !== "") {
+  // Only decimal digits are a time: a hexadecimal, exponent or signed text never blocks.
+  if (versionPart === version && timePart !== undefined && /^[0-9]+$/.test(timePart)) {
     const triedAt = Number(timePart);
     if (Number.isFinite(triedAt) && now - triedAt < autoUpdateRetryPauseMs) return false;
   }

@@ -1,6 +1,6 @@
-#include "lib/utf8.hpp"
+#include "text/utf8_lossy.hpp"
 
-namespace zeft {
+namespace zeft::plotter {
 
 std::string utf8_lossy(std::string_view bytes) {
   static constexpr std::string_view replacement = "\xEF\xBF\xBD";
@@ -53,4 +53,4 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
-}  // namespace zeft
+}  // namespace zeft::plotter
