@@ -12,7 +12,6 @@
 #include <future>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <vector>
 #include <string>
 #include <string_view>
@@ -20,8 +19,10 @@
 #include "lib/app_handle.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/directories.hpp"
+#include "lib/json_text.hpp"
 #include "lib/log.hpp"
 #include "lib/process.hpp"
+#include "plot_json/json_dom.hpp"
 
 namespace {
 
@@ -54,29 +55,8 @@ class StderrEventSink final : public zeft::EventSink {
 // silently drop a value the caller wrote; refuse the arguments instead. (The
 // desktop bridge cannot meet this: its arguments come from a script object.)
 std::optional<std::string> repeated_key(const std::string& text) {
-  std::vector<std::set<std::string>> open;
   std::optional<std::string> found;
-  auto watch = [&](int, zeft::Json::parse_event_t event, zeft::Json& parsed) {
-    switch (event) {
-      case zeft::Json::parse_event_t::object_start: open.emplace_back(); break;
-      case zeft::Json::parse_event_t::object_end:
-        if (!open.empty()) open.pop_back();
-        break;
-      case zeft::Json::parse_event_t::key:
-        if (!open.empty() && !open.back().insert(parsed.get<std::string>()).second && !found) {
-          found = parsed.get<std::string>();
-        }
-        break;
-      default: break;
-    }
-    return true;
-  };
-  try {
-    zeft::Json ignored = zeft::Json::parse(text, watch);
-    (void)ignored;
-  } catch (const nlohmann::json::exception&) {
-    return std::nullopt;  // the syntax error is reported by the real parse
-  }
+  (void)zeft::plotter::json::parse_linear<zeft::Json>(text, nullptr, &found);
   return found;
 }
 
@@ -95,11 +75,12 @@ int main(int argc, char** argv) {
 
   zeft::Json args = zeft::Json::object();
   if (argc == 3) {
-    try {
-      args = zeft::Json::parse(argv[2]);
-    } catch (const nlohmann::json::exception& e) {
-      return usage_error(std::string("the arguments are not JSON: ") + zeft::Arguments::json_exception_reason(e));
+    auto parsed = zeft::parse_arguments_text(name, argv[2]);
+    if (!parsed) {
+      if (parsed.error() == zeft::arguments_too_large_text(name)) return usage_error(parsed.error());
+      return usage_error(std::string("the arguments are not JSON: ") + parsed.error());
     }
+    args = std::move(*parsed);
     if (!args.is_object()) return usage_error("the arguments must be a JSON object");
     if (auto key = repeated_key(argv[2])) return usage_error("the arguments give the key `" + *key + "` twice");
   }
