@@ -23,7 +23,6 @@
 #include <future>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <vector>
 #include <string>
 #include <string_view>
@@ -31,8 +30,10 @@
 #include "lib/app_handle.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/directories.hpp"
+#include "lib/json_text.hpp"
 #include "lib/log.hpp"
 #include "lib/process.hpp"
+#include "plot_json/json_dom.hpp"
 
 namespace {
 
@@ -96,30 +97,13 @@ std::expected<std::string, std::string> arguments_text(const std::string& given)
   return std::move(*text);
 }
 
-// The arguments, parsed once; `repeated` gets the first key given twice in one
-// object. The JSON library keeps the last of a key given twice, so a repeated
-// key would silently drop a value the caller wrote; the caller refuses the
-// arguments instead. (The desktop bridge cannot meet this: its arguments come
-// from a script object.) Throws the library's parse error.
-zeft::Json parse_arguments(const std::string& text, std::optional<std::string>& repeated) {
-  std::vector<std::set<std::string>> open;
-  std::optional<std::string>& found = repeated;
-  auto watch = [&](int, zeft::Json::parse_event_t event, zeft::Json& parsed) {
-    switch (event) {
-      case zeft::Json::parse_event_t::object_start: open.emplace_back(); break;
-      case zeft::Json::parse_event_t::object_end:
-        if (!open.empty()) open.pop_back();
-        break;
-      case zeft::Json::parse_event_t::key:
-        if (!open.empty() && !open.back().insert(parsed.get<std::string>()).second && !found) {
-          found = parsed.get<std::string>();
-        }
-        break;
-      default: break;
-    }
-    return true;
-  };
-  return zeft::Json::parse(text, watch);
+// The JSON library keeps the last of a key given twice, so a repeated key would
+// silently drop a value the caller wrote; refuse the arguments instead. (The
+// desktop bridge cannot meet this: its arguments come from a script object.)
+std::optional<std::string> repeated_key(const std::string& text) {
+  std::optional<std::string> found;
+  (void)zeft::plotter::json::parse_linear<zeft::Json>(text, nullptr, &found);
+  return found;
 }
 
 int usage_error(const std::string& why) {
@@ -139,14 +123,14 @@ int main(int argc, char** argv) {
   if (argc == 3) {
     auto text = arguments_text(argv[2]);
     if (!text) return usage_error(text.error());
-    std::optional<std::string> repeated;
-    try {
-      args = parse_arguments(*text, repeated);
-    } catch (const nlohmann::json::exception& e) {
-      return usage_error(std::string("the arguments are not JSON: ") + zeft::Arguments::json_exception_reason(e));
+    auto parsed = zeft::parse_arguments_text(name, *text);
+    if (!parsed) {
+      if (parsed.error() == zeft::arguments_too_large_text(name)) return usage_error(parsed.error());
+      return usage_error(std::string("the arguments are not JSON: ") + parsed.error());
     }
+    args = std::move(*parsed);
     if (!args.is_object()) return usage_error("the arguments must be a JSON object");
-    if (repeated) return usage_error("the arguments give the key `" + *repeated + "` twice");
+    if (auto key = repeated_key(*text)) return usage_error("the arguments give the key `" + *key + "` twice");
   }
 
   auto dir = zeft::log_dir();

@@ -6,7 +6,8 @@
 //
 // Environment: NEST_SECONDS (time_limit_secs of every run), NEST_SEEDS
 // (comma-separated seeds, one run each), NEST_ONLY (comma-separated instance
-// names). Exit 0 when every call answered and every check passed, 1 when a
+// names), NEST_PREPARATION (0 skips the preparation figures). Exit 0 when
+// every call answered and every check passed, 1 when a
 // call was rejected or a check failed, 2 for a usage error or a missing or
 // empty folder.
 #include <sys/resource.h>
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <optional>
@@ -28,7 +30,12 @@
 #include <thread>
 #include <vector>
 
+#include <tbb/global_control.h>
+
 #include "bench_log.hpp"
+#include "nest/default_services.hpp"
+#include "nest/nest.hpp"
+#include "nesting/nest_json.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/log.hpp"
 #include "nest_check_json.hpp"
@@ -101,6 +108,83 @@ Json many_copies_request(std::uint64_t copies, double seconds) {
     parts.push_back(Json{{"id", std::to_string(i)}, {"outline", shapes[i]}, {"quantity", q}});
   }
   return Json{{"parts", parts}, {"roll_width_in", 60}, {"time_limit_secs", seconds}, {"seed", 1}, {"rotations", "quarter"}};
+}
+
+// A sunburst of `n` points alternating between radii 9 and 3 in: the spiky
+// outline whose preparation the time limit must bound.
+zeft::nesting::NestRequest sunburst_request(int n, float seconds) {
+  zeft::nesting::NestPart part;
+  part.id = "sunburst-" + std::to_string(n);
+  for (int i = 0; i < n; ++i) {
+    const double a = 2.0 * 3.14159265358979 * i / n;
+    const double r = i % 2 != 0 ? 3.0 : 9.0;
+    part.outline.push_back({static_cast<float>(10.0 + r * std::cos(a)), static_cast<float>(10.0 + r * std::sin(a))});
+  }
+  part.quantity = 1;
+  zeft::nesting::NestRequest request;
+  request.parts = {part};
+  request.roll_width_in = 24;
+  request.time_limit_secs = seconds;
+  request.seed = 1;
+  return request;
+}
+
+double seconds_of(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The preparation of the parts (checks, cleaning and the engine's import, as
+// nest_parts does it) on one core: every shared instance, the 400-point
+// sunburst, and a whole run of the 2000-point sunburst with a time limit of
+// 1 s, which must be refused within 2 s.
+void preparation_figures(const std::vector<fs::path>& files, const std::vector<std::string>& only,
+                         const fs::path& csv_dir) {
+  tbb::global_control one_core(tbb::global_control::max_allowed_parallelism, 1);
+  std::ofstream csv(csv_dir / "nest_bench_preparation.csv");
+  csv << "what,seconds,outcome\n";
+  std::printf("preparation of the parts, one core\n");
+  for (const fs::path& file : files) {
+    const std::string name = file.stem().string();
+    if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
+    std::ifstream in(file);
+    const Json json = Json::parse(in, nullptr, false);
+    std::expected<zeft::nesting::NestRequest, std::string> request = std::unexpected(std::string("not JSON"));
+    if (!json.is_discarded()) request = zeft::nesting::read_nest_request(json);
+    std::string outcome = request ? "prepared" : request.error();
+    double secs = 0;
+    if (request) {
+      secs = seconds_of([&] {
+        auto r = zeft::nesting::prepare_run(*request, colvane::WorkLimit{}, request->time_limit_secs);
+        if (!r) outcome = r.error();
+      });
+    }
+    std::printf("  %-22s %8.3f s  %s\n", name.c_str(), secs, outcome.c_str());
+    csv << fmt::format("{},{:.3f},{}\n", name, secs, csv_field(outcome));
+  }
+  {
+    const auto request = sunburst_request(400, 60);
+    std::string outcome = "prepared";
+    const double secs = seconds_of([&] {
+      auto r = zeft::nesting::prepare_run(request, colvane::WorkLimit{}, request.time_limit_secs);
+      if (!r) outcome = r.error();
+    });
+    std::printf("  %-22s %8.3f s  %s (must be under 2 s)\n", "sunburst-400", secs, outcome.c_str());
+    csv << fmt::format("sunburst-400,{:.3f},{}\n", secs, csv_field(outcome));
+  }
+  {
+    const auto request = sunburst_request(2000, 1);
+    std::string outcome = "placed";
+    const double secs = seconds_of([&] {
+      auto r = zeft::nesting::nest(request, false, zeft::nesting::default_nest_services());
+      if (!r) outcome = r.error();
+    });
+    std::printf("  %-22s %8.3f s  nest_parts with time_limit_secs 1 (must be refused within 2 s): %s\n",
+                "sunburst-2000", secs, outcome.c_str());
+    csv << fmt::format("sunburst-2000 limit 1,{:.3f},{}\n", secs, csv_field(outcome));
+  }
+  std::printf("\n");
 }
 
 int usage(const std::string& why) {
@@ -195,6 +279,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "nest_bench: %s\n", r.error().c_str());
     return 2;
   }
+  if (env("NEST_PREPARATION").value_or("1") != "0") preparation_figures(files, only, csv_dir);
+
   // Installed before the first nest_parts call, which keeps a sink already in place.
   auto sink = std::make_shared<nest_bench::SeparatorRateSink>();
   colvane::log::set_sink(sink);

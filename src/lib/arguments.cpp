@@ -25,10 +25,6 @@ std::string describe(const Json& v) {
   return "unknown value";
 }
 
-std::string invalid_value_reason(const Json& found, std::string_view expected) {
-  return fmt::format("invalid value: {}, expected {}", describe(found), expected);
-}
-
 // An unsigned integer no larger than `max`, or the reason it is not one.
 std::expected<std::uint64_t, std::string> read_unsigned(const Json& v, std::uint64_t max, std::string_view expected) {
   if (v.is_number_unsigned()) {
@@ -45,6 +41,10 @@ std::expected<std::uint64_t, std::string> read_unsigned(const Json& v, std::uint
 }
 
 }  // namespace
+
+std::string invalid_value_reason(const Json& found, std::string_view expected) {
+  return fmt::format("invalid value: {}, expected {}", describe(found), expected);
+}
 
 std::string invalid_args_text(std::string_view key, std::string_view command, std::string_view reason) {
   return fmt::format("invalid args `{}` for command `{}`: {}", key, command, reason);

@@ -13,7 +13,11 @@
 //
 //   auto id = call.args.text("id");
 //   if (!id) return reject(id.error());
+#include <cmath>
 #include <cstdint>
+#include <limits>
+#include <type_traits>
+#include <utility>
 #include <expected>
 #include <optional>
 #include <string>
@@ -33,6 +37,55 @@ std::string bytes_payload_reason(std::string_view command, std::string_view key)
 // The JSON reader's description of a value that is not the expected kind,
 // e.g. "invalid type: integer `5`, expected a string".
 std::string invalid_type_reason(const Json& found, std::string_view expected);
+
+// The name of a number type in the readers' texts: u8 ... u64, i8 ... i64, f32, f64.
+template <typename T>
+constexpr std::string_view number_type_name() {
+  if constexpr (std::is_floating_point_v<T>) return sizeof(T) == 4 ? "f32" : "f64";
+  else if constexpr (std::is_signed_v<T>) return sizeof(T) == 1 ? "i8" : sizeof(T) == 2 ? "i16" : sizeof(T) == 4 ? "i32" : "i64";
+  else return sizeof(T) == 1 ? "u8" : sizeof(T) == 2 ? "u16" : sizeof(T) == 4 ? "u32" : "u64";
+}
+
+// The reason a number lies outside its type: "invalid value: integer `-1`, expected u32".
+std::string invalid_value_reason(const Json& found, std::string_view expected);
+
+// Field readers for the record readers: a whole number of an integer type,
+// refused when negative for an unsigned type, out of range, fractional or not
+// a number ("invalid value: integer `-1`, expected u32", "invalid type:
+// floating point `1.5`, expected u32"); a number of a floating-point type,
+// refused when it is not a number or too large for the type.
+template <typename T>
+  requires std::is_integral_v<T> && (!std::is_same_v<T, bool>)
+std::expected<T, std::string> read_whole_number(const Json& v) {
+  constexpr std::string_view name = number_type_name<T>();
+  if (v.is_number_unsigned()) {
+    const auto n = v.get<std::uint64_t>();
+    if (n > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {
+      return std::unexpected(invalid_value_reason(v, name));
+    }
+    return static_cast<T>(n);
+  }
+  if (v.is_number_integer()) {
+    const auto n = v.get<std::int64_t>();
+    if (std::cmp_less(n, std::numeric_limits<T>::min()) || std::cmp_greater(n, std::numeric_limits<T>::max())) {
+      return std::unexpected(invalid_value_reason(v, name));
+    }
+    return static_cast<T>(n);
+  }
+  return std::unexpected(invalid_type_reason(v, name));
+}
+
+template <typename T>
+  requires std::is_floating_point_v<T>
+std::expected<T, std::string> read_number(const Json& v) {
+  constexpr std::string_view name = number_type_name<T>();
+  if (!v.is_number()) return std::unexpected(invalid_type_reason(v, name));
+  const double d = v.get<double>();
+  if (std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max())) {
+    return std::unexpected(invalid_value_reason(v, name));
+  }
+  return static_cast<T>(d);
+}
 
 class Arguments {
  public:
@@ -65,7 +118,9 @@ class Arguments {
   std::expected<std::vector<std::uint32_t>, std::string> u32_list(std::string_view key) const;
 
   // A record read by its type's reader, which answers the value or its description
-  // of the mismatch (missing field, wrong type, unknown field, ...).
+  // of the mismatch (missing field, wrong type, unknown field, ...). Numbers are
+  // read with read_whole_number / read_number, never with a plain conversion
+  // (which wraps -1 and cuts 1.5 down to 1).
   template <typename T, typename Reader>
   std::expected<T, std::string> record(std::string_view key, Reader&& reader) const {
     auto v = value(key);
@@ -82,19 +137,6 @@ class Arguments {
     auto r = record<T>(key, std::forward<Reader>(reader));
     if (!r) return std::unexpected(r.error());
     return std::optional<T>(std::move(*r));
-  }
-
-  // A record read through nlohmann's from_json for T (adl_serializer); the
-  // library's exception text, without its "[json.exception...]" prefix, is the reason.
-  template <typename T>
-  std::expected<T, std::string> record(std::string_view key) const {
-    return record<T>(key, [](const Json& j) -> std::expected<T, std::string> {
-      try {
-        return j.get<T>();
-      } catch (const nlohmann::json::exception& e) {
-        return std::unexpected(json_exception_reason(e));
-      }
-    });
   }
 
   // The text of a nlohmann exception without its "[json.exception.x.n] " prefix.

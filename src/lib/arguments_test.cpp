@@ -97,10 +97,6 @@ struct Point {
   int x = 0;
   int y = 0;
 };
-void from_json(const Json& j, Point& p) {
-  j.at("x").get_to(p.x);
-  j.at("y").get_to(p.y);
-}
 
 TEST(Arguments, RecordsThroughAReaderFunctionOrFromJson) {
   auto reader = [](const Json& j) -> std::expected<Point, std::string> {
@@ -120,10 +116,85 @@ TEST(Arguments, RecordsThroughAReaderFunctionOrFromJson) {
   EXPECT_EQ(*a.optional_record<Point>("absent", reader), std::nullopt);
   EXPECT_EQ(a.optional_record<Point>("s", reader).error(), "invalid args `s` for command `place`: expected a point");
 
-  auto via_adl = a.record<Point>("p");
-  ASSERT_TRUE(via_adl);
-  EXPECT_EQ(via_adl->x, 1);
-  EXPECT_EQ(a.record<Point>("q").error(), "invalid args `q` for command `place`: key 'x' not found");
+
+  // A reader built from the field readers: a missing field is the reader's own reason.
+  const auto strict = [](const Json& j) -> std::expected<Point, std::string> {
+    if (!j.is_object()) return std::unexpected(zeft::invalid_type_reason(j, "struct Point"));
+    Point p;
+    for (const char* name : {"x", "y"}) {
+      if (!j.contains(name)) return std::unexpected(std::string("missing field `") + name + "`");
+      auto n = zeft::read_whole_number<int>(j.at(name));
+      if (!n) return std::unexpected(n.error());
+      (name[0] == 'x' ? p.x : p.y) = *n;
+    }
+    return p;
+  };
+  auto via_fields = a.record<Point>("p", strict);
+  ASSERT_TRUE(via_fields);
+  EXPECT_EQ(via_fields->x, 1);
+  EXPECT_EQ(a.record<Point>("q", strict).error(), "invalid args `q` for command `place`: missing field `x`");
+}
+
+// A record's number fields are read whole and in range, never cast: -1 does
+// not wrap, 1.5 is not cut to 1, 5e9 is not squeezed into 32 bits.
+struct Fields {
+  std::uint32_t count = 0;
+  std::int32_t offset = 0;
+  float scale = 0.0f;
+};
+
+std::expected<Fields, std::string> read_fields(const Json& j) {
+  Fields f;
+  if (auto v = zeft::read_whole_number<std::uint32_t>(j.at("count")); v) f.count = *v; else return std::unexpected(v.error());
+  if (auto v = zeft::read_whole_number<std::int32_t>(j.at("offset")); v) f.offset = *v; else return std::unexpected(v.error());
+  if (auto v = zeft::read_number<float>(j.at("scale")); v) f.scale = *v; else return std::unexpected(v.error());
+  return f;
+}
+
+TEST(Arguments, RecordNumberFieldsAreCheckedNotCast) {
+  struct Case {
+    const char* field;
+    Json value;
+    std::string reason;  // empty: accepted
+  };
+  const std::vector<Case> cases = {
+      {"count", -1, "invalid value: integer `-1`, expected u32"},
+      {"count", 1.5, "invalid type: floating point `1.5`, expected u32"},
+      {"count", Json::parse("5e9"), "invalid type: floating point `5000000000.0`, expected u32"},
+      {"count", 5000000000ull, "invalid value: integer `5000000000`, expected u32"},
+      {"count", 4294967296ll, "invalid value: integer `4294967296`, expected u32"},
+      {"count", "7", "invalid type: string \"7\", expected u32"},
+      {"count", 4294967295ull, ""},
+      {"count", 0, ""},
+      {"offset", 2147483648ull, "invalid value: integer `2147483648`, expected i32"},
+      {"offset", -2147483649ll, "invalid value: integer `-2147483649`, expected i32"},
+      {"offset", -0.5, "invalid type: floating point `-0.5`, expected i32"},
+      {"offset", nullptr, "invalid type: null, expected i32"},
+      {"offset", -2147483648ll, ""},
+      {"offset", 2147483647, ""},
+      {"scale", "1", "invalid type: string \"1\", expected f32"},
+      {"scale", true, "invalid type: boolean `true`, expected f32"},
+      {"scale", 1e39, "invalid value: floating point `1e+39`, expected f32"},
+      {"scale", -1e39, "invalid value: floating point `-1e+39`, expected f32"},
+      {"scale", 0.25, ""},
+      {"scale", -3, ""},
+      {"scale", 18446744073709551615ull, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " = " + c.value.dump());
+    Json record = {{"count", 1}, {"offset", 1}, {"scale", 1}};
+    record[c.field] = c.value;
+    const Arguments a("cmd", Json{{"r", record}});
+    auto r = a.record<Fields>("r", read_fields);
+    if (c.reason.empty()) {
+      ASSERT_TRUE(r) << r.error();
+      if (std::string(c.field) == "count") EXPECT_EQ(r->count, c.value.get<std::uint32_t>());
+      if (std::string(c.field) == "offset") EXPECT_EQ(r->offset, c.value.get<std::int32_t>());
+      if (std::string(c.field) == "scale") EXPECT_EQ(r->scale, c.value.get<float>());
+    } else {
+      EXPECT_EQ(r ? std::string("accepted") : r.error(), refused("r", c.reason));
+    }
+  }
 }
 
 }  // namespace

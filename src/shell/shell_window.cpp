@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "lib/directories.hpp"
+#include "lib/json_text.hpp"
 #include "lib/log.hpp"
 #include "lib/permissions.hpp"
 #include "shell/bridge_script.hpp"
@@ -158,14 +159,14 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   Responder responder = responder_for(reply);
 
   char* raw = jsc_value_to_string(message);
-  Json call = Json::parse(raw ? raw : "", nullptr, false);
+  auto call = parse_bridge_message(raw ? std::string_view(raw) : std::string_view());
   g_free(raw);
-  if (call.is_discarded() || !call.is_object() || !call.contains("name") || !call["name"].is_string()) {
-    responder.reject(Json("the bridge message is not a command call"));
+  if (!call) {
+    responder.reject(Json(call.error()));
     return TRUE;
   }
-  std::string name = call["name"].get<std::string>();
-  Json args = call.contains("args") ? call["args"] : Json::object();
+  std::string name = std::move(call->name);
+  Json args = std::move(call->args);
 
   const char* uri = webkit_web_view_get_uri(w->webview);
   auto content = uri && is_own_page(uri) ? config::ContentKind::local : config::ContentKind::remote;

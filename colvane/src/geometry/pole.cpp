@@ -1,12 +1,14 @@
 #include "geometry/pole.hpp"
 
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <optional>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "geometry/edge_index.hpp"
 #include "geometry/float_text.hpp"
 #include "geometry/simple_polygon.hpp"
 
@@ -22,9 +24,29 @@ struct Cell {
   unsigned level;
 };
 
-Cell evaluate(const SimplePolygon& shape, std::span<const Circle> poles, const Rect& rect, unsigned level) {
+// Evaluates a cell, or gives nothing for a cell that can never matter: one
+// whose value (plus its half diagonal, when it may be divided) cannot exceed
+// `threshold`, the best radius when it is evaluated. The best radius only
+// grows, so such a cell would neither become the best nor be divided when
+// its turn came; leaving it out changes nothing else. The upper bound of the
+// value is the distance to the nearest edge found so far, which the index
+// stops looking for as soon as it decides the cell.
+std::optional<Cell> evaluate(const EdgeIndex& index, std::span<const Circle> poles, const Rect& rect, unsigned level,
+                             float threshold) {
   const Point c = rect.centroid();
-  bool inside = point_in_polygon(shape, c);
+  const float w = rect.width();
+  const float h = rect.height();
+  const float half_diagonal = 0.5f * std::sqrt(w * w + h * h);
+  const auto dead = [&](float upper) { return level == 0 ? upper <= threshold : upper + half_diagonal <= threshold; };
+  const float reach = level == 0 ? threshold : threshold - half_diagonal;
+  bool stopped = false;
+  float d2 = index.min_squared_distance(c, reach > 0.0f ? reach * reach : -1.0f, &stopped);
+  if (stopped) {
+    // value <= the distance bound whether c is inside (value = d) or not (value = -d <= 0 <= threshold)
+    if (dead(std::min(std::numeric_limits<float>::max(), std::sqrt(d2)))) return std::nullopt;
+    d2 = index.min_squared_distance(c);
+  }
+  bool inside = index.contains(c);
   if (inside) {
     for (const Circle& pole : poles) {
       if (pole.radius * pole.radius >= squared_distance(c, pole.center)) {
@@ -35,37 +57,34 @@ Cell evaluate(const SimplePolygon& shape, std::span<const Circle> poles, const R
   }
   // sqrt is monotonic and correctly rounded, so the root of the smallest
   // squared distance is the smallest distance.
-  float d2 = std::numeric_limits<float>::infinity();
-  for (std::size_t i = 0; i < shape.points.size(); ++i) {
-    d2 = std::min(d2, squared_distance(c, closest_point(shape.edge(i), c)));
-  }
   float d = std::min(std::numeric_limits<float>::max(), std::sqrt(d2));
   for (const Circle& pole : poles) {
     d = std::min(d, std::fabs(std::sqrt(squared_distance(c, pole.center)) - pole.radius));
   }
-  const float w = rect.width();
-  const float h = rect.height();
-  return Cell{rect, c, inside ? d : -d, 0.5f * std::sqrt(w * w + h * h), level};
+  return Cell{rect, c, inside ? d : -d, half_diagonal, level};
 }
 
 }  // namespace
 
-std::expected<Circle, std::string> pole_of_inaccessibility(const SimplePolygon& shape, std::span<const Circle> poles) {
-  std::vector<Cell> queue;  // first in, first out: `head` is the front
-  std::size_t head = 0;
-  queue.push_back(evaluate(shape, poles, square_around(shape.bbox), pole_search_levels));
+std::expected<Circle, std::string> pole_of_inaccessibility(const SimplePolygon& shape, std::span<const Circle> poles,
+                                                           const WorkLimit* limit) {
+  const EdgeIndex index(shape);
+  WorkPoll poll(limit, 256);
+  std::deque<Cell> queue;  // first in, first out
   std::optional<Circle> best;
-  while (head < queue.size()) {
-    const Cell cell = queue[head++];
-    if (cell.value > (best ? best->radius : 0.0f)) best = Circle::from_valid(cell.center, cell.value);
-    if (cell.value + cell.half_diagonal > (best ? best->radius : 0.0f) && cell.level > 0) {
-      for (const Rect& q : quadrants(cell.rect)) queue.push_back(evaluate(shape, poles, q, cell.level - 1));
-    }
-    // Reclaim the consumed front now and then, so the queue does not grow
-    // with every cell ever visited.
-    if (head > 4096 && head * 2 > queue.size()) {
-      queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(head));
-      head = 0;
+  const auto threshold = [&] { return best ? best->radius : 0.0f; };
+  if (auto root = evaluate(index, poles, square_around(shape.bbox), pole_search_levels, threshold())) {
+    queue.push_back(*root);
+  }
+  while (!queue.empty()) {
+    const Cell cell = queue.front();
+    queue.pop_front();
+    if (cell.value > threshold()) best = Circle::from_valid(cell.center, cell.value);
+    if (cell.value + cell.half_diagonal > threshold() && cell.level > 0) {
+      poll.tick();
+      for (const Rect& q : quadrants(cell.rect)) {
+        if (auto child = evaluate(index, poles, q, cell.level - 1, threshold())) queue.push_back(*child);
+      }
     }
   }
   if (!best) {

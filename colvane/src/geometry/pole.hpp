@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "entities/work_limit.hpp"
 #include "geometry/primitives.hpp"
 
 namespace colvane {
@@ -15,7 +16,10 @@ struct SimplePolygon;
 inline constexpr unsigned pole_search_levels = 10;
 
 // Fails with "no pole found with 10 levels of recursion. Please check the
-// input shape: {}" when no cell centre lies inside.
-std::expected<Circle, std::string> pole_of_inaccessibility(const SimplePolygon& shape, std::span<const Circle> poles);
+// input shape: {}" when no cell centre lies inside. Each cell is measured
+// through an EdgeIndex (the same values as a pass over every edge). With a
+// limit, it is polled as the search goes (WorkLimit::check throws).
+std::expected<Circle, std::string> pole_of_inaccessibility(const SimplePolygon& shape, std::span<const Circle> poles,
+                                                           const WorkLimit* limit = nullptr);
 
 }  // namespace colvane

@@ -150,8 +150,8 @@ void apply_candidate(const std::vector<Point>& pts, const SimplifyCandidate& c, 
   out.erase(out.begin() + static_cast<std::ptrdiff_t>(std::max(a, b)));
 }
 
-SimplePolygon rebuild(std::vector<Point> pts, const char* failure) {
-  auto shape = SimplePolygon::create(std::move(pts));
+SimplePolygon rebuild(std::vector<Point> pts, const char* failure, const WorkLimit* limit) {
+  auto shape = SimplePolygon::create(std::move(pts), limit);
   if (!shape) {
     if (failure != nullptr) throw BrokenInvariant(failure);
     throw BrokenInvariant(fmt::format("invalid simplified outline: {}", shape.error()));
@@ -163,12 +163,15 @@ SimplePolygon rebuild(std::vector<Point> pts, const char* failure) {
 
 std::string debug_text(const Corner& c) { return fmt::format("Corner({}, {}, {})", c.prev, c.cur, c.next); }
 
-SimplePolygon simplify_shape(const SimplePolygon& shape, ShapeModifyMode mode, float tolerance) {
+SimplePolygon simplify_shape(const SimplePolygon& shape, ShapeModifyMode mode, float tolerance,
+                             const WorkLimit* limit) {
+  WorkPoll poll(limit, 1);
   const float a0 = shape.area;
   const std::size_t n0 = shape.n_points();
   std::vector<Point> pts = shape.points;
   SimplifyBuffers buf;
   for (std::size_t step = 0; step < n0 && pts.size() >= 4; ++step) {
+    poll.tick();
     build_corners(pts, mode, buf);
     build_candidates(pts, buf);
     const SimplifyCandidate* chosen = nullptr;
@@ -184,7 +187,7 @@ SimplePolygon simplify_shape(const SimplePolygon& shape, ShapeModifyMode mode, f
     if (!(std::fabs(new_area - a0) / a0 <= tolerance)) break;
     std::swap(pts, buf.next_points);
   }
-  SimplePolygon result = pts.size() == n0 ? shape : rebuild(std::move(pts), nullptr);
+  SimplePolygon result = pts.size() == n0 ? shape : rebuild(std::move(pts), nullptr, limit);
   if (result.n_points() < n0) {
     log::info(log::target_shape_modification, "[PS] simplified from {} to {} edges with {:.3f}% area difference",
               n0, result.n_points(), (result.area - a0) / a0 * 100.0f);
@@ -195,7 +198,8 @@ SimplePolygon simplify_shape(const SimplePolygon& shape, ShapeModifyMode mode, f
 }
 
 SimplePolygon close_concavities(const SimplePolygon& shape, ShapeModifyMode mode, float distance_ratio,
-                                float area_ratio) {
+                                float area_ratio, const WorkLimit* limit) {
+  WorkPoll poll(limit, 1);
   const std::size_t n_start = shape.n_points();
   SimplePolygon current = shape;
   std::size_t closed = 0;
@@ -209,6 +213,7 @@ SimplePolygon close_concavities(const SimplePolygon& shape, ShapeModifyMode mode
     std::size_t best_i = 0;
     std::size_t best_run = 0;
     for (std::size_t i = 0; i < n; ++i) {
+      poll.tick();
       for (std::size_t j = 0; j < n; ++j) {
         if (j == i || j == (i + 1) % n || j == (i + n - 1) % n) continue;
         const auto chord = Edge::create(pts[i], pts[j]);
@@ -243,7 +248,7 @@ SimplePolygon close_concavities(const SimplePolygon& shape, ShapeModifyMode mode
       if (offset > 0 && offset < best_run) continue;    // strictly between i and j
       kept.push_back(pts[k]);
     }
-    current = rebuild(std::move(kept), "invalid shape after closing concavity");
+    current = rebuild(std::move(kept), "invalid shape after closing concavity", limit);
     ++closed;
   }
   if (closed > 0) {
@@ -255,14 +260,14 @@ SimplePolygon close_concavities(const SimplePolygon& shape, ShapeModifyMode mode
   return current;
 }
 
-std::expected<SimplePolygon, std::string> prepare_shape(const InputShape& input) {
+std::expected<SimplePolygon, std::string> prepare_shape(const InputShape& input, const WorkLimit* limit) {
   SimplePolygon p = transformed_clone(*input.shape, transformation_from_d(input.pre_transform));
   p.surrogate.reset();
   if (const auto t = input.config.simplify_tolerance) {
-    p = simplify_shape(p, input.mode, *t);
+    p = simplify_shape(p, input.mode, *t, limit);
     if (const auto cc = input.config.concavity_closing) {
-      p = close_concavities(p, input.mode, cc->concavity_distance_ratio, cc->concavity_area_ratio);
-      p = simplify_shape(p, input.mode, *t / 10.0f);
+      p = close_concavities(p, input.mode, cc->concavity_distance_ratio, cc->concavity_area_ratio, limit);
+      p = simplify_shape(p, input.mode, *t / 10.0f, limit);
     }
   }
   return p;

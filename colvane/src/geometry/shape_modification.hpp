@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "entities/work_limit.hpp"
 #include "geometry/d_transformation.hpp"
 #include "geometry/simple_polygon.hpp"
 
@@ -77,13 +78,15 @@ struct SimplifyCandidate {
 
 // Centres, then (with a tolerance) simplifies, closes concavities and
 // simplifies again with a tenth of the tolerance. The result has no surrogate.
-std::expected<SimplePolygon, std::string> prepare_shape(const InputShape& input);
+// A limit is polled throughout (WorkLimit::check throws PreparationStopped).
+std::expected<SimplePolygon, std::string> prepare_shape(const InputShape& input, const WorkLimit* limit = nullptr);
 // At most N steps while 4 or more points remain, cheapest valid candidate
 // first, each step kept only while the area stays within the tolerance.
-SimplePolygon simplify_shape(const SimplePolygon& shape, ShapeModifyMode mode, float tolerance);
+SimplePolygon simplify_shape(const SimplePolygon& shape, ShapeModifyMode mode, float tolerance,
+                             const WorkLimit* limit = nullptr);
 // Closes notches whose mouth is at most distance_ratio of the diameter wide
 // and whose area is at most area_ratio of the area, one chord per pass.
 SimplePolygon close_concavities(const SimplePolygon& shape, ShapeModifyMode mode, float distance_ratio,
-                                float area_ratio);
+                                float area_ratio, const WorkLimit* limit = nullptr);
 
 }  // namespace colvane

@@ -11,6 +11,7 @@
 #include "geometry/convex_hull.hpp"
 #include "geometry/float_text.hpp"
 #include "geometry/pole.hpp"
+#include "geometry/ray_cast.hpp"
 
 namespace colvane {
 
@@ -54,9 +55,11 @@ bool any_crossing(std::span<const Point> pts) {
 }
 
 // The first crossing pair (i, j) in lexicographic order.
-std::pair<std::size_t, std::size_t> first_crossing(std::span<const Point> pts) {
+std::pair<std::size_t, std::size_t> first_crossing(std::span<const Point> pts, const WorkLimit* limit) {
   const std::size_t n = pts.size();
+  WorkPoll poll(limit, 16);
   for (std::size_t i = 0; i < n; ++i) {
+    poll.tick();
     for (std::size_t j = i + 2; j < n; ++j) {
       if (i == 0 && j == n - 1) continue;
       if (edges_cross(edge_of(pts, i), edge_of(pts, j))) return {i, j};
@@ -92,7 +95,7 @@ Rect points_bbox(std::span<const Point> points) {
   return Rect::from_valid(x_min, y_min, x_max, y_max);
 }
 
-std::expected<SimplePolygon, std::string> SimplePolygon::create(std::vector<Point> points) {
+std::expected<SimplePolygon, std::string> SimplePolygon::create(std::vector<Point> points, const WorkLimit* limit) {
   if (points.size() < 3) {
     return std::unexpected(fmt::format("Simple polygon must have at least 3 points: {}", debug_text(points)));
   }
@@ -108,7 +111,7 @@ std::expected<SimplePolygon, std::string> SimplePolygon::create(std::vector<Poin
         fmt::format("Simple polygon should not contain duplicate points: {}", debug_text(points)));
   }
   if (any_crossing(points)) {
-    const auto [i, j] = first_crossing(points);
+    const auto [i, j] = first_crossing(points, limit);
     return std::unexpected(
         fmt::format("Simple polygon contains intersecting edges {} and {}: {}", i, j, debug_text(points)));
   }
@@ -132,13 +135,13 @@ std::expected<SimplePolygon, std::string> SimplePolygon::create(std::vector<Poin
   }
   shape.diameter = std::sqrt(max_d2);
   shape.bbox = points_bbox(shape.points);
-  auto pole = pole_of_inaccessibility(shape, {});
+  auto pole = pole_of_inaccessibility(shape, {}, limit);
   if (!pole) return std::unexpected(pole.error());
   shape.pole = *pole;
   return shape;
 }
 
-std::expected<SimplePolygon, std::string> polygon_from_points(std::vector<Point> points) {
+std::expected<SimplePolygon, std::string> polygon_from_points(std::vector<Point> points, const WorkLimit* limit) {
   if (points.size() >= 2 && points.back() == points.front()) points.pop_back();
   const std::size_t n = points.size();
   std::vector<std::size_t> near_repeats;
@@ -152,7 +155,7 @@ std::expected<SimplePolygon, std::string> polygon_from_points(std::vector<Point>
     if (i < points.size()) points.erase(points.begin() + static_cast<std::ptrdiff_t>(i));
   }
   if (has_duplicates(points)) return std::unexpected(std::string("Simple polygon has non-consecutive duplicate vertices"));
-  return SimplePolygon::create(std::move(points));
+  return SimplePolygon::create(std::move(points), limit);
 }
 
 SimplePolygon polygon_from_rect(const Rect& r) {
@@ -188,31 +191,11 @@ Edge polygon_edge(const SimplePolygon& shape, std::size_t i) {
 bool point_in_polygon(const SimplePolygon& shape, Point p) {
   const Rect& bb = shape.bbox;
   if (p.x < bb.x_min || p.x > bb.x_max || p.y < bb.y_min || p.y > bb.y_max) return false;
-  const Edge ray{p, {2.0f * bb.x_max - bb.x_min, p.y}};
-  const auto on_ray = [&](Point q) { return approx_same(q.y, p.y) && !approx_same(q.x, p.x) && q.x > p.x; };
+  const RayCast ray(p, bb);
   std::size_t count = 0;
   const std::size_t n = shape.points.size();
-  // Whether q.y is certainly not approximately p.y: farther than the
-  // epsilon and than 8 units in the last place of the larger magnitude.
-  const auto far_in_y = [&](float qy) {
-    const float diff = std::fabs(qy - p.y);
-    return diff > geometry_epsilon && diff > 9.5367432e-7f * std::max(std::fabs(qy), std::fabs(p.y));
-  };
   for (std::size_t i = 0; i < n; ++i) {
-    const Edge e = shape.edge(i);
-    // Fast path: an edge wholly above or below the ray, with neither end near
-    // its line, can neither start nor end on it nor cross it.
-    if (((e.start.y > p.y && e.end.y > p.y) || (e.start.y < p.y && e.end.y < p.y)) && far_in_y(e.start.y) &&
-        far_in_y(e.end.y)) {
-      continue;
-    }
-    if (on_ray(e.start)) {
-      if (!approx_same(e.end.y, p.y) && e.end.y < p.y) ++count;
-    } else if (on_ray(e.end)) {
-      if (!approx_same(e.start.y, p.y) && e.start.y < p.y) ++count;
-    } else if (edges_cross(ray, e)) {
-      ++count;
-    }
+    if (ray.counts(shape.edge(i))) ++count;
   }
   return count % 2 == 1;
 }

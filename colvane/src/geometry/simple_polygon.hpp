@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "entities/work_limit.hpp"
 #include "geometry/primitives.hpp"
 #include "geometry/sp_surrogate.hpp"
 #include "geometry/transformation.hpp"
@@ -37,7 +38,8 @@ struct SimplePolygon {
   //   "Simple polygon contains intersecting edges {} and {}: {}" (first pair i < j)
   //   "Simple polygon has no area: {}"
   // then the pole search's own refusal.
-  static std::expected<SimplePolygon, std::string> create(std::vector<Point> points);
+  // With a limit, the long steps poll it (WorkLimit::check throws).
+  static std::expected<SimplePolygon, std::string> create(std::vector<Point> points, const WorkLimit* limit = nullptr);
 
   std::size_t n_points() const noexcept { return points.size(); }
   // Edge i without bounds check (i < n_points()).
@@ -51,7 +53,8 @@ using SharedPolygon = std::shared_ptr<const SimplePolygon>;
 
 // Drops a closing repeat of the first point and near-consecutive duplicates,
 // refuses "Simple polygon has non-consecutive duplicate vertices", then create().
-std::expected<SimplePolygon, std::string> polygon_from_points(std::vector<Point> points);
+std::expected<SimplePolygon, std::string> polygon_from_points(std::vector<Point> points,
+                                                           const WorkLimit* limit = nullptr);
 // The rectangle's corners counter-clockwise from (x_min, y_min).
 SimplePolygon polygon_from_rect(const Rect& r);
 // Area-weighted centroid.

@@ -15,11 +15,12 @@ constexpr float pi_f = 3.1415927f;
 constexpr std::size_t max_surrogate_poles = 1000;
 
 std::expected<std::vector<Circle>, std::string> generate_poles(const SimplePolygon& shape,
-                                                               const SPSurrogateConfig& config) {
+                                                               const SPSurrogateConfig& config,
+                                                               const WorkLimit* limit) {
   std::vector<Circle> poles{shape.pole};
   float covered = pi_f * shape.pole.radius * shape.pole.radius;
   while (true) {
-    auto next = pole_of_inaccessibility(shape, poles);
+    auto next = pole_of_inaccessibility(shape, poles, limit);
     if (!next) return std::unexpected(next.error());
     poles.push_back(*next);
     covered += pi_f * next->radius * next->radius;
@@ -38,9 +39,10 @@ std::expected<std::vector<Circle>, std::string> generate_poles(const SimplePolyg
 
 }  // namespace
 
-std::expected<void, std::string> generate_surrogate(SimplePolygon& shape, const SPSurrogateConfig& config) {
+std::expected<void, std::string> generate_surrogate(SimplePolygon& shape, const SPSurrogateConfig& config,
+                                                    const WorkLimit* limit) {
   if (shape.surrogate && shape.surrogate->config == config) return {};
-  auto poles = generate_poles(shape, config);
+  auto poles = generate_poles(shape, config, limit);
   if (!poles) return std::unexpected(poles.error());
   const std::vector<Point> hull = convex_hull(shape.points);
   if (hull.empty()) throw BrokenInvariant("convex hull is empty");

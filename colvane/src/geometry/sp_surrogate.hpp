@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "entities/work_limit.hpp"
 #include "geometry/primitives.hpp"
 
 namespace colvane {
@@ -52,7 +53,8 @@ struct SPSurrogate {
 // Gives `shape` its surrogate (before the shape is shared). Does nothing when
 // it already has one generated with an equal configuration. Fails with the
 // pole search's text; more than 1000 poles or an empty hull are broken
-// invariants.
-std::expected<void, std::string> generate_surrogate(SimplePolygon& shape, const SPSurrogateConfig& config);
+// invariants. A limit is polled by every pole search.
+std::expected<void, std::string> generate_surrogate(SimplePolygon& shape, const SPSurrogateConfig& config,
+                                                    const WorkLimit* limit = nullptr);
 
 }  // namespace colvane

@@ -16,15 +16,16 @@ namespace zeft::nesting {
 
 namespace {
 
-// Builds the instance under the guard: an engine refusal or a failure text.
-std::expected<std::shared_ptr<const colvane::StripInstance>, std::string> guarded_import(
-    const colvane::ExtSPInstance& ext, const colvane::InstanceConfig& config) {
+// Builds the instance under the guard: an engine refusal (with the item the
+// limit stopped, if any) or a failure text.
+std::expected<std::shared_ptr<const colvane::StripInstance>, colvane::ImportFailure> guarded_import(
+    const colvane::ExtSPInstance& ext, const colvane::InstanceConfig& config, const colvane::WorkLimit& limit) {
   try {
-    auto imported = colvane::import_instance(ext, config);
+    auto imported = colvane::import_instance_within(ext, config, limit);
     if (!imported) return std::unexpected(std::move(imported.error()));
     return std::make_shared<const colvane::StripInstance>(std::move(*imported));
   } catch (...) {
-    return std::unexpected(panic_text(std::current_exception()));
+    return std::unexpected(colvane::ImportFailure{panic_text(std::current_exception()), std::nullopt});
   }
 }
 
@@ -36,6 +37,17 @@ float seconds_since(colvane::Instant start, colvane::Instant now) {
 }
 
 }  // namespace
+
+std::string unpreparable_part_text(const std::string& who, const std::string& cause) {
+  return fmt::format(
+      "\"{}\" could not be prepared for nesting ({}) — leave it out of the selection, or run Arrange → Reduce "
+      "Nodes on it and try again",
+      who, cause);
+}
+
+std::string preparation_too_long_cause(float limit_secs) {
+  return fmt::format("preparing it took longer than {} s", limit_secs);
+}
 
 std::chrono::nanoseconds nest_time_limit(float seconds) {
   const double s = std::max(static_cast<double>(seconds), 0.1);
@@ -85,8 +97,8 @@ std::expected<NestReply, std::string> nest(const NestRequest& request, bool inne
   return std::move(indexed->reply);
 }
 
-std::expected<IndexedReply, std::string> nest_indexed(const NestRequest& request, bool inner,
-                                                      const NestServices& services) {
+std::expected<PreparedRun, std::string> prepare_run(const NestRequest& request, const colvane::WorkLimit& limit,
+                                                    float limit_secs) {
   // 1, 2
   if (request.parts.empty()) return std::unexpected(std::string("Nothing to nest — select the parts first"));
   if (!(request.roll_width_in > 0.0f) || std::isinf(request.roll_width_in)) {
@@ -135,32 +147,54 @@ std::expected<IndexedReply, std::string> nest_indexed(const NestRequest& request
   }
   // 6, 7
   const colvane::InstanceConfig& config = pelorin::default_optimizer_config.instance;
-  auto instance = guarded_import(ext, config);
+  const auto who = [&](std::size_t item) {
+    return item < part_of_item.size() ? request.parts[part_of_item[item]].id : std::string("one of the parts");
+  };
+  auto instance = guarded_import(ext, config, limit);
   if (!instance) {
+    // The part whose preparation outlasted the bound is named as it is: built
+    // again alone it would take as long.
+    if (const auto stopped = instance.error().timed_out_item) {
+      return std::unexpected(unpreparable_part_text(who(*stopped), preparation_too_long_cause(limit_secs)));
+    }
     for (std::size_t i = 0; i < ext.items.size(); ++i) {
       colvane::ExtSPInstance single;
       single.name = ext.name;
       single.strip_height = ext.strip_height;
       single.items.push_back(ext.items[i]);
       single.items.back().id = 0;
-      auto alone = guarded_import(single, config);
+      auto alone = guarded_import(single, config, limit);
       if (!alone) {
-        const std::string who = i < part_of_item.size() ? request.parts[part_of_item[i]].id : "one of the parts";
-        return std::unexpected(fmt::format(
-            "\"{}\" could not be prepared for nesting ({}) — leave it out of the selection, or run Arrange → Reduce "
-            "Nodes on it and try again",
-            who, alone.error()));
+        const std::string cause =
+            alone.error().timed_out_item ? preparation_too_long_cause(limit_secs) : alone.error().text;
+        return std::unexpected(unpreparable_part_text(who(i), cause));
       }
     }
-    return std::unexpected(fmt::format("The geometry could not be prepared for nesting ({})", instance.error()));
+    return std::unexpected(fmt::format("The geometry could not be prepared for nesting ({})", instance.error().text));
   }
+  return PreparedRun{std::move(*instance), std::move(part_of_item), copies};
+}
+
+std::expected<IndexedReply, std::string> nest_indexed(const NestRequest& request, bool inner,
+                                                      const NestServices& services) {
+  // 1 to 7, the preparation bounded by the run's time budget
+  const float budget = std::clamp(std::isnan(request.time_limit_secs) ? 0.5f : request.time_limit_secs, 0.5f, 600.0f);
+  const colvane::Instant prep_started = services.preparation_clock->now();
+  const colvane::WorkLimit limit(services.preparation_clock,
+                                 prep_started + std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                    std::chrono::duration<double>(budget)));
+  auto prepared = prepare_run(request, limit, budget);
+  if (!prepared) return std::unexpected(std::move(prepared.error()));
+  const std::shared_ptr<const colvane::StripInstance> instance = std::move(prepared->instance);
+  const std::vector<std::size_t>& part_of_item = prepared->part_of_item;
+  const std::uint64_t copies = prepared->copies;
   // 8, 9, 10, 11
   const PhaseLimits limits = nest_phase_limits(request.time_limit_secs, request.into_holes, inner);
   const colvane::Instant started = services.clock->now();
   bool retried = false;
-  auto solution = run_optimizer(*instance, limits, request.seed, services);
+  auto solution = run_optimizer(instance, limits, request.seed, services);
   if (!solution && !request.seed) {
-    solution = run_optimizer(*instance, limits, std::nullopt, services);
+    solution = run_optimizer(instance, limits, std::nullopt, services);
     retried = solution.has_value();
   }
   if (!solution) {
@@ -171,7 +205,7 @@ std::expected<IndexedReply, std::string> nest_indexed(const NestRequest& request
   }
   const float seconds = seconds_since(started, services.clock->now());
   // 12
-  const std::vector<colvane::Item>& items = (*instance)->items;
+  const std::vector<colvane::Item>& items = instance->items;
   IndexedPlacements plain;
   std::vector<Placement>& placements = plain.placements;
   placements.reserve(solution->layout_snapshot.placed_items.size());
@@ -200,7 +234,7 @@ std::expected<IndexedReply, std::string> nest_indexed(const NestRequest& request
   reply.retried = retried;
   FinishedLayout finished{std::move(plain), w, 0, 0.0f};
   if (request.into_holes && !inner) {
-    finished = finish_into_holes(request, **instance, part_of_item, std::move(finished.layout), w, services);
+    finished = finish_into_holes(request, *instance, part_of_item, std::move(finished.layout), w, services);
     // Every copy asked for, exactly once: a short reply would lose parts silently.
     if (finished.layout.placements.size() != copies) {
       colvane::broken_invariant("hole filling placed {} copies of {}", finished.layout.placements.size(), copies);

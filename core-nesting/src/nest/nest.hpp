@@ -11,7 +11,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "entities/work_limit.hpp"
 #include "nest/nest_services.hpp"
 #include "records/records.hpp"
 
@@ -31,6 +33,23 @@ std::expected<colvane::SPSolution, std::string> run_optimizer(std::shared_ptr<co
                                                               const PhaseLimits& limits,
                                                               std::optional<std::uint64_t> seed,
                                                               const NestServices& services);
+
+// A run's request checked and built into the engine's instance (steps 1 to 7).
+struct PreparedRun {
+  std::shared_ptr<const colvane::StripInstance> instance;
+  std::vector<std::size_t> part_of_item;  // the request's part behind each item id
+  std::uint64_t copies = 0;
+};
+// Checks the request and builds the instance, the parts' preparation bounded
+// by `limit`: when it passes, the part being prepared is named with "preparing
+// it took longer than {limit_secs} s" and nothing is built again.
+std::expected<PreparedRun, std::string> prepare_run(const NestRequest& request, const colvane::WorkLimit& limit,
+                                                    float limit_secs);
+// "\"{id}\" could not be prepared for nesting ({cause}) — leave it out of the
+// selection, or run Arrange → Reduce Nodes on it and try again".
+std::string unpreparable_part_text(const std::string& who, const std::string& cause);
+// The cause of a part whose preparation outlasted its bound.
+std::string preparation_too_long_cause(float limit_secs);
 
 // max(seconds, 0.1) seconds.
 std::chrono::nanoseconds nest_time_limit(float seconds);

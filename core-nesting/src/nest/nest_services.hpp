@@ -35,6 +35,9 @@ struct NestServices {
   std::shared_ptr<const colvane::Clock> clock = colvane::steady_clock();
   Entropy entropy;
   Optimizer optimizer;
+  // Bounds the preparation of the parts (kept apart from `clock`, which the
+  // optimizer's deadlines read).
+  std::shared_ptr<const colvane::Clock> preparation_clock = colvane::steady_clock();
 };
 
 // The kernel's random source (getrandom); a failure to read it is a

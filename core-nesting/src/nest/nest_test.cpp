@@ -3,6 +3,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <tbb/global_control.h>
 
 #include "testing/stub_optimizers.hpp"
 
@@ -128,6 +129,37 @@ TEST(NestChecks, ExactlyTheCopyLimitIsAccepted) {
   EXPECT_EQ(reply.error(),
             "The nesting engine hit an internal limit and stopped (reached the optimizer). Nothing has been moved — try "
             "again, or give it a different number of seconds.");
+}
+
+// A sunburst: `n` points alternating between radii 9 and 3 (inches).
+Outline sunburst(int n) {
+  Outline o;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2.0 * 3.14159265358979 * i / n;
+    const double r = i % 2 != 0 ? 3.0 : 9.0;
+    o.push_back({static_cast<float>(10.0 + r * std::cos(a)), static_cast<float>(10.0 + r * std::sin(a))});
+  }
+  return o;
+}
+
+TEST(NestChecks, PreparationOutlastingTheTimeLimitNamesThePartAndStops) {
+  // One worker, so the parts are prepared in request order; the preparation
+  // clock passes the run's 1 s after 100 reads, well inside the spiky part's
+  // preparation and well after the plain one's.
+  tbb::global_control one_worker(tbb::global_control::max_allowed_parallelism, 1);
+  Harness h;
+  auto services = h.services();
+  const auto prep_clock = std::make_shared<colvane::FakeClock>(std::chrono::milliseconds(10));
+  services.preparation_clock = prep_clock;
+  auto reply = nest(request_of({{"plate", rect(2, 2), {}, 1}, {"sunburst", sunburst(60), {}, 1}}, 24), false, services);
+  ASSERT_FALSE(reply.has_value());
+  EXPECT_EQ(reply.error(),
+            "\"sunburst\" could not be prepared for nesting (preparing it took longer than 1 s) — leave it out of the "
+            "selection, or run Arrange → Reduce Nodes on it and try again");
+  EXPECT_EQ(*h.optimizer.calls, 0);
+  // Stopped when the bound passed, not prepared to the end nor again alone.
+  EXPECT_LT(prep_clock->reads(), 120);
+  EXPECT_EQ(h.clock->reads(), 0);
 }
 
 TEST(NestChecks, DiagnosisNamesTheBadPart) {

@@ -110,7 +110,8 @@ std::optional<Found> search_part(const colvane::SPProblem& problem, const colvan
 
 }  // namespace
 
-std::expected<PlaceReply, std::string> place(const PlaceRequest& request, std::shared_ptr<const colvane::Clock> clock) {
+std::expected<PlaceReply, std::string> place(const PlaceRequest& request, std::shared_ptr<const colvane::Clock> clock,
+                                             std::shared_ptr<const colvane::Clock> preparation_clock) {
   // 1, 2, 3
   const colvane::Instant started = clock->now();
   if (request.parts.empty()) return std::unexpected(std::string("Nothing to place — select a part first"));
@@ -158,8 +159,21 @@ std::expected<PlaceReply, std::string> place(const PlaceRequest& request, std::s
   // 6
   std::shared_ptr<const colvane::StripInstance> instance;
   try {
-    auto imported = colvane::import_instance(ext, pelorin::default_optimizer_config.instance);
-    if (!imported) return std::unexpected(fmt::format("the geometry could not be placed: {}", imported.error()));
+    const colvane::Instant prep_started = preparation_clock->now();
+    const colvane::WorkLimit limit(
+        preparation_clock, prep_started + std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                              std::chrono::duration<double>(place_preparation_limit_secs)));
+    auto imported = colvane::import_instance_within(ext, pelorin::default_optimizer_config.instance, limit);
+    if (!imported && imported.error().timed_out_item) {
+      // Items are the kept obstacles first, then the parts in request order.
+      const std::size_t item = *imported.error().timed_out_item;
+      const std::string who = item >= obstacles && item - obstacles < request.parts.size()
+                                  ? request.parts[item - obstacles].id
+                                  : std::string("one of the parts");
+      return std::unexpected(
+          unpreparable_part_text(who, preparation_too_long_cause(place_preparation_limit_secs)));
+    }
+    if (!imported) return std::unexpected(fmt::format("the geometry could not be placed: {}", imported.error().text));
     instance = std::make_shared<const colvane::StripInstance>(std::move(*imported));
   } catch (const colvane::BrokenInvariant& e) {
     return std::unexpected(fmt::format(

@@ -13,7 +13,13 @@
 
 namespace zeft::nesting {
 
-std::expected<PlaceReply, std::string> place(const PlaceRequest& request,
-                                             std::shared_ptr<const colvane::Clock> clock = colvane::steady_clock());
+// The parts' preparation has no time limit from the request: it is bounded
+// by this many seconds of `preparation_clock`, after which the part being
+// prepared is named and nothing is placed.
+inline constexpr float place_preparation_limit_secs = 10.0f;
+
+std::expected<PlaceReply, std::string> place(
+    const PlaceRequest& request, std::shared_ptr<const colvane::Clock> clock = colvane::steady_clock(),
+    std::shared_ptr<const colvane::Clock> preparation_clock = colvane::steady_clock());
 
 }  // namespace zeft::nesting

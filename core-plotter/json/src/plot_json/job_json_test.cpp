@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 
@@ -301,6 +302,42 @@ TEST(PreviewJson, KeyOrderGateAndNonFiniteFigures) {
   EXPECT_EQ(send_gate_json(std::string("why")).dump(), R"({"kind":"calibration-only","reason":"why"})");
   EXPECT_EQ(to_json(plot_error_new(PlotErrorKind::NO_GEOMETRY, "none")).dump(),
             R"({"code":"ZEFT_PLOT_NO_GEOMETRY","message":"none","subject":null})");
+}
+
+}  // namespace
+}  // namespace zeft::plotter::json
+
+namespace zeft::plotter::json {
+namespace {
+
+// An object of 100,000 keys is parsed in linear time: the strict reader
+// refuses it by the record rules, or as a whole for a key given twice, at once.
+TEST(StrictJsonSize, HundredThousandKeysAreReadInLinearTime) {
+  std::string keys;
+  for (int i = 0; i < 100000; ++i) keys += ",\"k" + std::to_string(i) + "\":" + std::to_string(i);
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"{" + keys.substr(1) + "}", "unknown field `k0`"},
+      {"{" + keys.substr(1) + ",\"k77\":1}", "duplicate field `k77`"},
+  };
+  for (const Case& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    auto job = plot_job_from_text(c.text);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_FALSE(job);
+    EXPECT_TRUE(job.error().starts_with(c.expected)) << job.error();
+    EXPECT_LT(took, 0.5);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  auto value = parse_strict("{" + keys.substr(1) + "}");
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->size(), 100000u);
+  EXPECT_EQ(value->begin().key(), "k0");
+  EXPECT_EQ(value->at("k99999"), 99999);
 }
 
 }  // namespace

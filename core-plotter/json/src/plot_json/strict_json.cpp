@@ -3,38 +3,18 @@
 #include <cmath>
 #include <fmt/format.h>
 #include <limits>
-#include <set>
 
 #include "driver/record_reading.hpp"
+#include "plot_json/json_dom.hpp"
 
 namespace zeft::plotter::json {
 
 JsonRead<Json> parse_strict(std::string_view text) {
-  std::vector<std::set<std::string>> objects;
   std::optional<std::string> repeated;
-  auto callback = [&](int, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-        objects.emplace_back();
-        break;
-      case Json::parse_event_t::object_end:
-        if (!objects.empty()) objects.pop_back();
-        break;
-      case Json::parse_event_t::key:
-        if (!objects.empty() && parsed.is_string()) {
-          const auto& key = parsed.get_ref<const std::string&>();
-          if (!objects.back().insert(key).second && !repeated) repeated = key;
-        }
-        break;
-      default:
-        break;
-    }
-    return true;
-  };
-  Json value = Json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return std::unexpected(std::string("the text is not well-formed JSON"));
+  auto value = parse_linear<Json>(text, nullptr, &repeated);
+  if (!value) return std::unexpected(std::string("the text is not well-formed JSON"));
   if (repeated) return std::unexpected("duplicate field `" + *repeated + "`");
-  return value;
+  return std::move(*value);
 }
 
 namespace {
