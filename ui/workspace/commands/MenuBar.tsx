@@ -1,5 +1,5 @@
 // The workspace's menu bar: nine menus, opened by a press on their title.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from "react";
 import { translate } from "../../foundation/translate";
 import { useLanguage } from "../../foundation/useLanguage";
 import { isSeparator, menuBarModel, type MenuEntry, type MenuItem } from "./menus";
@@ -96,6 +96,7 @@ function Submenu({ entry, props, pick }: { entry: MenuItem; props: MenuBarProps;
         disabled={entry.enabled === false}
         onClick={() => setOpen(true)}
       >
+        <span className="menu__check" aria-hidden="true" />
         <span className="menu__label">{translate(entry.label)}</span>
         <span className="menu__more" aria-hidden="true">
           ▸
@@ -144,6 +145,33 @@ function EntryList({ entries, props, pick }: EntryListProps) {
         );
       })}
     </>
+  );
+}
+
+/** A menu under its title, moved left as far as needed to stay inside the window. */
+function DropDown({ label, children }: { label: string; children: ReactNode }) {
+  const ref = useRef<HTMLDivElement>(null);
+  const [shift, setShift] = useState(0);
+  const shiftRef = useRef(0);
+  useLayoutEffect(() => {
+    const place = () => {
+      const box = ref.current;
+      if (!box) return;
+      const rect = box.getBoundingClientRect();
+      const anchorLeft = rect.left - shiftRef.current;
+      const over = anchorLeft + rect.width - (window.innerWidth - submenuMargin);
+      const next = over > 0 ? -Math.min(over, Math.max(0, anchorLeft - submenuMargin)) : 0;
+      shiftRef.current = next;
+      setShift(next);
+    };
+    place();
+    window.addEventListener("resize", place);
+    return () => window.removeEventListener("resize", place);
+  }, []);
+  return (
+    <div ref={ref} className="menu" role="menu" aria-label={label} style={shift !== 0 ? { left: shift } : undefined}>
+      {children}
+    </div>
   );
 }
 
@@ -202,9 +230,9 @@ export function MenuBar(props: MenuBarProps) {
             {translate(menu.label)}
           </button>
           {shown === i && (
-            <div className="menu" role="menu" aria-label={translate(menu.label)}>
+            <DropDown label={translate(menu.label)}>
               <EntryList entries={menu.items} props={props} pick={pick} />
-            </div>
+            </DropDown>
           )}
         </div>
       ))}
