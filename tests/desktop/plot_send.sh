@@ -31,6 +31,7 @@ import { build } from "vite";
 await build({
   configFile: false,
   root: process.cwd(),
+  publicDir: false,
   logLevel: "error",
   define: { "process.env.NODE_ENV": JSON.stringify("production") },
   build: {

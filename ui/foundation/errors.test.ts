@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { translate } from "./translate";
 import {
   ZeftError,
   describeFailure,
@@ -214,12 +215,12 @@ describe("describeFailure", () => {
   it("describes a denied failure as an error with its hint", () => {
     const view = describeFailure("ZEFT_UNAUTHENTICATED", "Delete");
     expect(view).toMatchObject({ kind: "error", denied: true, transient: false, detail: "Войдите через верхнюю панель." });
-    expect(view.text).toBe("Delete — войдите, чтобы продолжить.");
+    expect(view.text).toBe(`${translate("Delete")} — войдите, чтобы продолжить.`);
   });
 
   it("falls back to the unexpected-error sentence for an empty unknown message", () => {
     const view = describeFailure(new ZeftError("ZEFT_UNKNOWN", ""), "Delete");
-    expect(view.text).toBe("Delete — непредвиденная ошибка.");
+    expect(view.text).toBe(`${translate("Delete")} — непредвиденная ошибка.`);
     expect(view.kind).toBe("error");
     expect(view.detail).toBeUndefined();
   });

@@ -1,0 +1,1 @@
+export declare const iconShapes: Readonly<Record<string, string>>;
