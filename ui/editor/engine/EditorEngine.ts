@@ -32,6 +32,11 @@ import { loadGeometryEngine, type BooleanOp } from "../geometry/clipperEngine";
 import * as contourTool from "../geometry/contourTool";
 import { offsetSelection, type OffsetSettings } from "../geometry/offset";
 import { weldSelection } from "../geometry/welds";
+import { roundCornersSelection, type CornerKind } from "../geometry/roundCorners";
+import { powerWeedSelection, weedBorderSelection } from "../geometry/weeds";
+import { reduceNodesSelection } from "../geometry/reduceNodes";
+import { convertSelection, convertToCurves, type ConvertKind } from "../geometry/convert";
+import { breakPath, closeGraphics, makePath, toggleDirection } from "../geometry/pathCleanups";
 import { blankRect, fitPage, viewState, type PanState } from "./view";
 
 export const noDrawableGeometry = "SVG contained no drawable geometry";
@@ -799,6 +804,56 @@ export class EditorEngine {
   offsetSelection(amountIn: number, settings: OffsetSettings = {}): Promise<void> {
     this.activate();
     return offsetSelection(this, amountIn, settings);
+  }
+
+  roundCornersSelection(radiusIn: number, corners: CornerKind = "all"): Promise<void> {
+    this.activate();
+    return roundCornersSelection(this, radiusIn, corners);
+  }
+
+  weedBorderSelection(offsetIn = 0.1): Promise<void> {
+    this.activate();
+    return weedBorderSelection(this, offsetIn);
+  }
+
+  powerWeedSelection(offsetIn: number, verticalCuts: number, horizontalCuts: number): Promise<void> {
+    this.activate();
+    return powerWeedSelection(this, offsetIn, verticalCuts, horizontalCuts);
+  }
+
+  reduceNodesSelection(toleranceIn = 0.002): Promise<void> {
+    this.activate();
+    return reduceNodesSelection(this, toleranceIn);
+  }
+
+  convertSelection(kind: ConvertKind, toleranceIn?: number): Promise<void> {
+    this.activate();
+    return convertSelection(this, kind, toleranceIn);
+  }
+
+  convertToCurves(): Promise<void> {
+    this.activate();
+    return convertToCurves(this);
+  }
+
+  makePath(): void {
+    this.activate();
+    makePath(this);
+  }
+
+  breakPath(): void {
+    this.activate();
+    breakPath(this);
+  }
+
+  closeGraphics(): void {
+    this.activate();
+    closeGraphics(this);
+  }
+
+  toggleDirection(): void {
+    this.activate();
+    toggleDirection(this);
   }
 
   pickContour(event: EnginePointer): void {
