@@ -42,10 +42,13 @@ export function longestLeg(c: Cubic): number {
 
 /** Lower bound of the distance from a point to a curve: the distance to its control points' box. */
 function boxDistance(p: Pt, c: Cubic): number {
-  const xs = c.map((q) => q.x);
-  const ys = c.map((q) => q.y);
-  const dx = Math.max(Math.min(...xs) - p.x, 0, p.x - Math.max(...xs));
-  const dy = Math.max(Math.min(...ys) - p.y, 0, p.y - Math.max(...ys));
+  const [a, b, d, e] = c;
+  const left = Math.min(a.x, b.x, d.x, e.x);
+  const right = Math.max(a.x, b.x, d.x, e.x);
+  const top = Math.min(a.y, b.y, d.y, e.y);
+  const bottom = Math.max(a.y, b.y, d.y, e.y);
+  const dx = p.x < left ? left - p.x : p.x > right ? p.x - right : 0;
+  const dy = p.y < top ? top - p.y : p.y > bottom ? p.y - bottom : 0;
   return Math.hypot(dx, dy);
 }
 
@@ -134,7 +137,7 @@ export function deviation(a: readonly Cubic[], b: readonly Cubic[], tolerance: n
       last = s;
       let d = Infinity;
       for (const c of near) {
-        if (boxDistance(s, c) >= d) continue;
+        if (near.length > 1 && boxDistance(s, c) >= d) continue;
         d = Math.min(d, curveDistance(s, c));
       }
       far = Math.max(far, d);
