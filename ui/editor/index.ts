@@ -77,3 +77,30 @@ export { convertSelection, convertToCurves, convertTolerances, maxArcSpan, polya
 export { makePath, breakPath, closeGraphics, toggleDirection } from "./geometry/pathCleanups";
 export { deviation, sampleSteps, type Cubic, type Pt } from "./geometry/curveMath";
 export { busyCurves, curveCount, busyFor } from "./geometry/busy";
+export {
+  partRows,
+  quoteLines,
+  jobRecord,
+  packages,
+  quotePicks,
+  selectedIds,
+  partPaths,
+  pathDepth,
+  drawQuoteMarks,
+  type PartRow,
+  type QuoteLine,
+  type Box,
+} from "./quote/partRecords";
+export {
+  normaliseJob,
+  costingValue,
+  costingKeys,
+  newPieceId,
+  newOtherWorkId,
+  emptyPiece,
+  type JobRecord,
+  type JobMode,
+  type PieceCosting,
+  type OtherWork,
+  type CostingKey,
+} from "./quote/jobRecord";

@@ -450,6 +450,39 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
     },
   ],
   // end of Editor: shape operations
+  // Editor: part records for quoting
+  ["Part {n}", "Деталь {n}"],
+  [
+    "{n} part(s) taken out of their package",
+    { one: "{n} деталь вынута из своего пакета", few: "{n} детали вынуты из своих пакетов", many: "{n} деталей вынуто из своих пакетов" },
+  ],
+  ["{n} part(s) in “{name}”", { one: "{n} деталь в “{name}”", few: "{n} детали в “{name}”", many: "{n} деталей в “{name}”" }],
+  [
+    "“{old}” is now “{new}” — {n} part(s)",
+    { one: "“{old}” теперь “{new}” — {n} деталь", few: "“{old}” теперь “{new}” — {n} детали", many: "“{old}” теперь “{new}” — {n} деталей" },
+  ],
+  ["Pick two or more parts to sell as one piece.", "Выберите две детали или больше, чтобы продавать их одним изделием."],
+  [
+    '{n} part(s) are one piece now — "{name}".',
+    {
+      one: "{n} деталь теперь одно изделие — \"{name}\".",
+      few: "{n} детали теперь одно изделие — \"{name}\".",
+      many: "{n} деталей теперь одно изделие — \"{name}\".",
+    },
+  ],
+  [
+    "{n} part(s) are priced on their own again.",
+    {
+      one: "{n} деталь снова оценивается отдельно.",
+      few: "{n} детали снова оцениваются отдельно.",
+      many: "{n} деталей снова оцениваются отдельно.",
+    },
+  ],
+  ["Pre-cuts only — the hours are kept and are not being charged.", "Только выкройки — часы сохранены, но не оплачиваются."],
+  ["With labour — the hours are being charged again.", "С работой — часы снова оплачиваются."],
+  ["{n} part(s) selected", { one: "Выбрана {n} деталь", few: "Выбрано {n} детали", many: "Выбрано {n} деталей" }],
+  ["Nothing is in “{pkg}”.", "В “{pkg}” ничего нет."],
+  // end of Editor: part records for quoting
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {

@@ -37,6 +37,8 @@ import { powerWeedSelection, weedBorderSelection } from "../geometry/weeds";
 import { reduceNodesSelection } from "../geometry/reduceNodes";
 import { convertSelection, convertToCurves, type ConvertKind } from "../geometry/convert";
 import { breakPath, closeGraphics, makePath, toggleDirection } from "../geometry/pathCleanups";
+import * as quote from "../quote/partRecords";
+import type { CostingKey, JobMode, JobRecord, OtherWork } from "../quote/jobRecord";
 import { blankRect, fitPage, viewState, type PanState } from "./view";
 
 export const noDrawableGeometry = "SVG contained no drawable geometry";
@@ -503,6 +505,7 @@ export class EditorEngine {
   redrawMarks(): void {
     this.activate();
     this.ghostKinds = drawGhosts(this);
+    quote.drawQuoteMarks(this);
   }
 
   /**
@@ -873,6 +876,139 @@ export class EditorEngine {
 
   contourSummary(): ReturnType<typeof contourTool.contourSummary> {
     return contourTool.contourSummary(this);
+  }
+
+  // ---- part records for quoting ------------------------------------------------
+
+  partRows(): quote.PartRow[] {
+    this.activate();
+    return quote.partRows(this);
+  }
+
+  quoteLines(): quote.QuoteLine[] {
+    this.activate();
+    return quote.quoteLines(this);
+  }
+
+  jobRecord(): JobRecord {
+    return quote.jobRecord(this);
+  }
+
+  packages(): string[] {
+    return quote.packages(this);
+  }
+
+  quotePicks(): number {
+    return quote.quotePicks(this);
+  }
+
+  selectedIds(): string[] {
+    return quote.selectedIds(this);
+  }
+
+  setPartName(id: string, name: string): void {
+    this.activate();
+    quote.setPartName(this, id, name);
+  }
+
+  setPartPrice(id: string, price: number | null): void {
+    this.activate();
+    quote.setPartPrice(this, id, price);
+  }
+
+  setPartInQuote(ids: readonly string[], on: boolean): number {
+    this.activate();
+    return quote.setPartInQuote(this, ids, on);
+  }
+
+  clearQuotePicks(): number {
+    this.activate();
+    return quote.clearQuotePicks(this);
+  }
+
+  setPackage(ids: readonly string[], name: string): number {
+    this.activate();
+    return quote.setPackage(this, ids, name);
+  }
+
+  renamePackage(from: string, to: string): number {
+    this.activate();
+    return quote.renamePackage(this, from, to);
+  }
+
+  setPartCosting(ids: readonly string[], key: CostingKey, value: unknown): number {
+    this.activate();
+    return quote.setPartCosting(this, ids, key, value);
+  }
+
+  makePiece(ids: readonly string[], name: string): string | null {
+    this.activate();
+    return quote.makePiece(this, ids, name);
+  }
+
+  unmakePiece(pieceId: string): void {
+    this.activate();
+    quote.unmakePiece(this, pieceId);
+  }
+
+  renamePiece(pieceId: string, name: string): void {
+    this.activate();
+    quote.renamePiece(this, pieceId, name);
+  }
+
+  setPieceCosting(pieceId: string, key: CostingKey | "price", value: unknown): void {
+    this.activate();
+    quote.setPieceCosting(this, pieceId, key, value);
+  }
+
+  writeJob(record: unknown): void {
+    this.activate();
+    quote.writeJob(this, record);
+  }
+
+  setQuoteTerms(terms: Record<string, unknown>): void {
+    this.activate();
+    quote.setQuoteTerms(this, terms);
+  }
+
+  setQuoteComment(text: string | null): void {
+    this.activate();
+    quote.setQuoteComment(this, text);
+  }
+
+  setJobMode(mode: JobMode): void {
+    this.activate();
+    quote.setJobMode(this, mode);
+  }
+
+  addOtherWork(): string {
+    this.activate();
+    return quote.addOtherWork(this);
+  }
+
+  setOtherWork(id: string, changes: Partial<Pick<OtherWork, "name" | "price">>): void {
+    this.activate();
+    quote.setOtherWork(this, id, changes);
+  }
+
+  removeOtherWork(id: string): void {
+    this.activate();
+    quote.removeOtherWork(this, id);
+  }
+
+  selectParts(ids: readonly string[]): number {
+    this.activate();
+    return quote.selectParts(this, ids);
+  }
+
+  selectPackage(name: string): number {
+    this.activate();
+    return quote.selectPackage(this, name);
+  }
+
+  selectQuotePicked(): number {
+    this.activate();
+    return quote.selectQuotePicked(this);
   }
 
   /** Moves the selection by (dx, dy) document units as one step "Move". */
