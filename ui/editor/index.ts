@@ -72,7 +72,7 @@ export { contourPaths, outerContours } from "./geometry/contours";
 export type { Refusal, Said } from "./engine/selection";
 export { roundCornersSelection, roundRings, cornerSteps, type CornerKind } from "./geometry/roundCorners";
 export { weedBorderSelection, powerWeedSelection, weedPieces, weedCount, maxWeedLines, weedStripIn } from "./geometry/weeds";
-export { reduceNodesSelection, reducePath, quickCheckPoints, type Node, type PathReduction } from "./geometry/reduceNodes";
+export { reduceNodesSelection, reducePath, quickCheckPoints, type Node as CurveNode, type PathReduction } from "./geometry/reduceNodes";
 export { convertSelection, convertToCurves, convertTolerances, maxArcSpan, polyarcNodes, polygonNodes, type ConvertKind } from "./geometry/convert";
 export { makePath, breakPath, closeGraphics, toggleDirection } from "./geometry/pathCleanups";
 export { deviation, sampleSteps, type Cubic, type Pt } from "./geometry/curveMath";
