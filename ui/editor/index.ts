@@ -69,4 +69,38 @@ export { weldSelection, weldLabels } from "./geometry/welds";
 export { offsetSelection, offsetRings, whichLines, type OffsetSettings } from "./geometry/offset";
 export { pickContour, seedOuterContours, clearContourPick, contourSummary, contourPickPixels } from "./geometry/contourTool";
 export { contourPaths, outerContours } from "./geometry/contours";
-export type { Refusal } from "./engine/selection";
+export type { Refusal, Said } from "./engine/selection";
+export { roundCornersSelection, roundRings, cornerSteps, type CornerKind } from "./geometry/roundCorners";
+export { weedBorderSelection, powerWeedSelection, weedPieces, weedCount, maxWeedLines, weedStripIn } from "./geometry/weeds";
+export { reduceNodesSelection, reducePath, quickCheckPoints, type Node as CurveNode, type PathReduction } from "./geometry/reduceNodes";
+export { convertSelection, convertToCurves, convertTolerances, maxArcSpan, polyarcNodes, polygonNodes, type ConvertKind } from "./geometry/convert";
+export { makePath, breakPath, closeGraphics, toggleDirection } from "./geometry/pathCleanups";
+export { deviation, sampleSteps, type Cubic, type Pt } from "./geometry/curveMath";
+export { busyCurves, curveCount, busyFor } from "./geometry/busy";
+export {
+  partRows,
+  quoteLines,
+  jobRecord,
+  packages,
+  quotePicks,
+  selectedIds,
+  partPaths,
+  pathDepth,
+  drawQuoteMarks,
+  type PartRow,
+  type QuoteLine,
+  type Box,
+} from "./quote/partRecords";
+export {
+  normaliseJob,
+  costingValue,
+  costingKeys,
+  newPieceId,
+  newOtherWorkId,
+  emptyPiece,
+  type JobRecord,
+  type JobMode,
+  type PieceCosting,
+  type OtherWork,
+  type CostingKey,
+} from "./quote/jobRecord";

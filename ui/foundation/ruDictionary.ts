@@ -711,7 +711,6 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Bezier Node Edit", "Правка узлов Безье"],
   ["Edit Path", "Правка контура"],
   ["Slice", "Разрез"],
-  ["Power Weed", "Быстрая выборка"],
   ["Outline / Inline", "Внешний / внутренний контур"],
   ["Round Corner", "Скругление углов"],
   ["Shape", "Фигура"],
@@ -742,6 +741,149 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Reset", "Сбросить"],
   ["Changes apply to the bar immediately and are kept for this device. Reset restores the layout the product ships with.", "Изменения сразу видны на панели и сохраняются на этом устройстве. «Сбросить» возвращает исходный набор кнопок."],
   // ---- end: toolbar buttons and Customize Toolbar ----
+  // Editor: shape operations (Round Corner, weeds, Reduce Nodes, converts, path clean-ups)
+  ["Corner radius must be greater than zero", "Радиус скругления должен быть больше нуля"],
+  ["Round Corner {radius}", "Скругление углов {radius}"],
+  ["Round Corner collapsed the shape — try a smaller radius", "Скругление схлопнуло форму — попробуйте меньший радиус"],
+  ["Rounding the corners…", "Скругляем углы…"],
+  ["Weed Border", "Рамка выборки"],
+  ["Power Weed", "Рамка с линиями выборки"],
+  ["Weed offset must be greater than zero", "Отступ рамки выборки должен быть больше нуля"],
+  [
+    "Weed Border {offset} — {n} contour(s) round the selection",
+    {
+      one: "Рамка выборки {offset} — {n} контур вокруг выбранного",
+      few: "Рамка выборки {offset} — {n} контура вокруг выбранного",
+      many: "Рамка выборки {offset} — {n} контуров вокруг выбранного",
+    },
+  ],
+  ["Nothing here has an outline to weed around", "Здесь нет контура, вокруг которого можно построить рамку выборки"],
+  ["Drawing the weed border…", "Строим рамку выборки…"],
+  ["Drawing the weed lines…", "Строим линии выборки…"],
+  [
+    "Power Weed — border plus {n} weed line(s)",
+    {
+      one: "Рамка с линиями выборки — рамка и {n} линия",
+      few: "Рамка с линиями выборки — рамка и {n} линии",
+      many: "Рамка с линиями выборки — рамка и {n} линий",
+    },
+  ],
+  [
+    "Power Weed would draw {n} weed lines — at most 10000 at a time; use fewer cuts",
+    {
+      one: "Получилась бы {n} линия выборки — за раз можно не больше 10000; уменьшите число разрезов",
+      few: "Получилось бы {n} линии выборки — за раз можно не больше 10000; уменьшите число разрезов",
+      many: "Получилось бы {n} линий выборки — за раз можно не больше 10000; уменьшите число разрезов",
+    },
+  ],
+  ["Reduce Nodes", "Сокращение узлов"],
+  [
+    "Reduce Nodes — measuring {n} object(s)…",
+    {
+      one: "Сокращение узлов — измеряем {n} объект…",
+      few: "Сокращение узлов — измеряем {n} объекта…",
+      many: "Сокращение узлов — измеряем {n} объектов…",
+    },
+  ],
+  [
+    "Reduce Nodes — {n} node(s) removed, {kept} kept for shape; the cut line moved at most {moved}{put}",
+    {
+      one: "Сокращение узлов — удалён {n} узел, {kept} оставлено ради формы; линия реза сместилась не больше чем на {moved}{put}",
+      few: "Сокращение узлов — удалено {n} узла, {kept} оставлено ради формы; линия реза сместилась не больше чем на {moved}{put}",
+      many: "Сокращение узлов — удалено {n} узлов, {kept} оставлено ради формы; линия реза сместилась не больше чем на {moved}{put}",
+    },
+  ],
+  [
+    "; {n} contour(s) put back whole",
+    { one: "; {n} контур возвращён целиком", few: "; {n} контура возвращены целиком", many: "; {n} контуров возвращены целиком" },
+  ],
+  [
+    "Reduce Nodes — nothing can go at {tolerance} without moving the cut line further than that",
+    "Сокращение узлов — при допуске {tolerance} ни один узел нельзя убрать, не сместив линию реза дальше допуска",
+  ],
+  ["Convert to Polygon", "Преобразовать в ломаную"],
+  ["Convert to Polyarc", "Преобразовать в линии и дуги"],
+  ["Converting the paths…", "Преобразуем контуры…"],
+  [
+    "Nodes before: {before}, after: {after}. The line moved by up to {moved}.",
+    "Узлов было: {before}, стало: {after}. Линия сместилась не больше чем на {moved}.",
+  ],
+  ["Convert to Curves", "Преобразовать в кривые"],
+  [
+    "Convert to Curves — {n} path(s) refitted",
+    {
+      one: "Преобразовать в кривые — перестроен {n} контур",
+      few: "Преобразовать в кривые — перестроено {n} контура",
+      many: "Преобразовать в кривые — перестроено {n} контуров",
+    },
+  ],
+  ["Convert to Curves — every path already has curves", "Преобразовать в кривые — все контуры уже состоят из кривых"],
+  ["Make Path", "Составной контур"],
+  ["Make Path needs at least two objects", "Для составного контура нужно не меньше двух объектов"],
+  ["Make Path found no paths", "Составной контур: контуров не найдено"],
+  [
+    "Make Path — {n} contour(s) combined",
+    {
+      one: "Составной контур — объединён {n} контур",
+      few: "Составной контур — объединено {n} контура",
+      many: "Составной контур — объединено {n} контуров",
+    },
+  ],
+  ["Break Path", "Разбить контур"],
+  ["Break Path — {n} object(s)", { one: "Разбить контур — {n} объект", few: "Разбить контур — {n} объекта", many: "Разбить контур — {n} объектов" }],
+  ["Close Graphics", "Замкнуть контуры"],
+  [
+    "Close Graphics — {n} contour(s) closed",
+    {
+      one: "Замкнуть контуры — замкнут {n} контур",
+      few: "Замкнуть контуры — замкнуто {n} контура",
+      many: "Замкнуть контуры — замкнуто {n} контуров",
+    },
+  ],
+  ["Every contour is already closed", "Все контуры уже замкнуты"],
+  ["Toggle Direction", "Сменить направление"],
+  [
+    "Toggle Direction — {n} contour(s) reversed",
+    {
+      one: "Сменить направление — развёрнут {n} контур",
+      few: "Сменить направление — развёрнуто {n} контура",
+      many: "Сменить направление — развёрнуто {n} контуров",
+    },
+  ],
+  // end of Editor: shape operations
+  // Editor: part records for quoting
+  ["Part {n}", "Деталь {n}"],
+  [
+    "{n} part(s) taken out of their package",
+    { one: "{n} деталь вынута из своего пакета", few: "{n} детали вынуты из своих пакетов", many: "{n} деталей вынуто из своих пакетов" },
+  ],
+  ["{n} part(s) in “{name}”", { one: "{n} деталь в “{name}”", few: "{n} детали в “{name}”", many: "{n} деталей в “{name}”" }],
+  [
+    "“{old}” is now “{new}” — {n} part(s)",
+    { one: "“{old}” теперь “{new}” — {n} деталь", few: "“{old}” теперь “{new}” — {n} детали", many: "“{old}” теперь “{new}” — {n} деталей" },
+  ],
+  ["Pick two or more parts to sell as one piece.", "Выберите две детали или больше, чтобы продавать их одним изделием."],
+  [
+    '{n} part(s) are one piece now — "{name}".',
+    {
+      one: "{n} деталь теперь одно изделие — \"{name}\".",
+      few: "{n} детали теперь одно изделие — \"{name}\".",
+      many: "{n} деталей теперь одно изделие — \"{name}\".",
+    },
+  ],
+  [
+    "{n} part(s) are priced on their own again.",
+    {
+      one: "{n} деталь снова оценивается отдельно.",
+      few: "{n} детали снова оцениваются отдельно.",
+      many: "{n} деталей снова оцениваются отдельно.",
+    },
+  ],
+  ["Pre-cuts only — the hours are kept and are not being charged.", "Только выкройки — часы сохранены, но не оплачиваются."],
+  ["With labour — the hours are being charged again.", "С работой — часы снова оплачиваются."],
+  ["{n} part(s) selected", { one: "Выбрана {n} деталь", few: "Выбрано {n} детали", many: "Выбрано {n} деталей" }],
+  ["Nothing is in “{pkg}”.", "В “{pkg}” ничего нет."],
+  // end of Editor: part records for quoting
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {

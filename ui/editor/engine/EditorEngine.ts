@@ -32,6 +32,13 @@ import { loadGeometryEngine, type BooleanOp } from "../geometry/clipperEngine";
 import * as contourTool from "../geometry/contourTool";
 import { offsetSelection, type OffsetSettings } from "../geometry/offset";
 import { weldSelection } from "../geometry/welds";
+import { roundCornersSelection, type CornerKind } from "../geometry/roundCorners";
+import { powerWeedSelection, weedBorderSelection } from "../geometry/weeds";
+import { reduceNodesSelection } from "../geometry/reduceNodes";
+import { convertSelection, convertToCurves, type ConvertKind } from "../geometry/convert";
+import { breakPath, closeGraphics, makePath, toggleDirection } from "../geometry/pathCleanups";
+import * as quote from "../quote/partRecords";
+import type { CostingKey, JobMode, JobRecord, OtherWork } from "../quote/jobRecord";
 import { blankRect, fitPage, viewState, type PanState } from "./view";
 
 export const noDrawableGeometry = "SVG contained no drawable geometry";
@@ -498,6 +505,7 @@ export class EditorEngine {
   redrawMarks(): void {
     this.activate();
     this.ghostKinds = drawGhosts(this);
+    quote.drawQuoteMarks(this);
   }
 
   /**
@@ -801,6 +809,56 @@ export class EditorEngine {
     return offsetSelection(this, amountIn, settings);
   }
 
+  roundCornersSelection(radiusIn: number, corners: CornerKind = "all"): Promise<void> {
+    this.activate();
+    return roundCornersSelection(this, radiusIn, corners);
+  }
+
+  weedBorderSelection(offsetIn = 0.1): Promise<void> {
+    this.activate();
+    return weedBorderSelection(this, offsetIn);
+  }
+
+  powerWeedSelection(offsetIn: number, verticalCuts: number, horizontalCuts: number): Promise<void> {
+    this.activate();
+    return powerWeedSelection(this, offsetIn, verticalCuts, horizontalCuts);
+  }
+
+  reduceNodesSelection(toleranceIn = 0.002): Promise<void> {
+    this.activate();
+    return reduceNodesSelection(this, toleranceIn);
+  }
+
+  convertSelection(kind: ConvertKind, toleranceIn?: number): Promise<void> {
+    this.activate();
+    return convertSelection(this, kind, toleranceIn);
+  }
+
+  convertToCurves(): Promise<void> {
+    this.activate();
+    return convertToCurves(this);
+  }
+
+  makePath(): void {
+    this.activate();
+    makePath(this);
+  }
+
+  breakPath(): void {
+    this.activate();
+    breakPath(this);
+  }
+
+  closeGraphics(): void {
+    this.activate();
+    closeGraphics(this);
+  }
+
+  toggleDirection(): void {
+    this.activate();
+    toggleDirection(this);
+  }
+
   pickContour(event: EnginePointer): void {
     this.activate();
     contourTool.pickContour(this, event);
@@ -818,6 +876,139 @@ export class EditorEngine {
 
   contourSummary(): ReturnType<typeof contourTool.contourSummary> {
     return contourTool.contourSummary(this);
+  }
+
+  // ---- part records for quoting ------------------------------------------------
+
+  partRows(): quote.PartRow[] {
+    this.activate();
+    return quote.partRows(this);
+  }
+
+  quoteLines(): quote.QuoteLine[] {
+    this.activate();
+    return quote.quoteLines(this);
+  }
+
+  jobRecord(): JobRecord {
+    return quote.jobRecord(this);
+  }
+
+  packages(): string[] {
+    return quote.packages(this);
+  }
+
+  quotePicks(): number {
+    return quote.quotePicks(this);
+  }
+
+  selectedIds(): string[] {
+    return quote.selectedIds(this);
+  }
+
+  setPartName(id: string, name: string): void {
+    this.activate();
+    quote.setPartName(this, id, name);
+  }
+
+  setPartPrice(id: string, price: number | null): void {
+    this.activate();
+    quote.setPartPrice(this, id, price);
+  }
+
+  setPartInQuote(ids: readonly string[], on: boolean): number {
+    this.activate();
+    return quote.setPartInQuote(this, ids, on);
+  }
+
+  clearQuotePicks(): number {
+    this.activate();
+    return quote.clearQuotePicks(this);
+  }
+
+  setPackage(ids: readonly string[], name: string): number {
+    this.activate();
+    return quote.setPackage(this, ids, name);
+  }
+
+  renamePackage(from: string, to: string): number {
+    this.activate();
+    return quote.renamePackage(this, from, to);
+  }
+
+  setPartCosting(ids: readonly string[], key: CostingKey, value: unknown): number {
+    this.activate();
+    return quote.setPartCosting(this, ids, key, value);
+  }
+
+  makePiece(ids: readonly string[], name: string): string | null {
+    this.activate();
+    return quote.makePiece(this, ids, name);
+  }
+
+  unmakePiece(pieceId: string): void {
+    this.activate();
+    quote.unmakePiece(this, pieceId);
+  }
+
+  renamePiece(pieceId: string, name: string): void {
+    this.activate();
+    quote.renamePiece(this, pieceId, name);
+  }
+
+  setPieceCosting(pieceId: string, key: CostingKey | "price", value: unknown): void {
+    this.activate();
+    quote.setPieceCosting(this, pieceId, key, value);
+  }
+
+  writeJob(record: unknown): void {
+    this.activate();
+    quote.writeJob(this, record);
+  }
+
+  setQuoteTerms(terms: Record<string, unknown>): void {
+    this.activate();
+    quote.setQuoteTerms(this, terms);
+  }
+
+  setQuoteComment(text: string | null): void {
+    this.activate();
+    quote.setQuoteComment(this, text);
+  }
+
+  setJobMode(mode: JobMode): void {
+    this.activate();
+    quote.setJobMode(this, mode);
+  }
+
+  addOtherWork(): string {
+    this.activate();
+    return quote.addOtherWork(this);
+  }
+
+  setOtherWork(id: string, changes: Partial<Pick<OtherWork, "name" | "price">>): void {
+    this.activate();
+    quote.setOtherWork(this, id, changes);
+  }
+
+  removeOtherWork(id: string): void {
+    this.activate();
+    quote.removeOtherWork(this, id);
+  }
+
+  selectParts(ids: readonly string[]): number {
+    this.activate();
+    return quote.selectParts(this, ids);
+  }
+
+  selectPackage(name: string): number {
+    this.activate();
+    return quote.selectPackage(this, name);
+  }
+
+  selectQuotePicked(): number {
+    this.activate();
+    return quote.selectQuotePicked(this);
   }
 
   /** Moves the selection by (dx, dy) document units as one step "Move". */

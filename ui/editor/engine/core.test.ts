@@ -415,13 +415,13 @@ describe("operations on the selection", () => {
       seen.push([...r.busy]);
       throw new Error("boom");
     }, "Drawing the weed border…");
-    await vi.waitFor(() => expect(r.busy).toEqual(["Drawing the weed border…"]), { timeout: 10_000 });
+    await vi.waitFor(() => expect(r.busy).toEqual(["Строим рамку выборки…"]), { timeout: 10_000 });
     expect(seen).toEqual([]);
     const settled = running.catch((e: Error) => e.message);
     await vi.runAllTimersAsync();
     expect(await settled).toBe("boom");
-    expect(seen).toEqual([["Drawing the weed border…"]]);
-    expect(r.busy).toEqual(["Drawing the weed border…", null]);
+    expect(seen).toEqual([["Строим рамку выборки…"]]);
+    expect(r.busy).toEqual(["Строим рамку выборки…", null]);
   });
 
   it("an operation with nothing selected refuses and leaves no step", async () => {

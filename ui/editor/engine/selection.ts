@@ -10,8 +10,12 @@ export interface Refusal {
   refuse: string;
 }
 
-/** What an operation on the selection gets and may answer (a status text already in words, or a refusal). */
-export type SelectionOperation = (parts: paper.Item[], bounds: paper.Rectangle) => string | Refusal | void | null | undefined;
+/** An operation's answer that is said: an info notice as well as the status line. */
+export interface Said {
+  say: string;
+}
+/** What an operation on the selection gets and may answer (a status text already in words, a refusal or a said text). */
+export type SelectionOperation = (parts: paper.Item[], bounds: paper.Rectangle) => string | Refusal | Said | void | null | undefined;
 
 export function selection(engine: EditorEngine): paper.Item[] {
   return engine.items().filter((p) => engine.sel.has(p));
@@ -71,7 +75,10 @@ export function withSelection(engine: EditorEngine, label: string, operation: Se
   const kept = new Set(engine.items());
   for (const p of [...engine.sel]) if (!kept.has(p)) engine.sel.delete(p);
   drawSelectionMarks(engine);
-  if (answer !== null && typeof answer === "object") engine.refuse(answer.refuse);
+  if (answer !== null && typeof answer === "object") {
+    if ("refuse" in answer) engine.refuse(answer.refuse);
+    else engine.say(answer.say);
+  }
   else engine.emit(answer === undefined || answer === null || answer === "" ? translate(label) : answer);
 }
 

@@ -80,3 +80,23 @@ export function replacePartShape(engine: EditorEngine, part: paper.Item, next: p
   part.remove();
   if (selected) engine.sel.add(next);
 }
+
+/**
+ * Changes a part's paths where they stand (its items, colours and file colours
+ * stay). `change` answers whether anything changed; when it did, the earlier
+ * shape becomes a ghost (with a kind), `zeft.copied` goes and a wrap record is
+ * rebased as for a replaced shape.
+ */
+export function reshapeInPlace(engine: EditorEngine, part: paper.Item, ghost: GhostKind | null, change: () => boolean): boolean {
+  const before = shapePathData(part);
+  if (!change()) return false;
+  if (ghost !== null) addGhost(part, { d: before, by: ghost });
+  partData.copied.write(part, null);
+  const wrap = partData.wrap.read(part);
+  if (wrap) {
+    const nonZero = part instanceof paper.CompoundPath && part.fillRule === "nonzero";
+    partData.wrap.write(part, { base: shapePathData(part), evenOdd: !nonZero, allowances: [] });
+    if (wrap.allowances.length > 0) engine.callbacks.onNotice?.(translate(allowancesAbsorbed), "info");
+  }
+  return true;
+}
