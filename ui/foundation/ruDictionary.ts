@@ -544,6 +544,15 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
     "У некоторых объектов в файле нет контура (текст или картинка), и они не импортированы. Если текст нужно вырезать, переведите его в кривые в SignLab.",
   ],
   // End of file import: SignLab reader
+
+  // Account calls and the session store
+  ["This build has no ZEFT service configured.", "В этой сборке не настроен сервис ZEFT."],
+  ["Email or password is incorrect.", "Неверный адрес почты или пароль."],
+  ["A password needs at least 8 characters.", "Пароль должен быть не короче 8 символов."],
+  ["Nothing to change.", "Изменять нечего."],
+  ["A reference code is required.", "Нужен номер заявки."],
+  ["An invitation code is required.", "Нужен код приглашения."],
+  // End of account calls and the session store
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {
