@@ -81,6 +81,15 @@ export interface BaseSeed {
   accounts: { alphaOwner: SeedAccount; alphaMember: SeedAccount; betaOwner: SeedAccount; noShop: SeedAccount };
 }
 
+/** What the "account" seed made on top of the base seed. */
+export interface AccountSeed extends Omit<BaseSeed, "seed"> {
+  seed: "account";
+  supportUntil: { beta: string };
+  inviteCode: string;
+  referenceCode: string;
+  more: { mustChange: SeedAccount; pending: SeedAccount; rejected: SeedAccount; approved: SeedAccount; invited: SeedAccount };
+}
+
 export interface ResetOptions {
   seed?: string | null;
   autoConfirm?: boolean;
@@ -89,6 +98,7 @@ export interface ResetOptions {
 
 /** Empties every table, bucket, fault and the log, puts the clock back, then seeds. */
 export function reset(url: string, options: ResetOptions & { seed: "base" }): Promise<BaseSeed>;
+export function reset(url: string, options: ResetOptions & { seed: "account" }): Promise<AccountSeed>;
 export function reset(url: string, options?: ResetOptions): Promise<Record<string, unknown>>;
 export function reset(url: string, options: ResetOptions = {}): Promise<unknown> {
   return control(url, "reset", options);

@@ -884,6 +884,15 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["{n} part(s) selected", { one: "Выбрана {n} деталь", few: "Выбрано {n} детали", many: "Выбрано {n} деталей" }],
   ["Nothing is in “{pkg}”.", "В “{pkg}” ничего нет."],
   // end of Editor: part records for quoting
+
+  // Account calls and the session store
+  ["This build has no ZEFT service configured.", "В этой сборке не настроен сервис ZEFT."],
+  ["Email or password is incorrect.", "Неверный адрес почты или пароль."],
+  ["A password needs at least 8 characters.", "Пароль должен быть не короче 8 символов."],
+  ["Nothing to change.", "Изменять нечего."],
+  ["A reference code is required.", "Нужен номер заявки."],
+  ["An invitation code is required.", "Нужен код приглашения."],
+  // End of account calls and the session store
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {

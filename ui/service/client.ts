@@ -12,6 +12,7 @@ import {
   type SessionStorageLike,
 } from "./gateway";
 import { backendDriver, gatewayUrl } from "./settings";
+import { applyApi, authApi, type ApplyApi, type AuthApi } from "./account";
 
 export interface ServiceConfig {
   url: string;
@@ -28,6 +29,10 @@ export interface ServiceClient {
   driver: GatewayClient;
   /** Calls a service function with the body (or {}) and answers its data; failures throw a ZeftError. */
   invoke<T = unknown>(name: string, body?: unknown): Promise<T>;
+  /** Account, shop and legal calls. */
+  auth: AuthApi;
+  /** Shop applications without an account (the service function "apply"). */
+  apply: ApplyApi;
 }
 
 export const serviceConfigured: boolean = gatewayUrl !== "";
@@ -49,7 +54,7 @@ export function createServiceClient(config: ServiceConfig): ServiceClient {
     storage: config.sessionStorage,
     ...(config.locks !== undefined ? { locks: config.locks } : {}),
   });
-  return {
+  const client = {
     driver,
     async invoke<T>(name: string, body?: unknown): Promise<T> {
       const { data, error } = await driver.functions.invoke(name, { body: body ?? {} });
@@ -69,7 +74,10 @@ export function createServiceClient(config: ServiceConfig): ServiceClient {
       }
       throw toZeftError(error);
     },
-  };
+  } as ServiceClient;
+  client.auth = authApi(client);
+  client.apply = applyApi(client);
+  return client;
 }
 
 function pageStorage(): SessionStorageLike | null {
