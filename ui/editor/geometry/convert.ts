@@ -3,7 +3,7 @@ import { translate } from "../../foundation/translate";
 import { formatLength } from "../../foundation/units";
 import type { EditorEngine } from "../engine/EditorEngine";
 import { busyFor, pathsOf } from "./busy";
-import { cubicPoint, polylineDistance, segmentDistance, type Pt } from "./curveMath";
+import { cubicPoint, douglasPeucker, polylineDistance, segmentDistance, type Pt } from "./curveMath";
 import { setNodes, type Node } from "./reduceNodes";
 
 export type ConvertKind = "polygon" | "polyarc";
@@ -22,32 +22,6 @@ function flattenedPoints(path: paper.Path, flatness: number): Pt[] {
   const copy = path.clone({ insert: false }) as paper.Path;
   copy.flatten(flatness);
   return copy.segments.map((s) => ({ x: s.point.x, y: s.point.y }));
-}
-
-/** Douglas-Peucker on an open run; both ends stay. */
-export function douglasPeucker(points: readonly Pt[], tolerance: number): Pt[] {
-  if (points.length <= 2) return [...points];
-  const keep = new Array<boolean>(points.length).fill(false);
-  keep[0] = true;
-  keep[points.length - 1] = true;
-  const stack: Array<[number, number]> = [[0, points.length - 1]];
-  while (stack.length > 0) {
-    const [from, to] = stack.pop()!;
-    let worst = -1;
-    let at = -1;
-    for (let i = from + 1; i < to; i++) {
-      const d = segmentDistance(points[i]!, points[from]!, points[to]!);
-      if (d > worst) {
-        worst = d;
-        at = i;
-      }
-    }
-    if (at >= 0 && worst > tolerance) {
-      keep[at] = true;
-      stack.push([from, at], [at, to]);
-    }
-  }
-  return points.filter((_, i) => keep[i]);
 }
 
 /** A run of points closed on itself: the first point repeated at the end. */

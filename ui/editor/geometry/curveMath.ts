@@ -156,3 +156,29 @@ export function polylineDistance(p: Pt, line: readonly Pt[]): number {
   for (let i = 1; i < line.length; i++) best = Math.min(best, segmentDistance(p, line[i - 1]!, line[i]!));
   return best;
 }
+
+/** Douglas-Peucker on an open run; both ends stay. */
+export function douglasPeucker<T extends Pt>(points: readonly T[], tolerance: number): T[] {
+  if (points.length <= 2) return [...points];
+  const keep = new Array<boolean>(points.length).fill(false);
+  keep[0] = true;
+  keep[points.length - 1] = true;
+  const stack: Array<[number, number]> = [[0, points.length - 1]];
+  while (stack.length > 0) {
+    const [from, to] = stack.pop()!;
+    let worst = -1;
+    let at = -1;
+    for (let i = from + 1; i < to; i++) {
+      const d = segmentDistance(points[i]!, points[from]!, points[to]!);
+      if (d > worst) {
+        worst = d;
+        at = i;
+      }
+    }
+    if (at >= 0 && worst > tolerance) {
+      keep[at] = true;
+      stack.push([from, at], [at, to]);
+    }
+  }
+  return points.filter((_, i) => keep[i]);
+}

@@ -1,6 +1,7 @@
 // Parts to integer rings and back, and the ring clean-ups after an offset.
 import paper from "paper";
-import { intPerInch, type IntPoint, type Ring } from "./clipperEngine";
+import { intPerInch, type Ring } from "./clipperEngine";
+import { douglasPeucker } from "./curveMath";
 
 /** Curves are flattened to within 0.001 in. */
 export const flattenIn = 0.001;
@@ -52,41 +53,6 @@ export function ringsToItem(rings: readonly Ring[], unitsPerInch: number): paper
   compound.addChildren(paths);
   compound.fillRule = "evenodd";
   return compound;
-}
-
-function distanceToSegment(p: IntPoint, a: IntPoint, b: IntPoint): number {
-  const dx = b.x - a.x;
-  const dy = b.y - a.y;
-  const lengthSq = dx * dx + dy * dy;
-  if (lengthSq === 0) return Math.hypot(p.x - a.x, p.y - a.y);
-  const t = Math.max(0, Math.min(1, ((p.x - a.x) * dx + (p.y - a.y) * dy) / lengthSq));
-  return Math.hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
-}
-
-/** Douglas-Peucker on an open run of points; both ends stay. */
-function douglasPeucker(points: readonly IntPoint[], tolerance: number): IntPoint[] {
-  if (points.length <= 2) return [...points];
-  const keep = new Array<boolean>(points.length).fill(false);
-  keep[0] = true;
-  keep[points.length - 1] = true;
-  const stack: Array<[number, number]> = [[0, points.length - 1]];
-  while (stack.length > 0) {
-    const [from, to] = stack.pop()!;
-    let worst = -1;
-    let worstAt = -1;
-    for (let i = from + 1; i < to; i++) {
-      const d = distanceToSegment(points[i]!, points[from]!, points[to]!);
-      if (d > worst) {
-        worst = d;
-        worstAt = i;
-      }
-    }
-    if (worstAt >= 0 && worst > tolerance) {
-      keep[worstAt] = true;
-      stack.push([from, worstAt], [worstAt, to]);
-    }
-  }
-  return points.filter((_, i) => keep[i]);
 }
 
 /** Each ring of 4 or more points is cut at its point farthest from the first and both halves reduced. */
