@@ -188,9 +188,15 @@ TEST(Arguments, RecordNumberFieldsAreCheckedNotCast) {
     auto r = a.record<Fields>("r", read_fields);
     if (c.reason.empty()) {
       ASSERT_TRUE(r) << r.error();
-      if (std::string(c.field) == "count") EXPECT_EQ(r->count, c.value.get<std::uint32_t>());
-      if (std::string(c.field) == "offset") EXPECT_EQ(r->offset, c.value.get<std::int32_t>());
-      if (std::string(c.field) == "scale") EXPECT_EQ(r->scale, c.value.get<float>());
+      if (std::string(c.field) == "count") {
+        EXPECT_EQ(r->count, c.value.get<std::uint32_t>());
+      }
+      if (std::string(c.field) == "offset") {
+        EXPECT_EQ(r->offset, c.value.get<std::int32_t>());
+      }
+      if (std::string(c.field) == "scale") {
+        EXPECT_EQ(r->scale, c.value.get<float>());
+      }
     } else {
       EXPECT_EQ(r ? std::string("accepted") : r.error(), refused("r", c.reason));
     }

@@ -44,7 +44,9 @@ TEST(DriverFiles, AReplacedFileAndItsFolderReachTheDiskBeforeItCounts) {
     auto sync = [&](int fd) {
       flushed.push_back(named(fd));
       // The flushed file still has its temporary name.
-      if (flushed.size() == 1) EXPECT_EQ(zeft::test::read_file(path), "old") << c.what;
+      if (flushed.size() == 1) {
+        EXPECT_EQ(zeft::test::read_file(path), "old") << c.what;
+      }
       if (static_cast<int>(flushed.size()) == c.failing_flush) {
         errno = EIO;
         return -1;

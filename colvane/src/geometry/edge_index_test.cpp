@@ -163,7 +163,9 @@ TEST(EdgeIndex, DistanceAndContainmentMatchThePlainPassesBitForBit) {
       bool stopped = false;
       const float early = index.min_squared_distance(p, 2.0f * plain, &stopped);
       EXPECT_GE(early, plain);
-      if (!stopped) EXPECT_EQ(std::bit_cast<std::uint32_t>(early), std::bit_cast<std::uint32_t>(plain));
+      if (!stopped) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(early), std::bit_cast<std::uint32_t>(plain));
+      }
     }
   }
 }
