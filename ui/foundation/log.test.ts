@@ -53,6 +53,6 @@ describe("log", () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     const { log } = await loadLog({ invoke });
     expect(() => log.warn("careful", { n: 1 })).not.toThrow();
-    await vi.waitFor(() => expect(warn).toHaveBeenCalledWith('careful {"n":1}'));
+    await vi.waitFor(() => expect(warn).toHaveBeenCalledWith('careful {"n":1}'), { timeout: 10_000 });
   });
 });

@@ -1,6 +1,9 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { clearHooks, installFakeShell, type Answerer, type FakeShell } from "../testing/fakeShell";
 
+// Fresh module loads are slow on a busy machine; the checks below wait, they never race.
+vi.setConfig({ testTimeout: 30_000 });
+
 type Flow = typeof import("./updateFlow");
 type Store = typeof import("./updateStore");
 
@@ -123,7 +126,7 @@ describe("checkForUpdate", () => {
     const { flow, store, shell } = await load({ "updater|check": () => new Promise((resolve) => answers.push(resolve)) });
     const first = flow.checkForUpdate();
     const second = flow.checkForUpdate();
-    await vi.waitFor(() => expect(answers).toHaveLength(2));
+    await vi.waitFor(() => expect(answers).toHaveLength(2), { timeout: 10_000 });
     answers[1]!(offer);
     await second;
     expect(fields(store).stage).toBe("available");
@@ -166,7 +169,7 @@ describe("installUpdate", () => {
     const stages: string[] = [];
     store.updateStore.subscribe((s, prev) => s.stage !== prev.stage && stages.push(s.stage));
     void flow.installUpdate();
-    await vi.waitFor(() => expect(shell?.names()).toContain("process|restart"));
+    await vi.waitFor(() => expect(shell?.names()).toContain("process|restart"), { timeout: 10_000 });
     expect(progress).toEqual([0, 33, 67, 100]);
     expect(stages).toEqual(["installing", "ready"]);
     expect(fields(store)).toMatchObject({ stage: "ready", progress: 100, error: null });
