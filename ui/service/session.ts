@@ -93,6 +93,16 @@ function noService(): Error {
   return new Error(noServiceText);
 }
 
+/** The service client; without one the store shows why and the call is refused. */
+function requireClient(set: (partial: Partial<SessionState>) => void): ServiceClient {
+  const client = serviceClient();
+  if (!client) {
+    set({ error: noServiceText });
+    throw noService();
+  }
+  return client;
+}
+
 export const sessionStore = create<SessionState>()((set, get) => ({
   ready: false,
   busy: false,
@@ -148,11 +158,7 @@ export const sessionStore = create<SessionState>()((set, get) => ({
   },
 
   async signUp(email, password, fullName) {
-    const client = serviceClient();
-    if (!client) {
-      set({ error: noServiceText });
-      throw noService();
-    }
+    const client = requireClient(set);
     set({ busy: true, error: null });
     try {
       try {
@@ -175,11 +181,7 @@ export const sessionStore = create<SessionState>()((set, get) => ({
   },
 
   async redeemInvite(code, email, password, fullName) {
-    const client = serviceClient();
-    if (!client) {
-      set({ error: noServiceText });
-      throw noService();
-    }
+    const client = requireClient(set);
     set({ busy: true, error: null });
     try {
       try {
