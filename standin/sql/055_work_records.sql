@@ -26,15 +26,18 @@ CREATE TABLE api.projects (
   name text NOT NULL CHECK (btrim(name) <> ''),
   vehicle_make text,
   vehicle_model text,
-  vehicle_year text,
+  vehicle_year integer,
   customer_name text,
   customer_phone text,
   customer_email text,
   vin text,
   plate text,
-  status text NOT NULL DEFAULT 'open',
+  -- The jobs pages' statuses, from the first enquiry to paid.
+  status text NOT NULL DEFAULT 'new' CHECK (status IN ('new', 'quoted', 'in_work', 'lost', 'done')),
   status_note text,
   status_changed_at timestamptz,
+  -- When a drawing was last pinned to the job.
+  last_saved_at timestamptz,
   archived_at timestamptz,
   created_by uuid DEFAULT api.auth_uid(),
   created_at timestamptz NOT NULL DEFAULT standin.standin_now()
@@ -124,3 +127,461 @@ END
 $$;
 CREATE TRIGGER layouts_refs_own BEFORE INSERT ON api.layouts
   FOR EACH ROW EXECUTE FUNCTION standin.layout_refs_own();
+
+-- ---- customer job status and files ----
+
+CREATE FUNCTION api.set_project_status(p_project uuid, p_status text, p_note text DEFAULT NULL)
+RETURNS SETOF api.projects
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  shop uuid := standin.require_shop();
+BEGIN
+  IF p_status IS NULL OR p_status NOT IN ('new', 'quoted', 'in_work', 'lost', 'done') THEN
+    RAISE EXCEPTION 'ZEFT_BAD_STATUS: "%" is not a status a job can take.', coalesce(p_status, 'null');
+  END IF;
+  RETURN QUERY
+    UPDATE api.projects
+       SET status = p_status, status_note = nullif(btrim(coalesce(p_note, '')), ''), status_changed_at = standin.standin_now()
+     WHERE id = p_project AND shop_id = shop
+    RETURNING *;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'ZEFT_NOT_FOUND: There is no such job in this shop.';
+  END IF;
+END
+$$;
+
+-- ---- pattern versions and the versions pinned to a job ----
+
+-- One stored version of a pattern file. The pattern calls add the patterns
+-- themselves and the rest of what a version records.
+CREATE TABLE api.pattern_versions (
+  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  pattern_id uuid NOT NULL,
+  -- The shop whose pattern this is; null for a maker's library pattern.
+  shop_id uuid REFERENCES api.shops (id) ON DELETE CASCADE,
+  version integer NOT NULL CHECK (version > 0),
+  storage_bucket text NOT NULL,
+  storage_path text NOT NULL,
+  checksum text NOT NULL CHECK (checksum ~ '^[0-9a-f]{64}$'),
+  units_per_inch numeric,
+  created_by uuid DEFAULT api.auth_uid(),
+  created_at timestamptz NOT NULL DEFAULT standin.standin_now(),
+  UNIQUE (pattern_id, version)
+);
+ALTER TABLE api.pattern_versions ENABLE ROW LEVEL SECURITY;
+ALTER TABLE api.pattern_versions FORCE ROW LEVEL SECURITY;
+CREATE POLICY pattern_versions_read ON api.pattern_versions FOR SELECT TO zeft_user
+  USING (shop_id IS NULL OR shop_id = api.my_shop());
+GRANT SELECT ON api.pattern_versions TO zeft_user;
+
+CREATE TABLE api.project_patterns (
+  project_id uuid NOT NULL REFERENCES api.projects (id) ON DELETE CASCADE,
+  pattern_version_id uuid NOT NULL REFERENCES api.pattern_versions (id),
+  shop_id uuid NOT NULL DEFAULT standin.require_shop() REFERENCES api.shops (id) ON DELETE CASCADE,
+  pinned_by uuid DEFAULT api.auth_uid(),
+  pinned_at timestamptz NOT NULL DEFAULT standin.standin_now(),
+  PRIMARY KEY (project_id, pattern_version_id)
+);
+ALTER TABLE api.project_patterns ENABLE ROW LEVEL SECURITY;
+ALTER TABLE api.project_patterns FORCE ROW LEVEL SECURITY;
+CREATE POLICY project_patterns_read ON api.project_patterns FOR SELECT TO zeft_user USING (shop_id = api.my_shop());
+CREATE POLICY project_patterns_insert ON api.project_patterns FOR INSERT TO zeft_user
+  WITH CHECK (shop_id = api.my_shop()
+              AND EXISTS (SELECT 1 FROM api.projects p WHERE p.id = project_id AND p.shop_id = api.my_shop())
+              AND EXISTS (SELECT 1 FROM api.pattern_versions v WHERE v.id = pattern_version_id));
+GRANT SELECT ON api.project_patterns TO zeft_user;
+GRANT INSERT (project_id, pattern_version_id) ON api.project_patterns TO zeft_user;
+
+-- Pinning a drawing to a job marks when the job last had one saved.
+CREATE FUNCTION standin.project_pattern_pinned() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+BEGIN
+  UPDATE api.projects SET last_saved_at = NEW.pinned_at WHERE id = NEW.project_id;
+  RETURN NEW;
+END
+$$;
+CREATE TRIGGER project_patterns_pinned AFTER INSERT ON api.project_patterns
+  FOR EACH ROW EXECUTE FUNCTION standin.project_pattern_pinned();
+
+-- The drawings saved against a job, newest first.
+CREATE FUNCTION api.project_files(p_project uuid)
+RETURNS TABLE (pattern_id uuid, pattern_version_id uuid, version integer, saved_at timestamptz, pinned_at timestamptz)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+  SELECT v.pattern_id, v.id, v.version, v.created_at, pp.pinned_at
+    FROM api.project_patterns pp JOIN api.pattern_versions v ON v.id = pp.pattern_version_id
+   WHERE pp.project_id = p_project AND pp.shop_id = api.my_shop()
+   ORDER BY v.created_at DESC, v.version DESC
+$$;
+
+-- ---- cut records ----
+
+CREATE TABLE api.cut_jobs (
+  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  shop_id uuid NOT NULL REFERENCES api.shops (id) ON DELETE CASCADE,
+  user_id uuid DEFAULT api.auth_uid(),
+  action text NOT NULL CHECK (action IN ('cut', 'download')),
+  status text NOT NULL DEFAULT 'started' CHECK (status IN ('started', 'done', 'failed')),
+  project_id uuid REFERENCES api.projects (id) ON DELETE SET NULL,
+  layout_id uuid REFERENCES api.layouts (id) ON DELETE SET NULL,
+  fingerprint text,
+  library_name text,
+  pattern_name text,
+  filename text NOT NULL,
+  material_used_yd numeric CHECK (material_used_yd IS NULL OR material_used_yd >= 0),
+  material_roll_id uuid REFERENCES api.material_rolls (id) ON DELETE SET NULL,
+  driver_id text,
+  area_sqft numeric CHECK (area_sqft IS NULL OR area_sqft > 0),
+  copies integer NOT NULL DEFAULT 1 CHECK (copies >= 1),
+  idempotency_key text,
+  error_text text,
+  confirmed boolean NOT NULL DEFAULT false,
+  started_at timestamptz NOT NULL DEFAULT standin.standin_now(),
+  finished_at timestamptz,
+  material_amended_at timestamptz,
+  material_amend_reason text,
+  tolerance_in numeric,
+  -- The cut picture, stored as the cutting code hands it over.
+  cut_map jsonb,
+  map_recorded_at timestamptz,
+  UNIQUE (shop_id, idempotency_key)
+);
+ALTER TABLE api.cut_jobs ENABLE ROW LEVEL SECURITY;
+ALTER TABLE api.cut_jobs FORCE ROW LEVEL SECURITY;
+CREATE POLICY cut_jobs_read ON api.cut_jobs FOR SELECT TO zeft_user USING (shop_id = api.my_shop());
+GRANT SELECT ON api.cut_jobs TO zeft_user;
+
+-- Refuses a reference to a job, layout or roll of another shop.
+CREATE FUNCTION standin.require_own(p_table text, p_id uuid, p_shop uuid) RETURNS void
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  found boolean;
+BEGIN
+  IF p_id IS NULL THEN
+    RETURN;
+  END IF;
+  CASE p_table
+    WHEN 'projects' THEN SELECT EXISTS (SELECT 1 FROM api.projects WHERE id = p_id AND shop_id = p_shop) INTO found;
+    WHEN 'layouts' THEN SELECT EXISTS (SELECT 1 FROM api.layouts WHERE id = p_id AND shop_id = p_shop) INTO found;
+    WHEN 'material_rolls' THEN SELECT EXISTS (SELECT 1 FROM api.material_rolls WHERE id = p_id AND shop_id = p_shop) INTO found;
+    WHEN 'cut_jobs' THEN SELECT EXISTS (SELECT 1 FROM api.cut_jobs WHERE id = p_id AND shop_id = p_shop) INTO found;
+  END CASE;
+  IF NOT found THEN
+    RAISE EXCEPTION 'ZEFT_NOT_FOUND: There is no such % in this shop.',
+      CASE p_table WHEN 'projects' THEN 'job' WHEN 'layouts' THEN 'layout' WHEN 'material_rolls' THEN 'roll' ELSE 'cut record' END;
+  END IF;
+END
+$$;
+GRANT EXECUTE ON FUNCTION standin.require_own(text, uuid, uuid) TO zeft_user;
+
+-- Opens a cut record. The same idempotency key in a shop answers the record
+-- it opened first, so a repeated open of the same send finds the same record.
+CREATE FUNCTION api.start_cut_job(
+  p_action text, p_filename text,
+  p_project_id uuid DEFAULT NULL, p_layout_id uuid DEFAULT NULL, p_fingerprint text DEFAULT NULL,
+  p_library_name text DEFAULT NULL, p_pattern_name text DEFAULT NULL,
+  p_material_used_yd numeric DEFAULT NULL, p_material_roll_id uuid DEFAULT NULL,
+  p_driver_id text DEFAULT NULL, p_area_sqft numeric DEFAULT NULL, p_copies integer DEFAULT 1,
+  p_idempotency_key text DEFAULT NULL)
+RETURNS SETOF api.cut_jobs
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  shop uuid := standin.require_shop();
+  opened api.cut_jobs;
+BEGIN
+  IF p_action IS NULL OR p_action NOT IN ('cut', 'download') THEN
+    RAISE EXCEPTION 'ZEFT_BAD_INPUT: A cut record is for a cut or a download.';
+  END IF;
+  IF btrim(coalesce(p_filename, '')) = '' THEN
+    RAISE EXCEPTION 'ZEFT_MISSING_FIELD: This action cannot be logged without a filename.';
+  END IF;
+  IF p_action = 'cut' AND btrim(coalesce(p_driver_id, '')) = '' THEN
+    RAISE EXCEPTION 'ZEFT_MISSING_FIELD: Choose a plotter driver before cutting — the job record has to say which one produced it.';
+  END IF;
+  IF p_material_used_yd < 0 THEN
+    RAISE EXCEPTION 'ZEFT_BAD_INPUT: Material used cannot be negative.';
+  END IF;
+  IF p_area_sqft <= 0 THEN
+    RAISE EXCEPTION 'ZEFT_BAD_INPUT: The area a job claims must be more than zero.';
+  END IF;
+  IF coalesce(p_copies, 1) < 1 THEN
+    RAISE EXCEPTION 'ZEFT_BAD_INPUT: A job cuts at least one copy.';
+  END IF;
+  PERFORM standin.require_own('projects', p_project_id, shop);
+  PERFORM standin.require_own('layouts', p_layout_id, shop);
+  PERFORM standin.require_own('material_rolls', p_material_roll_id, shop);
+
+  INSERT INTO api.cut_jobs (shop_id, action, project_id, layout_id, fingerprint, library_name, pattern_name, filename,
+                            material_used_yd, material_roll_id, driver_id, area_sqft, copies, idempotency_key)
+  VALUES (shop, p_action, p_project_id, p_layout_id, p_fingerprint, p_library_name, p_pattern_name, btrim(p_filename),
+          p_material_used_yd, p_material_roll_id, nullif(btrim(coalesce(p_driver_id, '')), ''), p_area_sqft,
+          coalesce(p_copies, 1), p_idempotency_key)
+  ON CONFLICT (shop_id, idempotency_key) DO NOTHING
+  RETURNING * INTO opened;
+  IF opened.id IS NULL THEN
+    SELECT * INTO opened FROM api.cut_jobs WHERE shop_id = shop AND idempotency_key = p_idempotency_key;
+  END IF;
+  RETURN NEXT opened;
+END
+$$;
+
+-- Closes a cut record with its result. Closing again with the same result
+-- answers the record as it is; with another result it is refused.
+CREATE FUNCTION api.finish_cut_job(p_job_id uuid, p_status text, p_material_used_yd numeric DEFAULT NULL,
+                                   p_error_text text DEFAULT NULL, p_confirmed boolean DEFAULT false)
+RETURNS SETOF api.cut_jobs
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  shop uuid := standin.require_shop();
+  job api.cut_jobs;
+BEGIN
+  IF p_status IS NULL OR p_status NOT IN ('done', 'failed') THEN
+    RAISE EXCEPTION 'ZEFT_BAD_STATUS: A cut record closes as done or failed, not "%".', coalesce(p_status, 'null');
+  END IF;
+  IF p_material_used_yd < 0 THEN
+    RAISE EXCEPTION 'ZEFT_BAD_INPUT: Material used cannot be negative.';
+  END IF;
+  SELECT * INTO job FROM api.cut_jobs WHERE id = p_job_id AND shop_id = shop FOR UPDATE;
+  IF job.id IS NULL THEN
+    RAISE EXCEPTION 'ZEFT_NOT_FOUND: There is no such cut record in this shop.';
+  END IF;
+  IF job.status <> 'started' THEN
+    IF job.status <> p_status THEN
+      RAISE EXCEPTION 'ZEFT_JOB_CLOSED: That job has already finished with a different result.';
+    END IF;
+    RETURN NEXT job;
+    RETURN;
+  END IF;
+  RETURN QUERY
+    UPDATE api.cut_jobs
+       SET status = p_status, finished_at = standin.standin_now(),
+           material_used_yd = coalesce(p_material_used_yd, material_used_yd),
+           error_text = p_error_text, confirmed = coalesce(p_confirmed, false)
+     WHERE id = job.id
+    RETURNING *;
+END
+$$;
+
+-- Records the film a job used when it has none yet. The same amount again is
+-- no change; a different one is refused rather than overwritten.
+CREATE FUNCTION api.amend_cut_job_material(p_job_id uuid, p_material_used_yd numeric, p_reason text DEFAULT NULL)
+RETURNS SETOF api.cut_jobs
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  shop uuid := standin.require_shop();
+  job api.cut_jobs;
+BEGIN
+  IF p_material_used_yd IS NULL OR p_material_used_yd < 0 THEN
+    RAISE EXCEPTION 'ZEFT_BAD_INPUT: Material used must be a number of yards, zero or more.';
+  END IF;
+  SELECT * INTO job FROM api.cut_jobs WHERE id = p_job_id AND shop_id = shop FOR UPDATE;
+  IF job.id IS NULL THEN
+    RAISE EXCEPTION 'ZEFT_NOT_FOUND: There is no such cut record in this shop.';
+  END IF;
+  IF job.material_used_yd IS NOT NULL THEN
+    IF job.material_used_yd <> p_material_used_yd THEN
+      RAISE EXCEPTION 'ZEFT_JOB_AMEND_CONFLICT: This job already records % yd of film.', job.material_used_yd;
+    END IF;
+    RETURN NEXT job;
+    RETURN;
+  END IF;
+  RETURN QUERY
+    UPDATE api.cut_jobs
+       SET material_used_yd = p_material_used_yd, material_amended_at = standin.standin_now(), material_amend_reason = p_reason
+     WHERE id = job.id
+    RETURNING *;
+END
+$$;
+
+CREATE FUNCTION api.record_cut_map(p_job_id uuid, p_tolerance_in numeric, p_map jsonb) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  shop uuid := standin.require_shop();
+BEGIN
+  UPDATE api.cut_jobs SET tolerance_in = p_tolerance_in, cut_map = p_map, map_recorded_at = standin.standin_now()
+   WHERE id = p_job_id AND shop_id = shop;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'ZEFT_NOT_FOUND: There is no such cut record in this shop.';
+  END IF;
+END
+$$;
+
+-- ---- job notes ----
+
+CREATE TABLE api.job_notes (
+  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  shop_id uuid NOT NULL DEFAULT standin.require_shop() REFERENCES api.shops (id) ON DELETE CASCADE,
+  project_id uuid REFERENCES api.projects (id) ON DELETE SET NULL,
+  cut_job_id uuid REFERENCES api.cut_jobs (id) ON DELETE SET NULL,
+  body text NOT NULL CHECK (btrim(body) <> ''),
+  cost_amount numeric,
+  currency text,
+  -- The priced quote attached to the note, as the quote dialog keeps it.
+  quote jsonb,
+  created_by uuid DEFAULT api.auth_uid(),
+  created_at timestamptz NOT NULL DEFAULT standin.standin_now(),
+  updated_at timestamptz NOT NULL DEFAULT standin.standin_now()
+);
+ALTER TABLE api.job_notes ENABLE ROW LEVEL SECURITY;
+ALTER TABLE api.job_notes FORCE ROW LEVEL SECURITY;
+CREATE POLICY job_notes_read ON api.job_notes FOR SELECT TO zeft_user USING (shop_id = api.my_shop());
+CREATE POLICY job_notes_insert ON api.job_notes FOR INSERT TO zeft_user
+  WITH CHECK (shop_id = api.my_shop()
+              AND (project_id IS NULL OR EXISTS (SELECT 1 FROM api.projects p WHERE p.id = project_id AND p.shop_id = api.my_shop()))
+              AND (cut_job_id IS NULL OR EXISTS (SELECT 1 FROM api.cut_jobs c WHERE c.id = cut_job_id AND c.shop_id = api.my_shop())));
+CREATE POLICY job_notes_update ON api.job_notes FOR UPDATE TO zeft_user
+  USING (shop_id = api.my_shop()) WITH CHECK (shop_id = api.my_shop());
+CREATE POLICY job_notes_delete ON api.job_notes FOR DELETE TO zeft_user USING (shop_id = api.my_shop());
+GRANT SELECT, DELETE ON api.job_notes TO zeft_user;
+GRANT INSERT (project_id, cut_job_id, body, cost_amount, currency, quote),
+  UPDATE (body, cost_amount, currency, quote) ON api.job_notes TO zeft_user;
+
+CREATE FUNCTION standin.job_note_touched() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog AS $$
+BEGIN
+  NEW.updated_at := standin.standin_now();
+  RETURN NEW;
+END
+$$;
+CREATE TRIGGER job_notes_touched BEFORE UPDATE ON api.job_notes
+  FOR EACH ROW EXECUTE FUNCTION standin.job_note_touched();
+
+-- The shop's notes whose text holds the term (taken literally), newest first.
+CREATE FUNCTION api.search_job_notes(p_term text DEFAULT NULL, p_project_id uuid DEFAULT NULL, p_limit integer DEFAULT 200)
+RETURNS SETOF api.job_notes
+LANGUAGE sql STABLE SET search_path = pg_catalog AS $$
+  SELECT n.* FROM api.job_notes n
+   WHERE n.shop_id = api.my_shop()
+     AND (p_project_id IS NULL OR n.project_id = p_project_id)
+     AND (btrim(coalesce(p_term, '')) = ''
+          OR n.body ILIKE '%' || replace(replace(replace(btrim(p_term), '\', '\\'), '%', '\%'), '_', '\_') || '%')
+   ORDER BY n.created_at DESC, n.id
+   LIMIT greatest(coalesce(p_limit, 200), 0)
+$$;
+
+-- ---- warranty records ----
+
+-- What went on a car. Append-only: the only change ever made is the removal
+-- of the customer's personal details (redact_warranty_record).
+CREATE TABLE api.warranty_records (
+  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  shop_id uuid NOT NULL REFERENCES api.shops (id) ON DELETE CASCADE,
+  project_id uuid REFERENCES api.projects (id) ON DELETE SET NULL,
+  vehicle text NOT NULL,
+  film_name text NOT NULL,
+  zeft_film boolean NOT NULL DEFAULT true,
+  vin text,
+  plate text,
+  customer_name text,
+  customer_phone text,
+  customer_email text,
+  roll_serial text,
+  roll_batch text,
+  stock_unit text,
+  fitted_on date,
+  note text,
+  created_by uuid DEFAULT api.auth_uid(),
+  created_at timestamptz NOT NULL DEFAULT standin.standin_now(),
+  redacted_at timestamptz
+);
+ALTER TABLE api.warranty_records ENABLE ROW LEVEL SECURITY;
+ALTER TABLE api.warranty_records FORCE ROW LEVEL SECURITY;
+CREATE POLICY warranty_records_read ON api.warranty_records FOR SELECT TO zeft_user USING (shop_id = api.my_shop());
+GRANT SELECT ON api.warranty_records TO zeft_user;
+
+CREATE FUNCTION standin.warranty_append_only() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog AS $$
+BEGIN
+  IF TG_OP = 'UPDATE' AND current_setting('standin.redacting', true) = 'on'
+     AND (NEW.id, NEW.shop_id, NEW.project_id, NEW.vehicle, NEW.film_name, NEW.zeft_film, NEW.vin, NEW.plate,
+          NEW.roll_serial, NEW.roll_batch, NEW.stock_unit, NEW.fitted_on, NEW.note, NEW.created_by, NEW.created_at)
+         IS NOT DISTINCT FROM
+         (OLD.id, OLD.shop_id, OLD.project_id, OLD.vehicle, OLD.film_name, OLD.zeft_film, OLD.vin, OLD.plate,
+          OLD.roll_serial, OLD.roll_batch, OLD.stock_unit, OLD.fitted_on, OLD.note, OLD.created_by, OLD.created_at) THEN
+    RETURN NEW;
+  END IF;
+  RAISE EXCEPTION 'ZEFT_APPEND_ONLY: That record is history and cannot be changed.';
+END
+$$;
+CREATE TRIGGER warranty_records_append_only BEFORE UPDATE OR DELETE ON api.warranty_records
+  FOR EACH ROW EXECUTE FUNCTION standin.warranty_append_only();
+
+CREATE FUNCTION api.record_warranty(
+  p_vehicle text, p_film_name text,
+  p_project uuid DEFAULT NULL, p_zeft_film boolean DEFAULT true, p_vin text DEFAULT NULL, p_plate text DEFAULT NULL,
+  p_customer_name text DEFAULT NULL, p_customer_phone text DEFAULT NULL, p_customer_email text DEFAULT NULL,
+  p_roll_serial text DEFAULT NULL, p_roll_batch text DEFAULT NULL, p_stock_unit text DEFAULT NULL,
+  p_fitted_on date DEFAULT NULL, p_note text DEFAULT NULL)
+RETURNS SETOF api.warranty_records
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  shop uuid := standin.require_shop();
+BEGIN
+  IF btrim(coalesce(p_vehicle, '')) = '' THEN
+    RAISE EXCEPTION 'ZEFT_MISSING_FIELD: A warranty record names the car.';
+  END IF;
+  IF btrim(coalesce(p_film_name, '')) = '' THEN
+    RAISE EXCEPTION 'ZEFT_MISSING_FIELD: A warranty record names the film that was fitted.';
+  END IF;
+  PERFORM standin.require_own('projects', p_project, shop);
+  RETURN QUERY
+    INSERT INTO api.warranty_records (shop_id, project_id, vehicle, film_name, zeft_film, vin, plate, customer_name,
+                                      customer_phone, customer_email, roll_serial, roll_batch, stock_unit, fitted_on, note)
+    VALUES (shop, p_project, btrim(p_vehicle), btrim(p_film_name), coalesce(p_zeft_film, true), p_vin, p_plate, p_customer_name,
+            p_customer_phone, p_customer_email, p_roll_serial, p_roll_batch, p_stock_unit, p_fitted_on, p_note)
+    RETURNING *;
+END
+$$;
+
+-- The shop's warranty records, newest first; the search matches the car, the
+-- VIN, the plate, the customer, the film and the roll, taken literally.
+CREATE FUNCTION api.my_warranty_records(p_search text DEFAULT NULL, p_limit integer DEFAULT 200)
+RETURNS SETOF api.warranty_records
+LANGUAGE sql STABLE SET search_path = pg_catalog AS $$
+  WITH term AS (
+    SELECT '%' || replace(replace(replace(btrim(coalesce(p_search, '')), '\', '\\'), '%', '\%'), '_', '\_') || '%' AS t
+  )
+  SELECT w.* FROM api.warranty_records w, term
+   WHERE w.shop_id = api.my_shop()
+     AND (btrim(coalesce(p_search, '')) = ''
+          OR concat_ws(' ', w.vehicle, w.vin, w.plate, w.customer_name, w.film_name, w.roll_serial, w.roll_batch) ILIKE term.t)
+   ORDER BY w.created_at DESC, w.id
+   LIMIT greatest(coalesce(p_limit, 200), 0)
+$$;
+
+-- Removes the customer's personal details from a record; what was fitted
+-- stays. A record is redacted once: after that it cannot change at all.
+CREATE FUNCTION api.redact_warranty_record(p_record uuid) RETURNS SETOF api.warranty_records
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  shop uuid := standin.require_shop();
+  record api.warranty_records;
+BEGIN
+  SELECT * INTO record FROM api.warranty_records WHERE id = p_record AND shop_id = shop FOR UPDATE;
+  IF record.id IS NULL THEN
+    RAISE EXCEPTION 'ZEFT_NOT_FOUND: There is no such warranty record in this shop.';
+  END IF;
+  IF record.redacted_at IS NOT NULL THEN
+    RAISE EXCEPTION 'ZEFT_APPEND_ONLY: That record was redacted already and cannot change again.';
+  END IF;
+  PERFORM set_config('standin.redacting', 'on', true);
+  RETURN QUERY
+    UPDATE api.warranty_records
+       SET customer_name = NULL, customer_phone = NULL, customer_email = NULL, redacted_at = standin.standin_now()
+     WHERE id = record.id
+    RETURNING *;
+  PERFORM set_config('standin.redacting', 'off', true);
+END
+$$;
+
+GRANT EXECUTE ON FUNCTION
+  api.set_project_status(uuid, text, text),
+  api.project_files(uuid),
+  api.start_cut_job(text, text, uuid, uuid, text, text, text, numeric, uuid, text, numeric, integer, text),
+  api.finish_cut_job(uuid, text, numeric, text, boolean),
+  api.amend_cut_job_material(uuid, numeric, text),
+  api.record_cut_map(uuid, numeric, jsonb),
+  api.search_job_notes(text, uuid, integer),
+  api.record_warranty(text, text, uuid, boolean, text, text, text, text, text, text, text, text, date, text),
+  api.my_warranty_records(text, integer),
+  api.redact_warranty_record(uuid)
+TO zeft_user;

@@ -14,6 +14,7 @@ import {
 import { backendDriver, gatewayUrl } from "./settings";
 import { applyApi, authApi, type ApplyApi, type AuthApi } from "./account";
 import { filesApi, type FilesApi } from "./files";
+import { jobsApi, type JobsApi } from "./records";
 
 export interface ServiceConfig {
   url: string;
@@ -36,6 +37,8 @@ export interface ServiceClient {
   apply: ApplyApi;
   /** Patterns, customer jobs, rolls, layouts and the shop's profile. */
   files: FilesApi;
+  /** Cut records and job notes. */
+  jobs: JobsApi;
 }
 
 export const serviceConfigured: boolean = gatewayUrl !== "";
@@ -81,6 +84,7 @@ export function createServiceClient(config: ServiceConfig): ServiceClient {
   client.auth = authApi(client);
   client.apply = applyApi(client);
   client.files = filesApi(client);
+  client.jobs = jobsApi(client);
   return client;
 }
 

@@ -54,7 +54,7 @@ export interface ProjectRow {
   name: string;
   vehicle_make: string | null;
   vehicle_model: string | null;
-  vehicle_year: string | number | null;
+  vehicle_year: number | null;
   customer_name: string | null;
   customer_phone: string | null;
   customer_email: string | null;
@@ -194,6 +194,286 @@ export function layoutValues(input: LayoutInput): Row {
   };
 }
 
+// ---- cut records and notes ----
+
+export type CutAction = "cut" | "download";
+
+/** The start of a cut record: what a cut or a download is logged with. */
+export interface CutJobStart {
+  action: CutAction;
+  filename: string;
+  /** The per-computer identifier. */
+  fingerprint?: string | null;
+  driverId?: string | null;
+  projectId?: string | null;
+  layoutId?: string | null;
+  libraryName?: string | null;
+  patternName?: string | null;
+  materialUsedYd?: number | null;
+  materialRollId?: string | null;
+  areaSqft?: number | null;
+  copies?: number | null;
+  /** For a cut, the SHA-256 of the plotter stream. */
+  idempotencyKey?: string | null;
+}
+
+export interface CutJobRow {
+  id: string;
+  action: CutAction;
+  status: string;
+  started_at: string;
+  project_id: string | null;
+  material_used_yd: number | null;
+  area_sqft: number | null;
+  [key: string]: unknown;
+}
+
+export type CutJobClosing = "done" | "failed";
+
+export interface JobNote {
+  id: string;
+  shop_id: string;
+  project_id: string | null;
+  cut_job_id: string | null;
+  body: string;
+  cost_amount: number | null;
+  currency: string | null;
+  quote?: unknown;
+  created_by: string | null;
+  created_at: string;
+  updated_at: string;
+  [key: string]: unknown;
+}
+
+export interface NoteInput {
+  body: string;
+  projectId?: string | null;
+  cutJobId?: string | null;
+  costAmount?: number | null;
+  quote?: unknown;
+}
+
+export interface NoteChanges {
+  body?: string;
+  costAmount?: number | null;
+  currency?: string | null;
+  quote?: unknown;
+}
+
+export interface NoteSearch {
+  term?: string | null;
+  projectId?: string | null;
+  limit?: number | null;
+  withQuote?: boolean;
+}
+
+/** The note columns a search answers when the quotes are left out. */
+export const noteColumnsWithoutQuote = "id,shop_id,project_id,cut_job_id,body,cost_amount,currency,created_by,created_at,updated_at";
+
+/** How many rows a list asks for when the caller names no limit. */
+export const defaultListLimit = 200;
+
+/** The arguments of `start_cut_job`, after the checks a record needs before anything is sent. */
+export function startArguments(input: CutJobStart): Row {
+  if ((input.filename ?? "").trim() === "") {
+    throw new ZeftError("ZEFT_MISSING_FIELD", "This action cannot be logged without a filename.");
+  }
+  if (input.action === "cut" && (input.driverId ?? "").trim() === "") {
+    throw new ZeftError("ZEFT_MISSING_FIELD", "Choose a plotter driver before cutting — the job record has to say which one produced it.");
+  }
+  if (input.materialUsedYd !== undefined && input.materialUsedYd !== null && input.materialUsedYd < 0) {
+    throw new ZeftError("ZEFT_BAD_INPUT", "Material used cannot be negative.");
+  }
+  if (input.areaSqft !== undefined && input.areaSqft !== null && input.areaSqft <= 0) {
+    throw new ZeftError("ZEFT_BAD_INPUT", "The area a job claims must be more than zero.");
+  }
+  return {
+    p_action: input.action,
+    p_project_id: orNull(input.projectId),
+    p_layout_id: orNull(input.layoutId),
+    p_fingerprint: orNull(input.fingerprint),
+    p_library_name: orNull(input.libraryName),
+    p_pattern_name: orNull(input.patternName),
+    p_filename: input.filename.trim(),
+    p_material_used_yd: orNull(input.materialUsedYd),
+    p_material_roll_id: orNull(input.materialRollId),
+    p_driver_id: orNull(input.driverId),
+    p_area_sqft: orNull(input.areaSqft),
+    p_copies: input.copies ?? 1,
+    p_idempotency_key: orNull(input.idempotencyKey),
+  };
+}
+
+/** The jobs member of the ServiceClient: cut records and job notes. */
+export function jobsApi(client: ServiceClient) {
+  const { driver } = client;
+  const cutJob = (row: CutJobRow) => numericFields(row, cutJobNumbers);
+  const note = (row: JobNote) => numericFields(row, noteNumbers);
+
+  const start = async (input: CutJobStart): Promise<CutJobRow> =>
+    cutJob(await rpcFirst<CutJobRow>(client, "start_cut_job", startArguments(input)));
+
+  return {
+    start,
+
+    logDownload: (input: Omit<CutJobStart, "action">): Promise<CutJobRow> => start({ ...input, action: "download" }),
+
+    async finish(jobId: string, status: CutJobClosing, materialUsedYd?: number | null, errorText?: string | null, confirmed?: boolean): Promise<CutJobRow> {
+      return cutJob(
+        await rpcFirst<CutJobRow>(client, "finish_cut_job", {
+          p_job_id: jobId,
+          p_status: status,
+          p_material_used_yd: orNull(materialUsedYd),
+          p_error_text: orNull(errorText),
+          p_confirmed: confirmed ?? false,
+        }),
+      );
+    },
+
+    async amendMaterial(jobId: string, materialUsedYd: number, reason?: string | null): Promise<CutJobRow> {
+      if (typeof materialUsedYd !== "number" || !Number.isFinite(materialUsedYd) || materialUsedYd < 0) {
+        throw new ZeftError("ZEFT_BAD_INPUT", "Material used must be a number of yards, zero or more.");
+      }
+      return cutJob(await rpcFirst<CutJobRow>(client, "amend_cut_job_material", { p_job_id: jobId, p_material_used_yd: materialUsedYd, p_reason: orNull(reason) }));
+    },
+
+    async recordMap(jobId: string, toleranceIn: number, map: unknown): Promise<void> {
+      nothingAnswered(await driver.rpc("record_cut_map", { p_job_id: jobId, p_tolerance_in: toleranceIn, p_map: map }));
+    },
+
+    /** The cut records, newest first: those of one job when given. */
+    async list(options: { projectId?: string | null; limit?: number | null } = {}): Promise<CutJobRow[]> {
+      let query = driver.from("cut_jobs").select("*");
+      if (options.projectId) query = query.eq("project_id", options.projectId);
+      query = query.order("started_at", { ascending: false }).limit(options.limit ?? defaultListLimit);
+      return unwrapList(await query.returns<CutJobRow[]>()).map(cutJob);
+    },
+
+    /** Yards of film used by finished cuts since the time given (ISO 8601). */
+    async materialUsed(since: string): Promise<number> {
+      const rows = unwrapList(
+        await driver
+          .from("cut_jobs")
+          .select("material_used_yd")
+          .eq("action", "cut")
+          .eq("status", "done")
+          .gte("started_at", since)
+          .returns<Array<{ material_used_yd: string | number | null }>>(),
+      );
+      return rows.reduce((sum, row) => {
+        const yards = Number(row.material_used_yd ?? 0);
+        return sum + (Number.isFinite(yards) ? yards : 0);
+      }, 0);
+    },
+
+    async addNote(input: NoteInput): Promise<JobNote> {
+      if (typeof input.body !== "string" || input.body.trim() === "") {
+        throw new ZeftError("ZEFT_MISSING_FIELD", "A note needs some text.");
+      }
+      const values = {
+        project_id: orNull(input.projectId),
+        cut_job_id: orNull(input.cutJobId),
+        body: input.body,
+        cost_amount: orNull(input.costAmount),
+        quote: orNull(input.quote),
+        currency: null,
+      };
+      return note(unwrapOne(await driver.from("job_notes").insert(values).select().single().returns<JobNote>()));
+    },
+
+    /** Notes whose text holds the term, newest first; without withQuote the quotes stay on the service. */
+    async searchNotes(search: string | NoteSearch): Promise<JobNote[]> {
+      const options: NoteSearch = typeof search === "string" ? { term: search } : (search ?? {});
+      let call = driver.rpc("search_job_notes", {
+        p_term: orNull(options.term),
+        p_project_id: orNull(options.projectId),
+        p_limit: options.limit ?? defaultListLimit,
+      });
+      if (!options.withQuote) call = call.select(noteColumnsWithoutQuote);
+      const answer = (await call) as Envelope<JobNote[] | JobNote>;
+      if (answer.error) throw toZeftError(answer.error);
+      const rows = answer.data === null || answer.data === undefined ? [] : Array.isArray(answer.data) ? answer.data : [answer.data];
+      return rows.map(note);
+    },
+
+    async updateNote(id: string, changes: NoteChanges): Promise<JobNote> {
+      const values: Row = {};
+      if (changes.body !== undefined) values.body = changes.body;
+      if (changes.costAmount !== undefined) values.cost_amount = changes.costAmount;
+      if (changes.currency !== undefined) values.currency = changes.currency;
+      if (changes.quote !== undefined) values.quote = changes.quote;
+      return note(unwrapOne(await driver.from("job_notes").update(values).eq("id", id).select().single().returns<JobNote>()));
+    },
+
+    async deleteNote(id: string): Promise<void> {
+      nothingAnswered(await driver.from("job_notes").delete().eq("id", id));
+    },
+  };
+}
+
+export type JobsApi = ReturnType<typeof jobsApi>;
+
+// ---- pinned versions and warranty records ----
+
+export interface PatternVersionRow {
+  id: string;
+  pattern_id: string;
+  version: number;
+  storage_bucket: string;
+  storage_path: string;
+  checksum: string;
+  units_per_inch: number | null;
+  [key: string]: unknown;
+}
+
+export interface WarrantyInput {
+  vehicle: string;
+  filmName: string;
+  projectId?: string | null;
+  zeftFilm?: boolean | null;
+  vin?: string | null;
+  plate?: string | null;
+  customerName?: string | null;
+  customerPhone?: string | null;
+  customerEmail?: string | null;
+  rollSerial?: string | null;
+  rollBatch?: string | null;
+  /** The stock unit's id. */
+  stockUnit?: string | null;
+  /** The date the film was fitted (YYYY-MM-DD). */
+  fittedOn?: string | null;
+  note?: string | null;
+}
+
+export interface WarrantyRecord {
+  id: string;
+  project_id: string | null;
+  vehicle: string;
+  film_name: string;
+  zeft_film: boolean;
+  [key: string]: unknown;
+}
+
+/** The arguments of `record_warranty`, each optional one null when absent. */
+export function warrantyArguments(input: WarrantyInput): Row {
+  return {
+    p_project: orNull(input.projectId),
+    p_vehicle: input.vehicle,
+    p_film_name: input.filmName,
+    p_zeft_film: orNull(input.zeftFilm),
+    p_vin: orNull(input.vin),
+    p_plate: orNull(input.plate),
+    p_customer_name: orNull(input.customerName),
+    p_customer_phone: orNull(input.customerPhone),
+    p_customer_email: orNull(input.customerEmail),
+    p_roll_serial: orNull(input.rollSerial),
+    p_roll_batch: orNull(input.rollBatch),
+    p_stock_unit: orNull(input.stockUnit),
+    p_fitted_on: orNull(input.fittedOn),
+    p_note: orNull(input.note),
+  };
+}
+
 /** Work-record members of `filesApi`: customer jobs, pinned versions, warranty, rolls and layouts. */
 export function workFilesApi(client: ServiceClient) {
   const { driver } = client;
@@ -227,6 +507,35 @@ export function workFilesApi(client: ServiceClient) {
     async archiveProject(id: string): Promise<void> {
       nothingAnswered(await driver.from("projects").update({ archived_at: new Date().toISOString() }).eq("id", id));
     },
+
+    async setProjectStatus(project: string, status: string, note?: string | null): Promise<ProjectRow> {
+      return rpcFirstOrAnswer<ProjectRow>(client, "set_project_status", { p_project: project, p_status: status, p_note: orNull(note) });
+    },
+
+    /** The drawings saved against a job. */
+    projectFiles: (project: string): Promise<Row[]> => rpcRows<Row>(client, "project_files", { p_project: project }),
+
+    /** Pins a pattern version to a job; a version pinned already is no error. */
+    async pinVersion(projectId: string, versionId: string): Promise<void> {
+      const answer = await driver.from("project_patterns").insert({ project_id: projectId, pattern_version_id: versionId });
+      if (answer.error && answer.error.code !== "23505") throw toZeftError(answer.error);
+    },
+
+    async projectVersions(projectId: string): Promise<PatternVersionRow[]> {
+      const rows = unwrapList(
+        await driver.from("project_patterns").select("pattern_versions(*)").eq("project_id", projectId).returns<Array<{ pattern_versions: PatternVersionRow | null }>>(),
+      );
+      return rows.flatMap((r) => (r.pattern_versions ? [numericFields(r.pattern_versions, versionNumbers)] : []));
+    },
+
+    // ---- warranty records ----
+
+    recordWarranty: (input: WarrantyInput): Promise<WarrantyRecord> => rpcFirstOrAnswer<WarrantyRecord>(client, "record_warranty", warrantyArguments(input)),
+
+    listWarranty: (search?: string | null, limit?: number | null): Promise<WarrantyRecord[]> =>
+      rpcRows<WarrantyRecord>(client, "my_warranty_records", { p_search: orNull(search), p_limit: limit ?? defaultListLimit }),
+
+    redactWarranty: (record: string): Promise<WarrantyRecord> => rpcFirstOrAnswer<WarrantyRecord>(client, "redact_warranty_record", { p_record: record }),
 
     // ---- film rolls ----
 
@@ -274,9 +583,3 @@ export function workFilesApi(client: ServiceClient) {
 }
 
 export type WorkFilesApi = ReturnType<typeof workFilesApi>;
-
-// Kept for the calls added next to these.
-void rpcRows;
-void rpcFirst;
-void rpcFirstOrAnswer;
-void ZeftError;
