@@ -2,10 +2,12 @@
 // lives in its own file and is gathered here.
 import type { ServiceClient } from "./client";
 import { workFilesApi } from "./records";
+import { shopProfileApi } from "./shopProfile";
 
 export function filesApi(client: ServiceClient) {
   return {
     ...workFilesApi(client),
+    ...shopProfileApi(client),
   };
 }
 
