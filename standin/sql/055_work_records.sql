@@ -150,45 +150,23 @@ BEGIN
 END
 $$;
 
--- ---- pattern versions and the versions pinned to a job ----
+-- ---- the pattern versions pinned to a job ----
 
--- One stored version of a pattern file. The pattern calls add the patterns
--- themselves and the rest of what a version records.
-CREATE TABLE api.pattern_versions (
-  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
-  pattern_id uuid NOT NULL,
-  -- The shop whose pattern this is; null for a maker's library pattern.
-  shop_id uuid REFERENCES api.shops (id) ON DELETE CASCADE,
-  version integer NOT NULL CHECK (version > 0),
-  storage_bucket text NOT NULL,
-  storage_path text NOT NULL,
-  checksum text NOT NULL CHECK (checksum ~ '^[0-9a-f]{64}$'),
-  units_per_inch numeric,
-  created_by uuid DEFAULT api.auth_uid(),
-  created_at timestamptz NOT NULL DEFAULT standin.standin_now(),
-  UNIQUE (pattern_id, version)
-);
-ALTER TABLE api.pattern_versions ENABLE ROW LEVEL SECURITY;
-ALTER TABLE api.pattern_versions FORCE ROW LEVEL SECURITY;
-CREATE POLICY pattern_versions_read ON api.pattern_versions FOR SELECT TO zeft_user
-  USING (shop_id IS NULL OR shop_id = api.my_shop());
-GRANT SELECT ON api.pattern_versions TO zeft_user;
-
+-- The versions themselves belong to the pattern calls; the version key is
+-- tied to them, and pinning checked against them, once they exist
+-- (075_job_patterns.sql).
 CREATE TABLE api.project_patterns (
   project_id uuid NOT NULL REFERENCES api.projects (id) ON DELETE CASCADE,
-  pattern_version_id uuid NOT NULL REFERENCES api.pattern_versions (id),
-  shop_id uuid NOT NULL DEFAULT standin.require_shop() REFERENCES api.shops (id) ON DELETE CASCADE,
+  pattern_version_id uuid NOT NULL,
   pinned_by uuid DEFAULT api.auth_uid(),
-  pinned_at timestamptz NOT NULL DEFAULT standin.standin_now(),
+  created_at timestamptz NOT NULL DEFAULT standin.standin_now(),
   PRIMARY KEY (project_id, pattern_version_id)
 );
 ALTER TABLE api.project_patterns ENABLE ROW LEVEL SECURITY;
 ALTER TABLE api.project_patterns FORCE ROW LEVEL SECURITY;
-CREATE POLICY project_patterns_read ON api.project_patterns FOR SELECT TO zeft_user USING (shop_id = api.my_shop());
-CREATE POLICY project_patterns_insert ON api.project_patterns FOR INSERT TO zeft_user
-  WITH CHECK (shop_id = api.my_shop()
-              AND EXISTS (SELECT 1 FROM api.projects p WHERE p.id = project_id AND p.shop_id = api.my_shop())
-              AND EXISTS (SELECT 1 FROM api.pattern_versions v WHERE v.id = pattern_version_id));
+-- A pin belongs to the shop of its job (whose rows only that shop sees).
+CREATE POLICY project_patterns_read ON api.project_patterns FOR SELECT TO zeft_user
+  USING (EXISTS (SELECT 1 FROM api.projects j WHERE j.id = project_id));
 GRANT SELECT ON api.project_patterns TO zeft_user;
 GRANT INSERT (project_id, pattern_version_id) ON api.project_patterns TO zeft_user;
 
@@ -196,22 +174,12 @@ GRANT INSERT (project_id, pattern_version_id) ON api.project_patterns TO zeft_us
 CREATE FUNCTION standin.project_pattern_pinned() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 BEGIN
-  UPDATE api.projects SET last_saved_at = NEW.pinned_at WHERE id = NEW.project_id;
+  UPDATE api.projects SET last_saved_at = NEW.created_at WHERE id = NEW.project_id;
   RETURN NEW;
 END
 $$;
 CREATE TRIGGER project_patterns_pinned AFTER INSERT ON api.project_patterns
   FOR EACH ROW EXECUTE FUNCTION standin.project_pattern_pinned();
-
--- The drawings saved against a job, newest first.
-CREATE FUNCTION api.project_files(p_project uuid)
-RETURNS TABLE (pattern_id uuid, pattern_version_id uuid, version integer, saved_at timestamptz, pinned_at timestamptz)
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
-  SELECT v.pattern_id, v.id, v.version, v.created_at, pp.pinned_at
-    FROM api.project_patterns pp JOIN api.pattern_versions v ON v.id = pp.pattern_version_id
-   WHERE pp.project_id = p_project AND pp.shop_id = api.my_shop()
-   ORDER BY v.created_at DESC, v.version DESC
-$$;
 
 -- ---- cut records ----
 
@@ -575,7 +543,6 @@ $$;
 
 GRANT EXECUTE ON FUNCTION
   api.set_project_status(uuid, text, text),
-  api.project_files(uuid),
   api.start_cut_job(text, text, uuid, uuid, text, text, text, numeric, uuid, text, numeric, integer, text),
   api.finish_cut_job(uuid, text, numeric, text, boolean),
   api.amend_cut_job_material(uuid, numeric, text),

@@ -1,6 +1,7 @@
 -- "records": the base seed, plus the shops' letterheads, rates, price lists,
--- workers and difficulty levels, and stored pattern versions to pin to jobs
--- (two of one Alpha pattern, one of Beta's, one of a maker's library pattern).
+-- workers and difficulty levels, and patterns with stored versions to pin to
+-- jobs (two versions of an Alpha pattern, one of Beta's, one of a maker's
+-- library pattern).
 CREATE FUNCTION standin.seed_records(p_password text) RETURNS json
 LANGUAGE plpgsql SET search_path = pg_catalog AS $$
 DECLARE
@@ -31,14 +32,18 @@ BEGIN
     (alpha, 2, 'Normal', 1.25),
     (alpha, 3, 'Hard', 1.6),
     (beta, 1, 'Standard', 1);
-  INSERT INTO api.pattern_versions (id, pattern_id, shop_id, version, storage_bucket, storage_path, checksum, units_per_inch, created_at) VALUES
-    ('a1a1a1a1-7777-4000-8000-000000000001', alpha_pattern, alpha, 1, 'shop-patterns',
+  INSERT INTO api.patterns (id, owner_shop_id, make, model, year_start) VALUES
+    (alpha_pattern, alpha, 'Toyota', 'Camry', 2021),
+    (beta_pattern, beta, 'BMW', 'X5', 2019),
+    (library_pattern, NULL, 'Kia', 'Rio', 2017);
+  INSERT INTO api.pattern_versions (id, pattern_id, version, storage_bucket, storage_path, checksum, units_per_inch, created_at) VALUES
+    ('a1a1a1a1-7777-4000-8000-000000000001', alpha_pattern, 1, 'shop-patterns',
      alpha || '/' || alpha_pattern || '/' || repeat('1', 64) || '.svg', repeat('1', 64), 96, standin.standin_now() - interval '2 days'),
-    ('a1a1a1a1-7777-4000-8000-000000000002', alpha_pattern, alpha, 2, 'shop-patterns',
+    ('a1a1a1a1-7777-4000-8000-000000000002', alpha_pattern, 2, 'shop-patterns',
      alpha || '/' || alpha_pattern || '/' || repeat('2', 64) || '.svg', repeat('2', 64), 25.4, standin.standin_now() - interval '1 day'),
-    ('b2b2b2b2-7777-4000-8000-000000000001', beta_pattern, beta, 1, 'shop-patterns',
+    ('b2b2b2b2-7777-4000-8000-000000000001', beta_pattern, 1, 'shop-patterns',
      beta || '/' || beta_pattern || '/' || repeat('3', 64) || '.svg', repeat('3', 64), 96, standin.standin_now()),
-    ('f0f0f0f0-7777-4000-8000-000000000001', library_pattern, NULL, 1, 'patterns',
+    ('f0f0f0f0-7777-4000-8000-000000000001', library_pattern, 1, 'patterns',
      'library/' || repeat('4', 64) || '.svg', repeat('4', 64), 72, standin.standin_now());
   RETURN (base::jsonb || jsonb_build_object(
     'patterns', json_build_object('alpha', alpha_pattern, 'beta', beta_pattern, 'library', library_pattern),
