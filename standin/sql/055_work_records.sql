@@ -5,7 +5,7 @@
 
 -- The caller's shop; refuses an account without one. Used as the shop column's
 -- default, so a write names the shop without the client sending it.
-CREATE FUNCTION standin.require_shop() RETURNS uuid
+CREATE FUNCTION standin.shop_of_caller() RETURNS uuid
 LANGUAGE plpgsql STABLE SET search_path = pg_catalog AS $$
 DECLARE
   shop uuid := api.my_shop();
@@ -16,13 +16,13 @@ BEGIN
   RETURN shop;
 END
 $$;
-GRANT EXECUTE ON FUNCTION standin.require_shop() TO zeft_anon, zeft_user;
+GRANT EXECUTE ON FUNCTION standin.shop_of_caller() TO zeft_anon, zeft_user;
 
 -- ---- customer jobs ----
 
 CREATE TABLE api.projects (
   id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
-  shop_id uuid NOT NULL DEFAULT standin.require_shop() REFERENCES api.shops (id) ON DELETE CASCADE,
+  shop_id uuid NOT NULL DEFAULT standin.shop_of_caller() REFERENCES api.shops (id) ON DELETE CASCADE,
   name text NOT NULL CHECK (btrim(name) <> ''),
   vehicle_make text,
   vehicle_model text,
@@ -58,7 +58,7 @@ GRANT UPDATE (name, vehicle_make, vehicle_model, vehicle_year, customer_name, cu
 
 CREATE TABLE api.material_rolls (
   id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
-  shop_id uuid NOT NULL DEFAULT standin.require_shop() REFERENCES api.shops (id) ON DELETE CASCADE,
+  shop_id uuid NOT NULL DEFAULT standin.shop_of_caller() REFERENCES api.shops (id) ON DELETE CASCADE,
   name text NOT NULL CHECK (btrim(name) <> ''),
   width_in numeric NOT NULL CHECK (width_in > 0),
   film_type text,
@@ -83,7 +83,7 @@ GRANT INSERT (name, width_in, film_type, thickness_in, margin_in, length_remaini
 
 CREATE TABLE api.layouts (
   id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
-  shop_id uuid NOT NULL DEFAULT standin.require_shop() REFERENCES api.shops (id) ON DELETE CASCADE,
+  shop_id uuid NOT NULL DEFAULT standin.shop_of_caller() REFERENCES api.shops (id) ON DELETE CASCADE,
   project_id uuid REFERENCES api.projects (id) ON DELETE SET NULL,
   name text,
   material_roll_id uuid REFERENCES api.material_rolls (id) ON DELETE SET NULL,
@@ -134,7 +134,7 @@ CREATE FUNCTION api.set_project_status(p_project uuid, p_status text, p_note tex
 RETURNS SETOF api.projects
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
-  shop uuid := standin.require_shop();
+  shop uuid := standin.shop_of_caller();
 BEGIN
   IF p_status IS NULL OR p_status NOT IN ('new', 'quoted', 'in_work', 'lost', 'done') THEN
     RAISE EXCEPTION 'ZEFT_BAD_STATUS: "%" is not a status a job can take.', coalesce(p_status, 'null');
@@ -253,7 +253,7 @@ CREATE FUNCTION api.start_cut_job(
 RETURNS SETOF api.cut_jobs
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
-  shop uuid := standin.require_shop();
+  shop uuid := standin.shop_of_caller();
   opened api.cut_jobs;
 BEGIN
   IF p_action IS NULL OR p_action NOT IN ('cut', 'download') THEN
@@ -299,7 +299,7 @@ CREATE FUNCTION api.finish_cut_job(p_job_id uuid, p_status text, p_material_used
 RETURNS SETOF api.cut_jobs
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
-  shop uuid := standin.require_shop();
+  shop uuid := standin.shop_of_caller();
   job api.cut_jobs;
 BEGIN
   IF p_status IS NULL OR p_status NOT IN ('done', 'failed') THEN
@@ -335,7 +335,7 @@ CREATE FUNCTION api.amend_cut_job_material(p_job_id uuid, p_material_used_yd num
 RETURNS SETOF api.cut_jobs
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
-  shop uuid := standin.require_shop();
+  shop uuid := standin.shop_of_caller();
   job api.cut_jobs;
 BEGIN
   IF p_material_used_yd IS NULL OR p_material_used_yd < 0 THEN
@@ -363,7 +363,7 @@ $$;
 CREATE FUNCTION api.record_cut_map(p_job_id uuid, p_tolerance_in numeric, p_map jsonb) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
-  shop uuid := standin.require_shop();
+  shop uuid := standin.shop_of_caller();
 BEGIN
   UPDATE api.cut_jobs SET tolerance_in = p_tolerance_in, cut_map = p_map, map_recorded_at = standin.standin_now()
    WHERE id = p_job_id AND shop_id = shop;
@@ -377,7 +377,7 @@ $$;
 
 CREATE TABLE api.job_notes (
   id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
-  shop_id uuid NOT NULL DEFAULT standin.require_shop() REFERENCES api.shops (id) ON DELETE CASCADE,
+  shop_id uuid NOT NULL DEFAULT standin.shop_of_caller() REFERENCES api.shops (id) ON DELETE CASCADE,
   project_id uuid REFERENCES api.projects (id) ON DELETE SET NULL,
   cut_job_id uuid REFERENCES api.cut_jobs (id) ON DELETE SET NULL,
   body text NOT NULL CHECK (btrim(body) <> ''),
@@ -482,7 +482,7 @@ CREATE FUNCTION api.record_warranty(
 RETURNS SETOF api.warranty_records
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
-  shop uuid := standin.require_shop();
+  shop uuid := standin.shop_of_caller();
 BEGIN
   IF btrim(coalesce(p_vehicle, '')) = '' THEN
     RAISE EXCEPTION 'ZEFT_MISSING_FIELD: A warranty record names the car.';
@@ -521,7 +521,7 @@ $$;
 CREATE FUNCTION api.redact_warranty_record(p_record uuid) RETURNS SETOF api.warranty_records
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
-  shop uuid := standin.require_shop();
+  shop uuid := standin.shop_of_caller();
   record api.warranty_records;
 BEGIN
   SELECT * INTO record FROM api.warranty_records WHERE id = p_record AND shop_id = shop FOR UPDATE;

@@ -36,7 +36,7 @@ GRANT UPDATE (website, legal_form, legal_name, tax_number, logo_path, quote_term
 
 CREATE TABLE api.shop_materials (
   id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
-  shop_id uuid NOT NULL DEFAULT standin.require_shop() REFERENCES api.shops (id) ON DELETE CASCADE,
+  shop_id uuid NOT NULL DEFAULT standin.shop_of_caller() REFERENCES api.shops (id) ON DELETE CASCADE,
   name text NOT NULL CHECK (btrim(name) <> ''),
   cost_per_sqft numeric NOT NULL CHECK (cost_per_sqft >= 0),
   currency text,
@@ -57,7 +57,7 @@ GRANT INSERT (name, cost_per_sqft, currency, is_active), UPDATE (name, cost_per_
 
 CREATE TABLE api.shop_workers (
   id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
-  shop_id uuid NOT NULL DEFAULT standin.require_shop() REFERENCES api.shops (id) ON DELETE CASCADE,
+  shop_id uuid NOT NULL DEFAULT standin.shop_of_caller() REFERENCES api.shops (id) ON DELETE CASCADE,
   name text NOT NULL CHECK (btrim(name) <> ''),
   norm_hour_rate numeric CHECK (norm_hour_rate IS NULL OR norm_hour_rate >= 0),
   pay_kind text NOT NULL DEFAULT 'percent' CHECK (pay_kind IN ('percent', 'hourly')),
