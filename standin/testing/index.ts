@@ -90,6 +90,13 @@ export interface AccountSeed extends Omit<BaseSeed, "seed"> {
   more: { mustChange: SeedAccount; pending: SeedAccount; rejected: SeedAccount; approved: SeedAccount; invited: SeedAccount };
 }
 
+/** What the "records" seed made on top of the base seed: shop profiles and stored pattern versions. */
+export interface RecordsSeed extends Omit<BaseSeed, "seed"> {
+  seed: "records";
+  patterns: { alpha: string; beta: string; library: string };
+  versions: { alpha1: string; alpha2: string; beta1: string; library1: string };
+}
+
 export interface ResetOptions {
   seed?: string | null;
   autoConfirm?: boolean;
@@ -99,6 +106,7 @@ export interface ResetOptions {
 /** Empties every table, bucket, fault and the log, puts the clock back, then seeds. */
 export function reset(url: string, options: ResetOptions & { seed: "base" }): Promise<BaseSeed>;
 export function reset(url: string, options: ResetOptions & { seed: "account" }): Promise<AccountSeed>;
+export function reset(url: string, options: ResetOptions & { seed: "records" }): Promise<RecordsSeed>;
 export function reset(url: string, options?: ResetOptions): Promise<Record<string, unknown>>;
 export function reset(url: string, options: ResetOptions = {}): Promise<unknown> {
   return control(url, "reset", options);

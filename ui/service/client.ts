@@ -13,6 +13,8 @@ import {
 } from "./gateway";
 import { backendDriver, gatewayUrl } from "./settings";
 import { applyApi, authApi, type ApplyApi, type AuthApi } from "./account";
+import { filesApi, type FilesApi } from "./files";
+import { jobsApi, type JobsApi } from "./records";
 
 export interface ServiceConfig {
   url: string;
@@ -33,6 +35,10 @@ export interface ServiceClient {
   auth: AuthApi;
   /** Shop applications without an account (the service function "apply"). */
   apply: ApplyApi;
+  /** Patterns, customer jobs, rolls, layouts and the shop's profile. */
+  files: FilesApi;
+  /** Cut records and job notes. */
+  jobs: JobsApi;
 }
 
 export const serviceConfigured: boolean = gatewayUrl !== "";
@@ -77,6 +83,8 @@ export function createServiceClient(config: ServiceConfig): ServiceClient {
   } as ServiceClient;
   client.auth = authApi(client);
   client.apply = applyApi(client);
+  client.files = filesApi(client);
+  client.jobs = jobsApi(client);
   return client;
 }
 
