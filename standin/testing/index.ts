@@ -90,6 +90,16 @@ export interface AccountSeed extends Omit<BaseSeed, "seed"> {
   more: { mustChange: SeedAccount; pending: SeedAccount; rejected: SeedAccount; approved: SeedAccount; invited: SeedAccount };
 }
 
+/** What the "calls" seed made on top of the base seed. */
+export interface CallsSeed extends Omit<BaseSeed, "seed"> {
+  seed: "calls";
+  /** The one catalogue entry, whose file is a copy of the shipped generic-hpgl under this id and revision. */
+  driver: { id: string; revision: number; minAppVersion: string; storagePath: string; sha256: string };
+  anydesk: { beta: string };
+  /** Remote plotter commands waiting: a "report" for any computer of Alpha, a "test" for Beta's computer "another-computer". */
+  commands: { alpha: string; beta: string };
+}
+
 export interface ResetOptions {
   seed?: string | null;
   autoConfirm?: boolean;
@@ -99,6 +109,7 @@ export interface ResetOptions {
 /** Empties every table, bucket, fault and the log, puts the clock back, then seeds. */
 export function reset(url: string, options: ResetOptions & { seed: "base" }): Promise<BaseSeed>;
 export function reset(url: string, options: ResetOptions & { seed: "account" }): Promise<AccountSeed>;
+export function reset(url: string, options: ResetOptions & { seed: "calls" }): Promise<CallsSeed>;
 export function reset(url: string, options?: ResetOptions): Promise<Record<string, unknown>>;
 export function reset(url: string, options: ResetOptions = {}): Promise<unknown> {
   return control(url, "reset", options);
