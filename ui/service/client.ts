@@ -13,6 +13,7 @@ import {
 } from "./gateway";
 import { backendDriver, gatewayUrl } from "./settings";
 import { applyApi, authApi, type ApplyApi, type AuthApi } from "./account";
+import { patternFilesApi, type PatternFilesApi } from "./patterns";
 
 export interface ServiceConfig {
   url: string;
@@ -33,7 +34,11 @@ export interface ServiceClient {
   auth: AuthApi;
   /** Shop applications without an account (the service function "apply"). */
   apply: ApplyApi;
+  /** Patterns, files and libraries. */
+  files: FilesApi;
 }
+
+export type FilesApi = PatternFilesApi;
 
 export const serviceConfigured: boolean = gatewayUrl !== "";
 
@@ -77,6 +82,7 @@ export function createServiceClient(config: ServiceConfig): ServiceClient {
   } as ServiceClient;
   client.auth = authApi(client);
   client.apply = applyApi(client);
+  client.files = { ...patternFilesApi(client) };
   return client;
 }
 
@@ -144,16 +150,16 @@ function requireClient(): ServiceClient {
   return client;
 }
 
-export async function currentUserId(): Promise<string> {
-  const { data } = await requireClient().driver.auth.getUser();
+export async function currentUserId(client: ServiceClient = requireClient()): Promise<string> {
+  const { data } = await client.driver.auth.getUser();
   const id = data.user?.id;
   if (!id) throw new ZeftError("ZEFT_UNAUTHENTICATED");
   return id;
 }
 
-export async function currentShopId(): Promise<string> {
-  const id = await currentUserId();
-  const row = unwrapOne(await requireClient().driver.from("users").select("shop_id").eq("id", id).single().returns<{ shop_id: string | null }>());
+export async function currentShopId(client: ServiceClient = requireClient()): Promise<string> {
+  const id = await currentUserId(client);
+  const row = unwrapOne(await client.driver.from("users").select("shop_id").eq("id", id).single().returns<{ shop_id: string | null }>());
   if (!row.shop_id) throw new ZeftError("ZEFT_NO_SHOP");
   return row.shop_id;
 }
