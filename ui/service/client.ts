@@ -18,6 +18,7 @@ import { photosApi, type PhotosApi } from "./photos";
 import { plottersApi, type PlottersApi } from "./plotters";
 import { billingApi, type BillingApi } from "./billing";
 import { diagnosticsApi, supportApi, type DiagnosticsApi, type SupportApi } from "./support";
+import { patternFilesApi, type PatternFilesApi } from "./patterns";
 
 export interface ServiceConfig {
   url: string;
@@ -38,8 +39,8 @@ export interface ServiceClient {
   auth: AuthApi;
   /** Shop applications without an account (the service function "apply"). */
   apply: ApplyApi;
-  /** Pattern files, requests and shares. */
-  files: ShareCalls;
+  /** Patterns, files, libraries, pattern requests and shares. */
+  files: FilesApi;
   /** Photos a phone uploaded for the shop. */
   photos: PhotosApi;
   /** The driver catalogue and the plotter check-in. */
@@ -49,6 +50,8 @@ export interface ServiceClient {
   diagnostics: DiagnosticsApi;
   support: SupportApi;
 }
+
+export type FilesApi = PatternFilesApi & ShareCalls;
 
 export const serviceConfigured: boolean = gatewayUrl !== "";
 
@@ -92,7 +95,7 @@ export function createServiceClient(config: ServiceConfig): ServiceClient {
   } as ServiceClient;
   client.auth = authApi(client);
   client.apply = applyApi(client);
-  client.files = { ...shareCalls(client) };
+  client.files = { ...patternFilesApi(client), ...shareCalls(client) };
   client.photos = photosApi(client);
   client.plotters = plottersApi(client);
   client.billing = billingApi(client);
