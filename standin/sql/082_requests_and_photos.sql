@@ -41,7 +41,7 @@ CREATE POLICY pattern_request_photos_own ON api.pattern_request_photos FOR SELEC
 GRANT SELECT ON api.pattern_request_photos TO zeft_user;
 
 -- The caller's shop, or the refusal of an account without one.
-CREATE FUNCTION standin.require_shop(p_what text) RETURNS uuid
+CREATE FUNCTION standin.caller_shop(p_what text) RETURNS uuid
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
   shop uuid;
@@ -56,7 +56,7 @@ BEGIN
   RETURN shop;
 END
 $$;
-GRANT EXECUTE ON FUNCTION standin.require_shop(text) TO zeft_user, zeft_anon;
+GRANT EXECUTE ON FUNCTION standin.caller_shop(text) TO zeft_user, zeft_anon;
 
 CREATE FUNCTION api.submit_pattern_request(
   p_make text, p_model text, p_year_start integer, p_year_end integer DEFAULT NULL,
@@ -64,7 +64,7 @@ CREATE FUNCTION api.submit_pattern_request(
 RETURNS SETOF api.pattern_requests
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
-  shop uuid := standin.require_shop('ask for a pattern');
+  shop uuid := standin.caller_shop('ask for a pattern');
 BEGIN
   IF coalesce(btrim(p_make), '') = '' OR coalesce(btrim(p_model), '') = '' THEN
     RAISE EXCEPTION 'ZEFT_MISSING_FIELD: A pattern request needs a make and a model.';
@@ -104,7 +104,7 @@ CREATE FUNCTION api.attach_pattern_request_photo(p_request_id uuid, p_storage_pa
 RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
-  shop uuid := standin.require_shop('attach a photograph');
+  shop uuid := standin.caller_shop('attach a photograph');
 BEGIN
   IF NOT EXISTS (SELECT 1 FROM api.pattern_requests WHERE id = p_request_id AND shop_id = shop) THEN
     RAISE EXCEPTION 'ZEFT_NOT_FOUND: This shop has no pattern request %.', p_request_id;
@@ -156,7 +156,7 @@ RETURNS TABLE (id uuid, path text, "contentType" text, width integer, height int
                "createdAt" timestamptz, "placedAt" timestamptz)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
-  shop uuid := standin.require_shop('add a photo');
+  shop uuid := standin.caller_shop('add a photo');
   ext text := standin.photo_extension(p_content_type);
   stored_path text;
 BEGIN
@@ -196,7 +196,7 @@ $$;
 CREATE FUNCTION api.mark_shop_photo_placed(p_id uuid) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
-  shop uuid := standin.require_shop('place a photo');
+  shop uuid := standin.caller_shop('place a photo');
 BEGIN
   UPDATE api.shop_photos SET placed_at = coalesce(placed_at, standin.standin_now()) WHERE id = p_id AND shop_id = shop;
   IF NOT FOUND THEN
@@ -210,7 +210,7 @@ $$;
 CREATE FUNCTION api.delete_shop_photo(p_id uuid) RETURNS text
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
-  shop uuid := standin.require_shop('delete a photo');
+  shop uuid := standin.caller_shop('delete a photo');
   gone text;
 BEGIN
   DELETE FROM api.shop_photos WHERE id = p_id AND shop_id = shop RETURNING path INTO gone;

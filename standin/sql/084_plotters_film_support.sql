@@ -2,16 +2,13 @@
 -- (products, orders; the checkout is the service function
 -- "yookassa-checkout"), diagnostic reports and support requests.
 
--- Rules for buckets that any signed-in account reads and nobody writes.
+-- The read rule of a bucket that any signed-in account reads (the driver
+-- catalogue's; nobody writes it: storage.rule_nobody).
 CREATE FUNCTION storage.rule_signed_in(p_bucket text, p_path text) RETURNS boolean
 LANGUAGE sql STABLE SET search_path = pg_catalog AS $$
   SELECT api.auth_uid() IS NOT NULL
 $$;
-CREATE FUNCTION storage.rule_nobody(p_bucket text, p_path text) RETURNS boolean
-LANGUAGE sql IMMUTABLE SET search_path = pg_catalog AS $$
-  SELECT false
-$$;
-GRANT EXECUTE ON FUNCTION storage.rule_signed_in(text, text), storage.rule_nobody(text, text) TO zeft_anon, zeft_user;
+GRANT EXECUTE ON FUNCTION storage.rule_signed_in(text, text) TO zeft_anon, zeft_user;
 
 -- ---- driver catalogue ----
 
@@ -99,7 +96,7 @@ $$;
 CREATE FUNCTION api.plotter_check_in(p_fingerprint text, p_report jsonb) RETURNS json
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
-  shop uuid := standin.require_shop('check a plotter in');
+  shop uuid := standin.caller_shop('check a plotter in');
   waiting json;
 BEGIN
   IF coalesce(btrim(p_fingerprint), '') = '' THEN
@@ -119,7 +116,7 @@ $$;
 CREATE FUNCTION api.plotter_command_done(p_id uuid, p_ok boolean, p_result jsonb) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
-  shop uuid := standin.require_shop('report a plotter command');
+  shop uuid := standin.caller_shop('report a plotter command');
 BEGIN
   IF NOT EXISTS (SELECT 1 FROM api.plotter_commands WHERE id = p_id AND shop_id = shop) THEN
     RAISE EXCEPTION 'ZEFT_NOT_FOUND: This shop has no plotter command %.', p_id;
@@ -199,7 +196,7 @@ GRANT SELECT ON api.film_orders TO zeft_user;
 CREATE FUNCTION standin.film_checkout(p_code text, p_quantity integer, p_disclosures jsonb) RETURNS json
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
-  shop uuid := standin.require_shop('order film');
+  shop uuid := standin.caller_shop('order film');
   product api.sellable_products;
   order_id uuid;
 BEGIN

@@ -3,8 +3,9 @@
 // other shops and sends them pattern files.
 import { ZeftError, toZeftError } from "../foundation/errors";
 import type { ServiceClient } from "./client";
-import { currentShopId } from "./client";
-import { byteCount, listOrEmpty, megabytes, numberOrNull, rpcData, textOrNull } from "./answers";
+import { currentShopId, sha256Hex } from "./client";
+import type { PatternMeta, SaveDocumentResult } from "./patterns";
+import { byteCount, bytesOf, listOrEmpty, megabytes, numberOrNull, rpcData, textOrNull } from "./answers";
 
 /** The largest photograph a pattern request takes (8 MiB). */
 export const requestPhotoLimit = 8 * 1024 * 1024;
@@ -86,6 +87,48 @@ export function checkRequestPhoto(size: number): void {
   }
 }
 
+/** The note of every version saved from a received share. */
+export const receivedShareNote = "Received from another shop";
+
+/** What `take_pattern_share` answers: where the file is, its SHA-256, the title and the sender's pattern data. */
+export interface TakenShare {
+  bucket: string;
+  path: string;
+  checksum: string;
+  title: string | null;
+  meta: Record<string, unknown> | null;
+}
+
+/** A non-empty text, else null. */
+function metaText(value: unknown): string | null {
+  return typeof value === "string" && value !== "" ? value : null;
+}
+
+/** A number, or a text that reads as one; else null. */
+function metaNumber(value: unknown): number | null {
+  if (typeof value === "number") return Number.isFinite(value) ? value : null;
+  if (typeof value === "string" && value.trim() !== "") return numberOrNull(value.trim());
+  return null;
+}
+
+/** The metadata a received file is saved under, from the sender's pattern data. */
+export function receivedShareMeta(meta: unknown, title: unknown, now: Date = new Date()): PatternMeta {
+  const m = typeof meta === "object" && meta !== null && !Array.isArray(meta) ? (meta as Record<string, unknown>) : {};
+  return {
+    make: metaText(m.make) ?? "—",
+    model: metaText(m.model) ?? "—",
+    yearStart: metaNumber(m.yearStart) ?? now.getFullYear(),
+    subModel: metaText(m.subModel),
+    trim: metaText(m.trim),
+    series: metaText(m.series),
+    area: metaText(m.area),
+    derivedFrom: metaText(m.derivedFrom),
+    yearEnd: metaNumber(m.yearEnd),
+    widthIn: metaNumber(m.widthIn),
+    title: metaText(title),
+  };
+}
+
 export function shareCalls(client: ServiceClient) {
   const call = (name: string, args: Record<string, unknown> = {}) => rpcData(client, name, args);
   const nothing = async (name: string, args: Record<string, unknown>): Promise<void> => {
@@ -155,6 +198,38 @@ export function shareCalls(client: ServiceClient) {
 
     async listShares(): Promise<Array<Record<string, unknown>>> {
       return listOrEmpty(await call("list_shares"));
+    },
+
+    /**
+     * Takes the share, downloads its file, proves it against the checksum and
+     * saves it as a new pattern of this shop. The share is completed at the
+     * end whatever happened after the take.
+     */
+    async receiveShare(id: string): Promise<SaveDocumentResult> {
+      const answer = await call("take_pattern_share", { p_id: id });
+      const taken = (Array.isArray(answer) ? answer[0] : answer) as Partial<TakenShare> | null | undefined;
+      try {
+        if (!taken || typeof taken.bucket !== "string" || typeof taken.path !== "string") {
+          throw new ZeftError("ZEFT_NOT_FOUND", "The service did not say where the shared file is.");
+        }
+        const download = await client.driver.storage.from(taken.bucket).download(taken.path);
+        if (download.error) throw toZeftError(download.error);
+        if (!download.data) throw new ZeftError("ZEFT_NOT_FOUND");
+        const bytes = await bytesOf(download.data);
+        if (sha256Hex(bytes) !== String(taken.checksum ?? "").toLowerCase()) throw new ZeftError("ZEFT_CHECKSUM_MISMATCH");
+        return await client.files.saveDocument({
+          patternId: null,
+          bytes,
+          meta: receivedShareMeta(taken.meta, taken.title),
+          note: receivedShareNote,
+        });
+      } finally {
+        try {
+          await call("complete_pattern_share", { p_id: id });
+        } catch {
+          // the take is over either way; the service's answer changes nothing here
+        }
+      }
     },
 
     declineShare: (id: string) => nothing("decline_pattern_share", { p_id: id }),
