@@ -368,7 +368,9 @@ export function MaterialBlanksDialog({ engine, files, onClose }: MaterialBlanksD
                   <span className="blanks__dot" aria-hidden="true">
                     {b.id === activeId ? "●" : ""}
                   </span>
-                  <span className="blanks__name">{b.material !== "" ? b.material : translate("Unnamed")}</span>
+                  <span className="blanks__name" title={b.material !== "" ? b.material : undefined}>
+                    {b.material !== "" ? b.material : translate("Unnamed")}
+                  </span>
                   <span className="blanks__size">{`${b.widthIn.toFixed(1)} × ${b.heightIn.toFixed(1)} in`}</span>
                   <button
                     type="button"
