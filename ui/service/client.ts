@@ -13,6 +13,7 @@ import {
 } from "./gateway";
 import { backendDriver, gatewayUrl } from "./settings";
 import { applyApi, authApi, type ApplyApi, type AuthApi } from "./account";
+import { filesApi, type FilesApi } from "./files";
 
 export interface ServiceConfig {
   url: string;
@@ -33,6 +34,8 @@ export interface ServiceClient {
   auth: AuthApi;
   /** Shop applications without an account (the service function "apply"). */
   apply: ApplyApi;
+  /** Patterns, customer jobs, rolls, layouts and the shop's profile. */
+  files: FilesApi;
 }
 
 export const serviceConfigured: boolean = gatewayUrl !== "";
@@ -77,6 +80,7 @@ export function createServiceClient(config: ServiceConfig): ServiceClient {
   } as ServiceClient;
   client.auth = authApi(client);
   client.apply = applyApi(client);
+  client.files = filesApi(client);
   return client;
 }
 
