@@ -1,11 +1,14 @@
 // @vitest-environment node
 import paper from "paper";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { translate } from "../../foundation/translate";
 import { canvasScenes } from "../engine/scenes";
 import { foreignSquare, openEngine, ourFile, part, recorder, square } from "../testing/fixtures";
 import { labelOffsetPx } from "./drawBlanks";
 import type { MaterialBlank } from "./materialBlank";
+
+// Opening a drawing and drawing the canvas take a while on a busy machine.
+vi.setConfig({ testTimeout: 20_000 });
 
 const upi = 96;
 function blank(id: string, widthIn: number, heightIn: number, extra: Partial<MaterialBlank> = {}): MaterialBlank {

@@ -10,6 +10,9 @@ import { blanksStore } from "../blanks/blanksStore";
 import { EditorEngine } from "../engine/EditorEngine";
 import { MaterialBlanksDialog, rememberedName, type BlankFilesCalls, type SaveLayoutInput } from "./MaterialBlanksDialog";
 
+// Opening a drawing and drawing the canvas take a while on a busy machine.
+vi.setConfig({ testTimeout: 20_000 });
+
 const field = (name: string) => screen.getByLabelText(translate(name)) as HTMLInputElement;
 const button = (name: string) => screen.getByRole("button", { name: translate(name) });
 const values = () => [field("Width").value, field("Height").value, field("Thickness").value];

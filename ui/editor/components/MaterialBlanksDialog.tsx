@@ -148,13 +148,14 @@ function remainingText(yards: number, units: UnitSystem): string {
 export interface MaterialBlanksDialogProps {
   /** The engine of the open document (null without one). */
   engine: EditorEngine | null;
-  /** The shop's files calls; null when there is no service. */
-  files: BlankFilesCalls | null;
+  /** The shop's files calls; null when there is none, and by default the service client's. */
+  files?: BlankFilesCalls | null;
   onClose(): void;
 }
 
-export function MaterialBlanksDialog({ engine, files, onClose }: MaterialBlanksDialogProps) {
+export function MaterialBlanksDialog({ engine, files: given, onClose }: MaterialBlanksDialogProps) {
   useLanguage();
+  const [files] = useState<BlankFilesCalls | null>(() => (given !== undefined ? given : (serviceClient()?.files ?? null)));
   const blanks = blanksStore((s) => s.blanks);
   const activeId = blanksStore((s) => s.activeId);
   const [units, setUnitsShown] = useState<UnitSystem>(currentUnits());
