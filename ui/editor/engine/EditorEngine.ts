@@ -12,7 +12,7 @@ import { cutColour, type Ink, type SceneName } from "./scenes";
 import {
   defaultStats,
   type AcrossDatum,
-  type BlankArea,
+  type CutScope,
   type EditorCallbacks,
   type EditorStats,
   type EnginePointer,
@@ -40,6 +40,9 @@ import { breakPath, closeGraphics, makePath, toggleDirection } from "../geometry
 import * as quote from "../quote/partRecords";
 import type { CostingKey, JobMode, JobRecord, OtherWork } from "../quote/jobRecord";
 import { blankRect, fitPage, viewState, type PanState } from "./view";
+import * as blanks from "../blanks/blanksEngine";
+import { drawBlanks } from "../blanks/drawBlanks";
+import type { MaterialBlank } from "../blanks/materialBlank";
 
 export const noDrawableGeometry = "SVG contained no drawable geometry";
 /** How far above the film (y = 0) a foreign drawing is put when it opens, in inches. */
@@ -120,7 +123,8 @@ export class EditorEngine {
   superZoom = false;
   sceneName: SceneName = "dark";
   ink: Ink = "file";
-  blanks: BlankArea[] = [];
+  /** This engine's copy of the shop's blanks (the shell hands it over with `setBlanks`). */
+  blanks: MaterialBlank[] = [];
   activeBlankId: string | null = null;
   acrossDatum: AcrossDatum = "bottom";
   nestClearanceIn = 0.125;
@@ -134,6 +138,8 @@ export class EditorEngine {
   /** When the last waiting paste was cancelled (ms), for the context menu that follows the click. */
   pasteCancelledAt: number | null = null;
   spaceHeld = false;
+  /** The pointer's last position on the canvas, document units. */
+  lastPointer: paper.Point | null = null;
   /** A pan in progress (pan tool, Space or the middle button). */
   pan: PanState | null = null;
   /** Kinds of the ghosts drawn last. */
@@ -310,6 +316,7 @@ export class EditorEngine {
 
   pointerDown(event: EnginePointer): void {
     this.activate();
+    this.lastPointer = event.point;
     if (event.button === 1) {
       this.startPan(event, "grabbing");
       return;
@@ -332,6 +339,7 @@ export class EditorEngine {
 
   pointerDrag(event: EnginePointer): void {
     this.activate();
+    this.lastPointer = event.point;
     if (this.pan) {
       this.movePan(event);
       return;
@@ -350,6 +358,7 @@ export class EditorEngine {
 
   pointerMove(event: EnginePointer): void {
     this.activate();
+    this.lastPointer = event.point;
     this.callbacks.onCursor?.(event.point.x / this.unitsPerInch, event.point.y / this.unitsPerInch);
     if (this.pan) {
       this.movePan(event);
@@ -499,7 +508,9 @@ export class EditorEngine {
   }
 
   /** Drawing that comes with an opened document (blanks); later work adds to it. */
-  protected afterOpen(): void {}
+  protected afterOpen(): void {
+    drawBlanks(this);
+  }
 
   /** Redraws everything drawn from the parts' data (ghosts, quote and nest marks). */
   redrawMarks(): void {
@@ -662,6 +673,14 @@ export class EditorEngine {
   setTheme(scene: SceneName, ink: Ink): void {
     this.activate();
     setTheme(this, scene, ink);
+    drawBlanks(this);
+  }
+
+  /** Redraws what is written in the display unit (the blanks' labels) after the unit system changed. */
+  redrawUnits(): void {
+    this.activate();
+    drawBlanks(this);
+    this.emit();
   }
 
   setShowGhosts(show: boolean): void {
@@ -709,7 +728,12 @@ export class EditorEngine {
   }
 
   /** After a step opens: the overlap scan starts its wait again (film checks fill this in). */
-  afterBegin(): void {}
+  afterBegin(): void {
+    this.restartOverlapScan();
+  }
+
+  /** The overlap scan waits again before it runs (film checks fill this in). */
+  restartOverlapScan(): void {}
 
   /** After a snapshot is restored: marks and picks drawn from the content are redone. */
   afterRestore(): void {
@@ -1065,6 +1089,7 @@ export class EditorEngine {
 
   /** Redraws what depends on the zoom and tells the shell the view changed. */
   viewChanged(): void {
+    drawBlanks(this);
     this.callbacks.onView?.(viewState(this));
   }
 
@@ -1106,5 +1131,89 @@ export class EditorEngine {
   restoreView(saved: { zoom: unknown; cx: unknown; cy: unknown }): boolean {
     this.activate();
     return view.restoreView(this, saved);
+  }
+
+  // ---- material blanks ----------------------------------------------------
+
+  setBlanks(list: readonly MaterialBlank[], activeId: string | null): void {
+    this.activate();
+    blanks.setBlanks(this, list, activeId);
+  }
+
+  activeBlank(): MaterialBlank | null {
+    return blanks.activeBlank(this);
+  }
+
+  currentBlank(): MaterialBlank | null {
+    return blanks.activeBlank(this);
+  }
+
+  allBlanks(): MaterialBlank[] {
+    return [...this.blanks];
+  }
+
+  blankBounds(id?: string | null): paper.Rectangle | null {
+    this.activate();
+    return blanks.blankBounds(this, id);
+  }
+
+  rectOf(blank: MaterialBlank): paper.Rectangle | null {
+    this.activate();
+    return blanks.rectOf(this, blank);
+  }
+
+  onActiveMaterial(parts: readonly paper.Item[]): paper.Item[] {
+    this.activate();
+    return blanks.onActiveMaterial(this, parts);
+  }
+
+  onMaterial(parts: readonly paper.Item[]): paper.Item[] {
+    this.activate();
+    return blanks.onMaterial(this, parts);
+  }
+
+  allBlanksBounds(): paper.Rectangle | null {
+    this.activate();
+    return blanks.allBlanksBounds(this);
+  }
+
+  revealBlank(id: string): boolean {
+    this.activate();
+    return blanks.revealBlank(this, id);
+  }
+
+  setActiveBlank(id: string): boolean {
+    this.activate();
+    return blanks.setActiveBlank(this, id);
+  }
+
+  blankAt(viewX: number, viewY: number): string | null {
+    this.activate();
+    return blanks.blankAt(this, viewX, viewY);
+  }
+
+  blankUnderCursor(): string | null {
+    this.activate();
+    return blanks.blankUnderCursor(this);
+  }
+
+  cycleBlank(step: 1 | -1): string | null {
+    this.activate();
+    return blanks.cycleBlank(this, step);
+  }
+
+  placeOnBlank(origin?: number): void {
+    this.activate();
+    blanks.placeOnBlank(this, origin);
+  }
+
+  placeCutOnBlank(scope: CutScope): boolean {
+    this.activate();
+    return blanks.placeCutOnBlank(this, scope);
+  }
+
+  patternFitsBlank(): boolean | null {
+    this.activate();
+    return blanks.patternFitsBlank(this);
   }
 }

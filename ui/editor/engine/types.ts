@@ -106,6 +106,9 @@ export interface BlankArea {
   heightIn: number;
 }
 
+/** Which parts a cut covers: the selected ones, or those whose bounds meet the active blank. */
+export type CutScope = "selection" | "blank";
+
 export type AcrossDatum = "bottom" | "top" | "centre";
 
 /** A pointer event as the tools see it: the point in document units. */
