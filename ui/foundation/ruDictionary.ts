@@ -1025,7 +1025,7 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Sending…", "Отправка…"],
   [
     "Nothing is created when you press Send — the application is queued for review. The tax ID is stored as you type it and is not checked against any format: every country issues a different one, and a reviewer reads it anyway.",
-    "При нажатии «Отправить» ничего не создаётся — заявка встаёт в очередь на рассмотрение. ИНН сохраняется как введён и не проверяется ни по какому формату: в каждой стране он свой, а сотрудник всё равно его прочитает.",
+    "При нажатии «Отправить заявку» ничего не создаётся — заявка встаёт в очередь на рассмотрение. ИНН сохраняется как введён и не проверяется ни по какому формату: в каждой стране он свой, а сотрудник всё равно его прочитает.",
   ],
   [
     "Application sent. ZEFT's back office reviews it and the shop is created on approval.",

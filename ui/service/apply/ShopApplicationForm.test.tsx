@@ -49,7 +49,7 @@ function deferred<T>() {
 
 function renderForm(props: Partial<Parameters<typeof ShopApplicationForm>[0]> = {}) {
   const handlers = { onCancel: vi.fn(), onSubmitted: vi.fn(), onConflict: vi.fn() };
-  const submit = props.submit ?? vi.fn(async (values: ApplicationFormValues) => toApplicationRecord({ id: "n1", business_name: values.businessName }));
+  const submit = vi.fn(async (values: ApplicationFormValues) => toApplicationRecord({ id: "n1", business_name: values.businessName }));
   render(<ShopApplicationForm {...handlers} submit={submit} {...props} />);
   return { ...handlers, submit };
 }
