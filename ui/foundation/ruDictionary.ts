@@ -1116,6 +1116,88 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Enter the invitation code ZEFT sent you.", "Введите код приглашения, который прислал ZEFT."],
   ["You have joined {shop}.", "Вы присоединились к мастерской {shop}."],
   // End of shop application
+
+  // Diagnostics and Support dialogs
+  ["Diagnostics", "Диагностика"],
+  [
+    "This is what this computer has written down about what the app did. Sending it to ZEFT is how support sees what happened. Nothing is sent until you press the button.",
+    "Это то, что компьютер записал о работе программы. Отправив это в ZEFT, вы покажете поддержке, что произошло. Ничего не отправляется, пока вы не нажмёте кнопку.",
+  ],
+  [" — the most recent part", " — последняя часть"],
+  ["The files are in", "Файлы лежат в"],
+  ["{n} of them", { one: "{n} файл", few: "{n} файла", many: "{n} файлов" }],
+  ["What were you doing? One line is enough — it is usually the whole diagnosis.", "Что вы делали? Хватит одной строки — обычно это и есть весь диагноз."],
+  ["e.g. pressed Send in the Plot dialog and the window froze", "например: нажал «Отправить» в окне раскроя, и окно зависло"],
+  [
+    "{n} value(s) that looked like a key or a token were removed before this could be sent: {what}.",
+    {
+      one: "Перед отправкой удалено {n} значение, похожее на ключ или токен: {what}.",
+      few: "Перед отправкой удалено {n} значения, похожих на ключ или токен: {what}.",
+      many: "Перед отправкой удалено {n} значений, похожих на ключ или токен: {what}.",
+    },
+  ],
+  ["Reading the log…", "Чтение журнала…"],
+  ["Sent. ZEFT can see it now — mention the time if you ring them.", "Отправлено. ZEFT уже видит отчёт — если будете звонить, назовите время отправки."],
+  ["Send to ZEFT", "Отправить в ZEFT"],
+  ["Sent", "Отправлено"],
+  ["Support", "Поддержка"],
+  [
+    "Write here and a person answers. Say what you were doing and what the screen said; the lines under the box go with your message.",
+    "Напишите здесь, и вам ответит человек. Расскажите, что вы делали и что было на экране; строки под полем уйдут вместе с сообщением.",
+  ],
+  [
+    "Write to ZEFT and a person answers. Say what you were doing and what the screen said, and quote the lines under the address.",
+    "Напишите в ZEFT, и вам ответит человек. Расскажите, что вы делали и что было на экране, и приведите строки под адресом.",
+  ],
+  ["What happened", "Что случилось"],
+  ["The plotter stopped halfway through a cut and the window said nothing.", "Плоттер остановился посреди резки, а окно ничего не сообщило."],
+  ["Remote access number, if you want us to connect", "Номер удалённого доступа, если нам нужно подключиться"],
+  ["AnyDesk number, if you want us to connect", "Номер AnyDesk, если нам нужно подключиться"],
+  ["Turn on remote access", "Включить удалённый доступ"],
+  ["Starting…", "Запуск…"],
+  ["Get AnyDesk", "Скачать AnyDesk"],
+  [
+    "The first time, ZEFT downloads the remote access program (about 26 MB) — it can take a minute. After that it starts at once, updates included.",
+    "В первый раз ZEFT скачивает программу удалённого доступа (около 26 МБ) — это может занять минуту. Потом она запускается сразу, вместе с обновлениями.",
+  ],
+  [
+    "Remote access is on: a RustDesk window has opened and its number is in the box. Keep it open — when ZEFT connects, press Accept in it.",
+    "Удалённый доступ включён: открылось окно RustDesk, его номер — в поле. Не закрывайте окно — когда ZEFT подключится, нажмите в нём «Принять».",
+  ],
+  [
+    "A RustDesk window has opened. Type the ID it shows into the box, keep the window open, and press Accept when ZEFT connects.",
+    "Открылось окно RustDesk. Введите показанный в нём ID в поле, не закрывайте окно и нажмите «Принять», когда ZEFT подключится.",
+  ],
+  ["Remote access did not start on this computer. AnyDesk does the same job:", "Удалённый доступ на этом компьютере не запустился. AnyDesk делает то же самое:"],
+  ["When it suits you", "Когда вам удобно"],
+  ["Today after 14:00, or tomorrow morning", "Сегодня после 14:00 или завтра утром"],
+  [
+    "Sent. We will pick a time inside your window and email you when we will connect.",
+    "Отправлено. Мы выберем время в указанном промежутке и напишем вам, когда подключимся.",
+  ],
+  [
+    "Sent. A person reads it and answers by email — nothing else is needed from you.",
+    "Отправлено. Сообщение прочитает человек и ответит по почте — больше от вас ничего не нужно.",
+  ],
+  ["The message did not go.", "Сообщение не отправилось."],
+  ["Write what happened — a line or two is enough.", "Напишите, что случилось, — хватит строки-двух."],
+  ["Or by email", "Или по почте"],
+  ["Copied.", "Скопировано."],
+  [
+    "This computer would not let the app write to the clipboard. The address is selected — press Ctrl+C.",
+    "Компьютер не дал программе записать в буфер обмена. Адрес выделен — нажмите Ctrl+C.",
+  ],
+  ["Sent with your message", "Уйдёт вместе с сообщением"],
+  ["What to tell them", "Что им сообщить"],
+  ["Build", "Сборка"],
+  ["This machine", "Этот компьютер"],
+  ["Shop", "Мастерская"],
+  [
+    "If something went wrong rather than being unclear, send the log with it: it carries what the app did and Diagnostics shows you all of it before anything leaves.",
+    "Если что-то сломалось, а не просто непонятно, отправьте и журнал: в нём записано, что делала программа, а «Диагностика» покажет вам его целиком, прежде чем что-либо уйдёт.",
+  ],
+  ["a browser (development build)", "браузер (сборка для разработки)"],
+  // End of Diagnostics and Support dialogs
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {

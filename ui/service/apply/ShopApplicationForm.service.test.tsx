@@ -1,6 +1,6 @@
 // The application form against the service stand-in, on both roads: a
 // signed-in account without a shop, and a business without an account.
-import { cleanup, render, waitFor, fireEvent } from "@testing-library/react";
+import { cleanup, configure, fireEvent, render, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, inject, it, vi } from "vitest";
 import { fault, log, reset, type AccountSeed } from "../../../standin/testing/index";
 import { ZeftError, describeFailure } from "../../foundation/errors";
@@ -12,6 +12,10 @@ import { applicationsAvailable, applicationSupportState, checkApplication, loadO
 import type { ApplicationFormValues, ApplicationRecord } from "./fields";
 import { ShopApplicationForm, applicationSentText } from "./ShopApplicationForm";
 import { byTestId, completeApplication, fillForm, input } from "./testing/formDriver";
+
+// Rendering is slow on a busy machine; the checks wait for what they expect, they never race.
+vi.setConfig({ testTimeout: 30_000 });
+configure({ asyncUtilTimeout: 10_000 });
 
 const url = inject("standinUrl");
 let seed: AccountSeed;

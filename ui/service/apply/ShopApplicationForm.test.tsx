@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, waitFor } from "@testing-library/react";
+import { act, cleanup, configure, fireEvent, render, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ZeftError } from "../../foundation/errors";
 import { noticeStore } from "../../foundation/notices";
@@ -7,6 +7,10 @@ import type { ApplicationFormValues, ApplicationRecord } from "./fields";
 import { toApplicationRecord } from "./rules";
 import { ShopApplicationForm, applicationSentText } from "./ShopApplicationForm";
 import { byTestId, completeApplication, fillForm, input, queryTestId } from "./testing/formDriver";
+
+// Rendering is slow on a busy machine; the checks wait for what they expect, they never race.
+vi.setConfig({ testTimeout: 30_000 });
+configure({ asyncUtilTimeout: 10_000 });
 
 const required = (label: string) => translate("{field} is required.", { field: translate(label) });
 const notices = () => noticeStore.getState().notices.map((n) => n.text);

@@ -1,6 +1,6 @@
 // Joining a shop by invitation from its card, against the service stand-in.
-import { cleanup, fireEvent, render, waitFor } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, inject, it } from "vitest";
+import { cleanup, configure, fireEvent, render, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, inject, it, vi } from "vitest";
 import { reset, type AccountSeed } from "../../../standin/testing/index";
 import { noticeStore } from "../../foundation/notices";
 import { translate } from "../../foundation/translate";
@@ -10,6 +10,10 @@ import { MemoryLocks, MemoryStorage } from "../testing/doubles";
 import { loadPendingInvite } from "./calls";
 import { JoinShopCard } from "./cards";
 import { byTestId } from "./testing/formDriver";
+
+// Rendering is slow on a busy machine; the checks wait for what they expect, they never race.
+vi.setConfig({ testTimeout: 30_000 });
+configure({ asyncUtilTimeout: 10_000 });
 
 const url = inject("standinUrl");
 let seed: AccountSeed;

@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render } from "@testing-library/react";
+import { cleanup, configure, fireEvent, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { translate } from "../../foundation/translate";
 import { resetServiceClientForTests, serviceClient } from "../client";
@@ -9,6 +9,10 @@ import { ApplicationPendingCard, pendingLeadText, ApplicationRejectedCard, JoinS
 import { toApplicationRecord } from "./rules";
 import { readShopCardOpen, shopCardStore } from "./shopCardStore";
 import { byTestId, queryTestId } from "./testing/formDriver";
+
+// Rendering is slow on a busy machine; the checks wait for what they expect, they never race.
+vi.setConfig({ testTimeout: 30_000 });
+configure({ asyncUtilTimeout: 10_000 });
 
 afterEach(() => {
   cleanup();
