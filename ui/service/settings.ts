@@ -7,3 +7,9 @@ declare const __ZEFT_BACKEND_DRIVER__: string;
 
 export const gatewayUrl: string = __ZEFT_GATEWAY_URL__;
 export const backendDriver: string = __ZEFT_BACKEND_DRIVER__;
+
+/** The maker's web site, where the Terms of Sale and the Privacy Policy are published. */
+export const makerWebSite = "https://zeft.app";
+
+/** The maker's support e-mail address, shown in the Support dialog. */
+export const supportAddress = "support@zeft.app";
