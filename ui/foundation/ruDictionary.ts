@@ -1264,6 +1264,27 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ],
   ["a browser (development build)", "браузер (сборка для разработки)"],
   // End of Diagnostics and Support dialogs
+  // Pointer tools
+  ["Move Object", "Перемещение объекта"],
+  ["Rotate", "Поворот"],
+  ["Rotate {degrees}°", "Поворот {degrees}°"],
+  ["Resize {size}", "Размер {size}"],
+  ["Resized to {size}", "Новый размер {size}"],
+  ["Marquee Select", "Выделение рамкой"],
+  ["Marquee Select — nodes", "Выделение рамкой — узлы"],
+  [
+    "Marquee Select — {n} object(s)",
+    { one: "Выделение рамкой — {n} объект", few: "Выделение рамкой — {n} объекта", many: "Выделение рамкой — {n} объектов" },
+  ],
+  ["Marquee Select — {n} node(s)", { one: "Выделение рамкой — {n} узел", few: "Выделение рамкой — {n} узла", many: "Выделение рамкой — {n} узлов" }],
+  [
+    "The Node tool works on one part — click a part to edit that one instead",
+    "Инструмент «Узлы» работает с одной деталью — щёлкните деталь, чтобы править её",
+  ],
+  ["Move Guide", "Перемещение направляющей"],
+  ["Guide removed — {position}", "Направляющая убрана — {position}"],
+  ["Guide {position}", "Направляющая {position}"],
+  // End of pointer tools
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {

@@ -16,6 +16,7 @@ import {
   type EditorCallbacks,
   type EditorStats,
   type EnginePointer,
+  type PressHooks,
   type ToolLogic,
   type ViewState,
 } from "./types";
@@ -43,6 +44,13 @@ import { blankRect, fitPage, viewState, type PanState } from "./view";
 import * as blanks from "../blanks/blanksEngine";
 import { drawBlanks } from "../blanks/drawBlanks";
 import type { MaterialBlank } from "../blanks/materialBlank";
+import { makeTools } from "../tools";
+import type { Tool } from "../tools/ToolState";
+import { isToolId } from "../tools/toolIds";
+import { pageFrameClock, type FrameClock } from "../tools/autoPan";
+import { cursorAt } from "../tools/cursors";
+import { doubleClick, pickForMenu, type MenuPick } from "../tools/contextMenu";
+import * as guides from "../tools/guides";
 
 export const noDrawableGeometry = "SVG contained no drawable geometry";
 /** How far above the film (y = 0) a foreign drawing is put when it opens, in inches. */
@@ -149,8 +157,20 @@ export class EditorEngine {
   /** Contours picked with the contour tool: contour indexes per part. */
   contourPicks = new Map<paper.Item, Set<number>>();
 
-  /** Pointer logic per tool id; the tools register themselves here. */
+  /** Pointer logic per tool id; the tools whose presses are their own register it here. */
   readonly toolLogic = new Map<string, ToolLogic>();
+  /** Hooks of the press rules that other tools fill in (measurements, node editing). */
+  readonly pressHooks: PressHooks = {};
+  /** One tool per tool id; the current one gets the canvas's pointer events. */
+  readonly tools: Map<string, Tool>;
+  /** Animation frames and the time (auto-pan); tests give their own. */
+  frameClock: FrameClock = pageFrameClock;
+  /** The cursor shown over the canvas. */
+  cursor = "default";
+  /** A rotation under way: its angle and whether Shift snaps it. */
+  rotating: { degrees: number; snapped: boolean } | null = null;
+  /** The guide picked with a selecting tool. */
+  selectedGuide: guides.GuideRef | null = null;
   /** Work to undo when the engine is destroyed (listeners, timers). */
   protected readonly disposers: Array<() => void> = [];
 
@@ -187,6 +207,8 @@ export class EditorEngine {
     this.tool.onMouseDrag = (e: paper.ToolEvent) => this.pointerDrag(this.toolPointer(e));
     this.tool.onMouseUp = (e: paper.ToolEvent) => this.pointerUp(this.toolPointer(e));
     this.tool.onMouseMove = (e: paper.ToolEvent) => this.pointerMove(this.toolPointer(e));
+    this.tools = makeTools(this);
+    this.doubleClick = (point) => doubleClick(this, point);
     this.bindCanvas();
     this.toolLogic.set("contour", contourTool.contourToolLogic(this));
     this.keyHooks.dropContourPicks = () => contourTool.clearContourPick(this);
@@ -237,6 +259,7 @@ export class EditorEngine {
 
   /** Drops what a parked engine must not keep going (paste, drags, shapes being drawn). */
   protected onDeactivate(): void {
+    this.cancelGesture();
     this.cancelPaste();
     this.endPan();
     this.spaceHeld = false;
@@ -284,6 +307,7 @@ export class EditorEngine {
     });
     listen(win, "keyup", (e) => this.handleKeyUp(e as KeyboardEvent));
     listen(win, "blur", () => {
+      this.cancelGesture();
       this.endPan();
       this.setSpaceHeld(false);
     });
@@ -300,6 +324,7 @@ export class EditorEngine {
     return {
       point: e.point,
       button: native?.button ?? 0,
+      ...(native?.buttons !== undefined ? { buttons: native.buttons } : {}),
       shiftKey: native?.shiftKey ?? false,
       ctrlKey: native?.ctrlKey ?? false,
       metaKey: native?.metaKey ?? false,
@@ -329,12 +354,15 @@ export class EditorEngine {
       else this.startPan(event, "grabbing");
       return;
     }
-    if (!left) return;
+    if (!left) {
+      this.keyHooks.cancelSliceDraft?.();
+      return;
+    }
     if (this.panArmed()) {
       this.startPan(event, "grabbing");
       return;
     }
-    this.toolLogic.get(this.toolId)?.down?.(event);
+    this.currentToolObject()?.onPointerDown(event);
   }
 
   pointerDrag(event: EnginePointer): void {
@@ -344,7 +372,7 @@ export class EditorEngine {
       this.movePan(event);
       return;
     }
-    this.toolLogic.get(this.toolId)?.drag?.(event);
+    this.currentToolObject()?.onPointerMove(event);
   }
 
   pointerUp(event: EnginePointer): void {
@@ -353,7 +381,7 @@ export class EditorEngine {
       this.endPan();
       return;
     }
-    this.toolLogic.get(this.toolId)?.up?.(event);
+    this.currentToolObject()?.onPointerUp(event);
   }
 
   pointerMove(event: EnginePointer): void {
@@ -366,9 +394,21 @@ export class EditorEngine {
     }
     if (this.pendingPaste) {
       clipboard.movePasteGhost(this, event.point);
+      this.setCursor(cursorAt(this, event.point));
       return;
     }
-    this.toolLogic.get(this.toolId)?.move?.(event);
+    this.currentToolObject()?.onPointerMove(event);
+  }
+
+  /** The tool of the present tool id. */
+  currentToolObject(): Tool | undefined {
+    return this.tools.get(this.toolId);
+  }
+
+  /** Abandons a drag, rotation, resize or marquee under way. */
+  cancelGesture(): void {
+    const tool = this.currentToolObject();
+    if (tool?.busy()) tool.onCancel();
   }
 
   protected startPan(event: EnginePointer, cursor: string): void {
@@ -401,7 +441,8 @@ export class EditorEngine {
     if (!this.pan) this.setCursor(held ? "grab" : "");
   }
 
-  protected setCursor(cursor: string): void {
+  setCursor(cursor: string): void {
+    this.cursor = cursor === "" ? "default" : cursor;
     if (this.canvas) this.canvas.style.cursor = cursor;
   }
 
@@ -424,12 +465,49 @@ export class EditorEngine {
   /** Takes a tool; `announce` tells the shell when the engine switched by itself. */
   setTool(toolId: string, announce = false): void {
     this.activate();
-    if (toolId === this.toolId) return;
+    if (toolId === this.toolId || !isToolId(toolId)) return;
+    this.cancelGesture();
     this.toolLogic.get(this.toolId)?.leave?.();
     this.toolId = toolId;
     if (announce) this.callbacks.onToolChange?.(toolId);
     this.toolLogic.get(toolId)?.enter?.();
+    this.setCursor(cursorAt(this, this.lastPointer));
+    selecting.drawSelectionMarks(this);
     this.emit();
+  }
+
+  /** The tool id in use. */
+  currentTool(): string {
+    return this.toolId;
+  }
+
+  /** The canvas context menu's pick at a view point. */
+  pickForMenu(viewX: number, viewY: number): MenuPick {
+    this.activate();
+    return pickForMenu(this, viewX, viewY);
+  }
+
+  // ---- guides -----------------------------------------------------------
+
+  /** The guide within 6 px of a view point, or null. */
+  guideAt(viewX: number, viewY: number): guides.GuideRef | null {
+    this.activate();
+    return guides.guideAtPoint(this, this.scope.view.viewToProject(new paper.Point(viewX, viewY)));
+  }
+
+  selectGuide(guide: guides.GuideRef | null): void {
+    this.activate();
+    guides.selectGuide(this, guide);
+  }
+
+  moveGuideTo(guide: guides.GuideRef, value: number): void {
+    this.activate();
+    guides.moveGuideTo(this, guide, value);
+  }
+
+  dropGuide(guide: guides.GuideRef, value: number | null): void {
+    this.activate();
+    guides.dropGuide(this, guide, value);
   }
 
   // ---- document ---------------------------------------------------------
@@ -502,6 +580,9 @@ export class EditorEngine {
     this.history = [];
     this.future = [];
     this.pendingPaste = null;
+    this.cancelGesture();
+    this.selectedGuide = null;
+    this.rotating = null;
     this.pan = null;
     this.contourPicks.clear();
     this.setDirty(false);
@@ -621,6 +702,10 @@ export class EditorEngine {
   /** Members that other concerns report (placing, ghosts, contour picks). */
   protected extendStats(stats: EditorStats): void {
     stats.ghosts = this.ghostKinds.length > 0 ? [...this.ghostKinds] : null;
+    stats.rotating = this.rotating ? { ...this.rotating } : null;
+    const guide = this.selectedGuide;
+    const coord = guide ? guides.guideList(this, guide.axis)[guide.index] : undefined;
+    stats.guideSel = guide && coord !== undefined ? { axis: guide.axis, index: guide.index, coordIn: coord / this.unitsPerInch } : null;
     const pending = this.pendingPaste;
     if (pending) stats.placing = { count: pending.count, fromAnotherFile: pending.clip.from !== this.docId };
     stats.contour = contourTool.contourSummary(this);
@@ -713,7 +798,9 @@ export class EditorEngine {
   }
 
   setBlankMagnet(on: boolean): void {
+    this.activate();
     this.blankMagnet = on;
+    selecting.drawSelectionMarks(this);
   }
 
   setSuperZoom(on: boolean): void {
@@ -747,6 +834,7 @@ export class EditorEngine {
     this.activate();
     contourTool.drawContourMarks(this);
     selecting.drawSelectionMarks(this);
+    guides.drawGuides(this);
   }
 
   undo(): void {
@@ -1090,6 +1178,7 @@ export class EditorEngine {
   /** Redraws what depends on the zoom and tells the shell the view changed. */
   viewChanged(): void {
     drawBlanks(this);
+    selecting.drawSelectionMarks(this);
     this.callbacks.onView?.(viewState(this));
   }
 
