@@ -4,6 +4,7 @@
 // report again, make a print queue), acknowledging them one by one. A check-in
 // never disturbs the operator: its failures are logged at Info and dropped.
 import { log } from "../../foundation/log";
+import { hasShop } from "../../foundation/shell";
 import { serviceClient } from "../../service/client";
 import { sessionStore } from "../../service/session";
 import { plotDevices, plotDrivers, plotMakeQueue, plotQueueState, plotTestSquare, plotUnqueued } from "../bridge/commands";
@@ -162,7 +163,7 @@ export async function plotterCheckIn(why: CheckInReason): Promise<void> {
   if (running) return;
   const calls = checkInCalls();
   const { fingerprint, user } = sessionStore.getState();
-  if (calls === null || !fingerprint || !user?.shopId) return;
+  if (calls === null || !fingerprint || !hasShop(user)) return;
   running = true;
   try {
     let commands = asCommands(await calls.checkIn(fingerprint, await buildPlotterReport(why)));
