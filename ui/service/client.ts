@@ -15,6 +15,10 @@ import { backendDriver, gatewayUrl } from "./settings";
 import { applyApi, authApi, type ApplyApi, type AuthApi } from "./account";
 import { filesApi, type FilesApi } from "./files";
 import { jobsApi, type JobsApi } from "./records";
+import { photosApi, type PhotosApi } from "./photos";
+import { plottersApi, type PlottersApi } from "./plotters";
+import { billingApi, type BillingApi } from "./billing";
+import { diagnosticsApi, supportApi, type DiagnosticsApi, type SupportApi } from "./support";
 
 export interface ServiceConfig {
   url: string;
@@ -39,6 +43,14 @@ export interface ServiceClient {
   files: FilesApi;
   /** Cut records and job notes. */
   jobs: JobsApi;
+  /** Photos a phone uploaded for the shop. */
+  photos: PhotosApi;
+  /** The driver catalogue and the plotter check-in. */
+  plotters: PlottersApi;
+  /** The film store. */
+  billing: BillingApi;
+  diagnostics: DiagnosticsApi;
+  support: SupportApi;
 }
 
 export const serviceConfigured: boolean = gatewayUrl !== "";
@@ -85,6 +97,11 @@ export function createServiceClient(config: ServiceConfig): ServiceClient {
   client.apply = applyApi(client);
   client.files = filesApi(client);
   client.jobs = jobsApi(client);
+  client.photos = photosApi(client);
+  client.plotters = plottersApi(client);
+  client.billing = billingApi(client);
+  client.diagnostics = diagnosticsApi(client);
+  client.support = supportApi(client);
   return client;
 }
 
@@ -152,16 +169,18 @@ function requireClient(): ServiceClient {
   return client;
 }
 
-export async function currentUserId(): Promise<string> {
-  const { data } = await requireClient().driver.auth.getUser();
+/** The signed-in user's id (of the page's client unless one is given). */
+export async function currentUserId(client: ServiceClient = requireClient()): Promise<string> {
+  const { data } = await client.driver.auth.getUser();
   const id = data.user?.id;
   if (!id) throw new ZeftError("ZEFT_UNAUTHENTICATED");
   return id;
 }
 
-export async function currentShopId(): Promise<string> {
-  const id = await currentUserId();
-  const row = unwrapOne(await requireClient().driver.from("users").select("shop_id").eq("id", id).single().returns<{ shop_id: string | null }>());
+/** The signed-in user's shop id (of the page's client unless one is given). */
+export async function currentShopId(client: ServiceClient = requireClient()): Promise<string> {
+  const id = await currentUserId(client);
+  const row = unwrapOne(await client.driver.from("users").select("shop_id").eq("id", id).single().returns<{ shop_id: string | null }>());
   if (!row.shop_id) throw new ZeftError("ZEFT_NO_SHOP");
   return row.shop_id;
 }

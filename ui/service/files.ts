@@ -2,10 +2,14 @@
 // lives in its own file and is gathered here.
 import type { ServiceClient } from "./client";
 import { workFilesApi } from "./records";
+import { patternFilesApi } from "./patterns";
+import { shareCalls } from "./shares";
 import { shopProfileApi } from "./shopProfile";
 
 export function filesApi(client: ServiceClient) {
   return {
+    ...patternFilesApi(client),
+    ...shareCalls(client),
     ...workFilesApi(client),
     ...shopProfileApi(client),
   };
