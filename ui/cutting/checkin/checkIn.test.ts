@@ -41,7 +41,7 @@ function fakeService(answers: unknown[] = [], done: CheckInCalls["commandDone"] 
       return done(id, ok, result);
     }),
   };
-  (serviceClient() as unknown as { plotters: CheckInCalls }).plotters = calls;
+  Object.assign(serviceClient()!.plotters, calls);
   return { calls, reports, acks };
 }
 

@@ -102,8 +102,7 @@ export function resetCheckInForTests(): void {
 }
 
 function checkInCalls(): CheckInCalls | null {
-  const client = serviceClient() as (ReturnType<typeof serviceClient> & { plotters?: CheckInCalls }) | null;
-  return client?.plotters ?? null;
+  return serviceClient()?.plotters ?? null;
 }
 
 function failureText(thrown: unknown): string {
