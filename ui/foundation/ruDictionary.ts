@@ -893,6 +893,16 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["A reference code is required.", "Нужен номер заявки."],
   ["An invitation code is required.", "Нужен код приглашения."],
   // End of account calls and the session store
+  // Service calls: requests, shares, photos, support
+  ["That photograph is empty.", "Эта фотография пуста."],
+  ["That photo is empty.", "Это фото пустое."],
+  ["That photo is larger than 10 MB.", "Это фото больше 10 МБ."],
+  ["A photo is JPEG, PNG or WebP.", "Фото принимается в формате JPEG, PNG или WebP."],
+  ["The share was sent but the server answered no id.", "Файл отправлен, но сервер не вернул его номер."],
+  ["The service did not say where the shared file is.", "Сервис не сообщил, где лежит присланный файл."],
+  ["the request was filed but the server said nothing back", "обращение отправлено, но сервер ничего не ответил"],
+  ["Received from another shop", "Получено от другой мастерской"],
+  // End of service calls: requests, shares, photos, support
 
   // Shop application: form, rules and cards
   ["Business", "Компания"],
