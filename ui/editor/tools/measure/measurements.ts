@@ -78,12 +78,20 @@ export function drawMeasurements(engine: EditorEngine): void {
     const along = m.to.subtract(m.from);
     const tick = (along.length > 0 ? new paper.Point(-along.y, along.x).normalize() : new paper.Point(0, 1)).multiply(px(engine, 5));
     for (const end of [m.from, m.to]) line(engine, end.subtract(tick), end.add(tick), colour);
-    label(engine, m.from.add(m.to).divide(2), lengthText(engine, m), colour);
+    // The length sits just off the line, on the side away from the badge.
+    const away = tick.normalize().multiply(-px(engine, 4));
+    label(engine, m.from.add(m.to).divide(2).add(away), lengthText(engine, m), colour);
     if (hovered) {
-      const badge = new paper.Path.Circle({ center: badgeCentre(engine, m), radius: px(engine, tolerancePx.badgeRadius), insert: false });
+      const centre = badgeCentre(engine, m);
+      const badge = new paper.Path.Circle({ center: centre, radius: px(engine, tolerancePx.badgeRadius), insert: false });
       badge.fillColor = colour;
       badge.data = { [markTag]: true, badge: true };
       engine.layers.chrome.addChild(badge);
+      const arm = px(engine, 3.5);
+      for (const [dx, dy] of [[arm, arm], [arm, -arm]] as const) {
+        const cross = line(engine, centre.subtract([dx, dy]), centre.add([dx, dy]), new paper.Color(scene.handleFill));
+        cross.strokeWidth = 1.5;
+      }
     }
   });
 }
