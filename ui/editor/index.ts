@@ -125,3 +125,13 @@ export {
 export { blanksStore, blanksStorageKey, oldBlankStorageKey, readStoredBlanks, newBlankId, type BlanksState } from "./blanks/blanksStore";
 export { noBlankSet } from "./blanks/blanksEngine";
 export { MaterialBlanksDialog, type BlankFilesCalls, type MaterialBlanksDialogProps } from "./components/MaterialBlanksDialog";
+export { toolIds, isToolId, tolerancePx, selectingTools, shapeTools, type ToolId } from "./tools/toolIds";
+export { Tool, ToolState } from "./tools/ToolState";
+export { pageFrameClock, type FrameClock } from "./tools/autoPan";
+export { rotateCursor, copyCursor, toolCursor } from "./tools/cursors";
+export type { MenuPick } from "./tools/contextMenu";
+export type { GuideAxis, GuideRef } from "./tools/guides";
+export type { Measurement } from "./tools/measure/measurements";
+export { maxArrayCopies, type MirrorAxis, type OrderStep, type AlignEdge } from "./tools/arrange/arrange";
+export { drawnStepIn, gridStepText } from "./tools/grid/grid";
+export type { PressHooks } from "./engine/types";

@@ -51,6 +51,10 @@ import { pageFrameClock, type FrameClock } from "../tools/autoPan";
 import { cursorAt } from "../tools/cursors";
 import { doubleClick, pickForMenu, type MenuPick } from "../tools/contextMenu";
 import * as guides from "../tools/guides";
+import * as arrange from "../tools/arrange/arrange";
+import * as grid from "../tools/grid/grid";
+import * as measuring from "../tools/measure/measurements";
+import { drawCaret } from "../tools/text/TextTool";
 
 export const noDrawableGeometry = "SVG contained no drawable geometry";
 /** How far above the film (y = 0) a foreign drawing is put when it opens, in inches. */
@@ -137,7 +141,9 @@ export class EditorEngine {
   acrossDatum: AcrossDatum = "bottom";
   nestClearanceIn = 0.125;
   showGhosts = true;
-  measurements: unknown[] = [];
+  measurements: measuring.Measurement[] = [];
+  /** The measurement under the pointer, or -1. */
+  hoveredMeasurement = -1;
   textAnchor: paper.Point | null = null;
   active = true;
   destroyed = false;
@@ -467,6 +473,7 @@ export class EditorEngine {
     this.activate();
     if (toolId === this.toolId || !isToolId(toolId)) return;
     this.cancelGesture();
+    this.currentToolObject()?.onLeave();
     this.toolLogic.get(this.toolId)?.leave?.();
     this.toolId = toolId;
     if (announce) this.callbacks.onToolChange?.(toolId);
@@ -576,6 +583,7 @@ export class EditorEngine {
     this.guidesX = [];
     this.guidesY = [];
     this.measurements = [];
+    this.hoveredMeasurement = -1;
     this.textAnchor = null;
     this.history = [];
     this.future = [];
@@ -759,6 +767,9 @@ export class EditorEngine {
     this.activate();
     setTheme(this, scene, ink);
     drawBlanks(this);
+    grid.drawGrid(this, true);
+    measuring.drawMeasurements(this);
+    if (this.textAnchor) drawCaret(this);
   }
 
   /** Redraws what is written in the display unit (the blanks' labels) after the unit system changed. */
@@ -788,13 +799,14 @@ export class EditorEngine {
     this.acrossDatum = datum;
   }
 
-  setShowGrid(on: boolean): void {
-    this.showGrid = on;
-    this.emit();
+  setShowGrid(on: boolean, announce = false): void {
+    this.activate();
+    grid.setShowGrid(this, on, announce);
   }
 
-  setGridSize(sizeIn: number): void {
-    if (Number.isFinite(sizeIn) && sizeIn > 0) this.gridSizeIn = sizeIn;
+  setGridSize(sizeIn: number, announce = false): void {
+    this.activate();
+    grid.setGridSize(this, sizeIn, announce);
   }
 
   setBlankMagnet(on: boolean): void {
@@ -1179,6 +1191,9 @@ export class EditorEngine {
   viewChanged(): void {
     drawBlanks(this);
     selecting.drawSelectionMarks(this);
+    grid.drawGrid(this);
+    measuring.drawMeasurements(this);
+    if (this.textAnchor) drawCaret(this);
     this.callbacks.onView?.(viewState(this));
   }
 
@@ -1304,5 +1319,140 @@ export class EditorEngine {
   patternFitsBlank(): boolean | null {
     this.activate();
     return blanks.patternFitsBlank(this);
+  }
+
+  // ---- guides, measurements and arrangement -------------------------------
+
+  addGuide(axis: guides.GuideAxis): void {
+    this.activate();
+    guides.addGuide(this, axis);
+  }
+
+  clearGuides(): void {
+    this.activate();
+    guides.clearGuides(this);
+  }
+
+  toggleGuides(): void {
+    this.activate();
+    guides.toggleGuides(this);
+  }
+
+  guideLabel(axis: guides.GuideAxis, index: number): string {
+    return guides.guideLabel(this, axis, index);
+  }
+
+  setGuideCoordIn(axis: guides.GuideAxis, index: number, inches: number): void {
+    this.activate();
+    guides.setGuideCoordIn(this, axis, index, inches);
+  }
+
+  deleteGuide(axis: guides.GuideAxis, index: number): void {
+    this.activate();
+    guides.deleteGuide(this, axis, index);
+  }
+
+  startRulerGuide(axis: guides.GuideAxis, viewX: number, viewY: number): void {
+    this.activate();
+    guides.startRulerGuide(this, axis, viewX, viewY);
+  }
+
+  dragRulerGuide(viewX: number, viewY: number): void {
+    this.activate();
+    guides.dragRulerGuide(this, viewX, viewY);
+  }
+
+  endRulerGuide(viewX: number, viewY: number): void {
+    this.activate();
+    guides.endRulerGuide(this, viewX, viewY);
+  }
+
+  measurementAt(viewX: number, viewY: number, reach = 8): number {
+    this.activate();
+    return measuring.measurementAtPoint(this, this.scope.view.viewToProject(new paper.Point(viewX, viewY)), reach);
+  }
+
+  measurementLabel(index: number): string {
+    const m = this.measurements[index];
+    return m ? measuring.lengthText(this, m) : "";
+  }
+
+  deleteMeasurement(index: number): void {
+    this.activate();
+    measuring.deleteMeasurement(this, index);
+  }
+
+  removeMeasurementsOnSelection(): void {
+    this.activate();
+    measuring.removeMeasurementsOnSelection(this);
+  }
+
+  clearMeasurements(): void {
+    this.activate();
+    measuring.clearMeasurements(this);
+  }
+
+  measurementCount(): number {
+    return this.measurements.length;
+  }
+
+  rotate(degrees: number): void {
+    this.activate();
+    arrange.rotate(this, degrees);
+  }
+
+  mirror(axis: arrange.MirrorAxis): void {
+    this.activate();
+    arrange.mirror(this, axis);
+  }
+
+  group(): void {
+    this.activate();
+    arrange.group(this);
+  }
+
+  ungroup(): void {
+    this.activate();
+    arrange.ungroup(this);
+  }
+
+  order(step: arrange.OrderStep): void {
+    this.activate();
+    arrange.order(this, step);
+  }
+
+  align(axis: "x" | "y"): void {
+    this.activate();
+    arrange.align(this, axis);
+  }
+
+  alignTo(edge: arrange.AlignEdge): void {
+    this.activate();
+    arrange.alignTo(this, edge);
+  }
+
+  distribute(axis: "x" | "y"): void {
+    this.activate();
+    arrange.distribute(this, axis);
+  }
+
+  array(columns: number, rows: number, gapIn: number): void {
+    this.activate();
+    arrange.array(this, columns, rows, gapIn);
+  }
+
+  setLocked(locked: boolean): void {
+    this.activate();
+    arrange.setLocked(this, locked);
+  }
+
+  reportTotalArea(): void {
+    this.activate();
+    arrange.reportTotalArea(this);
+  }
+
+  resizeShapes(widthIn: number, heightIn: number): void {
+    this.activate();
+    arrange.resizeShapes(this, widthIn, heightIn);
   }
 }

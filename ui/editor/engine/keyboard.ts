@@ -23,6 +23,8 @@ export interface KeyHooks {
   deleteHoveredMeasurement?(): boolean;
   /** In the node tool: deletes the picked nodes; answers whether any were picked. */
   deletePickedNodes?(): boolean;
+  /** A press of a shape tool with a slice draft starts bending it; answers whether there was one. */
+  bendSliceDraft?(event: import("./types").EnginePointer): boolean;
   /** Cancels a slice draft; answers whether there was one. */
   cancelSliceDraft?(): boolean;
   /** In the node tool: drops the node picks; answers whether there were any. */

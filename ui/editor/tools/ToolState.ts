@@ -73,6 +73,8 @@ export class Tool {
     this.current.onCancel();
     if (this.currentName !== "idle" && this.states.has("idle")) this.transition("idle");
   }
+  /** Another tool is taken. */
+  onLeave(): void {}
   /** Whether a gesture is under way. */
   busy(): boolean {
     return this.currentName !== "idle";

@@ -113,3 +113,83 @@ export function dropGuide(engine: EditorEngine, guide: GuideRef, value: number |
   drawGuides(engine);
   engine.emit(translate("Guide {position}", { position: guidePosition(engine, at) }));
 }
+
+/** Adds a guide through the view centre (keys V and H). */
+export function addGuide(engine: EditorEngine, axis: GuideAxis): void {
+  const centre = engine.scope.view.center;
+  guideList(engine, axis).push(axis === "v" ? centre.x : centre.y);
+  engine.guidesVisible = true;
+  drawGuides(engine);
+  engine.emit(axis === "v" ? "Insert Vertical Guide" : "Insert Horizontal Guide");
+}
+
+export function clearGuides(engine: EditorEngine): void {
+  engine.guidesX = [];
+  engine.guidesY = [];
+  engine.selectedGuide = null;
+  drawGuides(engine);
+  engine.emit("Clear Guides");
+}
+
+export function toggleGuides(engine: EditorEngine): void {
+  engine.guidesVisible = !engine.guidesVisible;
+  if (!engine.guidesVisible) engine.selectedGuide = null;
+  drawGuides(engine);
+  if (engine.guidesVisible) {
+    engine.emit(translate("Show Guides — {n} guide(s); V and H insert more", { n: engine.guidesX.length + engine.guidesY.length }));
+  } else engine.emit("Guides hidden");
+}
+
+/** A guide's position as the foot bar shows it, or "" for none. */
+export function guideLabel(engine: EditorEngine, axis: GuideAxis, index: number): string {
+  const value = guideList(engine, axis)[index];
+  return value === undefined ? "" : guidePosition(engine, value);
+}
+
+export function setGuideCoordIn(engine: EditorEngine, axis: GuideAxis, index: number, inches: number): void {
+  const list = guideList(engine, axis);
+  if (!Number.isInteger(index) || index < 0 || index >= list.length) {
+    engine.refuse("No guide there");
+    return;
+  }
+  if (!Number.isFinite(inches)) return;
+  list[index] = inches * engine.unitsPerInch;
+  drawGuides(engine);
+  engine.emit(translate("Guide {position}", { position: guidePosition(engine, list[index]!) }));
+}
+
+export function deleteGuide(engine: EditorEngine, axis: GuideAxis, index: number): void {
+  const value = removeGuide(engine, { axis, index });
+  if (value === null) {
+    engine.refuse("No guide there");
+    return;
+  }
+  engine.emit(translate("Guide removed — {position}", { position: guidePosition(engine, value) }));
+}
+
+/** A guide dragged out of a ruler: "h" from the top ruler, "v" from the left one. */
+export function startRulerGuide(engine: EditorEngine, axis: GuideAxis, viewX: number, viewY: number): GuideRef {
+  const at = engine.scope.view.viewToProject(new paper.Point(viewX, viewY));
+  const list = guideList(engine, axis);
+  list.push(axis === "v" ? at.x : at.y);
+  engine.guidesVisible = true;
+  const guide = { axis, index: list.length - 1 };
+  engine.selectedGuide = guide;
+  drawGuides(engine);
+  engine.emit("Insert Guide");
+  return guide;
+}
+
+export function dragRulerGuide(engine: EditorEngine, viewX: number, viewY: number): void {
+  const guide = engine.selectedGuide;
+  if (!guide) return;
+  const at = engine.scope.view.viewToProject(new paper.Point(viewX, viewY));
+  moveGuideTo(engine, guide, guide.axis === "v" ? at.x : at.y);
+}
+
+export function endRulerGuide(engine: EditorEngine, viewX: number, viewY: number): void {
+  const guide = engine.selectedGuide;
+  if (!guide) return;
+  const at = engine.scope.view.viewToProject(new paper.Point(viewX, viewY));
+  dropGuide(engine, guide, guide.axis === "v" ? at.x : at.y);
+}
