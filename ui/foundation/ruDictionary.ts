@@ -903,6 +903,11 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["the request was filed but the server said nothing back", "обращение отправлено, но сервер ничего не ответил"],
   ["Received from another shop", "Получено от другой мастерской"],
   // End of service calls: requests, shares, photos, support
+  // Cutting: driver catalogue update and driver file import
+  ["Not here?", "Нет в списке?"],
+  ["Import a driver file…", "Загрузить файл драйвера…"],
+  ["Reading…", "Чтение…"],
+  // End of cutting: driver catalogue update and driver file import
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {
