@@ -225,30 +225,32 @@ export function CalibrateDialog({ machine, driver, blank, onDone, onClose }: Cal
                   "If the long edge came out across the roll rather than along it, say so in the numbers — that is the reading that tells us this machine feeds on the other axis, and it is exactly what the figure is a rectangle for.",
                 )}
               </p>
-              <label className="calibrate__field">
-                <span className="fields__label">{translate("The notch is at")}</span>
-                <select
-                  className="fields__in"
-                  value={notchFeed}
-                  onChange={(e) => setNotchFeed(e.target.value === "far" ? "far" : "near")}
-                  data-testid="calibrate-notch-feed"
-                >
-                  <option value="near">{translate("the end nearest the machine")}</option>
-                  <option value="far">{translate("the far end, out along the roll")}</option>
-                </select>
-              </label>
-              <label className="calibrate__field">
-                <span className="fields__label">{translate("and on")}</span>
-                <select
-                  className="fields__in"
-                  value={notchAcross}
-                  onChange={(e) => setNotchAcross(e.target.value === "far" ? "far" : "near")}
-                  data-testid="calibrate-notch-across"
-                >
-                  <option value="near">{translate("the near edge of the film")}</option>
-                  <option value="far">{translate("the far edge of the film")}</option>
-                </select>
-              </label>
+              <div className="calibrate__pair">
+                <label className="calibrate__field">
+                  <span className="fields__label">{translate("The notch is at")}</span>
+                  <select
+                    className="fields__in"
+                    value={notchFeed}
+                    onChange={(e) => setNotchFeed(e.target.value === "far" ? "far" : "near")}
+                    data-testid="calibrate-notch-feed"
+                  >
+                    <option value="near">{translate("the end nearest the machine")}</option>
+                    <option value="far">{translate("the far end, out along the roll")}</option>
+                  </select>
+                </label>
+                <label className="calibrate__field">
+                  <span className="fields__label">{translate("and on")}</span>
+                  <select
+                    className="fields__in"
+                    value={notchAcross}
+                    onChange={(e) => setNotchAcross(e.target.value === "far" ? "far" : "near")}
+                    data-testid="calibrate-notch-across"
+                  >
+                    <option value="near">{translate("the near edge of the film")}</option>
+                    <option value="far">{translate("the far edge of the film")}</option>
+                  </select>
+                </label>
+              </div>
             </>
           )}
           {step === "saved" && (

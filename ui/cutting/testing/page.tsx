@@ -1,0 +1,76 @@
+// The cutting test page (tests only, never in the shipped bundle): shows the
+// one view named by `?view=` over the `__plot` hook. A test may put its own
+// hook in place before the page loads; otherwise the page answers with a
+// small one of its own. Later cutting views are added to `views`.
+import { StrictMode, useState, type ReactElement } from "react";
+import { createRoot } from "react-dom/client";
+import "../../foundation/style.css";
+import "../../foundation/theme";
+import { uiScaleStyle, uiSizeStore } from "../../foundation/uiSize";
+import { CalibrateDialog } from "../calibrate/CalibrateDialog";
+import type { Machine } from "../machines/machine";
+
+const page = window as unknown as Record<string, unknown>;
+const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+if (page.__plot === undefined) {
+  page.__plot = {
+    async calibrate() {
+      await pause(200);
+      return { bytes: 412, sha256: "0".repeat(64), calibration: true, elapsedMs: 200 };
+    },
+    async applyCalibration() {
+      await pause(200);
+      return ["The across axis runs towards the operator: the origin moves to the far edge."];
+    },
+  };
+}
+
+const sampleMachine: Machine = {
+  id: "test-machine",
+  name: "Graphtec CE7000-130 в цеху",
+  driverId: "generic-hpgl",
+  destination: { kind: "tcp", host: "192.168.1.40", port: 9100 },
+  condition: null,
+  overcutIn: 0,
+  proven: null,
+};
+
+function CalibrateView(): ReactElement {
+  const [open, setOpen] = useState(true);
+  const [done, setDone] = useState(0);
+  if (!open) return <p data-testid="view-closed">closed after {done} save(s)</p>;
+  return (
+    <CalibrateDialog
+      machine={sampleMachine}
+      driver={{ id: "generic-hpgl", label: "Generic HP-GL cutter", revision: 1, flipAcross: false }}
+      blank={{ widthIn: 30, heightIn: 24, atYIn: 0 }}
+      onDone={() => setDone((n) => n + 1)}
+      onClose={() => setOpen(false)}
+    />
+  );
+}
+
+const views: Record<string, () => ReactElement> = {
+  calibrate: () => <CalibrateView />,
+};
+
+function TestPage(): ReactElement {
+  const scale = uiSizeStore((s) => s.scale);
+  const name = new URLSearchParams(window.location.search).get("view") ?? "";
+  const view = Object.hasOwn(views, name) ? views[name] : undefined;
+  return (
+    <div className="testpage" data-view={name} style={uiScaleStyle(scale)}>
+      {view ? view() : <p>There is no view "{name}".</p>}
+    </div>
+  );
+}
+
+const root = document.getElementById("root");
+if (root) {
+  createRoot(root).render(
+    <StrictMode>
+      <TestPage />
+    </StrictMode>,
+  );
+}
