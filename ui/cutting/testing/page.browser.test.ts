@@ -2,9 +2,9 @@
 //
 // The cutting test page in Debian's Chromium: built with Vite on its own (it is
 // never part of the shipped bundle) and served from a local server. The
-// Calibrate dialog goes cut → measure → saved in both themes, at the smallest
-// and the largest interface size, with a screenshot of each step in
-// build/screenshots/.
+// Calibrate dialog goes cut → measure → saved, and the driver file import
+// refuses one file and adds another, in both themes, at the smallest and the
+// largest interface size, with a screenshot of each step in build/screenshots/.
 import { createServer, type Server } from "node:http";
 import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
 import { existsSync } from "node:fs";
@@ -134,6 +134,32 @@ describe("the Calibrate dialog on the cutting test page", { timeout: 60_000 }, (
 
     await page.click("[data-testid=calibrate-done]");
     expect(await page.textContent("[data-testid=view-closed]")).toBe("closed after 1 save(s)");
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+});
+
+describe("the driver file import on the cutting test page", { timeout: 60_000 }, () => {
+  it.each([
+    ["dark", "huge"],
+    ["light", "small"],
+  ] as const)("refuses a Windows driver and adds a driver file in the %s theme at size %s", async (theme, uiSize) => {
+    const { page, errors } = await openView("driver-import", theme, uiSize);
+    const shot = (step: string) => page.screenshot({ path: join(screenshots, `driver-import-${theme}-${uiSize}-${step}.png`) });
+    await page.waitForSelector("text=Загрузить файл драйвера…");
+    expect(await page.isVisible("text=Нет в списке?")).toBe(true);
+    await page.setInputFiles("[data-testid=driver-import-file]", { name: "plotter.PPD", mimeType: "application/octet-stream", buffer: Buffer.from("*PPD") });
+    await page.waitForSelector("[data-testid=driver-import-message][data-tone=problem]");
+    expect(await page.textContent("[data-testid=driver-import-message]")).toMatch(/^plotter\.PPD is a Windows printer driver/);
+    expect(await overflowing(page)).toEqual([]);
+    await shot("1-refused");
+    const toml = 'schema = 1\nid = "shop-cutter"\nlabel = "Shop Cutter 60"\n';
+    await page.setInputFiles("[data-testid=driver-import-file]", { name: "cutter.toml", mimeType: "text/plain", buffer: Buffer.from(toml) });
+    await page.waitForSelector("[data-testid=driver-import-message][data-tone=ok]");
+    expect(await page.textContent("[data-testid=driver-import-message]")).toMatch(/^Shop Cutter 60 was added\./);
+    expect(await page.textContent("[data-testid=view-imports]")).toBe("1");
+    expect(await overflowing(page)).toEqual([]);
+    await shot("2-added");
     expect(errors).toEqual([]);
     await page.context().close();
   });

@@ -8,6 +8,7 @@ import "../../foundation/style.css";
 import "../../foundation/theme";
 import { uiScaleStyle, uiSizeStore } from "../../foundation/uiSize";
 import { CalibrateDialog } from "../calibrate/CalibrateDialog";
+import { DriverFileImport } from "../drivers/DriverFileImport";
 import type { Machine } from "../machines/machine";
 
 const page = window as unknown as Record<string, unknown>;
@@ -22,6 +23,12 @@ if (page.__plot === undefined) {
     async applyCalibration() {
       await pause(200);
       return ["The across axis runs towards the operator: the origin moves to the far edge."];
+    },
+    async installDriver(toml: string) {
+      await pause(200);
+      const id = /^id\s*=\s*"([^"]+)"/m.exec(toml)?.[1];
+      if (id === undefined) throw { code: "ZEFT_PLOT_DRIVER_INVALID", message: "the driver file names no `id`.", subject: null };
+      return { id, label: /^label\s*=\s*"([^"]+)"/m.exec(toml)?.[1] ?? id, revision: 1, source: "shop" };
     },
   };
 }
@@ -51,8 +58,24 @@ function CalibrateView(): ReactElement {
   );
 }
 
+function DriverImportView(): ReactElement {
+  const [imports, setImports] = useState(0);
+  return (
+    <div className="dlg dlg--narrow" style={{ margin: "16px auto" }}>
+      <div className="dlg__title">Devices</div>
+      <div className="dlg__body">
+        <DriverFileImport onDone={() => setImports((n) => n + 1)} />
+        <p className="fields__note" data-testid="view-imports">
+          {imports}
+        </p>
+      </div>
+    </div>
+  );
+}
+
 const views: Record<string, () => ReactElement> = {
   calibrate: () => <CalibrateView />,
+  "driver-import": () => <DriverImportView />,
 };
 
 function TestPage(): ReactElement {
