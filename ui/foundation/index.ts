@@ -3,6 +3,7 @@
 export * from "./translate";
 export { ruDictionary, ruEntries, type PluralForms, type RuTranslation } from "./ruDictionary";
 export * from "./errors";
+export * from "./reasonText";
 export * from "./log";
 export * from "./notices";
 export * from "./ask";

@@ -1338,6 +1338,47 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Unlocked {n} object(s)", { one: "Откреплён {n} объект", few: "Откреплено {n} объекта", many: "Откреплено {n} объектов" }],
   ["Object Total Area — {area} over {n} object(s)", { one: "Общая площадь — {area} у {n} объекта", few: "Общая площадь — {area} у {n} объектов", many: "Общая площадь — {area} у {n} объектов" }],
   // End of drawing tools, measuring, guides, grid and arrangement
+  // Cutting: driver catalogue update and driver file import
+  ["Not here?", "Нет в списке?"],
+  ["Import a driver file…", "Загрузить файл драйвера…"],
+  ["Reading…", "Чтение…"],
+  // End of cutting: driver catalogue update and driver file import
+  // Cutting: Calibrate dialog
+  [
+    "This model has never been run against a real machine by ZEFT, so a production job is refused. Cutting one {size} figure and measuring it settles what the driver is guessing at, and then this machine may cut.",
+    "ZEFT ещё ни разу не запускала эту модель на настоящем станке, поэтому рабочее задание не примут. Вырежьте одну фигуру {size} и измерьте её — это уточнит то, что драйвер пока угадывает, и после этого станок сможет резать.",
+  ],
+  [
+    "Load film you can spare, roughly {length} of it. Leave the film in the machine afterwards — one of the questions is about where on the film the notch landed.",
+    "Заправьте плёнку, которую не жалко, примерно {length}. После реза оставьте плёнку в станке — один из вопросов о том, где на плёнке оказался вырез.",
+  ],
+  ["Roll width, {unit}", "Ширина рулона, {unit}"],
+  ["The figure is {width} across and needs room either side of it.", "Фигура шириной {width} поперёк рулона, и по бокам от неё нужен запас."],
+  ["Cut the figure", "Вырезать фигуру"],
+  [
+    "Measure the two edges with a steel rule and say where the notched corner ended up. The notch is a {size} bite out of one corner — it is what says whether the job came out mirrored.",
+    "Измерьте обе стороны стальной линейкой и укажите, где оказался угол с вырезом. Вырез — это квадрат {size} в одном из углов: по нему видно, не вышло ли задание зеркально.",
+  ],
+  ["Along the roll, {unit}", "Вдоль рулона, {unit}"],
+  ["Across the roll, {unit}", "Поперёк рулона, {unit}"],
+  [
+    "If the long edge came out across the roll rather than along it, say so in the numbers — that is the reading that tells us this machine feeds on the other axis, and it is exactly what the figure is a rectangle for.",
+    "Если длинная сторона вышла поперёк рулона, а не вдоль, так и впишите в числа — именно это показывает, что станок подаёт плёнку по другой оси, и ради этого фигура сделана прямоугольной.",
+  ],
+  ["The notch is at", "Вырез находится"],
+  ["the end nearest the machine", "на конце ближе к станку"],
+  ["the far end, out along the roll", "на дальнем конце, дальше по рулону"],
+  ["and on", "и у"],
+  ["the near edge of the film", "ближнего края плёнки"],
+  ["the far edge of the film", "дальнего края плёнки"],
+  ["Save these measurements", "Сохранить измерения"],
+  ["Done", "Готово"],
+  ["Saved. {model} is calibrated on this computer and may now cut.", "Сохранено. {model} откалиброван на этом компьютере и теперь может резать."],
+  [
+    "It stays calibrated until the driver file changes. Cut the figure again after that — the measurements describe one machine at one revision.",
+    "Калибровка действует, пока не изменится файл драйвера. После этого вырежьте фигуру снова — измерения описывают один станок при одной редакции драйвера.",
+  ],
+  // End of cutting: Calibrate dialog
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {

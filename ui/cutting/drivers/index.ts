@@ -1,0 +1,2 @@
+export * from "./catalogueUpdate";
+export * from "./DriverFileImport";

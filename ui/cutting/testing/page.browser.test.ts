@@ -1,0 +1,166 @@
+// @vitest-environment node
+//
+// The cutting test page in Debian's Chromium: built with Vite on its own (it is
+// never part of the shipped bundle) and served from a local server. The
+// Calibrate dialog goes cut → measure → saved, and the driver file import
+// refuses one file and adds another, in both themes, at the smallest and the
+// largest interface size, with a screenshot of each step in build/screenshots/.
+import { createServer, type Server } from "node:http";
+import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
+import { existsSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { extname, join, normalize, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium, type Browser, type Page } from "playwright-core";
+import { build } from "vite";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+const uiRoot = fileURLToPath(new URL("../..", import.meta.url));
+const screenshots = resolve(uiRoot, "../build/screenshots");
+const chromiumPath = "/usr/bin/chromium";
+
+const types: Record<string, string> = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".svg": "image/svg+xml",
+};
+
+let outDir = "";
+let server: Server;
+let origin = "";
+let browser: Browser;
+
+beforeAll(async () => {
+  if (!existsSync(chromiumPath)) throw new Error(`${chromiumPath} is missing: run scripts/bootstrap`);
+  outDir = await mkdtemp(join(tmpdir(), "zeft-cutting-page-"));
+  await build({
+    root: uiRoot,
+    configFile: resolve(uiRoot, "vite.config.ts"),
+    logLevel: "silent",
+    build: { outDir, emptyOutDir: true, rollupOptions: { input: { page: resolve(uiRoot, "cutting/testing/page.html") } } },
+  });
+  server = createServer((req, res) => {
+    const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname)).replace(/^(\.\.[/\\])+/, "");
+    const file = join(outDir, path);
+    if (!file.startsWith(outDir)) {
+      res.writeHead(403).end();
+      return;
+    }
+    readFile(file).then(
+      (body) => res.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" }).end(body),
+      () => res.writeHead(404).end(),
+    );
+  });
+  await new Promise<void>((done) => server.listen(0, "127.0.0.1", done));
+  const address = server.address();
+  if (address === null || typeof address === "string") throw new Error("no server address");
+  origin = `http://127.0.0.1:${address.port}`;
+  browser = await chromium.launch({
+    executablePath: chromiumPath,
+    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
+  await mkdir(screenshots, { recursive: true });
+}, 120_000);
+
+afterAll(async () => {
+  await browser?.close();
+  await new Promise((done) => server?.close(done));
+  if (outDir) await rm(outDir, { recursive: true, force: true });
+});
+
+async function openView(view: string, theme: "dark" | "light", uiSize: string): Promise<{ page: Page; errors: string[] }> {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const stored = { "zeft.theme.v1": { theme }, "zeft.prefs.v1": { uiSize } };
+  await context.addInitScript((entries: Array<[string, string]>) => {
+    for (const [k, v] of entries) localStorage.setItem(k, v);
+  }, Object.entries(stored).map(([k, v]): [string, string] => [k, JSON.stringify(v)]));
+  const page = await context.newPage();
+  const errors: string[] = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.goto(`${origin}/cutting/testing/page.html?view=${view}`);
+  return { page, errors };
+}
+
+/** Whether every element inside the dialog lies within it (nothing cut off at its edges). */
+async function overflowing(page: Page): Promise<string[]> {
+  return page.evaluate(() => {
+    const dialog = document.querySelector(".dlg")!.getBoundingClientRect();
+    const out: string[] = [];
+    for (const e of document.querySelectorAll(".dlg *")) {
+      const r = e.getBoundingClientRect();
+      if (r.width === 0 && r.height === 0) continue;
+      if (r.left < dialog.left - 0.5 || r.right > dialog.right + 0.5) out.push(`${e.tagName}.${e.className}: ${r.left}..${r.right}`);
+    }
+    return out;
+  });
+}
+
+describe("the Calibrate dialog on the cutting test page", { timeout: 60_000 }, () => {
+  it.each([
+    ["dark", "medium"],
+    ["light", "medium"],
+    ["dark", "huge"],
+    ["light", "small"],
+  ] as const)("goes cut → measure → saved in the %s theme at size %s", async (theme, uiSize) => {
+    const { page, errors } = await openView("calibrate", theme, uiSize);
+    const shot = (step: string) => page.screenshot({ path: join(screenshots, `calibrate-${theme}-${uiSize}-${step}.png`) });
+    expect(await page.getAttribute("html", "data-theme")).toBe(theme);
+
+    await page.waitForSelector("[data-testid=calibrate-send]:not([disabled])");
+    expect(await page.textContent(".dlg__title")).toBe("Calibrate Graphtec CE7000-130 в цеху");
+    expect(await page.inputValue("[data-testid=calibrate-across]")).toBe("24.00");
+    expect(await overflowing(page)).toEqual([]);
+    await shot("1-cut");
+    await page.fill("[data-testid=calibrate-across]", "9");
+    await page.waitForSelector("[data-testid=calibrate-narrow]");
+    expect(await page.isDisabled("[data-testid=calibrate-send]")).toBe(true);
+    await shot("1-narrow");
+    await page.fill("[data-testid=calibrate-across]", "24");
+
+    await page.click("[data-testid=calibrate-send]");
+    await page.waitForSelector("[data-testid=calibrate-feed-in]");
+    await page.fill("[data-testid=calibrate-feed-in]", "10.02");
+    await page.fill("[data-testid=calibrate-across-in]", "5.98");
+    await page.selectOption("[data-testid=calibrate-notch-across]", "far");
+    expect(await overflowing(page)).toEqual([]);
+    await shot("2-measure");
+
+    await page.click("[data-testid=calibrate-save]");
+    await page.waitForSelector("[data-testid=calibrate-done]");
+    expect(await page.textContent("[data-testid=calibrate-notes]")).toContain("origin moves to the far edge");
+    expect(await overflowing(page)).toEqual([]);
+    await shot("3-saved");
+
+    await page.click("[data-testid=calibrate-done]");
+    expect(await page.textContent("[data-testid=view-closed]")).toBe("closed after 1 save(s)");
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+});
+
+describe("the driver file import on the cutting test page", { timeout: 60_000 }, () => {
+  it.each([
+    ["dark", "huge"],
+    ["light", "small"],
+  ] as const)("refuses a Windows driver and adds a driver file in the %s theme at size %s", async (theme, uiSize) => {
+    const { page, errors } = await openView("driver-import", theme, uiSize);
+    const shot = (step: string) => page.screenshot({ path: join(screenshots, `driver-import-${theme}-${uiSize}-${step}.png`) });
+    await page.waitForSelector("text=Загрузить файл драйвера…");
+    expect(await page.isVisible("text=Нет в списке?")).toBe(true);
+    await page.setInputFiles("[data-testid=driver-import-file]", { name: "plotter.PPD", mimeType: "application/octet-stream", buffer: Buffer.from("*PPD") });
+    await page.waitForSelector("[data-testid=driver-import-message][data-tone=problem]");
+    expect(await page.textContent("[data-testid=driver-import-message]")).toMatch(/^plotter\.PPD is a Windows printer driver/);
+    expect(await overflowing(page)).toEqual([]);
+    await shot("1-refused");
+    const toml = 'schema = 1\nid = "shop-cutter"\nlabel = "Shop Cutter 60"\n';
+    await page.setInputFiles("[data-testid=driver-import-file]", { name: "cutter.toml", mimeType: "text/plain", buffer: Buffer.from(toml) });
+    await page.waitForSelector("[data-testid=driver-import-message][data-tone=ok]");
+    expect(await page.textContent("[data-testid=driver-import-message]")).toMatch(/^Shop Cutter 60 was added\./);
+    expect(await page.textContent("[data-testid=view-imports]")).toBe("1");
+    expect(await overflowing(page)).toEqual([]);
+    await shot("2-added");
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+});

@@ -1,0 +1,99 @@
+// The cutting test page (tests only, never in the shipped bundle): shows the
+// one view named by `?view=` over the `__plot` hook. A test may put its own
+// hook in place before the page loads; otherwise the page answers with a
+// small one of its own. Later cutting views are added to `views`.
+import { StrictMode, useState, type ReactElement } from "react";
+import { createRoot } from "react-dom/client";
+import "../../foundation/style.css";
+import "../../foundation/theme";
+import { uiScaleStyle, uiSizeStore } from "../../foundation/uiSize";
+import { CalibrateDialog } from "../calibrate/CalibrateDialog";
+import { DriverFileImport } from "../drivers/DriverFileImport";
+import type { Machine } from "../machines/machine";
+
+const page = window as unknown as Record<string, unknown>;
+const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+if (page.__plot === undefined) {
+  page.__plot = {
+    async calibrate() {
+      await pause(200);
+      return { bytes: 412, sha256: "0".repeat(64), calibration: true, elapsedMs: 200 };
+    },
+    async applyCalibration() {
+      await pause(200);
+      return ["The across axis runs towards the operator: the origin moves to the far edge."];
+    },
+    async installDriver(toml: string) {
+      await pause(200);
+      const id = /^id\s*=\s*"([^"]+)"/m.exec(toml)?.[1];
+      if (id === undefined) throw { code: "ZEFT_PLOT_DRIVER_INVALID", message: "the driver file names no `id`.", subject: null };
+      return { id, label: /^label\s*=\s*"([^"]+)"/m.exec(toml)?.[1] ?? id, revision: 1, source: "shop" };
+    },
+  };
+}
+
+const sampleMachine: Machine = {
+  id: "test-machine",
+  name: "Graphtec CE7000-130 в цеху",
+  driverId: "generic-hpgl",
+  destination: { kind: "tcp", host: "192.168.1.40", port: 9100 },
+  condition: null,
+  overcutIn: 0,
+  proven: null,
+};
+
+function CalibrateView(): ReactElement {
+  const [open, setOpen] = useState(true);
+  const [done, setDone] = useState(0);
+  if (!open) return <p data-testid="view-closed">closed after {done} save(s)</p>;
+  return (
+    <CalibrateDialog
+      machine={sampleMachine}
+      driver={{ id: "generic-hpgl", label: "Generic HP-GL cutter", revision: 1, flipAcross: false }}
+      blank={{ widthIn: 30, heightIn: 24, atYIn: 0 }}
+      onDone={() => setDone((n) => n + 1)}
+      onClose={() => setOpen(false)}
+    />
+  );
+}
+
+function DriverImportView(): ReactElement {
+  const [imports, setImports] = useState(0);
+  return (
+    <div className="dlg dlg--narrow" style={{ margin: "16px auto" }}>
+      <div className="dlg__title">Devices</div>
+      <div className="dlg__body">
+        <DriverFileImport onDone={() => setImports((n) => n + 1)} />
+        <p className="fields__note" data-testid="view-imports">
+          {imports}
+        </p>
+      </div>
+    </div>
+  );
+}
+
+const views: Record<string, () => ReactElement> = {
+  calibrate: () => <CalibrateView />,
+  "driver-import": () => <DriverImportView />,
+};
+
+function TestPage(): ReactElement {
+  const scale = uiSizeStore((s) => s.scale);
+  const name = new URLSearchParams(window.location.search).get("view") ?? "";
+  const view = Object.hasOwn(views, name) ? views[name] : undefined;
+  return (
+    <div className="testpage" data-view={name} style={uiScaleStyle(scale)}>
+      {view ? view() : <p>There is no view "{name}".</p>}
+    </div>
+  );
+}
+
+const root = document.getElementById("root");
+if (root) {
+  createRoot(root).render(
+    <StrictMode>
+      <TestPage />
+    </StrictMode>,
+  );
+}
