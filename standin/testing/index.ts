@@ -90,6 +90,11 @@ export interface AccountSeed extends Omit<BaseSeed, "seed"> {
   more: { mustChange: SeedAccount; pending: SeedAccount; rejected: SeedAccount; approved: SeedAccount; invited: SeedAccount };
 }
 
+/** The "legal" seed: the account seed whose legal rows carry the program's document codes. */
+export interface LegalSeed extends Omit<AccountSeed, "seed"> {
+  seed: "legal";
+}
+
 export interface ResetOptions {
   seed?: string | null;
   autoConfirm?: boolean;
@@ -99,6 +104,7 @@ export interface ResetOptions {
 /** Empties every table, bucket, fault and the log, puts the clock back, then seeds. */
 export function reset(url: string, options: ResetOptions & { seed: "base" }): Promise<BaseSeed>;
 export function reset(url: string, options: ResetOptions & { seed: "account" }): Promise<AccountSeed>;
+export function reset(url: string, options: ResetOptions & { seed: "legal" }): Promise<LegalSeed>;
 export function reset(url: string, options?: ResetOptions): Promise<Record<string, unknown>>;
 export function reset(url: string, options: ResetOptions = {}): Promise<unknown> {
   return control(url, "reset", options);

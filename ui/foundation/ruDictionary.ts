@@ -893,6 +893,35 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["A reference code is required.", "Нужен номер заявки."],
   ["An invitation code is required.", "Нужен код приглашения."],
   // End of account calls and the session store
+  // Legal acceptance
+  ["Terms of Service and Licence Agreement", "Условия использования и лицензионное соглашение"],
+  ["Privacy Policy — the document", "Политика конфиденциальности — документ"],
+  ["Terms of Sale", "Условия продажи"],
+  ["Reading…", "Загрузка…"],
+  ["Reading the agreement", "Чтение документа"],
+  ["Accepting", "Принятие документа"],
+  ["Before you carry on", "Прежде чем продолжить"],
+  [
+    "Until these are accepted the program stays shut. There is nothing to lose by reading them first — they are here, in full.",
+    "Пока эти документы не приняты, программа закрыта. Прочитать их сначала ничем не грозит — они здесь целиком.",
+  ],
+  [
+    "These need accepting. Nothing is blocked yet; you can carry on and come back to them.",
+    "Эти документы нужно принять. Пока ничего не закрыто: можно продолжить работу и вернуться к ним позже.",
+  ],
+  ["version {v}", "версия {v}"],
+  ["needed now", "нужно сейчас"],
+  ["needed from {date}", "нужно с {date}"],
+  ["Read", "Читать"],
+  [
+    "Each of these is in the program — no connection needed to read what you are agreeing to, now or in three years.",
+    "Все они есть в программе — чтобы прочитать, с чем вы соглашаетесь, подключение не нужно ни сейчас, ни через три года.",
+  ],
+  ["Not now", "Не сейчас"],
+  ["Back", "Назад"],
+  ["I accept on behalf of this business", "Принимаю от имени организации"],
+  ["Recording…", "Записываем…"],
+  // End of legal acceptance
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {
