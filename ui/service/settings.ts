@@ -7,3 +7,6 @@ declare const __ZEFT_BACKEND_DRIVER__: string;
 
 export const gatewayUrl: string = __ZEFT_GATEWAY_URL__;
 export const backendDriver: string = __ZEFT_BACKEND_DRIVER__;
+
+/** The maker's support address, shown on the sign-in screen for lost letters and changed addresses. */
+export const supportAddress = "support@zeft.app";

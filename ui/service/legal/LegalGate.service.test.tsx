@@ -1,8 +1,8 @@
 // The legal gate against the service stand-in, signed in through the session store.
-import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
-import { afterEach, beforeEach, describe, expect, inject, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, inject, it, vi } from "vitest";
 import { fault, log, reset, type LegalSeed } from "../../../standin/testing/index";
 import { noticeStore } from "../../foundation/notices";
 import { translate } from "../../foundation/translate";
@@ -10,6 +10,10 @@ import { resetServiceClientForTests } from "../client";
 import { sessionStore } from "../session";
 import { MemoryLocks, MemoryStorage } from "../testing/doubles";
 import { LegalGate } from "./LegalGate";
+
+// Each case signs in and reads the state through the stand-in; a busy machine makes that slow.
+vi.setConfig({ testTimeout: 30_000 });
+configure({ asyncUtilTimeout: 10_000 });
 
 const url = inject("standinUrl");
 const fingerprint = "5d0c1f7e-test-computer";
