@@ -215,6 +215,22 @@ describe("when the gate stays away", () => {
     expect(gate()).not.toBeNull();
   });
 
+  it("a gate taken away before its answer arrives leaves legalBlocking alone", async () => {
+    await signIn(seed.accounts.betaOwner.email);
+    await fault(url, {
+      path: "/rpc/my_legal_state",
+      delayMs: 600,
+      status: 200,
+      body: [{ code: "eula", title: "Late", material_version: "1", outstanding: true, enforced_from: "2026-01-01T00:00:00Z", blocking: true }],
+    });
+    const before = (await log(url)).length;
+    const { unmount } = render(<LegalGate />);
+    await waitFor(async () => expect((await since(before)).map((e) => e.path)).toContain("/rpc/my_legal_state"));
+    unmount();
+    await act(() => new Promise((done) => setTimeout(done, 1200)));
+    expect(state().legalBlocking).toEqual([]);
+  });
+
   it("without a configured service: nothing blocks and nothing is asked", async () => {
     useService("");
     sessionStore.setState({ legalBlocking: ["left over"] });

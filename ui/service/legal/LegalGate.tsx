@@ -64,6 +64,10 @@ export function LegalGate() {
 
   useEffect(() => {
     void refresh();
+    // A gate that is gone, or whose user changed shop, must not set `legalBlocking` from an old answer.
+    return () => {
+      refreshes.current++;
+    };
   }, [refresh, shopId]);
 
   const listed = listedLegalRows(rows);
