@@ -126,6 +126,11 @@ export interface CallsSeed extends Omit<BaseSeed, "seed"> {
   commands: { alpha: string; beta: string };
 }
 
+/** The "legal" seed: the account seed whose legal rows carry the program's document codes. */
+export interface LegalSeed extends Omit<AccountSeed, "seed"> {
+  seed: "legal";
+}
+
 export interface ResetOptions {
   seed?: string | null;
   autoConfirm?: boolean;
@@ -139,6 +144,7 @@ export function reset(url: string, options: ResetOptions & { seed: "records" }):
 export function reset(url: string, options: ResetOptions & { seed: "patterns" }): Promise<PatternSeed>;
 export function reset(url: string, options: ResetOptions & { seed: "pattern_bulk" }): Promise<PatternBulkSeed>;
 export function reset(url: string, options: ResetOptions & { seed: "calls" }): Promise<CallsSeed>;
+export function reset(url: string, options: ResetOptions & { seed: "legal" }): Promise<LegalSeed>;
 export function reset(url: string, options?: ResetOptions): Promise<Record<string, unknown>>;
 export function reset(url: string, options: ResetOptions = {}): Promise<unknown> {
   return control(url, "reset", options);

@@ -33,7 +33,14 @@ let browser: Browser;
 beforeAll(async () => {
   if (!existsSync(chromiumPath)) throw new Error(`${chromiumPath} is missing: run scripts/bootstrap`);
   outDir = await mkdtemp(join(tmpdir(), "zeft-ui-"));
-  await build({ root: uiRoot, configFile: resolve(uiRoot, "vite.config.ts"), logLevel: "silent", build: { outDir, emptyOutDir: true } });
+  // Built without a service: the boot gate then opens the boot page without a user.
+  await build({
+    root: uiRoot,
+    configFile: resolve(uiRoot, "vite.config.ts"),
+    logLevel: "silent",
+    define: { __ZEFT_GATEWAY_URL__: JSON.stringify("") },
+    build: { outDir, emptyOutDir: true },
+  });
   server = createServer((req, res) => {
     const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname)).replace(/^(\.\.[/\\])+/, "");
     const file = join(outDir, path === "/" ? "index.html" : path);

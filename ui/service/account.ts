@@ -212,7 +212,11 @@ export function authApi(client: ServiceClient) {
         throw new ZeftError("ZEFT_WEAK_PASSWORD", `A password needs at least ${minPasswordLength} characters.`);
       }
       const answer = await driver.auth.updateUser({ password });
-      if (answer.error) throw toZeftError(answer.error);
+      if (answer.error) {
+        // Refused for want of a session (it ended, or its refresh was refused): the user must sign in again.
+        if (answer.error.httpStatus === 401) throw new ZeftError("ZEFT_UNAUTHENTICATED", errorMessage("ZEFT_UNAUTHENTICATED"), answer.error);
+        throw toZeftError(answer.error);
+      }
       try {
         await driver.rpc("my_password_changed", {});
       } catch {

@@ -11,5 +11,5 @@ export const backendDriver: string = __ZEFT_BACKEND_DRIVER__;
 /** The maker's web site, where the Terms of Sale and the Privacy Policy are published. */
 export const makerWebSite = "https://zeft.app";
 
-/** The maker's support e-mail address, shown in the Support dialog. */
+/** The maker's support e-mail address, shown in the Support dialog and on the sign-in screen. */
 export const supportAddress = "support@zeft.app";

@@ -1,15 +1,13 @@
 // The start page until the workspace frame takes over: it says which program
-// runs where, asks the desktop shell for its facts through the bridge, and
-// shows the notices and the pending question.
+// runs where and asks the desktop shell for its facts through the bridge. The
+// notices and the pending question show beside the routes.
 import { useEffect, useState } from "react";
 import { promptAsk } from "../foundation/ask";
-import { AskDialog } from "../foundation/AskDialog";
 import { log } from "../foundation/log";
 import { notify, reportFailure } from "../foundation/notices";
 import { productName, productVersion } from "../foundation/product";
 import { inDesktopShell, shellInfo, type ShellInfo } from "../foundation/shell";
 import { themeChoices, themeStore } from "../foundation/theme";
-import { Toasts } from "../foundation/Toasts";
 import { translate } from "../foundation/translate";
 import { uiScaleStyle, uiSizes, uiSizeStore } from "../foundation/uiSize";
 import { useLanguage } from "../foundation/useLanguage";
@@ -122,8 +120,6 @@ export function BootPage() {
           {translate("Ask a question")}
         </button>
       </div>
-      <Toasts />
-      <AskDialog />
     </div>
   );
 }

@@ -1,0 +1,194 @@
+// @vitest-environment node
+//
+// The built page in Debian's Chromium against the service stand-in: the boot
+// gate sends a signed-out user to the sign-in screen, a session survives a
+// reload, and a temporary password is replaced through the forced prompt.
+// Screenshots of the sign-in screen, the invitation form, the legal gate and
+// the prompt land in build/screenshots/ (both themes, smallest and largest size).
+import { createServer, type Server } from "node:http";
+import { existsSync } from "node:fs";
+import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { extname, join, normalize, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium, type Browser, type Page } from "playwright-core";
+import { build } from "vite";
+import { afterAll, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
+import { log, reset, type AccountSeed } from "../../standin/testing/index";
+import { translate } from "../foundation/translate";
+
+const uiRoot = fileURLToPath(new URL("..", import.meta.url));
+const screenshots = resolve(uiRoot, "../build/screenshots");
+const chromiumPath = "/usr/bin/chromium";
+const url = inject("standinUrl");
+
+const types: Record<string, string> = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".svg": "image/svg+xml",
+};
+
+let outDir = "";
+let server: Server;
+let origin = "";
+let browser: Browser;
+let seed: AccountSeed;
+
+beforeAll(async () => {
+  if (!existsSync(chromiumPath)) throw new Error(`${chromiumPath} is missing: run scripts/bootstrap`);
+  outDir = await mkdtemp(join(tmpdir(), "zeft-ui-signin-"));
+  await build({
+    root: uiRoot,
+    configFile: resolve(uiRoot, "vite.config.ts"),
+    logLevel: "silent",
+    define: { __ZEFT_GATEWAY_URL__: JSON.stringify(url) },
+    build: { outDir, emptyOutDir: true },
+  });
+  server = createServer((req, res) => {
+    const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname)).replace(/^(\.\.[/\\])+/, "");
+    const file = join(outDir, path === "/" ? "index.html" : path);
+    if (!file.startsWith(outDir)) {
+      res.writeHead(403).end();
+      return;
+    }
+    readFile(file).then(
+      (body) => res.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" }).end(body),
+      () => res.writeHead(404).end(),
+    );
+  });
+  await new Promise<void>((done) => server.listen(0, "127.0.0.1", done));
+  const address = server.address();
+  if (address === null || typeof address === "string") throw new Error("no server address");
+  origin = `http://127.0.0.1:${address.port}`;
+  browser = await chromium.launch({
+    executablePath: chromiumPath,
+    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
+  await mkdir(screenshots, { recursive: true });
+}, 180_000);
+
+afterAll(async () => {
+  await browser?.close();
+  await new Promise((done) => server?.close(done));
+  if (outDir) await rm(outDir, { recursive: true, force: true });
+});
+
+beforeEach(async () => {
+  seed = await reset(url, { seed: "account" });
+});
+
+/** A fresh context (its own storage) with these preferences stored before the page's scripts run. */
+async function openPage(path: string, stored: Record<string, unknown> = {}): Promise<{ page: Page; errors: string[] }> {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
+  await context.addInitScript((entries: Array<[string, string]>) => {
+    for (const [k, v] of entries) localStorage.setItem(k, v);
+  }, Object.entries(stored).map(([k, v]): [string, string] => [k, JSON.stringify(v)]));
+  const page = await context.newPage();
+  const errors: string[] = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.goto(`${origin}${path}`);
+  return { page, errors };
+}
+
+const hash = (page: Page) => new URL(page.url()).hash;
+const signIns = async () => (await log(url)).filter((e) => e.path === "/auth/signin").length;
+
+async function signIn(page: Page, email: string, password: string): Promise<void> {
+  await page.fill("input[name=email]", email);
+  await page.fill("input[name=password]", password);
+  await page.click("[data-testid=login-submit]");
+}
+
+describe("signing in in the browser", { timeout: 90_000 }, () => {
+  it("a deep link lands on sign-in; a wrong password is refused; the right one reaches home and survives a reload", async () => {
+    const { page, errors } = await openPage("/#/editor");
+    await page.waitForSelector("[data-testid=login-submit]");
+    expect(hash(page)).toBe("#/login");
+
+    await signIn(page, seed.accounts.betaOwner.email, "not-the-password");
+    await page.waitForSelector("[role=alert]");
+    expect(await page.textContent("[role=alert]")).toBe(translate("Email or password is incorrect."));
+    expect(hash(page)).toBe("#/login");
+
+    await page.fill("input[name=password]", seed.password);
+    await page.click("[data-testid=login-submit]");
+    await page.waitForFunction(() => location.hash === "#/home");
+    // the seed's blocking document holds the workspace
+    await page.waitForSelector("[data-testid=legal-gate]");
+
+    const before = await signIns();
+    await page.reload();
+    await page.waitForSelector("[data-testid=legal-gate]");
+    expect(hash(page)).toBe("#/home");
+    expect(await signIns()).toBe(before);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+
+  it("the user with a temporary password accepts the blocking document, then chooses a password of their own", async () => {
+    const { page, errors } = await openPage("/#/login");
+    await page.waitForSelector("[data-testid=login-submit]");
+    await signIn(page, seed.more.mustChange.email, seed.password);
+    await page.waitForSelector("[data-testid=legal-gate]");
+    await page.click("[data-testid=legal-read-terms]");
+    await page.waitForSelector("[data-testid=legal-accept]:not([disabled])");
+    await page.click("[data-testid=legal-accept]");
+
+    await page.waitForSelector("[data-testid=password-prompt]");
+    await page.waitForSelector(".boot[data-shell]"); // the workspace is under it
+    await page.screenshot({ path: join(screenshots, "signin-prompt-dark.png") });
+    const before = (await log(url)).length;
+    await page.fill("[data-testid=password-new]", "my-own-password-1");
+    await page.fill("[data-testid=password-again]", "my-own-password-1");
+    await page.click("[data-testid=password-save]");
+    await page.waitForSelector("[data-testid=password-done]");
+    const paths = (await log(url)).slice(before).map((e) => e.path);
+    const updated = paths.indexOf("/auth/update-user");
+    expect(updated).toBeGreaterThanOrEqual(0);
+    expect(paths.indexOf("/rpc/my_password_changed")).toBeGreaterThan(updated);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+});
+
+describe("how the screens look", { timeout: 120_000 }, () => {
+  const variants = [
+    { theme: "dark", uiSize: "small" },
+    { theme: "light", uiSize: "small" },
+    { theme: "dark", uiSize: "huge" },
+    { theme: "light", uiSize: "huge" },
+  ] as const;
+
+  it.each(variants)("sign-in, invitation, the legal gate and the prompt: $theme, $uiSize", async ({ theme, uiSize }) => {
+    const stored = { "zeft.theme.v1": { theme }, "zeft.prefs.v1": { uiSize } };
+    const name = `${theme}-${uiSize}`;
+    const { page, errors } = await openPage("/#/login", stored);
+    await page.waitForSelector("[data-testid=login-submit]");
+    await page.screenshot({ path: join(screenshots, `signin-${name}.png`) });
+    await page.click("[data-testid=go-invite]");
+    await page.waitForSelector("[data-testid=invite-code]");
+    await page.click("[data-testid=login-submit]", { force: true }); // the consent box is still unticked: the button is off
+    await page.screenshot({ path: join(screenshots, `signin-invite-${name}.png`) });
+    await page.click("[data-testid=consent-read-tos]");
+    await page.waitForSelector("[data-testid=consent-text]");
+    await page.screenshot({ path: join(screenshots, `signin-reader-${name}.png`) });
+    await page.click("[data-testid=consent-close]");
+    await page.click("text=" + translate("Back to sign in"));
+
+    await signIn(page, seed.more.mustChange.email, seed.password);
+    await page.waitForSelector("[data-testid=legal-gate]");
+    await page.screenshot({ path: join(screenshots, `signin-legal-${name}.png`) });
+    await page.click("[data-testid=legal-read-terms]");
+    await page.click("[data-testid=legal-accept]");
+    await page.waitForSelector("[data-testid=password-prompt]");
+    await page.fill("[data-testid=password-new]", "1234567");
+    await page.screenshot({ path: join(screenshots, `signin-prompt-${name}.png`) });
+
+    // nothing runs out of the window sideways
+    const overflow = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+    expect(overflow).toBe(0);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+});
