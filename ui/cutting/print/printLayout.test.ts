@@ -3,7 +3,8 @@ import { translate } from "../../foundation/translate";
 import type { Contour } from "../bridge/types";
 import { readDefaultPrinter } from "./defaultPrinter";
 import { printOrientationKey, printOrientationStore } from "./orientation";
-import { contourPathData } from "./pages";
+import { computePrintLayout } from "./layout";
+import { contourPathData, mapPage } from "./pages";
 import { layoutSentNotice, printLayoutFor, printNestLayout, type PrintLayoutEditor, type PrintSheet } from "./printLayout";
 
 const g = globalThis as Record<string, unknown>;
@@ -201,6 +202,18 @@ describe("printNestLayout", () => {
     expect(await printNestLayout(sheet({ blank: { widthIn: 0, heightIn: 60, atYIn: 0 } }))).toBeNull();
     expect(printElements()).toHaveLength(0);
     expect(printSpy).not.toHaveBeenCalled();
+  });
+});
+
+describe("mapPage", () => {
+  it("draws the blank's start and end where they fall strictly inside the strip", () => {
+    const layout = computePrintLayout([rect("a", 1, 1, 5, 5)], { widthIn: 10, heightIn: 24, atYIn: 0 })!;
+    const text = { title: "", scopeLabel: "", machine: null, material: null, copies: 1, filmSqft: null, datum: null, system: "imperial", printedAt: new Date() } as const;
+    const ends = (fromIn: number, toIn: number) =>
+      [...mapPage(layout, { index: 1, fromIn, toIn, parts: [] }, text).querySelectorAll("line.pl__end")].map((l) => l.getAttribute("x1"));
+    expect(ends(-2, 12)).toEqual(["0", "10"]);
+    expect(ends(0, 10)).toEqual([]);
+    expect(ends(0.5, 12)).toEqual(["10"]);
   });
 });
 
