@@ -1487,6 +1487,34 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Saving…", "Сохраняем…"],
   ["Save password", "Сохранить пароль"],
   // End of sign-in screen and password dialog
+
+  // Print layouts and the default-printer guard
+  [
+    "The default printer on this computer is the plotter's queue “{name}”. In the print dialog, choose your office printer — otherwise the sheet goes to the cutter.",
+    "Принтер по умолчанию на этом компьютере — очередь плоттера «{name}». В окне печати выберите офисный принтер, иначе лист уйдёт на плоттер.",
+  ],
+  [
+    "The default printer on this computer is “{name}”, which goes through {software} to a printer or a cutter. In the print dialog, choose your office printer.",
+    "Принтер по умолчанию на этом компьютере — «{name}», он печатает через {software} на принтер или плоттер. В окне печати выберите офисный принтер.",
+  ],
+  ["This computer would not open a print dialog.", "Этот компьютер не открыл окно печати."],
+  [
+    "Layout sent to the printer — {n} part(s) on {pages}.",
+    {
+      one: "Раскладка отправлена на печать — {n} деталь на {pages}.",
+      few: "Раскладка отправлена на печать — {n} детали на {pages}.",
+      many: "Раскладка отправлена на печать — {n} деталей на {pages}.",
+    },
+  ],
+  ["{n} A4 page(s)", { one: "{n} листе A4", few: "{n} листах A4", many: "{n} листах A4" }],
+  ["{n} copies", { one: "{n} копия", few: "{n} копии", many: "{n} копий" }],
+  ["{width} wide", "ширина {width}"],
+  ["{area} of film", "плёнки {area}"],
+  ["machine measures across from this edge", "плоттер отсчитывает ширину от этого края"],
+  ["film {from} – {to} along the roll", "плёнка {from} – {to} вдоль рулона"],
+  ["map {index} of {pages}", "схема {index} из {pages}"],
+  ["Parts numbered on the map", "Детали, отмеченные на схеме номерами"],
+  // End of print layouts and the default-printer guard
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {

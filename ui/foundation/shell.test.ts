@@ -206,6 +206,33 @@ describe("inside the desktop shell", () => {
   });
 });
 
+describe("openPrintDialog", () => {
+  it("opens the browser's dialog outside the shell and rejects when it throws", async () => {
+    const s = await load();
+    const print = vi.fn();
+    vi.stubGlobal("print", print);
+    await expect(s.openPrintDialog()).resolves.toBeUndefined();
+    expect(print).toHaveBeenCalledTimes(1);
+    print.mockImplementation(() => {
+      throw new Error("printing is disabled");
+    });
+    await expect(s.openPrintDialog()).rejects.toThrow("printing is disabled");
+  });
+
+  it("asks the shell's webview inside it, and rejects with the shell's refusal", async () => {
+    const print = vi.fn();
+    vi.stubGlobal("print", print);
+    const shell = installFakeShell({ "webview|print": () => null });
+    const s = await load();
+    await expect(s.openPrintDialog()).resolves.toBeUndefined();
+    expect(shell.calls).toEqual([["webview|print", {}]]);
+    shell.remove();
+    installFakeShell({});
+    await expect(s.openPrintDialog()).rejects.toBe("unknown command webview|print");
+    expect(print).not.toHaveBeenCalled();
+  });
+});
+
 describe("hooks outside the desktop shell", () => {
   it("answer in place of the quiet defaults", async () => {
     const s = await load();

@@ -191,6 +191,22 @@ export async function remoteSupportStart<T = unknown>(): Promise<T> {
   return invokeCommand<T>("remote_support_start");
 }
 
+/**
+ * Opens the print dialog for the page as it stands (the "zeft-print" element is
+ * what prints): the webview's own dialog inside the desktop shell, the
+ * browser's outside it. Rejects when either refuses.
+ */
+export async function openPrintDialog(): Promise<void> {
+  if (inDesktopShell) {
+    await invokeCommand("webview|print");
+    return;
+  }
+  if (typeof window === "undefined" || typeof window.print !== "function") {
+    throw new Error("this page has no print dialog");
+  }
+  window.print();
+}
+
 export function isWindowsShell(info: ShellInfo | null | undefined): boolean {
   return inDesktopShell && info?.platform === "windows";
 }

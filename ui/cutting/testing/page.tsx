@@ -1,7 +1,8 @@
 // The cutting test page (tests only, never in the shipped bundle): shows the
 // one view named by `?view=` over the `__plot` hook. A test may put its own
 // hook in place before the page loads; otherwise the page answers with a
-// small one of its own. Later cutting views are added to `views`.
+// small one of its own. React views are in `views` below; plain views that
+// mount into the root themselves are in ./views.ts.
 import { StrictMode, useState, type ReactElement } from "react";
 import { createRoot } from "react-dom/client";
 import "../../foundation/style.css";
@@ -10,6 +11,7 @@ import { uiScaleStyle, uiSizeStore } from "../../foundation/uiSize";
 import { CalibrateDialog } from "../calibrate/CalibrateDialog";
 import { DriverFileImport } from "../drivers/DriverFileImport";
 import type { Machine } from "../machines/machine";
+import { hasDomView, showDomView } from "./domView";
 
 const page = window as unknown as Record<string, unknown>;
 const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -90,7 +92,11 @@ function TestPage(): ReactElement {
 }
 
 const root = document.getElementById("root");
-if (root) {
+const viewName = new URLSearchParams(window.location.search).get("view") ?? "";
+if (root && hasDomView(viewName)) {
+  showDomView(root, viewName);
+} else if (root) {
+  if (!Object.hasOwn(views, viewName)) document.body.dataset.view = "missing";
   createRoot(root).render(
     <StrictMode>
       <TestPage />

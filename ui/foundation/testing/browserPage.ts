@@ -1,0 +1,110 @@
+// For browser tests on a test-only page (never shipped): builds the page with
+// Vite into a temporary folder, serves it from a loopback port, and opens its
+// views (`?view=`) in Debian's Chromium, a fresh profile per context. The page
+// marks its body with `data-view` once the view is up.
+import { createServer, type Server } from "node:http";
+import { existsSync } from "node:fs";
+import { mkdtemp, readFile, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { extname, join, normalize, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium, type Browser, type BrowserContextOptions, type Page } from "playwright-core";
+import { build } from "vite";
+
+const uiRoot = fileURLToPath(new URL("../..", import.meta.url));
+export const chromiumPath = "/usr/bin/chromium";
+export const screenshotDir = resolve(uiRoot, "../build/screenshots");
+
+const types: Record<string, string> = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".svg": "image/svg+xml",
+  ".wasm": "application/wasm",
+};
+
+export interface TestPage {
+  browser: Browser;
+  /** Opens `?view=name` in a new context after `init` has run in the page (set hooks and inputs there). */
+  open<A>(view: string, init?: (arg: A) => void, arg?: A, options?: BrowserContextOptions): Promise<Page>;
+  close(): Promise<void>;
+}
+
+function serve(dir: string): Promise<{ server: Server; origin: string }> {
+  const server = createServer((req, res) => {
+    const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname)).replace(/^(\.\.[/\\])+/, "");
+    const file = join(dir, path);
+    if (!file.startsWith(dir)) {
+      res.writeHead(403).end();
+      return;
+    }
+    readFile(file).then(
+      (body) => res.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" }).end(body),
+      () => res.writeHead(404).end(),
+    );
+  });
+  return new Promise((done, fail) => {
+    server.once("error", fail);
+    server.listen(0, "127.0.0.1", () => {
+      const address = server.address();
+      if (address === null || typeof address === "string") fail(new Error("no server address"));
+      else done({ server, origin: `http://127.0.0.1:${address.port}` });
+    });
+  });
+}
+
+/** Builds and serves the page (`entry`, an HTML file under ui/) and starts Chromium; `close` undoes all three. */
+export async function startTestPage(entry: string): Promise<TestPage> {
+  if (!existsSync(chromiumPath)) throw new Error(`${chromiumPath} is missing: run scripts/bootstrap`);
+  const outDir = await mkdtemp(join(tmpdir(), "zeft-test-page-"));
+  let server: Server | null = null;
+  let browser: Browser | null = null;
+  let origin = "";
+  try {
+    await build({
+      root: uiRoot,
+      configFile: resolve(uiRoot, "vite.config.ts"),
+      logLevel: "silent",
+      build: {
+        outDir,
+        emptyOutDir: true,
+        rollupOptions: { input: resolve(uiRoot, entry) },
+      },
+    });
+    const served = await serve(outDir);
+    server = served.server;
+    origin = served.origin;
+    browser = await chromium.launch({
+      executablePath: chromiumPath,
+      args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+    });
+  } catch (failed) {
+    await browser?.close();
+    if (server) await new Promise((done) => server!.close(done));
+    await rm(outDir, { recursive: true, force: true });
+    throw failed;
+  }
+  const openBrowser = browser;
+  const openServer = server;
+  return {
+    browser: openBrowser,
+    async open<A>(view: string, init?: (arg: A) => void, arg?: A, options: BrowserContextOptions = {}) {
+      const context = await openBrowser.newContext({ viewport: { width: 1280, height: 900 }, ...options });
+      if (init) await context.addInitScript(init as (arg: unknown) => void, arg);
+      const page = await context.newPage();
+      const errors: string[] = [];
+      page.on("pageerror", (e) => errors.push(e.message));
+      await page.goto(`${origin}/${entry}?view=${encodeURIComponent(view)}`);
+      await page.waitForSelector("body[data-view]");
+      const shown = await page.getAttribute("body", "data-view");
+      if (shown !== view) throw new Error(`view ${view}: ${shown} — ${await page.textContent("#root")} ${errors.join("; ")}`);
+      if (errors.length > 0) throw new Error(`view ${view}: ${errors.join("; ")}`);
+      return page;
+    },
+    async close() {
+      await openBrowser.close();
+      await new Promise((done) => openServer.close(done));
+      await rm(outDir, { recursive: true, force: true });
+    },
+  };
+}
