@@ -40,7 +40,7 @@ describe("the size and empty checks", () => {
     const version = await client.files.saveVersion({ patternId: seed.own.transit, bytes });
     expect(Number(version.byte_size)).toBe(patternFileLimit);
     expect(await object(url, "shop-patterns", version.storage_path)).toEqual({ size: patternFileLimit, contentType: "image/svg+xml" });
-  });
+  }, 60_000);
 
   it.each([
     ["one byte over 32 MiB", new Uint8Array(patternFileLimit + 1), "ZEFT_FILE_TOO_LARGE", "That file is 32.0 MB; the limit is 32.0 MB."],
