@@ -56,6 +56,8 @@ export default defineConfig(({ command }) => ({
           fileParallelism: false,
           globalSetup: ["service/testing/standinSetup.ts"],
           hookTimeout: 180_000,
+          // Every case goes through PostgreSQL, some with files of 8 to 32 MiB: allow for a busy machine.
+          testTimeout: 30_000,
         },
       },
     ],

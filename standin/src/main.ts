@@ -13,6 +13,7 @@ import { Clock } from "./clock.ts";
 import { type Cluster, startCluster, superuser } from "./cluster.ts";
 import { Database } from "./db.ts";
 import { registerApplyFunction } from "./functions/apply.ts";
+import { registerCheckoutFunction } from "./functions/checkout.ts";
 import { registerProbeFunction } from "./functions/probe.ts";
 import { Gateway } from "./gateway.ts";
 import { Storage } from "./storage.ts";
@@ -69,6 +70,7 @@ async function start(testMode: boolean, closers: Array<() => Promise<unknown>>, 
   const auth = new Auth(db, new Uint8Array(randomBytes(32)), clock);
   const storage = new Storage(db, auth);
   registerApplyFunction();
+  registerCheckoutFunction();
   if (testMode) registerProbeFunction();
   const bodyLimit = Math.max(minimumBodyLimit, await storage.largestLimit());
   const gateway = new Gateway({ db, admin, catalog, auth, storage, clock, testMode, bodyLimit });

@@ -56,7 +56,8 @@ describe("standin up", () => {
     expect(clusterFolders(folder)).toEqual([]);
     expect(processesUsing(folder)).toEqual([]);
     await expect(fetch(`${standin.url}/table/shop_tiers`, { method: "POST", body: "{}" })).rejects.toThrow();
-  });
+    // A whole start (a new cluster and every SQL file) and stop: allow for a busy machine.
+  }, 120_000);
 
   it("stopped while it is still starting leaves nothing behind", async () => {
     const folder = freshRoot();

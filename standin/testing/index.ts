@@ -95,6 +95,42 @@ export interface LegalSeed extends Omit<AccountSeed, "seed"> {
   seed: "legal";
 }
 
+/** What the "records" seed made on top of the base seed: shop profiles and stored pattern versions. */
+export interface RecordsSeed extends Omit<BaseSeed, "seed"> {
+  seed: "records";
+  patterns: { alpha: string; beta: string; library: string };
+  versions: { alpha1: string; alpha2: string; beta1: string; library1: string };
+}
+
+/** What the "patterns" seed made on top of the base seed. */
+export interface PatternSeed extends Omit<BaseSeed, "seed"> {
+  seed: "patterns";
+  libraries: { ppf: string; wrap: string };
+  /** The maker's library patterns: Camry, RAV4 (a photo path with no picture) and X5 have stored files; Model 3 has no version. */
+  library: { camry: string; rav4: string; x5: string; model3: string; corolla50: string; corolla500: string; polo: string };
+  /** x5Altered: a library version whose stored file does not match its checksum; transit is pinned to `project`. */
+  versions: { camry: string; rav4: string; x5Altered: string; transit: string; fork: string };
+  /** Shop Alpha's own files (fork: copied from the Camry; rio: put away) and one of shop Beta. */
+  own: { transit: string; fork: string; rio: string; betaAudi: string };
+  project: string;
+}
+
+/** What the "pattern_bulk" seed made: 2,000 library rows in "bulk" and 500 in "extra". */
+export interface PatternBulkSeed extends Omit<BaseSeed, "seed"> {
+  seed: "pattern_bulk";
+  libraries: { bulk: string; extra: string };
+}
+
+/** What the "calls" seed made on top of the base seed. */
+export interface CallsSeed extends Omit<BaseSeed, "seed"> {
+  seed: "calls";
+  /** The one catalogue entry, whose file is a copy of the shipped generic-hpgl under this id and revision. */
+  driver: { id: string; revision: number; minAppVersion: string; storagePath: string; sha256: string };
+  anydesk: { beta: string };
+  /** Remote plotter commands waiting: a "report" for any computer of Alpha, a "test" for Beta's computer "another-computer". */
+  commands: { alpha: string; beta: string };
+}
+
 export interface ResetOptions {
   seed?: string | null;
   autoConfirm?: boolean;
@@ -105,6 +141,10 @@ export interface ResetOptions {
 export function reset(url: string, options: ResetOptions & { seed: "base" }): Promise<BaseSeed>;
 export function reset(url: string, options: ResetOptions & { seed: "account" }): Promise<AccountSeed>;
 export function reset(url: string, options: ResetOptions & { seed: "legal" }): Promise<LegalSeed>;
+export function reset(url: string, options: ResetOptions & { seed: "records" }): Promise<RecordsSeed>;
+export function reset(url: string, options: ResetOptions & { seed: "patterns" }): Promise<PatternSeed>;
+export function reset(url: string, options: ResetOptions & { seed: "pattern_bulk" }): Promise<PatternBulkSeed>;
+export function reset(url: string, options: ResetOptions & { seed: "calls" }): Promise<CallsSeed>;
 export function reset(url: string, options?: ResetOptions): Promise<Record<string, unknown>>;
 export function reset(url: string, options: ResetOptions = {}): Promise<unknown> {
   return control(url, "reset", options);

@@ -11,6 +11,7 @@ export type {
   EnginePointer,
   ToolLogic,
   ContourStats,
+  CutScope,
 } from "./engine/types";
 export { defaultStats } from "./engine/types";
 export { canvasScenes, displayStroke, cutColour, fileCutColour, type CanvasScene, type SceneName, type Ink } from "./engine/scenes";
@@ -104,3 +105,23 @@ export {
   type OtherWork,
   type CostingKey,
 } from "./quote/jobRecord";
+export {
+  anchorNames,
+  rollPresets,
+  materialLabel,
+  rollNominalIn,
+  safeWidthIn,
+  gripEdgeIn,
+  shopRollChoice,
+  shopRollChoices,
+  shortenOldLabel,
+  orientationOf,
+  type MaterialBlank,
+  type NewBlank,
+  type MaterialChoice,
+  type ShopRollRow,
+  type BlankOrientation,
+} from "./blanks/materialBlank";
+export { blanksStore, blanksStorageKey, oldBlankStorageKey, readStoredBlanks, newBlankId, type BlanksState } from "./blanks/blanksStore";
+export { noBlankSet } from "./blanks/blanksEngine";
+export { MaterialBlanksDialog, type BlankFilesCalls, type MaterialBlanksDialogProps } from "./components/MaterialBlanksDialog";

@@ -220,4 +220,14 @@ describe("hooks outside the desktop shell", () => {
     g.__shell = "";
     expect(await s.shellInfo()).toBeNull();
   });
+
+  it("the diagnostics hook's submit takes a report only when the hook offers it", async () => {
+    const s = await load();
+    g.__diag = { log: () => ({ text: "x" }) };
+    expect(s.diagnosticsSubmitHook()).toBeNull();
+    const submit = vi.fn((report: unknown) => ({ id: "h1", report }));
+    g.__diag = { submit };
+    expect(await s.diagnosticsSubmitHook()!({ log: "l" })).toEqual({ id: "h1", report: { log: "l" } });
+    expect(submit).toHaveBeenCalledTimes(1);
+  });
 });

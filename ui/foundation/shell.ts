@@ -79,6 +79,13 @@ export async function diagnosticsLog<T = unknown>(): Promise<T | null> {
   return invokeCommand<T>("diagnostics_log");
 }
 
+/** The `__diag` test hook's submit, which takes a diagnostic report in place of the service; null when it offers none. */
+export function diagnosticsSubmitHook(): ((report: unknown) => Promise<unknown>) | null {
+  const submit = hookMember<DiagHook>("__diag", "submit");
+  if (!submit) return null;
+  return async (report: unknown) => (submit as (report: unknown) => unknown)(report);
+}
+
 export async function credentialsLoad(): Promise<Credentials> {
   if (!inDesktopShell) return { supported: false, email: null, password: null };
   return invokeCommand<Credentials>("credentials_load");

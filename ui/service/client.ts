@@ -13,6 +13,12 @@ import {
 } from "./gateway";
 import { backendDriver, gatewayUrl } from "./settings";
 import { applyApi, authApi, type ApplyApi, type AuthApi } from "./account";
+import { filesApi, type FilesApi } from "./files";
+import { jobsApi, type JobsApi } from "./records";
+import { photosApi, type PhotosApi } from "./photos";
+import { plottersApi, type PlottersApi } from "./plotters";
+import { billingApi, type BillingApi } from "./billing";
+import { diagnosticsApi, supportApi, type DiagnosticsApi, type SupportApi } from "./support";
 
 export interface ServiceConfig {
   url: string;
@@ -33,6 +39,18 @@ export interface ServiceClient {
   auth: AuthApi;
   /** Shop applications without an account (the service function "apply"). */
   apply: ApplyApi;
+  /** Patterns, customer jobs, rolls, layouts and the shop's profile. */
+  files: FilesApi;
+  /** Cut records and job notes. */
+  jobs: JobsApi;
+  /** Photos a phone uploaded for the shop. */
+  photos: PhotosApi;
+  /** The driver catalogue and the plotter check-in. */
+  plotters: PlottersApi;
+  /** The film store. */
+  billing: BillingApi;
+  diagnostics: DiagnosticsApi;
+  support: SupportApi;
 }
 
 export const serviceConfigured: boolean = gatewayUrl !== "";
@@ -77,6 +95,13 @@ export function createServiceClient(config: ServiceConfig): ServiceClient {
   } as ServiceClient;
   client.auth = authApi(client);
   client.apply = applyApi(client);
+  client.files = filesApi(client);
+  client.jobs = jobsApi(client);
+  client.photos = photosApi(client);
+  client.plotters = plottersApi(client);
+  client.billing = billingApi(client);
+  client.diagnostics = diagnosticsApi(client);
+  client.support = supportApi(client);
   return client;
 }
 
@@ -144,16 +169,18 @@ function requireClient(): ServiceClient {
   return client;
 }
 
-export async function currentUserId(): Promise<string> {
-  const { data } = await requireClient().driver.auth.getUser();
+/** The signed-in user's id (of the page's client unless one is given). */
+export async function currentUserId(client: ServiceClient = requireClient()): Promise<string> {
+  const { data } = await client.driver.auth.getUser();
   const id = data.user?.id;
   if (!id) throw new ZeftError("ZEFT_UNAUTHENTICATED");
   return id;
 }
 
-export async function currentShopId(): Promise<string> {
-  const id = await currentUserId();
-  const row = unwrapOne(await requireClient().driver.from("users").select("shop_id").eq("id", id).single().returns<{ shop_id: string | null }>());
+/** The signed-in user's shop id (of the page's client unless one is given). */
+export async function currentShopId(client: ServiceClient = requireClient()): Promise<string> {
+  const id = await currentUserId(client);
+  const row = unwrapOne(await client.driver.from("users").select("shop_id").eq("id", id).single().returns<{ shop_id: string | null }>());
   if (!row.shop_id) throw new ZeftError("ZEFT_NO_SHOP");
   return row.shop_id;
 }

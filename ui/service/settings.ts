@@ -8,5 +8,8 @@ declare const __ZEFT_BACKEND_DRIVER__: string;
 export const gatewayUrl: string = __ZEFT_GATEWAY_URL__;
 export const backendDriver: string = __ZEFT_BACKEND_DRIVER__;
 
-/** The maker's support address, shown on the sign-in screen for lost letters and changed addresses. */
+/** The maker's web site, where the Terms of Sale and the Privacy Policy are published. */
+export const makerWebSite = "https://zeft.app";
+
+/** The maker's support e-mail address, shown in the Support dialog and on the sign-in screen. */
 export const supportAddress = "support@zeft.app";

@@ -12,10 +12,11 @@ import { cutColour, type Ink, type SceneName } from "./scenes";
 import {
   defaultStats,
   type AcrossDatum,
-  type BlankArea,
+  type CutScope,
   type EditorCallbacks,
   type EditorStats,
   type EnginePointer,
+  type PressHooks,
   type ToolLogic,
   type ViewState,
 } from "./types";
@@ -40,6 +41,16 @@ import { breakPath, closeGraphics, makePath, toggleDirection } from "../geometry
 import * as quote from "../quote/partRecords";
 import type { CostingKey, JobMode, JobRecord, OtherWork } from "../quote/jobRecord";
 import { blankRect, fitPage, viewState, type PanState } from "./view";
+import * as blanks from "../blanks/blanksEngine";
+import { drawBlanks } from "../blanks/drawBlanks";
+import type { MaterialBlank } from "../blanks/materialBlank";
+import { makeTools } from "../tools";
+import type { Tool } from "../tools/ToolState";
+import { isToolId } from "../tools/toolIds";
+import { pageFrameClock, type FrameClock } from "../tools/autoPan";
+import { cursorAt } from "../tools/cursors";
+import { doubleClick, pickForMenu, type MenuPick } from "../tools/contextMenu";
+import * as guides from "../tools/guides";
 
 export const noDrawableGeometry = "SVG contained no drawable geometry";
 /** How far above the film (y = 0) a foreign drawing is put when it opens, in inches. */
@@ -120,7 +131,8 @@ export class EditorEngine {
   superZoom = false;
   sceneName: SceneName = "dark";
   ink: Ink = "file";
-  blanks: BlankArea[] = [];
+  /** This engine's copy of the shop's blanks (the shell hands it over with `setBlanks`). */
+  blanks: MaterialBlank[] = [];
   activeBlankId: string | null = null;
   acrossDatum: AcrossDatum = "bottom";
   nestClearanceIn = 0.125;
@@ -134,6 +146,8 @@ export class EditorEngine {
   /** When the last waiting paste was cancelled (ms), for the context menu that follows the click. */
   pasteCancelledAt: number | null = null;
   spaceHeld = false;
+  /** The pointer's last position on the canvas, document units. */
+  lastPointer: paper.Point | null = null;
   /** A pan in progress (pan tool, Space or the middle button). */
   pan: PanState | null = null;
   /** Kinds of the ghosts drawn last. */
@@ -143,8 +157,20 @@ export class EditorEngine {
   /** Contours picked with the contour tool: contour indexes per part. */
   contourPicks = new Map<paper.Item, Set<number>>();
 
-  /** Pointer logic per tool id; the tools register themselves here. */
+  /** Pointer logic per tool id; the tools whose presses are their own register it here. */
   readonly toolLogic = new Map<string, ToolLogic>();
+  /** Hooks of the press rules that other tools fill in (measurements, node editing). */
+  readonly pressHooks: PressHooks = {};
+  /** One tool per tool id; the current one gets the canvas's pointer events. */
+  readonly tools: Map<string, Tool>;
+  /** Animation frames and the time (auto-pan); tests give their own. */
+  frameClock: FrameClock = pageFrameClock;
+  /** The cursor shown over the canvas. */
+  cursor = "default";
+  /** A rotation under way: its angle and whether Shift snaps it. */
+  rotating: { degrees: number; snapped: boolean } | null = null;
+  /** The guide picked with a selecting tool. */
+  selectedGuide: guides.GuideRef | null = null;
   /** Work to undo when the engine is destroyed (listeners, timers). */
   protected readonly disposers: Array<() => void> = [];
 
@@ -181,6 +207,8 @@ export class EditorEngine {
     this.tool.onMouseDrag = (e: paper.ToolEvent) => this.pointerDrag(this.toolPointer(e));
     this.tool.onMouseUp = (e: paper.ToolEvent) => this.pointerUp(this.toolPointer(e));
     this.tool.onMouseMove = (e: paper.ToolEvent) => this.pointerMove(this.toolPointer(e));
+    this.tools = makeTools(this);
+    this.doubleClick = (point) => doubleClick(this, point);
     this.bindCanvas();
     this.toolLogic.set("contour", contourTool.contourToolLogic(this));
     this.keyHooks.dropContourPicks = () => contourTool.clearContourPick(this);
@@ -231,6 +259,7 @@ export class EditorEngine {
 
   /** Drops what a parked engine must not keep going (paste, drags, shapes being drawn). */
   protected onDeactivate(): void {
+    this.cancelGesture();
     this.cancelPaste();
     this.endPan();
     this.spaceHeld = false;
@@ -278,6 +307,7 @@ export class EditorEngine {
     });
     listen(win, "keyup", (e) => this.handleKeyUp(e as KeyboardEvent));
     listen(win, "blur", () => {
+      this.cancelGesture();
       this.endPan();
       this.setSpaceHeld(false);
     });
@@ -294,6 +324,7 @@ export class EditorEngine {
     return {
       point: e.point,
       button: native?.button ?? 0,
+      ...(native?.buttons !== undefined ? { buttons: native.buttons } : {}),
       shiftKey: native?.shiftKey ?? false,
       ctrlKey: native?.ctrlKey ?? false,
       metaKey: native?.metaKey ?? false,
@@ -310,6 +341,7 @@ export class EditorEngine {
 
   pointerDown(event: EnginePointer): void {
     this.activate();
+    this.lastPointer = event.point;
     if (event.button === 1) {
       this.startPan(event, "grabbing");
       return;
@@ -322,21 +354,25 @@ export class EditorEngine {
       else this.startPan(event, "grabbing");
       return;
     }
-    if (!left) return;
+    if (!left) {
+      this.keyHooks.cancelSliceDraft?.();
+      return;
+    }
     if (this.panArmed()) {
       this.startPan(event, "grabbing");
       return;
     }
-    this.toolLogic.get(this.toolId)?.down?.(event);
+    this.currentToolObject()?.onPointerDown(event);
   }
 
   pointerDrag(event: EnginePointer): void {
     this.activate();
+    this.lastPointer = event.point;
     if (this.pan) {
       this.movePan(event);
       return;
     }
-    this.toolLogic.get(this.toolId)?.drag?.(event);
+    this.currentToolObject()?.onPointerMove(event);
   }
 
   pointerUp(event: EnginePointer): void {
@@ -345,11 +381,12 @@ export class EditorEngine {
       this.endPan();
       return;
     }
-    this.toolLogic.get(this.toolId)?.up?.(event);
+    this.currentToolObject()?.onPointerUp(event);
   }
 
   pointerMove(event: EnginePointer): void {
     this.activate();
+    this.lastPointer = event.point;
     this.callbacks.onCursor?.(event.point.x / this.unitsPerInch, event.point.y / this.unitsPerInch);
     if (this.pan) {
       this.movePan(event);
@@ -357,9 +394,21 @@ export class EditorEngine {
     }
     if (this.pendingPaste) {
       clipboard.movePasteGhost(this, event.point);
+      this.setCursor(cursorAt(this, event.point));
       return;
     }
-    this.toolLogic.get(this.toolId)?.move?.(event);
+    this.currentToolObject()?.onPointerMove(event);
+  }
+
+  /** The tool of the present tool id. */
+  currentToolObject(): Tool | undefined {
+    return this.tools.get(this.toolId);
+  }
+
+  /** Abandons a drag, rotation, resize or marquee under way. */
+  cancelGesture(): void {
+    const tool = this.currentToolObject();
+    if (tool?.busy()) tool.onCancel();
   }
 
   protected startPan(event: EnginePointer, cursor: string): void {
@@ -392,7 +441,8 @@ export class EditorEngine {
     if (!this.pan) this.setCursor(held ? "grab" : "");
   }
 
-  protected setCursor(cursor: string): void {
+  setCursor(cursor: string): void {
+    this.cursor = cursor === "" ? "default" : cursor;
     if (this.canvas) this.canvas.style.cursor = cursor;
   }
 
@@ -415,12 +465,49 @@ export class EditorEngine {
   /** Takes a tool; `announce` tells the shell when the engine switched by itself. */
   setTool(toolId: string, announce = false): void {
     this.activate();
-    if (toolId === this.toolId) return;
+    if (toolId === this.toolId || !isToolId(toolId)) return;
+    this.cancelGesture();
     this.toolLogic.get(this.toolId)?.leave?.();
     this.toolId = toolId;
     if (announce) this.callbacks.onToolChange?.(toolId);
     this.toolLogic.get(toolId)?.enter?.();
+    this.setCursor(cursorAt(this, this.lastPointer));
+    selecting.drawSelectionMarks(this);
     this.emit();
+  }
+
+  /** The tool id in use. */
+  currentTool(): string {
+    return this.toolId;
+  }
+
+  /** The canvas context menu's pick at a view point. */
+  pickForMenu(viewX: number, viewY: number): MenuPick {
+    this.activate();
+    return pickForMenu(this, viewX, viewY);
+  }
+
+  // ---- guides -----------------------------------------------------------
+
+  /** The guide within 6 px of a view point, or null. */
+  guideAt(viewX: number, viewY: number): guides.GuideRef | null {
+    this.activate();
+    return guides.guideAtPoint(this, this.scope.view.viewToProject(new paper.Point(viewX, viewY)));
+  }
+
+  selectGuide(guide: guides.GuideRef | null): void {
+    this.activate();
+    guides.selectGuide(this, guide);
+  }
+
+  moveGuideTo(guide: guides.GuideRef, value: number): void {
+    this.activate();
+    guides.moveGuideTo(this, guide, value);
+  }
+
+  dropGuide(guide: guides.GuideRef, value: number | null): void {
+    this.activate();
+    guides.dropGuide(this, guide, value);
   }
 
   // ---- document ---------------------------------------------------------
@@ -493,13 +580,18 @@ export class EditorEngine {
     this.history = [];
     this.future = [];
     this.pendingPaste = null;
+    this.cancelGesture();
+    this.selectedGuide = null;
+    this.rotating = null;
     this.pan = null;
     this.contourPicks.clear();
     this.setDirty(false);
   }
 
   /** Drawing that comes with an opened document (blanks); later work adds to it. */
-  protected afterOpen(): void {}
+  protected afterOpen(): void {
+    drawBlanks(this);
+  }
 
   /** Redraws everything drawn from the parts' data (ghosts, quote and nest marks). */
   redrawMarks(): void {
@@ -610,6 +702,10 @@ export class EditorEngine {
   /** Members that other concerns report (placing, ghosts, contour picks). */
   protected extendStats(stats: EditorStats): void {
     stats.ghosts = this.ghostKinds.length > 0 ? [...this.ghostKinds] : null;
+    stats.rotating = this.rotating ? { ...this.rotating } : null;
+    const guide = this.selectedGuide;
+    const coord = guide ? guides.guideList(this, guide.axis)[guide.index] : undefined;
+    stats.guideSel = guide && coord !== undefined ? { axis: guide.axis, index: guide.index, coordIn: coord / this.unitsPerInch } : null;
     const pending = this.pendingPaste;
     if (pending) stats.placing = { count: pending.count, fromAnotherFile: pending.clip.from !== this.docId };
     stats.contour = contourTool.contourSummary(this);
@@ -662,6 +758,14 @@ export class EditorEngine {
   setTheme(scene: SceneName, ink: Ink): void {
     this.activate();
     setTheme(this, scene, ink);
+    drawBlanks(this);
+  }
+
+  /** Redraws what is written in the display unit (the blanks' labels) after the unit system changed. */
+  redrawUnits(): void {
+    this.activate();
+    drawBlanks(this);
+    this.emit();
   }
 
   setShowGhosts(show: boolean): void {
@@ -694,7 +798,9 @@ export class EditorEngine {
   }
 
   setBlankMagnet(on: boolean): void {
+    this.activate();
     this.blankMagnet = on;
+    selecting.drawSelectionMarks(this);
   }
 
   setSuperZoom(on: boolean): void {
@@ -709,7 +815,12 @@ export class EditorEngine {
   }
 
   /** After a step opens: the overlap scan starts its wait again (film checks fill this in). */
-  afterBegin(): void {}
+  afterBegin(): void {
+    this.restartOverlapScan();
+  }
+
+  /** The overlap scan waits again before it runs (film checks fill this in). */
+  restartOverlapScan(): void {}
 
   /** After a snapshot is restored: marks and picks drawn from the content are redone. */
   afterRestore(): void {
@@ -723,6 +834,7 @@ export class EditorEngine {
     this.activate();
     contourTool.drawContourMarks(this);
     selecting.drawSelectionMarks(this);
+    guides.drawGuides(this);
   }
 
   undo(): void {
@@ -1065,6 +1177,8 @@ export class EditorEngine {
 
   /** Redraws what depends on the zoom and tells the shell the view changed. */
   viewChanged(): void {
+    drawBlanks(this);
+    selecting.drawSelectionMarks(this);
     this.callbacks.onView?.(viewState(this));
   }
 
@@ -1106,5 +1220,89 @@ export class EditorEngine {
   restoreView(saved: { zoom: unknown; cx: unknown; cy: unknown }): boolean {
     this.activate();
     return view.restoreView(this, saved);
+  }
+
+  // ---- material blanks ----------------------------------------------------
+
+  setBlanks(list: readonly MaterialBlank[], activeId: string | null): void {
+    this.activate();
+    blanks.setBlanks(this, list, activeId);
+  }
+
+  activeBlank(): MaterialBlank | null {
+    return blanks.activeBlank(this);
+  }
+
+  currentBlank(): MaterialBlank | null {
+    return blanks.activeBlank(this);
+  }
+
+  allBlanks(): MaterialBlank[] {
+    return [...this.blanks];
+  }
+
+  blankBounds(id?: string | null): paper.Rectangle | null {
+    this.activate();
+    return blanks.blankBounds(this, id);
+  }
+
+  rectOf(blank: MaterialBlank): paper.Rectangle | null {
+    this.activate();
+    return blanks.rectOf(this, blank);
+  }
+
+  onActiveMaterial(parts: readonly paper.Item[]): paper.Item[] {
+    this.activate();
+    return blanks.onActiveMaterial(this, parts);
+  }
+
+  onMaterial(parts: readonly paper.Item[]): paper.Item[] {
+    this.activate();
+    return blanks.onMaterial(this, parts);
+  }
+
+  allBlanksBounds(): paper.Rectangle | null {
+    this.activate();
+    return blanks.allBlanksBounds(this);
+  }
+
+  revealBlank(id: string): boolean {
+    this.activate();
+    return blanks.revealBlank(this, id);
+  }
+
+  setActiveBlank(id: string): boolean {
+    this.activate();
+    return blanks.setActiveBlank(this, id);
+  }
+
+  blankAt(viewX: number, viewY: number): string | null {
+    this.activate();
+    return blanks.blankAt(this, viewX, viewY);
+  }
+
+  blankUnderCursor(): string | null {
+    this.activate();
+    return blanks.blankUnderCursor(this);
+  }
+
+  cycleBlank(step: 1 | -1): string | null {
+    this.activate();
+    return blanks.cycleBlank(this, step);
+  }
+
+  placeOnBlank(origin?: number): void {
+    this.activate();
+    blanks.placeOnBlank(this, origin);
+  }
+
+  placeCutOnBlank(scope: CutScope): boolean {
+    this.activate();
+    return blanks.placeCutOnBlank(this, scope);
+  }
+
+  patternFitsBlank(): boolean | null {
+    this.activate();
+    return blanks.patternFitsBlank(this);
   }
 }

@@ -90,7 +90,7 @@ describe("open", () => {
 
   it("moves a file of ours that lies beside every blank, not one on a blank", async () => {
     const engine = new EditorEngine({ width: 500, height: 500 });
-    engine.blanks = [{ id: "b", atYIn: 0, widthIn: 10, heightIn: 10 }];
+    engine.setBlanks([{ id: "b", atYIn: 0, widthIn: 10, heightIn: 10, origin: 4, material: "", materialRollId: null, thicknessIn: null, orientation: "landscape" }], "b");
     await engine.open(ourFile(square("a", 50, 60, 96)));
     expect(engine.content!.bounds.left).toBe(50);
     await engine.open(ourFile(square("a", 5000, 60, 96)));

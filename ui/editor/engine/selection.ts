@@ -4,6 +4,7 @@ import paper from "paper";
 import { translate } from "../../foundation/translate";
 import type { EditorEngine } from "./EditorEngine";
 import { canvasScenes } from "./scenes";
+import { coincidingBlankEdges, gripPoints } from "../tools/handles";
 
 /** An operation's answer that is a refusal: a warning notice as well as the status line. */
 export interface Refusal {
@@ -27,20 +28,72 @@ export function selectionBounds(engine: EditorEngine): paper.Rectangle | null {
   return parts.map((p) => p.bounds).reduce((a, b) => a.unite(b));
 }
 
-/** Selection outline and box on the chrome layer, in the scene's selection colour. */
+/** Colour of the magnet's blank edges that the selection lies on. */
+export const magnetEdgeColour = "#e040fb";
+
+/**
+ * The selection on the chrome layer: each selected part outlined at 2 px, the
+ * box dashed with its 8 square handles (not in the node tool), and with the
+ * blank magnet on, the blank edges that the box lies on.
+ */
 export function drawSelectionMarks(engine: EditorEngine): void {
   const chrome = engine.layers.chrome;
   for (const mark of chrome.children.filter((c) => c.data?.selectionMark === true)) mark.remove();
   const bounds = selectionBounds(engine);
   if (!bounds) return;
-  const colour = new paper.Color(canvasScenes[engine.sceneName].selectMark);
-  const box = new paper.Path.Rectangle({ rectangle: bounds, insert: false });
-  box.strokeColor = colour;
-  box.strokeWidth = 1;
-  box.strokeScaling = false;
-  box.dashArray = [4, 3];
-  box.data = { selectionMark: true };
-  chrome.addChild(box);
+  const scene = canvasScenes[engine.sceneName];
+  const colour = new paper.Color(scene.selectMark);
+  const zoom = engine.scope.view.zoom || 1;
+  const add = (item: paper.Item, kind: string) => {
+    item.data = { selectionMark: true, kind };
+    chrome.addChild(item);
+  };
+  const nodeTool = engine.toolId === "node";
+  if (!nodeTool) {
+    const box = new paper.Path.Rectangle({ rectangle: bounds, insert: false });
+    box.strokeColor = colour;
+    box.strokeWidth = 1;
+    box.strokeScaling = false;
+    box.dashArray = [3, 3];
+    add(box, "box");
+  }
+  for (const part of selection(engine)) {
+    const outline = part.clone({ insert: false, deep: true });
+    outline.locked = true;
+    const paint = (item: paper.Item) => {
+      if (item instanceof paper.Path || item instanceof paper.CompoundPath) {
+        item.strokeColor = new paper.Color(nodeTool ? scene.toolLine : scene.selectMark);
+        item.strokeWidth = 2;
+        item.strokeScaling = false;
+        item.fillColor = null;
+        item.dashArray = [];
+      }
+      for (const child of item.children ?? []) paint(child);
+    };
+    paint(outline);
+    outline.data = {};
+    add(outline, "outline");
+  }
+  if (!nodeTool) {
+    const size = 7 / zoom;
+    for (const point of gripPoints(bounds)) {
+      const handle = new paper.Path.Rectangle({ rectangle: new paper.Rectangle(point.subtract(size / 2), new paper.Size(size, size)), insert: false });
+      handle.fillColor = new paper.Color(scene.handleFill);
+      handle.strokeColor = new paper.Color(scene.handleStroke);
+      handle.strokeWidth = 1;
+      handle.strokeScaling = false;
+      add(handle, "handle");
+    }
+  }
+  if (engine.blankMagnet) {
+    for (const [from, to] of coincidingBlankEdges(engine, bounds)) {
+      const edge = new paper.Path.Line({ from, to, insert: false });
+      edge.strokeColor = new paper.Color(magnetEdgeColour);
+      edge.strokeWidth = 2;
+      edge.strokeScaling = false;
+      add(edge, "magnet");
+    }
+  }
 }
 
 export function setSelection(engine: EditorEngine, parts: Iterable<paper.Item>): void {

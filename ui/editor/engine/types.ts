@@ -106,6 +106,9 @@ export interface BlankArea {
   heightIn: number;
 }
 
+/** Which parts a cut covers: the selected ones, or those whose bounds meet the active blank. */
+export type CutScope = "selection" | "blank";
+
 export type AcrossDatum = "bottom" | "top" | "centre";
 
 /** A pointer event as the tools see it: the point in document units. */
@@ -116,6 +119,8 @@ export interface EnginePointer {
   ctrlKey?: boolean;
   metaKey?: boolean;
   altKey?: boolean;
+  /** Buttons held (bit 1 the primary); during a drag an event without the primary button is ignored. */
+  buttons?: number;
   /** The press's position in view pixels (for screen-space tolerances). */
   viewX?: number;
   viewY?: number;
@@ -131,4 +136,26 @@ export interface ToolLogic {
   enter?(): void;
   /** Called when another tool is taken. */
   leave?(): void;
+  /** A drag it took was abandoned. */
+  cancel?(): void;
+}
+
+/** Hooks of the press rules whose work belongs to other tools (measurements, node editing). */
+export interface PressHooks {
+  /** A press on the hovered measurement's delete badge; answers whether it took the press. */
+  measurementBadge?(event: EnginePointer): boolean;
+  /** Whether a measurement lies under the point (its line or badge). */
+  measurementUnder?(point: paper.Point): boolean;
+  /** Hovering in the selecting tools (measurement hover). */
+  hover?(event: EnginePointer): void;
+  /** Node tool: a press on a picked handle or node starts a node drag; answers the logic that takes it. */
+  nodeDrag?(event: EnginePointer): ToolLogic | null;
+  /** Node tool: a press on a part's line may start an arc edit; answers the logic that takes it. */
+  arcEdit?(event: EnginePointer, part: paper.Item): ToolLogic | null;
+  /** Node tool: drops the node picks (a marquee without Shift). */
+  clearNodePicks?(): void;
+  /** Node tool: picks the nodes inside the rectangle (adding with Shift); answers how many are picked. */
+  nodeMarquee?(rect: paper.Rectangle, add: boolean): number;
+  /** Node tool: a double-click inserts a node on the line under the point. */
+  insertNode?(point: paper.Point): void;
 }
