@@ -217,7 +217,7 @@ describe("sending", () => {
 
   it("cancel calls back with its own label", () => {
     const { onCancel } = renderForm({ cancelLabel: "Back" });
-    expect(byTestId("apply-cancel").textContent).toBe("Back");
+    expect(byTestId("apply-cancel").textContent).toBe(translate("Back"));
     fireEvent.click(byTestId("apply-cancel"));
     expect(onCancel).toHaveBeenCalled();
   });
