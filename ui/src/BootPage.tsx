@@ -3,7 +3,6 @@
 // notices and the pending question show beside the routes.
 import { useEffect, useState } from "react";
 import { promptAsk } from "../foundation/ask";
-import { log } from "../foundation/log";
 import { notify, reportFailure } from "../foundation/notices";
 import { productName, productVersion } from "../foundation/product";
 import { inDesktopShell, shellInfo, type ShellInfo } from "../foundation/shell";
@@ -41,7 +40,6 @@ export function BootPage() {
   const [shell, setShell] = useState<ShellState>({ state: inDesktopShell ? "pending" : "browser" });
 
   useEffect(() => {
-    log.info("frontend booted");
     let live = true;
     shellInfo().then(
       (info) => {
@@ -50,7 +48,6 @@ export function BootPage() {
           setShell({ state: "browser" });
           return;
         }
-        log.info("shell info", { appVersion: info.appVersion, platform: info.platform, arch: info.arch });
         setShell({ state: "desktop", info });
       },
       (e: unknown) => {

@@ -3,8 +3,8 @@
 // The built page in Debian's Chromium against the service stand-in: the boot
 // gate sends a signed-out user to the sign-in screen, a session survives a
 // reload, and a temporary password is replaced through the forced prompt.
-// Screenshots of the sign-in screen, the invitation form, the legal gate and
-// the prompt land in build/screenshots/ (both themes, smallest and largest size).
+// Screenshots of the sign-in screen, the invitation form, the application form,
+// the legal gate and the prompt land in build/screenshots/ (both themes, smallest and largest size).
 import { createServer, type Server } from "node:http";
 import { existsSync } from "node:fs";
 import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
@@ -175,6 +175,10 @@ describe("how the screens look", { timeout: 120_000 }, () => {
     await page.screenshot({ path: join(screenshots, `signin-reader-${name}.png`) });
     await page.click("[data-testid=consent-close]");
     await page.click("text=" + translate("Back to sign in"));
+    await page.click("[data-testid=go-apply]");
+    await page.waitForSelector("[data-testid=apply-form]");
+    await page.screenshot({ path: join(screenshots, `signin-apply-${name}.png`) });
+    await page.click("[data-testid=apply-cancel]");
 
     await signIn(page, seed.more.mustChange.email, seed.password);
     await page.waitForSelector("[data-testid=legal-gate]");

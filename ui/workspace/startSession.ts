@@ -1,9 +1,18 @@
-// Boot: the session store starts once, when the page loads. A failure is
-// logged and does not stop the page; the gate opens once the store is ready.
+// Boot: the page says it has started and which shell it runs in, and the
+// session store starts once. A failure of the session start is logged and
+// does not stop the page; the gate opens once the store is ready.
 import { log } from "../foundation/log";
+import { shellInfo } from "../foundation/shell";
 import { sessionStore } from "../service/session";
 
 export async function startSession(): Promise<void> {
+  log.info("frontend booted");
+  shellInfo().then(
+    (info) => {
+      if (info) log.info("shell info", { appVersion: info.appVersion, platform: info.platform, arch: info.arch });
+    },
+    () => {},
+  );
   try {
     await sessionStore.getState().init();
   } catch (thrown) {

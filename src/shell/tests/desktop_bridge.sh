@@ -108,7 +108,7 @@ expect "missing argument of a shell command" \
   'probe window|close_guard rejected "invalid args `on` for command `window|close_guard`: command window|close_guard missing required key on"'
 expect "granted command answered by the dispatcher" 'probe shell_info resolved {"app_version":"1.0.76","framework_version":"'
 expect "shell query answered" 'probe window|is_fullscreen resolved false'
-expect "refusals are logged" '[zeft_cutter_lib][WARN] refused window|set_size from window main showing zeft://localhost/index.html: not allowed'
+expect "refusals are logged" '[zeft_cutter_lib][WARN] refused window|set_size from window main showing zeft://localhost/index.html#/login: not allowed'
 
 # The placement thread fits the 1440x900 window into the smaller work area.
 wait_for_line "$log" 'work area — shrinking to' 10 && ok "shrink record" || bad "no shrink record"

@@ -10,7 +10,9 @@ import { clearHooks, installFakeShell, type FakeShell } from "../../foundation/t
 import { translate } from "../../foundation/translate";
 import { resetServiceClientForTests, serviceClient } from "../client";
 import { sessionStore } from "../session";
+import { completeApplication, fillForm } from "../apply/testing/formDriver";
 import { MemoryLocks, MemoryStorage } from "../testing/doubles";
+import { applyLeadText } from "./ApplyMode";
 import { LoginScreen } from "./LoginScreen";
 
 // The page runs inside the desktop shell: the bridge is there before any module reads it.
@@ -306,6 +308,43 @@ describe("joining with an invitation", () => {
     fireEvent.click(screen.getByTestId("consent-read-tos"));
     expect(screen.getByTestId("consent-reader").textContent).toContain(translate("Terms of Service and Licence Agreement"));
     expect((screen.getByTestId("consent-tick") as HTMLInputElement).checked).toBe(false);
+  });
+});
+
+describe("applying for a shop account", () => {
+  it("files without an account, shows the reference, and looks it up", async () => {
+    await shown();
+    const apply = screen.getByTestId("go-apply") as HTMLButtonElement;
+    expect(apply.disabled).toBe(false);
+    expect(apply.title).toBe(translate("Apply for a shop account — no password needed yet"));
+    fireEvent.click(apply);
+    expect(screen.getByText(translate(applyLeadText))).toBeTruthy();
+    expect(screen.getByTestId("apply-cancel").textContent).toBe(translate("Back to sign in"));
+
+    fillForm({ ...completeApplication, businessName: "Gamma Tint", email: "gamma@apply.test" });
+    const before = await requests();
+    fireEvent.click(screen.getByTestId("apply-submit"));
+    await waitFor(() => expect(screen.getByTestId("apply-filed")).toBeTruthy());
+    const filed = (await since(before)).filter((e) => e.path === "/functions/v1/apply");
+    expect(filed.map((e) => (e.body as { action: string }).action)).toEqual(["submit"]);
+    expect(filed[0]!.headers.authorization).toBeUndefined();
+    expect(screen.getByTestId("apply-filed").textContent).toContain("Gamma Tint");
+    const reference = (screen.getByTestId("apply-reference") as HTMLInputElement).value;
+    expect(reference).toMatch(/^[A-Z0-9]{4}-[A-Z0-9]{4}-[A-Z0-9]{4}$/);
+
+    fireEvent.click(screen.getByText(translate("Check its status")));
+    expect((screen.getByTestId("apply-status") as HTMLInputElement).value).toBe(reference);
+    fireEvent.submit(screen.getByTestId("apply-status").closest("form")!);
+    await waitFor(() => expect(screen.getByTestId("status-pending").textContent).toContain("Gamma Tint"));
+  });
+
+  it("Back to sign in leaves the form without sending", async () => {
+    await shown();
+    fireEvent.click(screen.getByTestId("go-apply"));
+    const before = await requests();
+    fireEvent.click(screen.getByTestId("apply-cancel"));
+    expect(screen.getByTestId("login-submit")).toBeTruthy();
+    expect(await since(before)).toEqual([]);
   });
 });
 
