@@ -8,6 +8,7 @@ export function hasDomView(name: string): boolean {
 
 export function showDomView(root: HTMLElement, name: string): void {
   const view = cuttingViews[name];
+  if (view === undefined) return;
   Promise.resolve()
     .then(() => view(root))
     .then(
