@@ -1,6 +1,9 @@
 #include "geometry/pole.hpp"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <limits>
 #include <optional>
@@ -22,7 +25,49 @@ struct Cell {
   float value;  // distance to the nearest edge or pole; negative outside
   float half_diagonal;
   unsigned level;
+  // Place among the cells of its level: the quadrants chosen from the root,
+  // two bits each, so that the four children of a cell lie side by side.
+  std::uint32_t path;
 };
+
+}  // namespace
+
+// What is known of one cell's centre, whatever the poles. All zero bytes is
+// "nothing yet", so that a level's table can start as untouched zero pages.
+struct PoleCellFacts {
+  float d2;            // the squared distance to the outline, or a bound above it
+  std::uint8_t known;  // 0 nothing, 1 d2 is a bound above the distance, 2 d2 is the distance
+  std::uint8_t inside; // 0 not yet asked, 1 outside, 2 inside (point_in_polygon)
+};
+
+struct PoleSearchMemo::State {
+  explicit State(const SimplePolygon& shape) : index(shape) {}
+  ~State() {
+    for (PoleCellFacts* level : levels) std::free(level);
+  }
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  // The facts of a cell, its level's table made on first use (calloc leaves
+  // the pages of a large table to be mapped when first written).
+  PoleCellFacts* facts(unsigned level, std::uint32_t path) {
+    PoleCellFacts*& table = levels[level];
+    if (table == nullptr) {
+      const std::size_t cells = std::size_t{1} << (2 * (pole_search_levels - level));
+      table = static_cast<PoleCellFacts*>(std::calloc(cells, sizeof(PoleCellFacts)));
+      if (table == nullptr) return nullptr;  // measured again each time instead
+    }
+    return &table[path];
+  }
+
+  EdgeIndex index;
+  std::array<PoleCellFacts*, pole_search_levels + 1> levels{};
+};
+
+PoleSearchMemo::PoleSearchMemo(const SimplePolygon& shape) : shape_(shape), state_(std::make_unique<State>(shape)) {}
+PoleSearchMemo::~PoleSearchMemo() = default;
+
+namespace {
 
 // Evaluates a cell, or gives nothing for a cell that can never matter: one
 // whose value (plus its half diagonal, when it may be divided) cannot exceed
@@ -30,23 +75,42 @@ struct Cell {
 // grows, so such a cell would neither become the best nor be divided when
 // its turn came; leaving it out changes nothing else. The upper bound of the
 // value is the distance to the nearest edge found so far, which the index
-// stops looking for as soon as it decides the cell.
+// stops looking for as soon as it decides the cell. With a memo, what an
+// earlier search learnt of the cell is used instead of measuring again.
 std::optional<Cell> evaluate(const EdgeIndex& index, std::span<const Circle> poles, const Rect& rect, unsigned level,
-                             float threshold) {
+                             std::uint32_t path, float threshold, PoleSearchMemo::State* memo) {
   const Point c = rect.centroid();
   const float w = rect.width();
   const float h = rect.height();
   const float half_diagonal = 0.5f * std::sqrt(w * w + h * h);
   const auto dead = [&](float upper) { return level == 0 ? upper <= threshold : upper + half_diagonal <= threshold; };
-  const float reach = level == 0 ? threshold : threshold - half_diagonal;
-  bool stopped = false;
-  float d2 = index.min_squared_distance(c, reach > 0.0f ? reach * reach : -1.0f, &stopped);
-  if (stopped) {
-    // value <= the distance bound whether c is inside (value = d) or not (value = -d <= 0 <= threshold)
-    if (dead(std::min(std::numeric_limits<float>::max(), std::sqrt(d2)))) return std::nullopt;
-    d2 = index.min_squared_distance(c);
+  const auto root = [](float d2) { return std::min(std::numeric_limits<float>::max(), std::sqrt(d2)); };
+  PoleCellFacts scratch{0.0f, 0, 0};
+  PoleCellFacts* memo_facts = memo != nullptr ? memo->facts(level, path) : nullptr;
+  PoleCellFacts& facts = memo_facts != nullptr ? *memo_facts : scratch;
+  float d2 = facts.d2;
+  if (facts.known == 2) {
+    // value <= the distance whether c is inside or not
+    if (dead(root(d2))) return std::nullopt;
+  } else {
+    if (facts.known == 1 && dead(root(facts.d2))) return std::nullopt;
+    const float reach = level == 0 ? threshold : threshold - half_diagonal;
+    bool stopped = false;
+    d2 = index.min_squared_distance(c, reach > 0.0f ? reach * reach : -1.0f, &stopped);
+    if (stopped) {
+      // value <= the distance bound whether c is inside (value = d) or not (value = -d <= 0 <= threshold)
+      if (facts.known == 0 || d2 < facts.d2) {
+        facts.d2 = d2;
+        facts.known = 1;
+      }
+      if (dead(root(d2))) return std::nullopt;
+      d2 = index.min_squared_distance(c);
+    }
+    facts.d2 = d2;
+    facts.known = 2;
   }
-  bool inside = index.contains(c);
+  if (facts.inside == 0) facts.inside = index.contains(c) ? 2 : 1;
+  bool inside = facts.inside == 2;
   if (inside) {
     for (const Circle& pole : poles) {
       if (pole.radius * pole.radius >= squared_distance(c, pole.center)) {
@@ -57,23 +121,21 @@ std::optional<Cell> evaluate(const EdgeIndex& index, std::span<const Circle> pol
   }
   // sqrt is monotonic and correctly rounded, so the root of the smallest
   // squared distance is the smallest distance.
-  float d = std::min(std::numeric_limits<float>::max(), std::sqrt(d2));
+  float d = root(d2);
   for (const Circle& pole : poles) {
     d = std::min(d, std::fabs(std::sqrt(squared_distance(c, pole.center)) - pole.radius));
   }
-  return Cell{rect, c, inside ? d : -d, half_diagonal, level};
+  return Cell{rect, c, inside ? d : -d, half_diagonal, level, path};
 }
 
-}  // namespace
-
-std::expected<Circle, std::string> pole_of_inaccessibility(const SimplePolygon& shape, std::span<const Circle> poles,
-                                                           const WorkLimit* limit) {
-  const EdgeIndex index(shape);
+std::expected<Circle, std::string> search(const SimplePolygon& shape, const EdgeIndex& index,
+                                          std::span<const Circle> poles, const WorkLimit* limit,
+                                          PoleSearchMemo::State* memo) {
   WorkPoll poll(limit, 256);
   std::deque<Cell> queue;  // first in, first out
   std::optional<Circle> best;
   const auto threshold = [&] { return best ? best->radius : 0.0f; };
-  if (auto root = evaluate(index, poles, square_around(shape.bbox), pole_search_levels, threshold())) {
+  if (auto root = evaluate(index, poles, square_around(shape.bbox), pole_search_levels, 0, threshold(), memo)) {
     queue.push_back(*root);
   }
   while (!queue.empty()) {
@@ -82,8 +144,11 @@ std::expected<Circle, std::string> pole_of_inaccessibility(const SimplePolygon& 
     if (cell.value > threshold()) best = Circle::from_valid(cell.center, cell.value);
     if (cell.value + cell.half_diagonal > threshold() && cell.level > 0) {
       poll.tick();
-      for (const Rect& q : quadrants(cell.rect)) {
-        if (auto child = evaluate(index, poles, q, cell.level - 1, threshold())) queue.push_back(*child);
+      const std::array<Rect, 4> parts = quadrants(cell.rect);
+      for (std::uint32_t q = 0; q < 4; ++q) {
+        if (auto child = evaluate(index, poles, parts[q], cell.level - 1, cell.path * 4 + q, threshold(), memo)) {
+          queue.push_back(*child);
+        }
       }
     }
   }
@@ -92,6 +157,19 @@ std::expected<Circle, std::string> pole_of_inaccessibility(const SimplePolygon& 
                                        pole_search_levels, debug_text(shape.points)));
   }
   return *best;
+}
+
+}  // namespace
+
+std::expected<Circle, std::string> pole_of_inaccessibility(const SimplePolygon& shape, std::span<const Circle> poles,
+                                                           const WorkLimit* limit) {
+  const EdgeIndex index(shape);
+  return search(shape, index, poles, limit, nullptr);
+}
+
+std::expected<Circle, std::string> pole_of_inaccessibility(PoleSearchMemo& memo, std::span<const Circle> poles,
+                                                           const WorkLimit* limit) {
+  return search(memo.shape(), memo.state().index, poles, limit, &memo.state());
 }
 
 }  // namespace colvane
