@@ -11,6 +11,10 @@
 
 #include <fmt/format.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "geometry/edge_index.hpp"
 #include "geometry/float_text.hpp"
 #include "geometry/simple_polygon.hpp"
@@ -69,6 +73,59 @@ PoleSearchMemo::~PoleSearchMemo() = default;
 
 namespace {
 
+// The poles found so far, coordinate by coordinate, so that four are measured
+// at once.
+class PoleColumns {
+ public:
+  explicit PoleColumns(std::span<const Circle> poles) {
+    x_.reserve(poles.size());
+    y_.reserve(poles.size());
+    r_.reserve(poles.size());
+    for (const Circle& pole : poles) {
+      x_.push_back(pole.center.x);
+      y_.push_back(pole.center.y);
+      r_.push_back(pole.radius);
+    }
+  }
+
+  // Whether c lies in or on a pole (radius squared >= squared distance), and
+  // `d` lowered to the least distance from c to a pole's rim, |sqrt(squared
+  // distance) - radius|: the per-pole expressions of a pass pole by pole. No
+  // term is NaN (finite centres and radii; an overflow gives +infinity), so
+  // the least of them is the same in whatever order they are taken.
+  bool measure(Point c, float& d) const {
+    const std::size_t n = x_.size();
+    std::size_t k = 0;
+    bool in_a_pole = false;
+#if defined(__SSE2__)
+    const __m128 cx = _mm_set1_ps(c.x), cy = _mm_set1_ps(c.y), sign = _mm_set1_ps(-0.0f);
+    __m128 least = _mm_set1_ps(d);
+    __m128 hit = _mm_setzero_ps();
+    for (; k + 4 <= n; k += 4) {
+      const __m128 dx = _mm_sub_ps(cx, _mm_loadu_ps(&x_[k]));
+      const __m128 dy = _mm_sub_ps(cy, _mm_loadu_ps(&y_[k]));
+      const __m128 sq = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+      const __m128 r = _mm_loadu_ps(&r_[k]);
+      hit = _mm_or_ps(hit, _mm_cmpge_ps(_mm_mul_ps(r, r), sq));
+      least = _mm_min_ps(_mm_andnot_ps(sign, _mm_sub_ps(_mm_sqrt_ps(sq), r)), least);
+    }
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, least);
+    for (const float v : lanes) d = std::min(d, v);
+    in_a_pole = _mm_movemask_ps(hit) != 0;
+#endif
+    for (; k < n; ++k) {
+      const float sq = squared_distance(c, Point{x_[k], y_[k]});
+      if (r_[k] * r_[k] >= sq) in_a_pole = true;
+      d = std::min(d, std::fabs(std::sqrt(sq) - r_[k]));
+    }
+    return in_a_pole;
+  }
+
+ private:
+  std::vector<float> x_, y_, r_;
+};
+
 // Evaluates a cell, or gives nothing for a cell that can never matter: one
 // whose value (plus its half diagonal, when it may be divided) cannot exceed
 // `threshold`, the best radius when it is evaluated. The best radius only
@@ -77,7 +134,7 @@ namespace {
 // value is the distance to the nearest edge found so far, which the index
 // stops looking for as soon as it decides the cell. With a memo, what an
 // earlier search learnt of the cell is used instead of measuring again.
-std::optional<Cell> evaluate(const EdgeIndex& index, std::span<const Circle> poles, const Rect& rect, unsigned level,
+std::optional<Cell> evaluate(const EdgeIndex& index, const PoleColumns& poles, const Rect& rect, unsigned level,
                              std::uint32_t path, float threshold, PoleSearchMemo::State* memo) {
   const Point c = rect.centroid();
   const float w = rect.width();
@@ -110,32 +167,23 @@ std::optional<Cell> evaluate(const EdgeIndex& index, std::span<const Circle> pol
     facts.known = 2;
   }
   if (facts.inside == 0) facts.inside = index.contains(c) ? 2 : 1;
-  bool inside = facts.inside == 2;
-  if (inside) {
-    for (const Circle& pole : poles) {
-      if (pole.radius * pole.radius >= squared_distance(c, pole.center)) {
-        inside = false;
-        break;
-      }
-    }
-  }
   // sqrt is monotonic and correctly rounded, so the root of the smallest
   // squared distance is the smallest distance.
   float d = root(d2);
-  for (const Circle& pole : poles) {
-    d = std::min(d, std::fabs(std::sqrt(squared_distance(c, pole.center)) - pole.radius));
-  }
+  const bool in_a_pole = poles.measure(c, d);
+  const bool inside = facts.inside == 2 && !in_a_pole;
   return Cell{rect, c, inside ? d : -d, half_diagonal, level, path};
 }
 
 std::expected<Circle, std::string> search(const SimplePolygon& shape, const EdgeIndex& index,
                                           std::span<const Circle> poles, const WorkLimit* limit,
                                           PoleSearchMemo::State* memo) {
+  const PoleColumns columns(poles);
   WorkPoll poll(limit, 256);
   std::deque<Cell> queue;  // first in, first out
   std::optional<Circle> best;
   const auto threshold = [&] { return best ? best->radius : 0.0f; };
-  if (auto root = evaluate(index, poles, square_around(shape.bbox), pole_search_levels, 0, threshold(), memo)) {
+  if (auto root = evaluate(index, columns, square_around(shape.bbox), pole_search_levels, 0, threshold(), memo)) {
     queue.push_back(*root);
   }
   while (!queue.empty()) {
@@ -146,7 +194,7 @@ std::expected<Circle, std::string> search(const SimplePolygon& shape, const Edge
       poll.tick();
       const std::array<Rect, 4> parts = quadrants(cell.rect);
       for (std::uint32_t q = 0; q < 4; ++q) {
-        if (auto child = evaluate(index, poles, parts[q], cell.level - 1, cell.path * 4 + q, threshold(), memo)) {
+        if (auto child = evaluate(index, columns, parts[q], cell.level - 1, cell.path * 4 + q, threshold(), memo)) {
           queue.push_back(*child);
         }
       }
