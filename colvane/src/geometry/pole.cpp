@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
+#include <memory>
 #include <deque>
 #include <limits>
 #include <optional>
@@ -37,35 +37,31 @@ struct Cell {
 }  // namespace
 
 // What is known of one cell's centre, whatever the poles. All zero bytes is
-// "nothing yet", so that a level's table can start as untouched zero pages.
+// "nothing yet".
 struct PoleCellFacts {
-  float d2;            // the squared distance to the outline, or a bound above it
-  std::uint8_t known;  // 0 nothing, 1 d2 is a bound above the distance, 2 d2 is the distance
-  std::uint8_t inside; // 0 not yet asked, 1 outside, 2 inside (point_in_polygon)
+  float d2;             // the squared distance to the outline, or a bound above it
+  std::uint8_t known;   // 0 nothing, 1 d2 is a bound above the distance, 2 d2 is the distance
+  std::uint8_t inside;  // 0 not yet asked, 1 outside, 2 inside (point_in_polygon)
 };
 
 struct PoleSearchMemo::State {
   explicit State(const SimplePolygon& shape) : index(shape) {}
-  ~State() {
-    for (PoleCellFacts* level : levels) std::free(level);
-  }
-  State(const State&) = delete;
-  State& operator=(const State&) = delete;
 
-  // The facts of a cell, its level's table made on first use (calloc leaves
-  // the pages of a large table to be mapped when first written).
+  // The facts of a cell. Each level's cells are kept in blocks made when a
+  // search first reaches them: a search visits few of the finest cells, and
+  // those it visits lie close together in quadrant order.
   PoleCellFacts* facts(unsigned level, std::uint32_t path) {
-    PoleCellFacts*& table = levels[level];
-    if (table == nullptr) {
-      const std::size_t cells = std::size_t{1} << (2 * (pole_search_levels - level));
-      table = static_cast<PoleCellFacts*>(std::calloc(cells, sizeof(PoleCellFacts)));
-      if (table == nullptr) return nullptr;  // measured again each time instead
-    }
-    return &table[path];
+    const std::size_t cells = std::size_t{1} << (2 * (pole_search_levels - level));
+    std::vector<std::unique_ptr<PoleCellFacts[]>>& blocks = levels[level];
+    if (blocks.empty()) blocks.resize((cells + block_size - 1) / block_size);
+    std::unique_ptr<PoleCellFacts[]>& block = blocks[path / block_size];
+    if (!block) block = std::make_unique<PoleCellFacts[]>(std::min(cells, block_size));  // zeroed
+    return &block[path % block_size];
   }
 
+  static constexpr std::size_t block_size = 512;
   EdgeIndex index;
-  std::array<PoleCellFacts*, pole_search_levels + 1> levels{};
+  std::array<std::vector<std::unique_ptr<PoleCellFacts[]>>, pole_search_levels + 1> levels;
 };
 
 PoleSearchMemo::PoleSearchMemo(const SimplePolygon& shape) : shape_(shape), state_(std::make_unique<State>(shape)) {}
@@ -143,8 +139,7 @@ std::optional<Cell> evaluate(const EdgeIndex& index, const PoleColumns& poles, c
   const auto dead = [&](float upper) { return level == 0 ? upper <= threshold : upper + half_diagonal <= threshold; };
   const auto root = [](float d2) { return std::min(std::numeric_limits<float>::max(), std::sqrt(d2)); };
   PoleCellFacts scratch{0.0f, 0, 0};
-  PoleCellFacts* memo_facts = memo != nullptr ? memo->facts(level, path) : nullptr;
-  PoleCellFacts& facts = memo_facts != nullptr ? *memo_facts : scratch;
+  PoleCellFacts& facts = memo != nullptr ? *memo->facts(level, path) : scratch;
   float d2 = facts.d2;
   if (facts.known == 2) {
     // value <= the distance whether c is inside or not
