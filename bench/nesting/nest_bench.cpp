@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -129,9 +130,19 @@ zeft::nesting::NestRequest sunburst_request(int n, float seconds) {
   return request;
 }
 
-double seconds_of(const std::function<void()>& work) {
+double process_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Wall seconds of the work; its processor seconds go to *cpu (on a busy
+// machine the two part, and the processor time is the work's own).
+double seconds_of(const std::function<void()>& work, double* cpu = nullptr) {
+  const double cpu_start = process_seconds();
   const auto start = std::chrono::steady_clock::now();
   work();
+  if (cpu != nullptr) *cpu = process_seconds() - cpu_start;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -153,24 +164,30 @@ void preparation_figures(const std::vector<fs::path>& files, const std::vector<s
     std::expected<zeft::nesting::NestRequest, std::string> request = std::unexpected(std::string("not JSON"));
     if (!json.is_discarded()) request = zeft::nesting::read_nest_request(json);
     std::string outcome = request ? "prepared" : request.error();
-    double secs = 0;
+    double secs = 0, cpu = 0;
     if (request) {
-      secs = seconds_of([&] {
-        auto r = zeft::nesting::prepare_run(*request, colvane::WorkLimit{}, request->time_limit_secs);
-        if (!r) outcome = r.error();
-      });
+      secs = seconds_of(
+          [&] {
+            auto r = zeft::nesting::prepare_run(*request, colvane::WorkLimit{}, request->time_limit_secs);
+            if (!r) outcome = r.error();
+          },
+          &cpu);
     }
-    std::printf("  %-22s %8.3f s  %s\n", name.c_str(), secs, outcome.c_str());
+    std::printf("  %-22s %8.3f s  %s (processor time %.3f s)\n", name.c_str(), secs, outcome.c_str(), cpu);
     csv << fmt::format("{},{:.3f},{}\n", name, secs, csv_field(outcome));
   }
   {
     const auto request = sunburst_request(400, 60);
     std::string outcome = "prepared";
-    const double secs = seconds_of([&] {
-      auto r = zeft::nesting::prepare_run(request, colvane::WorkLimit{}, request.time_limit_secs);
-      if (!r) outcome = r.error();
-    });
-    std::printf("  %-22s %8.3f s  %s (must be under 2 s)\n", "sunburst-400", secs, outcome.c_str());
+    double cpu = 0;
+    const double secs = seconds_of(
+        [&] {
+          auto r = zeft::nesting::prepare_run(request, colvane::WorkLimit{}, request.time_limit_secs);
+          if (!r) outcome = r.error();
+        },
+        &cpu);
+    std::printf("  %-22s %8.3f s  %s (must be under 2 s; processor time %.3f s)\n", "sunburst-400", secs,
+                outcome.c_str(), cpu);
     csv << fmt::format("sunburst-400,{:.3f},{}\n", secs, csv_field(outcome));
   }
   {

@@ -48,6 +48,14 @@ class NoEvents final : public zeft::EventSink {
   std::expected<void, std::string> emit(std::string_view, const zeft::Json&) override { return {}; }
 };
 
+// This process's processor time so far: the wall time less any wait for the
+// core, which on a shared machine is most of the spread between runs.
+double cpu_ms_now() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -151,6 +159,7 @@ Invoked invoke(const fs::path& tool, const fs::path& scratch, const std::string&
 struct KitFigures {
   std::size_t contours = 0, points = 0, bytes = 0;
   double compile_ms = 0, readback_ms = 0;
+  double compile_cpu_ms = 0, readback_cpu_ms = 0;
   std::optional<double> invoke_compile_ms, invoke_readback_ms;
   std::string sha256;
 };
@@ -213,49 +222,79 @@ int main(int argc, char** argv) {
               zeft::bench::kKitPointsPerContour, runs, tool.empty() ? "" : " and through zeft-invoke");
   std::printf("%8s %8s %9s %11s %13s %11s %13s %12s %12s  %s\n", "contours", "points", "json_kb", "compile_ms",
               "ms/1k_points", "readback_ms", "ms/1k_points", "invoke_cmp", "invoke_rb", "sha256");
-  std::vector<KitFigures> all;
-  for (const std::size_t contours : kits) {
-    const zeft::bench::PlotKit kit = zeft::bench::make_plot_kit(contours);
+  struct KitRuns {
+    zeft::bench::PlotKit kit;
     KitFigures f;
-    f.contours = kit.contours;
-    f.points = kit.points;
-    f.bytes = kit.job_text.size();
+    std::vector<double> compile_ms, readback_ms, compile_cpu_ms, readback_cpu_ms;
+  };
+  std::vector<KitRuns> timed;
+  for (const std::size_t contours : kits) {
+    KitRuns k;
+    k.kit = zeft::bench::make_plot_kit(contours);
+    k.f.contours = k.kit.contours;
+    k.f.points = k.kit.points;
+    k.f.bytes = k.kit.job_text.size();
+    timed.push_back(std::move(k));
+  }
+  // The kits take turns run by run, so that a change in the machine's load
+  // lands on every kit alike instead of on whichever kit ran at the time.
+  for (int r = 0; r < runs; ++r) {
+    for (KitRuns& k : timed) {
+      const zeft::bench::PlotKit& kit = k.kit;
+      KitFigures& f = k.f;
+      const std::size_t contours = kit.contours;
+      {
+        const auto start = Clock::now();
+        const double cpu_start = cpu_ms_now();
+        auto job = zeft::plotter::json::plot_job_from_text(kit.job_text);
+        if (!job) return failed(fmt::format("the {}-contour kit was refused: {}", contours, job.error()));
+        auto preview = zeft::plot::plot_preview(app, *job);
+        if (!preview) {
+          return failed(fmt::format("the {}-contour preview was refused: {}", contours, preview.error().message));
+        }
+        const zeft::Json stats = (*preview)["stats"];
+        k.compile_ms.push_back(ms_since(start));
+        k.compile_cpu_ms.push_back(cpu_ms_now() - cpu_start);
+        const std::string sha = (*preview)["sha256"].get<std::string>();
+        if (f.sha256.empty()) f.sha256 = sha;
+        if (sha != f.sha256) return failed(fmt::format("the {}-contour kit gave two digests", contours));
+        if (stats["contours"].get<std::uint64_t>() < contours) {
+          return failed(fmt::format("the {}-contour preview counts {} contours", contours, stats["contours"].dump()));
+        }
+      }
+      {
+        const auto start = Clock::now();
+        const double cpu_start = cpu_ms_now();
+        auto job = zeft::plotter::json::plot_job_from_text(kit.job_text);
+        if (!job) return failed(fmt::format("the {}-contour kit was refused: {}", contours, job.error()));
+        auto driver = zeft::plot::resolve_driver(app, job->driver_id);
+        if (!driver) return failed(fmt::format("the bench driver did not load: {}", driver.error().message));
+        auto report = zeft::plotter::simulate_plot_job(*job, driver->driver);
+        k.readback_ms.push_back(ms_since(start));
+        k.readback_cpu_ms.push_back(cpu_ms_now() - cpu_start);
+        if (!report) {
+          return failed(fmt::format("the {}-contour read-back was refused: {}", contours, report.error().message));
+        }
+        if (!report->passed) {
+          return failed(fmt::format("the {}-contour read-back found: {}", contours,
+                                    zeft::plotter::read_back_refusal(*report).message));
+        }
+        if (report->job.sha256 != f.sha256) {
+          return failed(fmt::format("the {}-contour read-back checked other bytes than the preview", contours));
+        }
+      }
+    }
+  }
 
-    std::vector<double> compile_ms, readback_ms;
-    for (int r = 0; r < runs; ++r) {
-      const auto start = Clock::now();
-      auto job = zeft::plotter::json::plot_job_from_text(kit.job_text);
-      if (!job) return failed(fmt::format("the {}-contour kit was refused: {}", contours, job.error()));
-      auto preview = zeft::plot::plot_preview(app, *job);
-      if (!preview) return failed(fmt::format("the {}-contour preview was refused: {}", contours, preview.error().message));
-      const zeft::Json stats = (*preview)["stats"];
-      compile_ms.push_back(ms_since(start));
-      const std::string sha = (*preview)["sha256"].get<std::string>();
-      if (f.sha256.empty()) f.sha256 = sha;
-      if (sha != f.sha256) return failed(fmt::format("the {}-contour kit gave two digests", contours));
-      if (stats["contours"].get<std::uint64_t>() < contours) {
-        return failed(fmt::format("the {}-contour preview counts {} contours", contours, stats["contours"].dump()));
-      }
-    }
-    for (int r = 0; r < runs; ++r) {
-      const auto start = Clock::now();
-      auto job = zeft::plotter::json::plot_job_from_text(kit.job_text);
-      if (!job) return failed(fmt::format("the {}-contour kit was refused: {}", contours, job.error()));
-      auto driver = zeft::plot::resolve_driver(app, job->driver_id);
-      if (!driver) return failed(fmt::format("the bench driver did not load: {}", driver.error().message));
-      auto report = zeft::plotter::simulate_plot_job(*job, driver->driver);
-      readback_ms.push_back(ms_since(start));
-      if (!report) return failed(fmt::format("the {}-contour read-back was refused: {}", contours, report.error().message));
-      if (!report->passed) {
-        return failed(fmt::format("the {}-contour read-back found: {}", contours,
-                                  zeft::plotter::read_back_refusal(*report).message));
-      }
-      if (report->job.sha256 != f.sha256) {
-        return failed(fmt::format("the {}-contour read-back checked other bytes than the preview", contours));
-      }
-    }
-    f.compile_ms = median(compile_ms);
-    f.readback_ms = median(readback_ms);
+  std::vector<KitFigures> all;
+  for (KitRuns& k : timed) {
+    const zeft::bench::PlotKit& kit = k.kit;
+    KitFigures& f = k.f;
+    const std::size_t contours = kit.contours;
+    f.compile_ms = median(k.compile_ms);
+    f.readback_ms = median(k.readback_ms);
+    f.compile_cpu_ms = median(k.compile_cpu_ms);
+    f.readback_cpu_ms = median(k.readback_cpu_ms);
 
     if (!tool.empty()) {
       const fs::path preview_args = scratch.path() / "preview.json";
@@ -315,18 +354,22 @@ int main(int argc, char** argv) {
       std::printf("1000 contours: %.2fx and %.2fx the 500-contour times (target at most 2x): %s\n",
                   whole->compile_ms / half->compile_ms, whole->readback_ms / half->readback_ms,
                   linear ? "met" : "MISSED");
+      std::printf("1000 contours, processor time: %.2fx and %.2fx (compile %.1f / %.1f ms, read back %.1f / %.1f ms)\n",
+                  whole->compile_cpu_ms / half->compile_cpu_ms, whole->readback_cpu_ms / half->readback_cpu_ms,
+                  half->compile_cpu_ms, whole->compile_cpu_ms, half->readback_cpu_ms, whole->readback_cpu_ms);
     }
   }
 
   std::ofstream csv(csv_dir / "plot_bench.csv", std::ios::trunc);
   csv << "contours,points,json_bytes,runs,compile_ms,compile_ms_per_1000_points,readback_ms,"
-         "readback_ms_per_1000_points,invoke_compile_ms,invoke_readback_ms,sha256\n";
+         "readback_ms_per_1000_points,invoke_compile_ms,invoke_readback_ms,sha256,compile_cpu_ms,readback_cpu_ms\n";
   for (const auto& f : all) {
     const double per = 1000.0 / static_cast<double>(f.points);
     auto opt = [](const std::optional<double>& v) { return v ? fmt::format("{:.3f}", *v) : std::string(); };
-    csv << fmt::format("{},{},{},{},{:.3f},{:.4f},{:.3f},{:.4f},{},{},{}\n", f.contours, f.points, f.bytes, runs,
-                       f.compile_ms, f.compile_ms * per, f.readback_ms, f.readback_ms * per,
-                       opt(f.invoke_compile_ms), opt(f.invoke_readback_ms), f.sha256);
+    csv << fmt::format("{},{},{},{},{:.3f},{:.4f},{:.3f},{:.4f},{},{},{},{:.3f},{:.3f}\n", f.contours, f.points, f.bytes,
+                       runs, f.compile_ms, f.compile_ms * per, f.readback_ms, f.readback_ms * per,
+                       opt(f.invoke_compile_ms), opt(f.invoke_readback_ms), f.sha256, f.compile_cpu_ms,
+                       f.readback_cpu_ms);
   }
   if (!csv) return usage("cannot write " + (csv_dir / "plot_bench.csv").string());
   std::printf("plot_bench: results in %s\n", (csv_dir / "plot_bench.csv").c_str());

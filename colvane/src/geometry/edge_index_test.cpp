@@ -187,6 +187,36 @@ TEST(EdgeIndex, SurrogatesEqualThoseOfThePlainPoleSearchBitForBit) {
   }
 }
 
+// A memo carries what one search learnt of each cell into the next, whatever
+// the poles and in whatever order the searches come: every search through it
+// finds the pole a fresh search finds.
+TEST(EdgeIndex, PoleSearchesThroughOneMemoFindWhatFreshSearchesFind) {
+  for (const Outline& o : outlines()) {
+    SCOPED_TRACE(o.name);
+    auto s = SimplePolygon::create(o.points);
+    ASSERT_TRUE(s) << s.error();
+    ASSERT_TRUE(generate_surrogate(*s, standard_sp_surrogate_config));
+    const std::vector<Circle>& all = s->surrogate->poles;
+    // Many poles first (high thresholds leave bounds behind), then fewer,
+    // then none, then a set with gaps.
+    std::vector<std::vector<Circle>> sets;
+    for (std::size_t k = all.size(); k-- > 0;) sets.emplace_back(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(k));
+    std::vector<Circle> gaps;
+    for (std::size_t k = 0; k < all.size(); k += 3) gaps.push_back(all[k]);
+    sets.push_back(gaps);
+    if (sets.size() > 12) sets.erase(sets.begin() + 6, sets.end() - 6);
+    PoleSearchMemo memo(*s);
+    for (const std::vector<Circle>& poles : sets) {
+      const auto remembered = pole_of_inaccessibility(memo, poles);
+      const auto fresh = pole_of_inaccessibility(*s, poles);
+      ASSERT_EQ(remembered.has_value(), fresh.has_value());
+      if (fresh) {
+        EXPECT_EQ(bits(*remembered), bits(*fresh)) << poles.size() << " poles";
+      }
+    }
+  }
+}
+
 TEST(EdgeIndex, PoleSearchStopsOnceItsLimitPasses) {
   auto s = SimplePolygon::create(star(60, 9, 3));
   ASSERT_TRUE(s);

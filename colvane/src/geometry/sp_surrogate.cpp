@@ -18,9 +18,10 @@ std::expected<std::vector<Circle>, std::string> generate_poles(const SimplePolyg
                                                                const SPSurrogateConfig& config,
                                                                const WorkLimit* limit) {
   std::vector<Circle> poles{shape.pole};
+  PoleSearchMemo memo(shape);
   float covered = pi_f * shape.pole.radius * shape.pole.radius;
   while (true) {
-    auto next = pole_of_inaccessibility(shape, poles, limit);
+    auto next = pole_of_inaccessibility(memo, poles, limit);
     if (!next) return std::unexpected(next.error());
     poles.push_back(*next);
     covered += pi_f * next->radius * next->radius;

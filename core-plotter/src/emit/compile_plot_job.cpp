@@ -90,16 +90,18 @@ double deepest_part(const std::vector<ToolGroup>& groups, Axis feed) {
   std::map<std::pair<std::string, std::uint32_t>, std::pair<std::int64_t, std::int64_t>> spans;
   for (const ToolGroup& g : groups) {
     for (const PlotPiece& piece : g.pieces) {
-      if (is_weed_border(piece)) continue;
+      if (is_weed_border(piece) || piece.points.empty()) continue;
+      // The piece's own span first, then one look-up per piece.
+      std::int64_t lo = piece.points.front()[feed];
+      std::int64_t hi = lo;
       for (const PlotterPoint& p : piece.points) {
-        auto key = std::make_pair(piece.key, piece.copy);
-        auto it = spans.find(key);
-        if (it == spans.end()) {
-          spans.emplace(key, std::make_pair(p[feed], p[feed]));
-        } else {
-          it->second.first = std::min(it->second.first, p[feed]);
-          it->second.second = std::max(it->second.second, p[feed]);
-        }
+        lo = std::min(lo, p[feed]);
+        hi = std::max(hi, p[feed]);
+      }
+      auto [it, added] = spans.try_emplace(std::make_pair(piece.key, piece.copy), lo, hi);
+      if (!added) {
+        it->second.first = std::min(it->second.first, lo);
+        it->second.second = std::max(it->second.second, hi);
       }
     }
   }

@@ -44,7 +44,7 @@ class Interpreter {
     position_ = p;
   }
 
-  void moves(const std::vector<double>& n) {
+  void moves(const TokenNumbers& n) {
     for (std::size_t k = 0; k + 1 < n.size(); k += 2) move_to(position_of(n[k], n[k + 1], !absolute_));
   }
 

@@ -46,6 +46,31 @@ std::string refusal(std::string_view text, const Driver& d = hpgl()) {
   return r.error().message;
 }
 
+TEST(TokenNumbers, CopiesMovesAndGrowsLikeAList) {
+  for (const std::vector<double>& values :
+       {std::vector<double>{}, std::vector<double>{7}, std::vector<double>{1, 2}, std::vector<double>{1, 2, 3},
+        std::vector<double>{-1, 0.5, 1e300, 4, 5, 6, 7, 8, 9}}) {
+    TokenNumbers built;
+    for (double v : values) built.push_back(v);
+    const TokenNumbers listed(values);
+    EXPECT_EQ(std::vector<double>(built.begin(), built.end()), values);
+    EXPECT_EQ(built, listed);
+    TokenNumbers copy(built);
+    TokenNumbers assigned{9, 9, 9, 9};
+    assigned = copy;
+    TokenNumbers moved(std::move(copy));
+    TokenNumbers move_assigned{1};
+    move_assigned = std::move(assigned);
+    for (const TokenNumbers* n : {&moved, &move_assigned}) {
+      EXPECT_EQ(std::vector<double>(n->begin(), n->end()), values) << values.size() << " numbers";
+    }
+    EXPECT_TRUE(copy.empty());
+    copy.push_back(3);  // a moved-from list is empty and usable
+    EXPECT_EQ(copy, (TokenNumbers{3}));
+    EXPECT_NE(built, (TokenNumbers{4, 4, 4, 4, 4, 4, 4, 4, 4, 4}));
+  }
+}
+
 TEST(DecimalNumber, Syntax) {
   EXPECT_EQ(parse_decimal("1."), 1.0);
   EXPECT_EQ(parse_decimal(".5"), 0.5);

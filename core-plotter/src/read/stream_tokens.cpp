@@ -71,7 +71,6 @@ std::expected<std::vector<StreamToken>, PlotError> tokenize_hpgl(const StreamTex
       if (!value) {
         return std::unexpected(refusal(fmt::format("byte {}: `{}` is not a number", start, taken)));
       }
-      if (token.params.empty()) token.params.reserve(2);  // most statements are moves: X and Y
       token.params.push_back(*value);
     }
     tokens.push_back(std::move(token));

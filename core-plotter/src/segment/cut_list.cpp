@@ -81,6 +81,9 @@ std::uint64_t panel_boundary_points(const std::vector<ToolGroup>& groups, const 
 std::vector<CutEntry> build_cut_list(const std::vector<ToolGroup>& groups,
                                      const CutListOptions& options) {
   std::vector<CutEntry> entries;
+  std::size_t pieces = 0;
+  for (const ToolGroup& group : groups) pieces += group.pieces.size();
+  entries.reserve(pieces);
   const std::int64_t offset = least_feed(groups, options.feed);
   for (std::size_t g = 0; g < groups.size(); ++g) {
     for (const PlotPiece& piece : groups[g].pieces) {

@@ -26,42 +26,181 @@ std::int64_t midpoint_toward_zero(std::int64_t lo, std::int64_t hi) {
   return static_cast<std::int64_t>(sum / 2);
 }
 
-// Greedy nearest neighbour with reversal of open pieces.
-void order_nearest(std::vector<PlotPiece>& pieces, PlotterPoint& pen) {
-  const std::size_t n = pieces.size();
-  // The ends of the pieces side by side, kept in step with the pieces: every
-  // step looks at all pieces left, and this keeps that look in one small array.
-  struct Ends {
-    PlotterPoint first, last;
-    bool closed;
+// A lower bound of distance() for two points at least `gap` apart along one
+// axis: the rounded difference, its square, the sum with the other square and
+// the root are each monotonic, so distance() is never below this.
+double distance_at_least(__int128 gap) {
+  const double g = static_cast<double>(gap);
+  return std::sqrt(g * g);
+}
+
+// Floor of a / b for b > 0.
+__int128 floor_div(__int128 a, __int128 b) {
+  const __int128 q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+// The pieces' ends in square cells, so that each step of the nearest-neighbour
+// order looks at the cells around the pen instead of at every piece left. The
+// choice is the one a scan of the pieces left, in their current places, makes:
+// the least distance, then the earlier place, then the first point before the
+// last.
+class EndGrid {
+ public:
+  struct End {
+    PlotterPoint at;
+    std::size_t piece;  // index in the pieces as given
+    bool last;          // the piece's last point (open pieces only)
   };
-  std::vector<Ends> ends;
-  ends.reserve(n);
-  for (const PlotPiece& p : pieces) ends.push_back({p.points.front(), p.points.back(), p.closed});
-  for (std::size_t i = 0; i < n; ++i) {
-    double best_distance = std::numeric_limits<double>::infinity();
-    std::size_t best = i;
-    bool reverse = false;
-    for (std::size_t j = i; j < n; ++j) {
-      const Ends& candidate = ends[j];
-      const double to_first = distance(pen, candidate.first);
-      if (to_first < best_distance) {
-        best_distance = to_first;
-        best = j;
-        reverse = false;
+  struct Choice {
+    std::size_t piece;
+    bool last;
+  };
+
+  explicit EndGrid(const std::vector<PlotPiece>& pieces) {
+    std::vector<End> ends;
+    ends.reserve(pieces.size() * 2);
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+      const std::vector<PlotterPoint>& points = pieces[p].points;
+      ends.push_back({points.empty() ? PlotterPoint{} : points.front(), p, false});
+      if (!pieces[p].closed) ends.push_back({points.empty() ? PlotterPoint{} : points.back(), p, true});
+    }
+    std::int64_t x0 = ends.front().at.x, x1 = x0, y0 = ends.front().at.y, y1 = y0;
+    for (const End& e : ends) {
+      x0 = std::min(x0, e.at.x);
+      x1 = std::max(x1, e.at.x);
+      y0 = std::min(y0, e.at.y);
+      y1 = std::max(y1, e.at.y);
+    }
+    origin_ = {x0, y0};
+    const __int128 width = static_cast<__int128>(x1) - x0 + 1;
+    const __int128 height = static_cast<__int128>(y1) - y0 + 1;
+    // About one end per cell, and never many more cells than ends.
+    const double area = static_cast<double>(width) * static_cast<double>(height);
+    double side = std::ceil(std::sqrt(area / static_cast<double>(ends.size())));
+    cell_ = side < 1 ? 1 : side >= 0x1p64 ? (static_cast<__int128>(1) << 64) : static_cast<__int128>(side);
+    const __int128 most_cells = static_cast<__int128>(ends.size()) * 4 + 16;
+    while (true) {
+      cols_ = (width + cell_ - 1) / cell_;
+      rows_ = (height + cell_ - 1) / cell_;
+      if (cols_ * rows_ <= most_cells) break;
+      cell_ *= 2;
+    }
+    // The cells' ends side by side, cell by cell.
+    const auto cells = static_cast<std::size_t>(cols_ * rows_);
+    start_.assign(cells + 1, 0);
+    live_.assign(cells, 0);
+    std::vector<std::size_t> cell_of(ends.size());
+    for (std::size_t e = 0; e < ends.size(); ++e) {
+      const __int128 cx = (static_cast<__int128>(ends[e].at.x) - origin_.x) / cell_;
+      const __int128 cy = (static_cast<__int128>(ends[e].at.y) - origin_.y) / cell_;
+      cell_of[e] = static_cast<std::size_t>(cy * cols_ + cx);
+      ++start_[cell_of[e] + 1];
+    }
+    for (std::size_t c = 0; c < cells; ++c) {
+      live_[c] = start_[c + 1];
+      start_[c + 1] += start_[c];
+    }
+    ends_.resize(ends.size());
+    std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
+    for (std::size_t e = 0; e < ends.size(); ++e) ends_[fill[cell_of[e]]++] = ends[e];
+    taken_.assign(pieces.size(), false);
+    cell_of_piece_.assign(pieces.size() * 2, cells);
+    for (std::size_t c = 0; c < cells; ++c) {
+      for (std::size_t k = start_[c]; k < start_[c + 1]; ++k) {
+        cell_of_piece_[ends_[k].piece * 2 + (ends_[k].last ? 1 : 0)] = c;
       }
-      if (!candidate.closed) {
-        const double to_last = distance(pen, candidate.last);
-        if (to_last < best_distance) {
-          best_distance = to_last;
-          best = j;
-          reverse = true;
+    }
+  }
+
+  // The nearest end of a piece not yet taken; `place` gives each piece's
+  // current place. At least one piece must be left.
+  Choice nearest(PlotterPoint pen, const std::vector<std::size_t>& place) const {
+    const __int128 pcx = floor_div(static_cast<__int128>(pen.x) - origin_.x, cell_);
+    const __int128 pcy = floor_div(static_cast<__int128>(pen.y) - origin_.y, cell_);
+    auto outside = [](__int128 c, __int128 n) -> __int128 { return c < 0 ? -c : c >= n ? c - n + 1 : 0; };
+    auto farthest = [](__int128 c, __int128 n) -> __int128 { return std::max(c < 0 ? -c : c, n - 1 - c); };
+    const __int128 first_ring = std::max(outside(pcx, cols_), outside(pcy, rows_));
+    const __int128 last_ring = std::max(farthest(pcx, cols_), farthest(pcy, rows_));
+
+    bool found = false;
+    double best_d = 0;
+    std::size_t best_place = 0;
+    Choice best{0, false};
+    auto look = [&](__int128 cx, __int128 cy) {
+      if (cx < 0 || cx >= cols_ || cy < 0 || cy >= rows_) return;
+      const auto c = static_cast<std::size_t>(cy * cols_ + cx);
+      if (live_[c] == 0) return;
+      for (std::size_t k = start_[c]; k < start_[c + 1]; ++k) {
+        const End& e = ends_[k];
+        if (taken_[e.piece]) continue;
+        const double d = distance(pen, e.at);
+        const std::size_t at = place[e.piece];
+        if (!found || d < best_d || (d == best_d && (at < best_place || (at == best_place && !e.last)))) {
+          found = true;
+          best_d = d;
+          best_place = at;
+          best = {e.piece, e.last};
+        }
+      }
+    };
+    for (__int128 ring = first_ring; ring <= last_ring; ++ring) {
+      // Every point in this ring of cells, and beyond it, is more than
+      // (ring - 1) cells away from the pen along one axis.
+      if (found && ring >= 1 && distance_at_least((ring - 1) * cell_) > best_d) break;
+      for (__int128 cy = std::max<__int128>(pcy - ring, 0); cy <= std::min(pcy + ring, rows_ - 1); ++cy) {
+        if (cy == pcy - ring || cy == pcy + ring) {
+          for (__int128 cx = std::max<__int128>(pcx - ring, 0); cx <= std::min(pcx + ring, cols_ - 1); ++cx) {
+            look(cx, cy);
+          }
+        } else {
+          look(pcx - ring, cy);
+          if (ring > 0) look(pcx + ring, cy);
         }
       }
     }
-    std::swap(pieces[i], pieces[best]);
-    std::swap(ends[i], ends[best]);
-    if (reverse) {
+    return best;
+  }
+
+  void take(std::size_t piece) {
+    taken_[piece] = true;
+    for (std::size_t end = 0; end < 2; ++end) {
+      const std::size_t c = cell_of_piece_[piece * 2 + end];
+      if (c < live_.size()) --live_[c];
+    }
+  }
+
+ private:
+  PlotterPoint origin_;
+  __int128 cell_ = 1, cols_ = 1, rows_ = 1;
+  std::vector<std::size_t> start_;  // the first end of each cell in ends_, and the end of the last
+  std::vector<std::size_t> live_;   // ends in each cell whose piece is not yet taken
+  std::vector<End> ends_;
+  std::vector<bool> taken_;
+  std::vector<std::size_t> cell_of_piece_;  // per piece, the cells of its first and last point
+};
+
+// Greedy nearest neighbour with reversal of open pieces: from the pen, the piece
+// left whose first point (or, when open, last point) is nearest; ties go to the
+// piece earlier in the list and to the first point.
+void order_nearest(std::vector<PlotPiece>& pieces, PlotterPoint& pen) {
+  const std::size_t n = pieces.size();
+  if (n == 0) return;
+  EndGrid grid(pieces);
+  // place[p]: where the piece given at p is now; at[i]: the piece now at i.
+  std::vector<std::size_t> place(n), at(n);
+  for (std::size_t p = 0; p < n; ++p) place[p] = at[p] = p;
+  for (std::size_t i = 0; i < n; ++i) {
+    const EndGrid::Choice choice = grid.nearest(pen, place);
+    grid.take(choice.piece);
+    const std::size_t from = place[choice.piece];
+    const std::size_t moved = at[i];
+    std::swap(pieces[i], pieces[from]);
+    at[from] = moved;
+    place[moved] = from;
+    at[i] = choice.piece;
+    place[choice.piece] = i;
+    if (choice.last) {
       std::reverse(pieces[i].points.begin(), pieces[i].points.end());
       pieces[i].reversed = !pieces[i].reversed;
     }

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <string_view>
+
 namespace zeft::plotter {
 namespace {
 
@@ -69,6 +76,100 @@ TEST(CutOrder, NearestReversalFlipsPointsAndToggles) {
   order_pieces(groups, PlotSort::nearest, FeedAxis::x);
   EXPECT_FALSE(groups[0].pieces[0].reversed);
   EXPECT_EQ(groups[0].pieces[0].points, (std::vector<PlotterPoint>{{3, 0}, {250, 5}, {500, 0}}));
+}
+
+// The nearest-neighbour order written the plain way: every step scans every
+// piece left. The grid search must make the very same choices.
+void scan_nearest(std::vector<ToolGroup>& groups) {
+  auto distance = [](PlotterPoint a, PlotterPoint b) {
+    const double dx = static_cast<double>(static_cast<__int128>(a.x) - b.x);
+    const double dy = static_cast<double>(static_cast<__int128>(a.y) - b.y);
+    return std::sqrt(dx * dx + dy * dy);
+  };
+  PlotterPoint pen{0, 0};
+  for (ToolGroup& group : groups) {
+    std::vector<PlotPiece>& pieces = group.pieces;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      double best_distance = std::numeric_limits<double>::infinity();
+      std::size_t best = i;
+      bool reverse = false;
+      for (std::size_t j = i; j < pieces.size(); ++j) {
+        const double to_first = distance(pen, pieces[j].points.front());
+        if (to_first < best_distance) {
+          best_distance = to_first;
+          best = j;
+          reverse = false;
+        }
+        if (!pieces[j].closed) {
+          const double to_last = distance(pen, pieces[j].points.back());
+          if (to_last < best_distance) {
+            best_distance = to_last;
+            best = j;
+            reverse = true;
+          }
+        }
+      }
+      std::swap(pieces[i], pieces[best]);
+      if (reverse) {
+        std::reverse(pieces[i].points.begin(), pieces[i].points.end());
+        pieces[i].reversed = !pieces[i].reversed;
+      }
+      pen = piece_end(pieces[i]);
+    }
+    if (!pieces.empty()) pen = piece_end(pieces.back());
+  }
+}
+
+TEST(CutOrder, NearestMakesTheChoicesOfAFullScan) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  struct Layout {
+    const char* name;
+    std::int64_t lo, hi;  // coordinates drawn from [lo, hi]
+  } layouts[] = {
+      {"a crowded square: many equal distances and shared ends", 0, 12},
+      {"a sheet", -50'000, 400'000},
+      {"a thin strip", 0, 3},  // x only; y is drawn from a wide range below
+      {"the ends of the coordinate range", kMax - 40, kMax},
+      {"both ends of the coordinate range", kMin, kMax},
+  };
+  std::mt19937_64 random(36);
+  for (const Layout& layout : layouts) {
+    for (int round = 0; round < 40; ++round) {
+      const bool strip = std::string_view(layout.name) == "a thin strip";
+      auto coordinate = [&](std::int64_t lo, std::int64_t hi) {
+        if (lo == kMin && hi == kMax) {
+          // Mostly the extremes and zero, where differences need all 65 bits.
+          const std::int64_t picks[] = {kMin, kMin + 1, -1, 0, 1, kMax - 1, kMax};
+          return picks[random() % 7];
+        }
+        return std::uniform_int_distribution<std::int64_t>(lo, hi)(random);
+      };
+      std::vector<ToolGroup> groups;
+      const int group_count = 1 + static_cast<int>(random() % 3);
+      int serial = 0;
+      for (int g = 0; g < group_count; ++g) {
+        ToolGroup group;
+        group.tool = static_cast<std::uint32_t>(g + 1);
+        const std::size_t n = random() % (round < 20 ? 12 : 300);
+        for (std::size_t k = 0; k < n; ++k) {
+          auto point = [&] {
+            return PlotterPoint{coordinate(layout.lo, layout.hi),
+                                strip ? coordinate(-2'000'000, 2'000'000) : coordinate(layout.lo, layout.hi)};
+          };
+          std::vector<PlotterPoint> points{point(), point()};
+          if (random() % 4 == 0) points.push_back(point());
+          group.pieces.push_back(piece("p" + std::to_string(serial++), std::move(points), random() % 2 == 0));
+          group.pieces.back().reversed = random() % 5 == 0;
+        }
+        groups.push_back(std::move(group));
+      }
+      std::vector<ToolGroup> expected = groups;
+      scan_nearest(expected);
+      order_pieces(groups, PlotSort::nearest, FeedAxis::x);
+      ASSERT_EQ(groups, expected) << layout.name << ", round " << round;
+    }
+  }
 }
 
 TEST(CutOrder, DatabaseHorizontalVertical) {
