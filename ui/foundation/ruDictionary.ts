@@ -897,7 +897,7 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Terms of Service and Licence Agreement", "Условия использования и лицензионное соглашение"],
   ["Privacy Policy — the document", "Политика конфиденциальности — документ"],
   ["Terms of Sale", "Условия продажи"],
-  ["Reading…", "Загрузка…"],
+  ["Reading…", "Чтение…"],
   ["Reading the agreement", "Чтение документа"],
   ["Accepting", "Принятие документа"],
   ["Before you carry on", "Прежде чем продолжить"],
