@@ -108,7 +108,10 @@ expect "missing argument of a shell command" \
   'probe window|close_guard rejected "invalid args `on` for command `window|close_guard`: command window|close_guard missing required key on"'
 expect "granted command answered by the dispatcher" 'probe shell_info resolved {"app_version":"1.0.76","framework_version":"'
 expect "shell query answered" 'probe window|is_fullscreen resolved false'
-expect "refusals are logged" '[zeft_cutter_lib][WARN] refused window|set_size from window main showing zeft://localhost/index.html#/login: not allowed'
+# The page may still be on its first route or already on the sign-in one.
+grep -qE '\[zeft_cutter_lib\]\[WARN\] refused window\|set_size from window main showing zeft://localhost/index\.html(#/[a-z]+)?: not allowed' "$log" \
+  && ok "refusals are logged" || bad "refusals are logged: no refusal of window|set_size naming the main window and its page"
+
 
 # The placement thread fits the 1440x900 window into the smaller work area.
 wait_for_line "$log" 'work area — shrinking to' 10 && ok "shrink record" || bad "no shrink record"
