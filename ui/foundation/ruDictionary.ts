@@ -1456,6 +1456,7 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Import a driver file…", "Загрузить файл драйвера…"],
   // End of cutting: driver catalogue update and driver file import
   // Cutting: Calibrate dialog
+  ["Calibrate {name}", "Калибровка: {name}"],
   [
     "This model has never been run against a real machine by ZEFT, so a production job is refused. Cutting one {size} figure and measuring it settles what the driver is guessing at, and then this machine may cut.",
     "ZEFT ещё ни разу не запускала эту модель на настоящем станке, поэтому рабочее задание не примут. Вырежьте одну фигуру {size} и измерьте её — это уточнит то, что драйвер пока угадывает, и после этого станок сможет резать.",

@@ -14,6 +14,7 @@ import { fileURLToPath } from "node:url";
 import { chromium, type Browser, type Page } from "playwright-core";
 import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { translate } from "../../foundation/translate";
 
 const uiRoot = fileURLToPath(new URL("../..", import.meta.url));
 const screenshots = resolve(uiRoot, "../build/screenshots");
@@ -108,7 +109,7 @@ describe("the Calibrate dialog on the cutting test page", { timeout: 60_000 }, (
     expect(await page.getAttribute("html", "data-theme")).toBe(theme);
 
     await page.waitForSelector("[data-testid=calibrate-send]:not([disabled])");
-    expect(await page.textContent(".dlg__title")).toBe("Calibrate Graphtec CE7000-130 в цеху");
+    expect(await page.textContent(".dlg__title")).toBe(translate("Calibrate {name}", { name: "Graphtec CE7000-130 в цеху" }));
     expect(await page.inputValue("[data-testid=calibrate-across]")).toBe("24.00");
     expect(await overflowing(page)).toEqual([]);
     await shot("1-cut");
