@@ -5,81 +5,37 @@
 // Calibrate dialog goes cut → measure → saved, and the driver file import
 // refuses one file and adds another, in both themes, at the smallest and the
 // largest interface size, with a screenshot of each step in build/screenshots/.
-import { createServer, type Server } from "node:http";
-import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
-import { existsSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { extname, join, normalize, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium, type Browser, type Page } from "playwright-core";
-import { build } from "vite";
+import { mkdir } from "node:fs/promises";
+import { join } from "node:path";
+import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { translate } from "../../foundation/translate";
+import { screenshotDir as screenshots, startCuttingTestPage, type CuttingTestPage } from "./testPage";
 
-const uiRoot = fileURLToPath(new URL("../..", import.meta.url));
-const screenshots = resolve(uiRoot, "../build/screenshots");
-const chromiumPath = "/usr/bin/chromium";
-
-const types: Record<string, string> = {
-  ".html": "text/html; charset=utf-8",
-  ".js": "text/javascript",
-  ".css": "text/css",
-  ".svg": "image/svg+xml",
-};
-
-let outDir = "";
-let server: Server;
-let origin = "";
-let browser: Browser;
+let testPage: CuttingTestPage;
 
 beforeAll(async () => {
-  if (!existsSync(chromiumPath)) throw new Error(`${chromiumPath} is missing: run scripts/bootstrap`);
-  outDir = await mkdtemp(join(tmpdir(), "zeft-cutting-page-"));
-  await build({
-    root: uiRoot,
-    configFile: resolve(uiRoot, "vite.config.ts"),
-    logLevel: "silent",
-    build: { outDir, emptyOutDir: true, rollupOptions: { input: { page: resolve(uiRoot, "cutting/testing/page.html") } } },
-  });
-  server = createServer((req, res) => {
-    const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname)).replace(/^(\.\.[/\\])+/, "");
-    const file = join(outDir, path);
-    if (!file.startsWith(outDir)) {
-      res.writeHead(403).end();
-      return;
-    }
-    readFile(file).then(
-      (body) => res.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" }).end(body),
-      () => res.writeHead(404).end(),
-    );
-  });
-  await new Promise<void>((done) => server.listen(0, "127.0.0.1", done));
-  const address = server.address();
-  if (address === null || typeof address === "string") throw new Error("no server address");
-  origin = `http://127.0.0.1:${address.port}`;
-  browser = await chromium.launch({
-    executablePath: chromiumPath,
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
+  testPage = await startCuttingTestPage();
   await mkdir(screenshots, { recursive: true });
 }, 120_000);
 
 afterAll(async () => {
-  await browser?.close();
-  await new Promise((done) => server?.close(done));
-  if (outDir) await rm(outDir, { recursive: true, force: true });
+  await testPage?.close();
 });
 
+/** Opens a view with the theme and interface size stored; page errors after the opening are collected. */
 async function openView(view: string, theme: "dark" | "light", uiSize: string): Promise<{ page: Page; errors: string[] }> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   const stored = { "zeft.theme.v1": { theme }, "zeft.prefs.v1": { uiSize } };
-  await context.addInitScript((entries: Array<[string, string]>) => {
-    for (const [k, v] of entries) localStorage.setItem(k, v);
-  }, Object.entries(stored).map(([k, v]): [string, string] => [k, JSON.stringify(v)]));
-  const page = await context.newPage();
+  const page = await testPage.open(
+    view,
+    (entries: Array<[string, string]>) => {
+      for (const [k, v] of entries) localStorage.setItem(k, v);
+    },
+    Object.entries(stored).map(([k, v]): [string, string] => [k, JSON.stringify(v)]),
+    { viewport: { width: 1280, height: 800 } },
+  );
   const errors: string[] = [];
   page.on("pageerror", (e) => errors.push(e.message));
-  await page.goto(`${origin}/cutting/testing/page.html?view=${view}`);
   return { page, errors };
 }
 

@@ -3,7 +3,7 @@
 // hook in place before the page loads; otherwise the page answers with a
 // small one of its own. React views are in `views` below; plain views that
 // mount into the root themselves are in ./views.ts.
-import { StrictMode, useState, type ReactElement } from "react";
+import { StrictMode, useEffect, useState, type ReactElement } from "react";
 import { createRoot } from "react-dom/client";
 import "../../foundation/style.css";
 import "../../foundation/theme";
@@ -84,6 +84,10 @@ function TestPage(): ReactElement {
   const scale = uiSizeStore((s) => s.scale);
   const name = new URLSearchParams(window.location.search).get("view") ?? "";
   const view = Object.hasOwn(views, name) ? views[name] : undefined;
+  useEffect(() => {
+    // Tells a browser test the view is up (the plain views say it the same way).
+    if (view) document.body.dataset.view = name;
+  }, [view, name]);
   return (
     <div className="testpage" data-view={name} style={uiScaleStyle(scale)}>
       {view ? view() : <p>There is no view "{name}".</p>}
