@@ -42,8 +42,9 @@ bool wait_for(const fs::path& p, std::chrono::milliseconds limit) {
   return fs::exists(p);
 }
 
-// Children of this process that have ended but were not collected.
-int zombie_children() {
+// Children of this process; with `only_ended`, those that have ended but were
+// not collected.
+int children(bool only_ended) {
   int count = 0;
   std::string me = std::to_string(getpid());
   for (auto& e : fs::directory_iterator("/proc")) {
@@ -53,7 +54,7 @@ int zombie_children() {
     std::istringstream rest(stat.substr(close + 2));
     std::string state, ppid;
     rest >> state >> ppid;
-    if (ppid == me && state == "Z") ++count;
+    if (ppid == me && (!only_ended || state == "Z")) ++count;
   }
   return count;
 }
@@ -87,10 +88,12 @@ TEST_F(OpenInBrowser, FailingLauncherStillCountsAndIsReaped) {
   ASSERT_TRUE(zeft::open_in_browser("https://a.example/"));
   ASSERT_TRUE(zeft::open_in_browser("https://b.example/"));
   ASSERT_TRUE(wait_for(record, 5s));
-  // Both launchers end at once; neither stays behind as a zombie.
+  // Both launchers end at once; neither stays behind as a zombie. A launcher
+  // still running or not yet collected is still our child, so wait for none.
   auto end = std::chrono::steady_clock::now() + 5s;
-  while (zombie_children() > 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(zombie_children(), 0);
+  while (children(false) > 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(children(true), 0);
+  EXPECT_EQ(children(false), 0);
 }
 
 TEST_F(OpenInBrowser, NoLauncherOnThePath) {
