@@ -44,6 +44,8 @@ import { blankRect, fitPage, viewState, type PanState } from "./view";
 import * as blanks from "../blanks/blanksEngine";
 import { drawBlanks } from "../blanks/drawBlanks";
 import type { MaterialBlank } from "../blanks/materialBlank";
+import { addToBlank, autoNest, type AddToBlankOptions, type AutoNestOptions } from "../nest/autoNest";
+import { drawNestMarks, groupNest, hasNestedOnBlank, hasNestedSelection, unnest, type RepackOptions, type UnnestScope } from "../nest/unnest";
 import { makeTools } from "../tools";
 import type { Tool } from "../tools/ToolState";
 import { isToolId } from "../tools/toolIds";
@@ -606,6 +608,7 @@ export class EditorEngine {
     this.activate();
     this.ghostKinds = drawGhosts(this);
     quote.drawQuoteMarks(this);
+    drawNestMarks(this);
   }
 
   /**
@@ -1000,6 +1003,39 @@ export class EditorEngine {
 
   contourSummary(): ReturnType<typeof contourTool.contourSummary> {
     return contourTool.contourSummary(this);
+  }
+
+  // ---- nesting ------------------------------------------------------------------
+
+  /** Packs the selected parts onto the active blank through the nesting service. */
+  autoNest(options: AutoNestOptions = {}): Promise<boolean> {
+    this.activate();
+    return autoNest(this, options);
+  }
+
+  /** Finds room on the active blank for the selected parts among those already there. */
+  addToBlank(options: AddToBlankOptions = {}): Promise<boolean> {
+    this.activate();
+    return addToBlank(this, options);
+  }
+
+  unnest(scope: UnnestScope, repack: RepackOptions | null = null): Promise<boolean> {
+    this.activate();
+    return unnest(this, scope, repack);
+  }
+
+  groupNest(): boolean {
+    this.activate();
+    return groupNest(this);
+  }
+
+  hasNestedSelection(): boolean {
+    return hasNestedSelection(this);
+  }
+
+  hasNestedOnBlank(): boolean {
+    this.activate();
+    return hasNestedOnBlank(this);
   }
 
   // ---- part records for quoting ------------------------------------------------
