@@ -153,3 +153,6 @@ export {
 } from "./nest/nestCalls";
 export { type AutoNestOptions, type AddToBlankOptions } from "./nest/autoNest";
 export { type RepackOptions, type UnnestScope } from "./nest/unnest";
+export { closeGapIn, cutFlattenIn, type Contour, type Extents, type CutGeometry, type CutSummary, type BoundsIn } from "./cut/cutGeometry";
+export { scanDelayMs, minFindingSqIn, type CheckOptions, type OverlapCheck } from "./cut/filmChecks";
+export { filmAreaSqft, type FilmAreaInput } from "./geometry/filmArea";

@@ -1726,6 +1726,47 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
     },
   ],
   // End of Auto Nest, Add to Blank, Unnest and Group Nest
+  // Cut geometry and film checks
+  ["Nothing can overlap — fewer than two parts are on the material", "Накладываться нечему — на материале меньше двух деталей"],
+  [
+    "Checking {n} parts for overlaps…",
+    { one: "Проверяем {n} деталь на наложения…", few: "Проверяем {n} детали на наложения…", many: "Проверяем {n} деталей на наложения…" },
+  ],
+  [
+    "No overlaps — {n} parts on the material checked, by true shape",
+    {
+      one: "Наложений нет — проверена {n} деталь на материале, по точной форме",
+      few: "Наложений нет — проверены {n} детали на материале, по точной форме",
+      many: "Наложений нет — проверено {n} деталей на материале, по точной форме",
+    },
+  ],
+  [
+    "{n} overlapping pair(s) — worst shares {area}. Cutting these will slice through both parts.",
+    {
+      one: "{n} пара деталей накладывается — наибольшее общее место {area}. Рез пройдёт через обе детали.",
+      few: "{n} пары деталей накладываются — наибольшее общее место {area}. Рез пройдёт через обе детали.",
+      many: "{n} пар деталей накладываются — наибольшее общее место {area}. Рез пройдёт через обе детали.",
+    },
+  ],
+  ["Every part is on the film", "Все детали на плёнке"],
+  [
+    "{n} part(s) run off the edge of the film — the furthest by {by}. A plotter cuts from the material, so a job reaching past the blank is refused; move them onto it.",
+    {
+      one: "{n} деталь выходит за край плёнки — дальше всего на {by}. Плоттер режет по материалу, поэтому задание за краем заготовки не принимается; перенесите её на плёнку.",
+      few: "{n} детали выходят за край плёнки — дальше всего на {by}. Плоттер режет по материалу, поэтому задание за краем заготовки не принимается; перенесите их на плёнку.",
+      many: "{n} деталей выходят за край плёнки — дальше всего на {by}. Плоттер режет по материалу, поэтому задание за краем заготовки не принимается; перенесите их на плёнку.",
+    },
+  ],
+  ["Every part fits across the blank", "Все детали помещаются поперёк заготовки"],
+  [
+    "{n} part(s) too wide for the blank — the widest needs {across} across; Layout → Widen Blank to Fit sets it",
+    {
+      one: "{n} деталь шире заготовки — самой широкой нужно {across} поперёк; это задаст Раскладка → Расширить заготовку по деталям",
+      few: "{n} детали шире заготовки — самой широкой нужно {across} поперёк; это задаст Раскладка → Расширить заготовку по деталям",
+      many: "{n} деталей шире заготовки — самой широкой нужно {across} поперёк; это задаст Раскладка → Расширить заготовку по деталям",
+    },
+  ],
+  // End of cut geometry and film checks
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {

@@ -46,6 +46,8 @@ import { drawBlanks } from "../blanks/drawBlanks";
 import type { MaterialBlank } from "../blanks/materialBlank";
 import { addToBlank, autoNest, type AddToBlankOptions, type AutoNestOptions } from "../nest/autoNest";
 import { drawNestMarks, groupNest, hasNestedOnBlank, hasNestedSelection, unnest, type RepackOptions, type UnnestScope } from "../nest/unnest";
+import * as cut from "../cut/cutGeometry";
+import * as film from "../cut/filmChecks";
 import { makeTools } from "../tools";
 import type { Tool } from "../tools/ToolState";
 import { isToolId } from "../tools/toolIds";
@@ -142,6 +144,8 @@ export class EditorEngine {
   activeBlankId: string | null = null;
   acrossDatum: AcrossDatum = "bottom";
   nestClearanceIn = 0.125;
+  /** The film checks' scan and the findings it shows. */
+  filmChecks: film.FilmChecks = film.newFilmChecks();
   showGhosts = true;
   measurements: measuring.Measurement[] = [];
   /** The measurement under the pointer, or -1. */
@@ -219,6 +223,7 @@ export class EditorEngine {
     this.doubleClick = (point) => doubleClick(this, point);
     this.bindCanvas();
     this.toolLogic.set("contour", contourTool.contourToolLogic(this));
+    this.disposers.push(() => film.stopScan(this));
     this.keyHooks.dropContourPicks = () => contourTool.clearContourPick(this);
     loadGeometryEngine().catch((why: unknown) => {
       if (this.destroyed) return;
@@ -376,6 +381,7 @@ export class EditorEngine {
   pointerDrag(event: EnginePointer): void {
     this.activate();
     this.lastPointer = event.point;
+    if (this.content) this.restartOverlapScan();
     if (this.pan) {
       this.movePan(event);
       return;
@@ -385,6 +391,7 @@ export class EditorEngine {
 
   pointerUp(event: EnginePointer): void {
     this.activate();
+    if (this.content) this.restartOverlapScan();
     if (this.pan) {
       this.endPan();
       return;
@@ -601,6 +608,8 @@ export class EditorEngine {
   /** Drawing that comes with an opened document (blanks); later work adds to it. */
   protected afterOpen(): void {
     drawBlanks(this);
+    film.hideFilmMarks(this);
+    this.restartOverlapScan();
   }
 
   /** Redraws everything drawn from the parts' data (ghosts, quote and nest marks). */
@@ -720,6 +729,7 @@ export class EditorEngine {
     const pending = this.pendingPaste;
     if (pending) stats.placing = { count: pending.count, fromAnotherFile: pending.clip.from !== this.docId };
     stats.contour = contourTool.contourSummary(this);
+    film.filmCheckStats(this, stats);
   }
 
   /** Repaints part colours, reports the stats and, with a text, the status line. */
@@ -834,14 +844,18 @@ export class EditorEngine {
     this.restartOverlapScan();
   }
 
-  /** The overlap scan waits again before it runs (film checks fill this in). */
-  restartOverlapScan(): void {}
+  /** The overlap scan waits again before it runs. */
+  restartOverlapScan(): void {
+    if (!this.destroyed) film.scheduleScan(this);
+  }
 
   /** After a snapshot is restored: marks and picks drawn from the content are redone. */
   afterRestore(): void {
     this.contourPicks.clear();
     this.redrawChrome();
     this.redrawMarks();
+    film.hideFilmMarks(this);
+    this.restartOverlapScan();
   }
 
   /** Redraws the selection and pick marks (after a change of scheme or of the content). */
@@ -1003,6 +1017,43 @@ export class EditorEngine {
 
   contourSummary(): ReturnType<typeof contourTool.contourSummary> {
     return contourTool.contourSummary(this);
+  }
+
+  // ---- cut geometry and film checks ------------------------------------------------
+
+  /** Unlocked visible parts in each cut scope. */
+  cutScopeCounts(): { selection: number; blank: number } {
+    this.activate();
+    return cut.cutScopeCounts(this);
+  }
+
+  cutSummary(scope: CutScope): cut.CutSummary {
+    return cut.cutSummary(this, scope);
+  }
+
+  contentBoundsIn(scope: CutScope): cut.BoundsIn | null {
+    return cut.contentBoundsIn(this, scope);
+  }
+
+  /** The contours a cut of the scope sends, in the file's colours and in inches. */
+  cutGeometry(scope: CutScope): cut.CutGeometry {
+    return cut.cutGeometry(this, scope);
+  }
+
+  checkOverlaps(options: film.CheckOptions = {}): Promise<film.OverlapCheck> {
+    return film.checkOverlaps(this, options);
+  }
+
+  selectOffSheet(): void {
+    film.selectOffSheet(this);
+  }
+
+  selectOversize(): void {
+    film.selectOversize(this);
+  }
+
+  neededBlankWidthIn(): number | null {
+    return film.neededBlankWidthIn(this);
   }
 
   // ---- nesting ------------------------------------------------------------------
