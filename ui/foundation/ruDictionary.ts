@@ -1767,6 +1767,45 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
     },
   ],
   // End of cut geometry and film checks
+  // Plot job builder, dialog settings and the cut order map
+  ["strips of {mm} mm", "полосы по {mm} мм"],
+  [
+    "The job is cut strip by strip along the roll, so the film never goes back further than one strip. Each seam is cut over by 1 mm.",
+    "Задание режется полосами вдоль рулона, поэтому плёнка никогда не откатывается назад дальше одной полосы. Каждый шов прорезается с нахлёстом 1 мм.",
+  ],
+  ["Strip length", "Длина полосы"],
+  ["Nearest — shortest hop between cuts", "Ближайший — кратчайший переход между резами"],
+  [
+    "What every job has been cut with so far. It takes the closest cut each time, which is short for the head and says nothing about the film — the roll can wind forward and back several times.",
+    "Так резались все задания до сих пор. Каждый раз берётся ближайший рез: головке недалеко, а о плёнке ничего не сказано — рулон может несколько раз прокрутиться вперёд и назад.",
+  ],
+  ["Snake — bands along the roll, back and forth", "Змейка — полосы вдоль рулона, туда и обратно"],
+  [
+    "Works down the roll in bands, taking each band across the film and the next one back the other way. The film winds forward once instead of shuttling, and a part is always cut whole.",
+    "Идёт по рулону полосами: одну полосу поперёк плёнки, следующую — обратно. Плёнка проходит вперёд один раз, не челночит, и деталь всегда вырезается целиком.",
+  ],
+  ["Along the roll", "Вдоль рулона"],
+  [
+    "Strictly along the roll, contour by contour. It winds the least film of the five and it interleaves parts — a hole of one panel, then a hole of the next — so the order is hard to follow.",
+    "Строго вдоль рулона, контур за контуром. Из пяти порядков мотает меньше всего плёнки, но перемешивает детали — вырез одной панели, потом вырез следующей, — так что за порядком трудно следить.",
+  ],
+  ["Across the roll", "Поперёк рулона"],
+  ["Across the roll first, then along it.", "Сначала поперёк рулона, затем вдоль."],
+  ["As drawn", "Как нарисовано"],
+  ["The order the parts sit in the drawing. Nothing is reordered.", "В том порядке, в каком детали лежат в чертеже. Ничего не переставляется."],
+  ["above the film", "выше плёнки"],
+  ["below the film", "ниже плёнки"],
+  ["before the start of the roll", "до начала рулона"],
+  ["Play the cut", "Показать рез"],
+  ["Pause", "Пауза"],
+  ["Position in the cut", "Место в резе"],
+  ["Part {n} of {total}", { one: "Деталь {n} из {total}", few: "Деталь {n} из {total}", many: "Деталь {n} из {total}" }],
+  [
+    "{n} part(s) in this order",
+    { one: "{n} деталь в этом порядке", few: "{n} детали в этом порядке", many: "{n} деталей в этом порядке" },
+  ],
+  ["Nothing to cut yet.", "Резать пока нечего."],
+  // End of plot job builder, dialog settings and the cut order map
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {
