@@ -43,7 +43,8 @@ function styleColours(element: Element | null): PreviewColours {
   return {
     text: read("--text", fallbackColours.text),
     line: read("--line-strong", fallbackColours.line),
-    accent: read("--accent", fallbackColours.accent),
+    // The accent as it reads on the theme's ground (the bright one on dark, a deeper one on light).
+    accent: read("--accent-ink", read("--accent", fallbackColours.accent)),
     cut: read("--cut", fallbackColours.cut),
   };
 }
@@ -103,7 +104,7 @@ export function CutPreview({ contours, order, blank, copies, strideIn, offsetIn,
         <canvas ref={canvasRef} className="cut-preview-canvas" onPointerMove={onPointerMove} onPointerLeave={() => setHovered(null)} />
       </div>
       <div className="cut-preview-controls">
-        <button type="button" disabled={scene.timeline.total === 0} onClick={() => (player.playing ? player.pause() : player.play())}>
+        <button type="button" className="btn" disabled={scene.timeline.total === 0} onClick={() => (player.playing ? player.pause() : player.play())}>
           {player.playing ? translate("Pause") : translate("Play the cut")}
         </button>
         <input
