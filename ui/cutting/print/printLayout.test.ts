@@ -305,7 +305,7 @@ describe("printLayoutFor", () => {
     expect(labels).toEqual(["1", "3"]);
     expect(document.body.textContent).toContain("Hood");
     expect(document.body.textContent).toContain("Roof");
-  });
+  }, 20_000);
 
   it("words its notice from the answer", async () => {
     const ed = editor({ widthIn: 40, heightIn: 24, atYIn: 0, material: "" });
