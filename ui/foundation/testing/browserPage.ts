@@ -53,8 +53,11 @@ function serve(dir: string): Promise<{ server: Server; origin: string }> {
   });
 }
 
-/** Builds and serves the page (`entry`, an HTML file under ui/) and starts Chromium; `close` undoes all three. */
-export async function startTestPage(entry: string): Promise<TestPage> {
+/**
+ * Builds and serves the page (`entry`, an HTML file under ui/) and starts Chromium; `close` undoes all three.
+ * `define` replaces build-time constants (a page against the service stand-in names its address there).
+ */
+export async function startTestPage(entry: string, options: { define?: Record<string, string> } = {}): Promise<TestPage> {
   if (!existsSync(chromiumPath)) throw new Error(`${chromiumPath} is missing: run scripts/bootstrap`);
   const outDir = await mkdtemp(join(tmpdir(), "zeft-test-page-"));
   let server: Server | null = null;
@@ -65,6 +68,7 @@ export async function startTestPage(entry: string): Promise<TestPage> {
       root: uiRoot,
       configFile: resolve(uiRoot, "vite.config.ts"),
       logLevel: "silent",
+      ...(options.define ? { define: options.define } : {}),
       build: {
         outDir,
         emptyOutDir: true,
