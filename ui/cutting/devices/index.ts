@@ -1,0 +1,3 @@
+export * from "./wizard";
+export * from "./SetUpSteps";
+export * from "./AddMachinePanel";
