@@ -1456,6 +1456,7 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Import a driver file…", "Загрузить файл драйвера…"],
   // End of cutting: driver catalogue update and driver file import
   // Cutting: the add-a-plotter wizard and the set-up steps
+  ["Cutting devices", "Устройства резки"],
   ["This is what is plugged in", "Вот что подключено"],
   ["These are what is plugged in", "Вот что подключено"],
   [

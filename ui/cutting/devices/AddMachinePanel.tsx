@@ -243,7 +243,7 @@ function MakerPortsStep({
                   {port.detail ? ` · ${port.detail}` : ""}
                 </div>
               </div>
-              <Button primary onClick={() => add(driverForNewMachine(chosen).driverId, queueDestination(port))} testId="maker-port-add">
+              <Button onClick={() => add(driverForNewMachine(chosen).driverId, queueDestination(port))} testId="maker-port-add">
                 {translate("Use this one")}
               </Button>
             </li>
@@ -318,7 +318,6 @@ function PlainStep({
                 </div>
               </div>
               <Button
-                primary
                 disabled={c.toFile}
                 onClick={() => add(driverForNewMachine(c.guess?.driver ?? null).driverId, queueDestination(c.queue))}
                 testId="plain-port-add"

@@ -8,7 +8,14 @@ import { createRoot } from "react-dom/client";
 import "../../foundation/style.css";
 import "../../foundation/theme";
 import { uiScaleStyle, uiSizeStore } from "../../foundation/uiSize";
+import { translate } from "../../foundation/translate";
+import { readDeviceSummary, readDriverSummary } from "../bridge/readers";
 import { CalibrateDialog } from "../calibrate/CalibrateDialog";
+import { AddMachinePanel } from "../devices/AddMachinePanel";
+import { SetUpSteps } from "../devices/SetUpSteps";
+import { openWizard, type WizardStep } from "../devices/wizard";
+import type { Destination } from "../machines/machine";
+import { portCandidates } from "../ports/recognition";
 import { DriverFileImport } from "../drivers/DriverFileImport";
 import type { Machine } from "../machines/machine";
 import { hasDomView, showDomView } from "./domView";
@@ -32,6 +39,16 @@ if (page.__plot === undefined) {
       if (id === undefined) throw { code: "ZEFT_PLOT_DRIVER_INVALID", message: "the driver file names no `id`.", subject: null };
       return { id, label: /^label\s*=\s*"([^"]+)"/m.exec(toml)?.[1] ?? id, revision: 1, source: "shop" };
     },
+  };
+}
+
+// The page stands for the desktop shell on Linux unless a test says otherwise.
+if (page.__shell === undefined) {
+  page.__shell = { appVersion: "1.0.76", frameworkVersion: "test", platform: "linux", arch: "x86_64", hostname: "shop" };
+}
+if (page.__vendorPage === undefined) {
+  page.__vendorPage = (id: string) => {
+    page.__vendorPageOpened = id;
   };
 }
 
@@ -75,7 +92,66 @@ function DriverImportView(): ReactElement {
   );
 }
 
+const sampleDrivers = [
+  { id: "generic-hpgl", label: "Generic HP-GL cutter", vendor: "", send_gate: { kind: "allowed" } },
+  {
+    id: "graphtec-ce6000",
+    label: "Graphtec CE6000",
+    vendor: "Graphtec",
+    model: "CE6000",
+    send_gate: { kind: "allowed" },
+    transports: [{ kind: "usb_print", supported: true, queue_match: ["ce6000"] }],
+  },
+  { id: "summa-dmpl", label: "Summa D-series (DM/PL)", vendor: "Summa", send_gate: { kind: "allowed" } },
+].map(readDriverSummary);
+
+const samplePorts = [
+  { kind: "queue", queue: "Graphtec_CE6000", label: "Graphtec CE6000", detail: "usb://Graphtec/CE6000?serial=A1B2C3" },
+  { kind: "queue", queue: "com:/dev/ttyUSB0", label: "ttyUSB0", detail: "/dev/ttyUSB0" },
+  { kind: "queue", queue: "PDF", label: "PDF", detail: "file:///var/spool/cups-pdf/out.pdf" },
+].map(readDeviceSummary);
+
+/** The add-a-plotter wizard as the devices dialog holds it; what it adds is written out when it closes. */
+function AddPlotterView(): ReactElement {
+  const candidates = portCandidates(samplePorts, sampleDrivers, []);
+  const [wizard, setWizard] = useState<WizardStep | null>(() => openWizard(candidates, null, samplePorts));
+  const [added, setAdded] = useState<Array<[string, Destination]>>([]);
+  return (
+    <div className="dlg" style={{ margin: "16px auto" }}>
+      <div className="dlg__title">{translate("Cutting devices")}</div>
+      <div className="dlg__body">
+        {wizard === null ? (
+          <p className="fields__note" data-testid="view-added">
+            {JSON.stringify(added)}
+          </p>
+        ) : (
+          <AddMachinePanel
+            wizard={wizard}
+            setWizard={setWizard}
+            candidates={candidates}
+            drivers={sampleDrivers}
+            install={(driverId, destination) => setAdded((list) => [...list, [driverId, destination]])}
+          />
+        )}
+      </div>
+    </div>
+  );
+}
+
+function SetUpStepsView(): ReactElement {
+  return (
+    <div className="dlg" style={{ margin: "16px auto" }}>
+      <div className="dlg__title">{translate("Cutting devices")}</div>
+      <div className="dlg__body">
+        <SetUpSteps example="Graphtec CE6000" />
+      </div>
+    </div>
+  );
+}
+
 const views: Record<string, () => ReactElement> = {
+  "add-plotter": () => <AddPlotterView />,
+  "setup-steps": () => <SetUpStepsView />,
   calibrate: () => <CalibrateView />,
   "driver-import": () => <DriverImportView />,
 };
