@@ -1609,6 +1609,98 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
     "Windows отправит на плоттер страницу текста, и плоттер попытается её вырезать. Лучше заправьте плёнку для настоящей детали: первый рез и будет проверкой.",
   ],
   // End of cutting: the add-a-plotter wizard and the set-up steps
+  // Cutting: the Cutting devices dialog
+  ["My machines", "Мои машины"],
+  [
+    "No plotter is set up on this computer yet — until one is, the Plot dialog has nothing to send to.",
+    "На этом компьютере ещё не настроен ни один плоттер — пока его нет, окну «Резка» некуда отправлять задания.",
+  ],
+  ["“{queue}” was connected on its own — {why}.", "«{queue}» подключён сам — {why}."],
+  ["Cut the test figure below to prove the blade moves.", "Вырежьте тестовую фигуру ниже, чтобы убедиться, что нож движется."],
+  ["These are connected but have no printer yet. A plotter needs one to be sent jobs.", "Эти устройства подключены, но принтера для них ещё нет. Плоттеру он нужен, чтобы получать задания."],
+  ["Make the printer “ZEFT plotter”", "Создать принтер «ZEFT plotter»"],
+  ["Making…", "Создание…"],
+  [
+    "Makes a print queue for this device. Windows asks for an administrator's permission.",
+    "Создаёт очередь печати для этого устройства. Windows запросит разрешение администратора.",
+  ],
+  [
+    "Makes a print queue for this device. On Linux this needs a user in the group “lpadmin”.",
+    "Создаёт очередь печати для этого устройства. В Linux для этого пользователь должен быть в группе «lpadmin».",
+  ],
+  ["The printer “{name}” was made. Choose it below.", "Принтер «{name}» создан. Выберите его ниже."],
+  ["Add a plotter…", "Добавить плоттер…"],
+  ["It is not working — send a report", "Не работает — отправить отчёт"],
+  [
+    "Sends this computer's log to ZEFT, with what is on this screen. Secrets are taken out first and you see it before it goes.",
+    "Отправляет в ZEFT журнал этого компьютера вместе с тем, что на этом экране. Секретные данные сначала удаляются, и вы увидите отчёт перед отправкой.",
+  ],
+  [
+    "Setting a plotter up is not working. Machines: {machines}. Ports seen: {ports}. Last message: {problem}.",
+    "Не получается настроить плоттер. Машины: {machines}. Найденные порты: {ports}. Последнее сообщение: {problem}.",
+  ],
+  ["What I was doing: ", "Что я делал: "],
+  ["none set up", "не настроено ни одной"],
+  [" (not proved)", " (не проверена)"],
+  ["This machine now cuts with {driver}. Its first cut proves it on this driver.", "Теперь эта машина режет с драйвером {driver}. Первый рез проверит её с этим драйвером."],
+  [
+    "This machine is now {driver}. ZEFT has not tested that model's own driver, so it cuts as standard HP-GL — nothing to set up.",
+    "Теперь эта машина — {driver}. ZEFT не проверяла собственный драйвер этой модели, поэтому она режет как обычный плоттер HP-GL — настраивать ничего не нужно.",
+  ],
+  [
+    "This queue writes to a file, not to a machine — a job sent here would never reach the plotter.",
+    "Эта очередь пишет в файл, а не на машину — отправленное сюда задание никогда не дойдёт до плоттера.",
+  ],
+  [
+    "This looks like a printer rather than a cutter — its name says “{word}”. Check the cable before cutting.",
+    "Это похоже на принтер, а не на плоттер — в названии есть «{word}». Перед резкой проверьте кабель.",
+  ],
+  [
+    "This queue goes through {rip}: anything printed to it, a layout map too, goes to the cutter. Keep another printer as the default.",
+    "Эта очередь идёт через {rip}: всё, что на неё печатается, в том числе карта раскладки, уходит на плоттер. Оставьте принтером по умолчанию другой принтер.",
+  ],
+  ["What you call this machine. Left empty it is named after its model.", "Как вы называете эту машину. Если оставить пустым, она называется по модели."],
+  [
+    "Which driver this machine cuts with. After choosing another one, the next cut proves it again; a driver ZEFT has not tested asks for the calibration figure first.",
+    "С каким драйвером режет эта машина. После выбора другого следующий рез проверит её заново; драйвер, который ZEFT не проверяла, сначала попросит вырезать калибровочную фигуру.",
+  ],
+  ["— choose the model —", "— выберите модель —"],
+  ["{baud} baud", "{baud} бод"],
+  [
+    "The speed of the COM port. It has to be the same as in the plotter's own serial menu, or the machine reads the job as noise.",
+    "Скорость COM-порта. Она должна совпадать с указанной в меню последовательного порта самого плоттера, иначе машина примет задание за шум.",
+  ],
+  [" line {line} — the plotter's serial menu must say the same", " линия {line} — в меню последовательного порта плоттера должно быть то же"],
+  ["panel", "панель"],
+  [
+    "Empty sends tool 1, which most plotters need before they lower the blade; on a Graphtec empty leaves the panel's own condition alone. Type another number only to match the condition set on the machine's panel.",
+    "Пустое поле отправляет инструмент 1 — большинству плоттеров он нужен, чтобы опустить нож; на Graphtec пустое поле оставляет условие, заданное на панели. Другое число вводите, только чтобы совпасть с условием на панели машины.",
+  ],
+  ["Tool from the panel", "Инструмент с панели"],
+  [
+    "Send no tool number at all, so the plotter cuts with whatever its panel is set to. For a machine that keeps its force under the tool number.",
+    "Не отправлять номер инструмента совсем, чтобы плоттер резал с тем, что выставлено на его панели. Для машины, которая хранит усилие под номером инструмента.",
+  ],
+  ["no overcut", "без перереза"],
+  ["overcut {mm} mm", "перерез {mm} мм"],
+  [
+    "The plotter leaves a closed part hanging on by a millimetre: the blade tip trails the carriage, so the cut stops one blade offset short. This carries every closed contour on past its start by that much. Use the offset printed on your blade; leave it off if the machine's panel already does an overcut.",
+    "Плоттер оставляет замкнутую деталь висеть на миллиметре: кончик ножа отстаёт от каретки, и рез заканчивается раньше на величину смещения ножа. Перерез продлевает каждый замкнутый контур за его начало на эту величину. Укажите смещение, напечатанное на ноже; не включайте, если панель машины уже делает перерез.",
+  ],
+  ["this driver file is unusable", "этот файл драйвера непригоден"],
+  ["ready to cut — not proved on the machine yet", "готов к резке — на машине ещё не проверен"],
+  ["ready to cut", "готов к резке"],
+  ["ready to cut — as {driver}", "готов к резке — как {driver}"],
+  [
+    "Optional: cut one figure, measure it, and this machine cuts with its own model's driver.",
+    "Необязательно: вырежьте одну фигуру, измерьте её, и эта машина будет резать с драйвером своей модели.",
+  ],
+  ["Calibrate", "Калибровать"],
+  ["lays out and quotes — cutting not proved yet", "раскладка и расчёт — резка ещё не проверена"],
+  ["in use", "используется"],
+  ["Remove", "Удалить"],
+  ["Removes it from this computer only.", "Убирает её только с этого компьютера."],
+  // End of cutting: the Cutting devices dialog
   // Cutting: Calibrate dialog
   ["Calibrate {name}", "Калибровка: {name}"],
   [
