@@ -96,8 +96,11 @@ check "the scheduler lists it" bash -c 'lpstat -v 2>/dev/null | grep -qF "device
 wait_for_line "$log" 'probe machines {"queues":["Cutter_A"]}' 15 && ok "within a few seconds a machine is set up on Cutter_A" \
   || bad "no machine was set up on Cutter_A"
 expect() { grep -qF -- "$2" "$log" && ok "$1" || bad "$1: no line with: $2"; }
-expect "the dialog says it connected on its own, and why" \
-  'probe notice {"text":"«Cutter_A» подключён сам — этот порт появился, пока вы добавляли плоттер. Вырежьте тестовую фигуру ниже, чтобы убедиться, что нож движется."}'
+# The notice: "“Cutter_A” was connected on its own — this port appeared while
+# you were adding it." and "Cut the test figure below to prove the blade moves.", as shown.
+wait_for_line "$log" \
+  'probe notice {"text":"«Cutter_A» подключён сам — этот порт появился, пока вы добавляли плоттер. Вырежьте тестовую фигуру ниже, чтобы убедиться, что нож движется."}' 10 \
+  && ok "the dialog says it connected on its own, and why" || bad "the dialog did not say it connected on its own, and why"
 wait_for_line "$log" 'probe done' 15 || bad "the probe did not press Remove"
 expect "after Remove no machine is left" 'probe machines {"queues":[]}'
 expect "and the probe saw none" 'probe done {"machines":0}'
