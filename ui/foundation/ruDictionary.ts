@@ -1455,6 +1455,252 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Not here?", "Нет в списке?"],
   ["Import a driver file…", "Загрузить файл драйвера…"],
   // End of cutting: driver catalogue update and driver file import
+  // Cutting: the add-a-plotter wizard and the set-up steps
+  ["Cutting devices", "Устройства резки"],
+  ["This is what is plugged in", "Вот что подключено"],
+  ["These are what is plugged in", "Вот что подключено"],
+  [
+    "ZEFT has not tested a {model}, so this is set up as a standard HP-GL cutter — which cuts. Its own width limit is not applied; the blank you load is what guards the job.",
+    "ZEFT не проверяла {model}, поэтому он подключается как обычный плоттер HP-GL — и режет. Его собственное ограничение ширины не применяется; задание ограничивает заготовка, которую вы задали.",
+  ],
+  ["This is my plotter", "Это мой плоттер"],
+  ["Mine is a different machine…", "У меня другая машина…"],
+  ["Choose the maker and model…", "Выбрать производителя и модель…"],
+  ["Which maker is the plotter?", "Какого производителя плоттер?"],
+  ["Maker or model, e.g. FC9000", "Производитель или модель, например FC9000"],
+  ["{maker}: which port is it on?", "{maker}: к какому порту он подключён?"],
+  ["Model:", "Модель:"],
+  ["another model — standard HP-GL", "другая модель — обычный HP-GL"],
+  ["Use this one", "Выбрать этот"],
+  [
+    "Install the USB driver that came with the plotter: it shows the machine as a COM port.",
+    "Установите USB-драйвер, который шёл с плоттером: с ним машина видна как COM-порт.",
+  ],
+  ["Install {maker}'s own driver for the plotter.", "Установите драйвер плоттера от {maker}."],
+  ["Download the driver", "Скачать драйвер"],
+  [
+    "Connect the cable and switch the plotter on — the port appears here by itself.",
+    "Подключите кабель и включите плоттер — порт появится здесь сам.",
+  ],
+  [
+    "On the plotter's panel set the command language to {lang}, not to auto-detect.",
+    "На панели плоттера выберите язык команд {lang}, а не автоопределение.",
+  ],
+  ["Ports on this computer", "Порты этого компьютера"],
+  [
+    "Nothing here was recognised by name, so pick the one the plotter is on — its port usually says so.",
+    "Ни один порт не распознан по названию, поэтому выберите тот, к которому подключён плоттер, — обычно это видно по порту.",
+  ],
+  [
+    "Nothing is plugged in that this computer reports as a printer or a COM port. A plotter on USB usually connects as a printer, so it has to be added in the system’s printer settings first; one on a COM cable or a USB-serial adapter appears here by its port name once the adapter's driver is installed.",
+    "К компьютеру не подключено ничего, что он считает принтером или COM-портом. Плоттер на USB обычно подключается как принтер, поэтому его сначала нужно добавить в системных настройках принтеров; плоттер на COM-кабеле или USB-COM-переходнике появится здесь под именем порта, когда будет установлен драйвер переходника.",
+  ],
+  ["no port reported", "порт не указан"],
+  [" — this queue writes to a file, so no film would move", " — эта очередь пишет в файл, плёнка не сдвинется"],
+  [" — the name says this is a printer, not a cutter", " — по названию это принтер, а не плоттер"],
+  ["Show every port ({n})", { one: "Показать все порты ({n})", few: "Показать все порты ({n})", many: "Показать все порты ({n})" }],
+  ["It is on the network…", "Он в сети…"],
+  ["Where is the plotter on the network?", "Где плоттер в сети?"],
+  ["Address", "Адрес"],
+  ["Port", "Порт"],
+  ["Add it", "Добавить"],
+  [
+    "Nothing on a network announces itself as a cutter, so an address cannot be found for you. 9100 is the usual port.",
+    "В сети ничто не сообщает о себе как о плоттере, поэтому адрес не найти автоматически. Обычный порт — 9100.",
+  ],
+  ["My plotter is not in this list…", "Моего плоттера нет в этом списке…"],
+  ["Hide these steps", "Скрыть эти шаги"],
+  ["Install the plotter in macOS first", "Сначала установите плоттер в macOS"],
+  ["Install the plotter in Linux first", "Сначала установите плоттер в Linux"],
+  ["Install the plotter in Windows first", "Сначала установите плоттер в Windows"],
+  [
+    "This program talks to a plotter through the print queue the operating system makes for it, so the machine has to exist there before it can appear here. It is set up once and never again.",
+    "Программа работает с плоттером через очередь печати, которую для него создаёт операционная система, поэтому машина должна появиться там, прежде чем появится здесь. Это настраивается один раз.",
+  ],
+  ["Plug the plotter into the computer with the USB cable and switch it on.", "Подключите плоттер к компьютеру USB-кабелем и включите его."],
+  [
+    "Open “System Settings → Printers & Scanners”. A USB plotter usually appears there by itself — if it is already in that list, it is done and you can close this.",
+    "Откройте «Системные настройки → Принтеры и сканеры». Плоттер на USB обычно появляется там сам — если он уже есть в списке, всё готово и это можно закрыть.",
+  ],
+  [
+    "If it is not there, press “Add Printer, Scanner or Fax…” and wait a few seconds on the “Default” tab for the machine to appear in the list.",
+    "Если его там нет, нажмите «Добавить принтер, сканер или факс…» и подождите несколько секунд на вкладке «По умолчанию», пока машина не появится в списке.",
+  ],
+  [
+    "If the plotter is on the network instead of the cable, use the “IP” tab: type its address, choose protocol “HP Jetdirect – Socket”, and leave the port at 9100.",
+    "Если плоттер подключён по сети, а не кабелем, откройте вкладку «IP»: введите его адрес, выберите протокол «HP Jetdirect – Socket» и оставьте порт 9100.",
+  ],
+  [
+    "Whatever it offers under “Use:” is fine — this program sends the cutting file untouched and the driver never sees it. If it offers nothing, choose “Select Software…” and pick “Generic PostScript Printer”.",
+    "Подойдёт всё, что предложено в поле «Использовать:», — программа отправляет файл резки без изменений, и драйвер его не видит. Если ничего не предложено, выберите «Выбрать ПО…» и затем «Generic PostScript Printer».",
+  ],
+  [
+    "Give it the name below and press Add. This window finds it by itself within a couple of seconds — you do not have to start again.",
+    "Дайте ему имя, указанное ниже, и нажмите «Добавить». Это окно само найдёт его за пару секунд — начинать заново не нужно.",
+  ],
+  [
+    "If the machine never appears in that list at all, it is not a USB printer but a cutter on a serial adapter, and it needs no printer: it appears in this window by the adapter's port name. Choose it there, then set the port speed on the machine's row to the one in the plotter's own menu.",
+    "Если машина так и не появляется в этом списке, это не USB-принтер, а плоттер на последовательном переходнике, и принтер ему не нужен: он появится в этом окне под именем порта переходника. Выберите его там, затем в строке машины укажите скорость порта, как в меню самого плоттера.",
+  ],
+  [
+    "Open Settings → Bluetooth & devices → Printers & scanners (or the old Control Panel → Devices and Printers).",
+    "Откройте «Параметры → Bluetooth и устройства → Принтеры и сканеры» (или старую «Панель управления → Устройства и принтеры»).",
+  ],
+  [
+    "If the plotter is already there, open it, choose “Printer properties → Ports”, and write down the port — it will be USB001, USB002 or similar. Then skip to the last step and check the name.",
+    "Если плоттер там уже есть, откройте его, выберите «Свойства принтера → Порты» и запишите порт — USB001, USB002 или похожий. Затем перейдите к последнему шагу и проверьте имя.",
+  ],
+  [
+    "If it is not there, press “Add device” and then “The printer that I want isn't listed”.",
+    "Если его нет, нажмите «Добавить устройство», а затем «Необходимый принтер отсутствует в списке».",
+  ],
+  [
+    "Choose “Add a local printer or network printer with manual settings”.",
+    "Выберите «Добавить локальный или сетевой принтер с параметрами, заданными вручную».",
+  ],
+  [
+    "For the port, pick the USB00… entry the plotter is on. If the machine is on the network instead, choose “Standard TCP/IP Port”, type its address, and leave the type as RAW on port 9100.",
+    "В качестве порта выберите тот USB00…, к которому подключён плоттер. Если машина в сети, выберите «Стандартный порт TCP/IP», введите её адрес и оставьте тип RAW и порт 9100.",
+  ],
+  [
+    "For the driver, choose manufacturer “Generic” and printer “Generic / Text Only”. That is deliberate: this program sends the cutting file to the machine untouched, and a real printer driver would rewrite it into something a plotter cannot read.",
+    "В качестве драйвера выберите изготовителя «Generic» и принтер «Generic / Text Only». Так и нужно: программа отправляет файл резки на машину без изменений, а настоящий драйвер принтера переписал бы его в то, что плоттер не прочтёт.",
+  ],
+  ["Name it, do not share it, and finish.", "Задайте имя, не открывайте общий доступ и завершите."],
+  [
+    "If the plotter is on a COM cable or a USB-serial adapter (CH340, PL2303 and the like), skip all of this: no printer is needed. Once the adapter's driver is installed the port appears in this window by its name — COM3 or similar. Choose it, then set the port speed on the machine's row to the one in the plotter's own menu.",
+    "Если плоттер на COM-кабеле или USB-COM-переходнике (CH340, PL2303 и подобных), всё это не нужно: принтер не требуется. Когда драйвер переходника установлен, порт появится в этом окне под своим именем — COM3 или похожим. Выберите его, затем в строке машины укажите скорость порта, как в меню самого плоттера.",
+  ],
+  [
+    "Open the system's printer settings (Settings → Printers, or the print system's page at http://localhost:631). A USB plotter usually appears there by itself — if it is already in that list, it is done and you can close this.",
+    "Откройте системные настройки принтеров («Параметры → Принтеры» или страницу системы печати http://localhost:631). Плоттер на USB обычно появляется там сам — если он уже есть в списке, всё готово и это можно закрыть.",
+  ],
+  [
+    "If it is not there, press “Add Printer” and wait a few seconds for the machine to appear among the local printers.",
+    "Если его там нет, нажмите «Добавить принтер» и подождите несколько секунд, пока машина не появится среди локальных принтеров.",
+  ],
+  [
+    "If the plotter is on the network instead of the cable, choose “AppSocket/HP JetDirect”, type its address, and leave the port at 9100.",
+    "Если плоттер подключён по сети, а не кабелем, выберите «AppSocket/HP JetDirect», введите его адрес и оставьте порт 9100.",
+  ],
+  [
+    "Whatever it offers as a driver is fine — this program sends the cutting file untouched and the driver never sees it. If it asks, choose “Raw Queue” or “Generic PostScript Printer”.",
+    "Подойдёт любой предложенный драйвер — программа отправляет файл резки без изменений, и драйвер его не видит. Если система спросит, выберите «Raw Queue» или «Generic PostScript Printer».",
+  ],
+  [
+    "Adding a printer needs a user in the group “lpadmin”, and a serial adapter one in the group “dialout”. Ask whoever looks after this computer if either is refused.",
+    "Чтобы добавить принтер, пользователь должен быть в группе «lpadmin», а для последовательного переходника — в группе «dialout». Если что-то из этого не разрешено, обратитесь к тому, кто обслуживает этот компьютер.",
+  ],
+  ["Name it “ZEFT {example}”", "Назовите его «ZEFT {example}»"],
+  ["Name it “ZEFT”, then your own make and model", "Назовите его «ZEFT», а затем производитель и модель вашего плоттера"],
+  ["Name it “ZEFT-{example}”", "Назовите его «ZEFT-{example}»"],
+  ["Name it “ZEFT-”, then your own make and model", "Назовите его «ZEFT-», а затем производитель и модель вашего плоттера"],
+  [
+    "“ZEFT” is how you tell the plotter from the printers in that list, and this program reads the make and model out of the rest of the name.",
+    "По «ZEFT» плоттер отличается от принтеров в этом списке, а производителя и модель программа читает из остальной части имени.",
+  ],
+  [
+    "It is not required — a plotter whose port carries its own name is recognised either way.",
+    "Это не обязательно — плоттер, порт которого носит его собственное имя, распознаётся в любом случае.",
+  ],
+  ["Do not press “Print a test page.”", "Не нажимайте «Печать пробной страницы»."],
+  [
+    "Windows would send a page of text to the plotter, and the plotter would try to cut it. Load film for a real part instead: the first cut is the test.",
+    "Windows отправит на плоттер страницу текста, и плоттер попытается её вырезать. Лучше заправьте плёнку для настоящей детали: первый рез и будет проверкой.",
+  ],
+  // End of cutting: the add-a-plotter wizard and the set-up steps
+  // Cutting: the Cutting devices dialog
+  ["My machines", "Мои машины"],
+  [
+    "No plotter is set up on this computer yet — until one is, the Plot dialog has nothing to send to.",
+    "На этом компьютере ещё не настроен ни один плоттер — пока его нет, окну «Резка» некуда отправлять задания.",
+  ],
+  ["“{queue}” was connected on its own — {why}.", "«{queue}» подключён сам — {why}."],
+  ["Cut the test figure below to prove the blade moves.", "Вырежьте тестовую фигуру ниже, чтобы убедиться, что нож движется."],
+  ["These are connected but have no printer yet. A plotter needs one to be sent jobs.", "Эти устройства подключены, но принтера для них ещё нет. Плоттеру он нужен, чтобы получать задания."],
+  ["Make the printer “ZEFT plotter”", "Создать принтер «ZEFT plotter»"],
+  ["Making…", "Создание…"],
+  [
+    "Makes a print queue for this device. Windows asks for an administrator's permission.",
+    "Создаёт очередь печати для этого устройства. Windows запросит разрешение администратора.",
+  ],
+  [
+    "Makes a print queue for this device. On Linux this needs a user in the group “lpadmin”.",
+    "Создаёт очередь печати для этого устройства. В Linux для этого пользователь должен быть в группе «lpadmin».",
+  ],
+  ["The printer “{name}” was made. Choose it below.", "Принтер «{name}» создан. Выберите его ниже."],
+  ["Add a plotter…", "Добавить плоттер…"],
+  ["It is not working — send a report", "Не работает — отправить отчёт"],
+  [
+    "Sends this computer's log to ZEFT, with what is on this screen. Secrets are taken out first and you see it before it goes.",
+    "Отправляет в ZEFT журнал этого компьютера вместе с тем, что на этом экране. Секретные данные сначала удаляются, и вы увидите отчёт перед отправкой.",
+  ],
+  [
+    "Setting a plotter up is not working. Machines: {machines}. Ports seen: {ports}. Last message: {problem}.",
+    "Не получается настроить плоттер. Машины: {machines}. Найденные порты: {ports}. Последнее сообщение: {problem}.",
+  ],
+  ["What I was doing: ", "Что я делал: "],
+  ["none set up", "не настроено ни одной"],
+  [" (not proved)", " (не проверена)"],
+  ["This machine now cuts with {driver}. Its first cut proves it on this driver.", "Теперь эта машина режет с драйвером {driver}. Первый рез проверит её с этим драйвером."],
+  [
+    "This machine is now {driver}. ZEFT has not tested that model's own driver, so it cuts as standard HP-GL — nothing to set up.",
+    "Теперь эта машина — {driver}. ZEFT не проверяла собственный драйвер этой модели, поэтому она режет как обычный плоттер HP-GL — настраивать ничего не нужно.",
+  ],
+  [
+    "This queue writes to a file, not to a machine — a job sent here would never reach the plotter.",
+    "Эта очередь пишет в файл, а не на машину — отправленное сюда задание никогда не дойдёт до плоттера.",
+  ],
+  [
+    "This looks like a printer rather than a cutter — its name says “{word}”. Check the cable before cutting.",
+    "Это похоже на принтер, а не на плоттер — в названии есть «{word}». Перед резкой проверьте кабель.",
+  ],
+  [
+    "This queue goes through {rip}: anything printed to it, a layout map too, goes to the cutter. Keep another printer as the default.",
+    "Эта очередь идёт через {rip}: всё, что на неё печатается, в том числе карта раскладки, уходит на плоттер. Оставьте принтером по умолчанию другой принтер.",
+  ],
+  ["What you call this machine. Left empty it is named after its model.", "Как вы называете эту машину. Если оставить пустым, она называется по модели."],
+  [
+    "Which driver this machine cuts with. After choosing another one, the next cut proves it again; a driver ZEFT has not tested asks for the calibration figure first.",
+    "С каким драйвером режет эта машина. После выбора другого следующий рез проверит её заново; драйвер, который ZEFT не проверяла, сначала попросит вырезать калибровочную фигуру.",
+  ],
+  ["— choose the model —", "— выберите модель —"],
+  ["{baud} baud", "{baud} бод"],
+  [
+    "The speed of the COM port. It has to be the same as in the plotter's own serial menu, or the machine reads the job as noise.",
+    "Скорость COM-порта. Она должна совпадать с указанной в меню последовательного порта самого плоттера, иначе машина примет задание за шум.",
+  ],
+  [" line {line} — the plotter's serial menu must say the same", " линия {line} — в меню последовательного порта плоттера должно быть то же"],
+  ["panel", "панель"],
+  [
+    "Empty sends tool 1, which most plotters need before they lower the blade; on a Graphtec empty leaves the panel's own condition alone. Type another number only to match the condition set on the machine's panel.",
+    "Пустое поле отправляет инструмент 1 — большинству плоттеров он нужен, чтобы опустить нож; на Graphtec пустое поле оставляет условие, заданное на панели. Другое число вводите, только чтобы совпасть с условием на панели машины.",
+  ],
+  ["Tool from the panel", "Инструмент с панели"],
+  [
+    "Send no tool number at all, so the plotter cuts with whatever its panel is set to. For a machine that keeps its force under the tool number.",
+    "Не отправлять номер инструмента совсем, чтобы плоттер резал с тем, что выставлено на его панели. Для машины, которая хранит усилие под номером инструмента.",
+  ],
+  ["no overcut", "без перереза"],
+  ["overcut {mm} mm", "перерез {mm} мм"],
+  [
+    "The plotter leaves a closed part hanging on by a millimetre: the blade tip trails the carriage, so the cut stops one blade offset short. This carries every closed contour on past its start by that much. Use the offset printed on your blade; leave it off if the machine's panel already does an overcut.",
+    "Плоттер оставляет замкнутую деталь висеть на миллиметре: кончик ножа отстаёт от каретки, и рез заканчивается раньше на величину смещения ножа. Перерез продлевает каждый замкнутый контур за его начало на эту величину. Укажите смещение, напечатанное на ноже; не включайте, если панель машины уже делает перерез.",
+  ],
+  ["this driver file is unusable", "этот файл драйвера непригоден"],
+  ["ready to cut — not proved on the machine yet", "готов к резке — на машине ещё не проверен"],
+  ["ready to cut", "готов к резке"],
+  ["ready to cut — as {driver}", "готов к резке — как {driver}"],
+  [
+    "Optional: cut one figure, measure it, and this machine cuts with its own model's driver.",
+    "Необязательно: вырежьте одну фигуру, измерьте её, и эта машина будет резать с драйвером своей модели.",
+  ],
+  ["Calibrate", "Калибровать"],
+  ["lays out and quotes — cutting not proved yet", "раскладка и расчёт — резка ещё не проверена"],
+  ["in use", "используется"],
+  ["Remove", "Удалить"],
+  ["Removes it from this computer only.", "Убирает её только с этого компьютера."],
+  // End of cutting: the Cutting devices dialog
   // Cutting: Calibrate dialog
   ["Calibrate {name}", "Калибровка: {name}"],
   [

@@ -44,7 +44,7 @@ function portText(machine: Machine): { queue: string; detail: string } {
 }
 
 /** Graphtec machines keep the condition set at their panel. */
-function isGraphtec(machine: Machine): boolean {
+export function isGraphtec(machine: Machine): boolean {
   const id = machine.driverId.toLowerCase();
   if (id.startsWith("graphtec-") || id.startsWith("graphtec_")) return true;
   const { queue, detail } = portText(machine);

@@ -8,7 +8,16 @@ import { createRoot } from "react-dom/client";
 import "../../foundation/style.css";
 import "../../foundation/theme";
 import { uiScaleStyle, uiSizeStore } from "../../foundation/uiSize";
+import { translate } from "../../foundation/translate";
+import { readDeviceSummary, readDriverSummary } from "../bridge/readers";
 import { CalibrateDialog } from "../calibrate/CalibrateDialog";
+import { AddMachinePanel } from "../devices/AddMachinePanel";
+import { DevicesDialog } from "../devices/DevicesDialog";
+import { machinesStore } from "../machines/machinesStore";
+import { SetUpSteps } from "../devices/SetUpSteps";
+import { openWizard, type WizardStep } from "../devices/wizard";
+import type { Destination } from "../machines/machine";
+import { portCandidates } from "../ports/recognition";
 import { DriverFileImport } from "../drivers/DriverFileImport";
 import type { Machine } from "../machines/machine";
 import { CutPreview } from "../preview/CutPreview";
@@ -17,6 +26,33 @@ import { hasDomView, showDomView } from "./domView";
 
 const page = window as unknown as Record<string, unknown>;
 const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+const pageDrivers = [
+  { id: "generic-hpgl", label: "Generic HP-GL cutter", vendor: "", send_gate: { kind: "allowed" } },
+  {
+    id: "graphtec-ce6000",
+    label: "Graphtec CE6000",
+    vendor: "Graphtec",
+    model: "CE6000",
+    send_gate: { kind: "allowed" },
+    transports: [{ kind: "usb_print", supported: true, queue_match: ["ce6000"] }],
+  },
+  {
+    id: "teneth-tn720",
+    label: "Teneth TN-720",
+    vendor: "Teneth",
+    model: "TN-720",
+    send_gate: { kind: "allowed" },
+    transports: [{ kind: "serial", supported: true, baud: [9600, 19200, 38400], line: "8N1" }],
+  },
+  { id: "summa-dmpl", label: "Summa D-series (DM/PL)", vendor: "Summa", send_gate: { kind: "allowed" } },
+];
+
+const pagePorts = [
+  { kind: "queue", queue: "Graphtec_CE6000", label: "Graphtec CE6000", detail: "usb://Graphtec/CE6000?serial=A1B2C3" },
+  { kind: "queue", queue: "com:/dev/ttyUSB0", label: "ttyUSB0", detail: "/dev/ttyUSB0" },
+  { kind: "queue", queue: "PDF", label: "PDF", detail: "file:///var/spool/cups-pdf/out.pdf" },
+];
 
 if (page.__plot === undefined) {
   page.__plot = {
@@ -28,12 +64,29 @@ if (page.__plot === undefined) {
       await pause(200);
       return ["The across axis runs towards the operator: the origin moves to the far edge."];
     },
+    drivers: () => pageDrivers,
+    devices: () => pagePorts,
+    unqueued: () => [{ target: "usb://Graphtec/CE7000-60?serial=G7K1234", label: "Graphtec CE7000-60" }],
+    async makeQueue() {
+      await pause(300);
+      return "ZEFT_plotter";
+    },
     async installDriver(toml: string) {
       await pause(200);
       const id = /^id\s*=\s*"([^"]+)"/m.exec(toml)?.[1];
       if (id === undefined) throw { code: "ZEFT_PLOT_DRIVER_INVALID", message: "the driver file names no `id`.", subject: null };
       return { id, label: /^label\s*=\s*"([^"]+)"/m.exec(toml)?.[1] ?? id, revision: 1, source: "shop" };
     },
+  };
+}
+
+// The page stands for the desktop shell on Linux unless a test says otherwise.
+if (page.__shell === undefined) {
+  page.__shell = { appVersion: "1.0.76", frameworkVersion: "test", platform: "linux", arch: "x86_64", hostname: "shop" };
+}
+if (page.__vendorPage === undefined) {
+  page.__vendorPage = (id: string) => {
+    page.__vendorPageOpened = id;
   };
 }
 
@@ -111,7 +164,93 @@ function CutPreviewView(): ReactElement {
   );
 }
 
+const sampleDrivers = pageDrivers.map(readDriverSummary);
+const samplePorts = pagePorts.map(readDeviceSummary);
+
+/** The add-a-plotter wizard as the devices dialog holds it; what it adds is written out when it closes. */
+function AddPlotterView(): ReactElement {
+  const candidates = portCandidates(samplePorts, sampleDrivers, []);
+  const [wizard, setWizard] = useState<WizardStep | null>(() => openWizard(candidates, null, samplePorts));
+  const [added, setAdded] = useState<Array<[string, Destination]>>([]);
+  return (
+    <div className="dlg" style={{ margin: "16px auto" }}>
+      <div className="dlg__title">{translate("Cutting devices")}</div>
+      <div className="dlg__body">
+        {wizard === null ? (
+          <p className="fields__note" data-testid="view-added">
+            {JSON.stringify(added)}
+          </p>
+        ) : (
+          <AddMachinePanel
+            wizard={wizard}
+            setWizard={setWizard}
+            candidates={candidates}
+            drivers={sampleDrivers}
+            install={(driverId, destination) => setAdded((list) => [...list, [driverId, destination]])}
+          />
+        )}
+      </div>
+    </div>
+  );
+}
+
+function SetUpStepsView(): ReactElement {
+  return (
+    <div className="dlg" style={{ margin: "16px auto" }}>
+      <div className="dlg__title">{translate("Cutting devices")}</div>
+      <div className="dlg__body">
+        <SetUpSteps example="Graphtec CE6000" />
+      </div>
+    </div>
+  );
+}
+
+/** The Cutting devices dialog over the page's hook, with a serial machine and one on a queue that writes to a file. */
+function DevicesView(): ReactElement {
+  const [open, setOpen] = useState(true);
+  const [report, setReport] = useState<string | null>(null);
+  useState(() => {
+    machinesStore.setState({
+      machines: [
+        {
+          id: "m-serial",
+          name: "",
+          driverId: "teneth-tn720",
+          destination: { kind: "queue", queue: "com:/dev/ttyUSB0", detail: "/dev/ttyUSB0", baud: 19200 },
+          condition: null,
+          overcutIn: 0.25 / 25.4,
+          proven: null,
+        },
+        {
+          id: "m-file",
+          name: "Graphtec в цеху",
+          driverId: "graphtec-ce6000",
+          destination: { kind: "queue", queue: "PDF", detail: "file:///var/spool/cups-pdf/out.pdf" },
+          condition: 12,
+          overcutIn: 0,
+          proven: "legacy",
+        },
+      ],
+      activeId: "m-serial",
+    });
+    return null;
+  });
+  if (!open) return <p data-testid="view-closed">{report ?? "closed"}</p>;
+  return (
+    <DevicesDialog
+      onClose={() => setOpen(false)}
+      onDiagnostics={(text) => {
+        setReport(text);
+        setOpen(false);
+      }}
+    />
+  );
+}
+
 const views: Record<string, () => ReactElement> = {
+  devices: () => <DevicesView />,
+  "add-plotter": () => <AddPlotterView />,
+  "setup-steps": () => <SetUpStepsView />,
   "cut-preview": () => <CutPreviewView />,
   calibrate: () => <CalibrateView />,
   "driver-import": () => <DriverImportView />,
