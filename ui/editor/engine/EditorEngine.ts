@@ -55,6 +55,9 @@ import * as arrange from "../tools/arrange/arrange";
 import * as grid from "../tools/grid/grid";
 import * as measuring from "../tools/measure/measurements";
 import { drawCaret } from "../tools/text/TextTool";
+import { NodeEditing } from "../tools/node/NodeEditing";
+import type { SegmentTool } from "../tools/node/nodeOps";
+import type { NodeRef } from "../tools/node/nodePicks";
 
 export const noDrawableGeometry = "SVG contained no drawable geometry";
 /** How far above the film (y = 0) a foreign drawing is put when it opens, in inches. */
@@ -162,6 +165,8 @@ export class EditorEngine {
   readonly keyHooks: KeyHooks = {};
   /** Contours picked with the contour tool: contour indexes per part. */
   contourPicks = new Map<paper.Item, Set<number>>();
+  /** The node tool's picks and operations. */
+  readonly nodes: NodeEditing;
 
   /** Pointer logic per tool id; the tools whose presses are their own register it here. */
   readonly toolLogic = new Map<string, ToolLogic>();
@@ -217,6 +222,9 @@ export class EditorEngine {
     this.doubleClick = (point) => doubleClick(this, point);
     this.bindCanvas();
     this.toolLogic.set("contour", contourTool.contourToolLogic(this));
+    this.nodes = new NodeEditing(this);
+    this.nodes.attach();
+    this.toolLogic.set("node", { leave: () => this.nodes.leave() });
     this.keyHooks.dropContourPicks = () => contourTool.clearContourPick(this);
     loadGeometryEngine().catch((why: unknown) => {
       if (this.destroyed) return;
@@ -717,6 +725,7 @@ export class EditorEngine {
     const pending = this.pendingPaste;
     if (pending) stats.placing = { count: pending.count, fromAnotherFile: pending.clip.from !== this.docId };
     stats.contour = contourTool.contourSummary(this);
+    stats.nodeSel = this.nodes.stats();
   }
 
   /** Repaints part colours, reports the stats and, with a text, the status line. */
@@ -837,6 +846,7 @@ export class EditorEngine {
   /** After a snapshot is restored: marks and picks drawn from the content are redone. */
   afterRestore(): void {
     this.contourPicks.clear();
+    this.nodes.picks.clear();
     this.redrawChrome();
     this.redrawMarks();
   }
@@ -981,6 +991,85 @@ export class EditorEngine {
   toggleDirection(): void {
     this.activate();
     toggleDirection(this);
+  }
+
+  // ---- node editing ----------------------------------------------------------
+
+  /** Picks nodes: indexes into the editable nodes in walk order, or the nodes themselves. */
+  setNodeSelection(nodes: ReadonlyArray<number | NodeRef>): void {
+    this.activate();
+    this.nodes.setNodeSelection(nodes);
+  }
+
+  nodeSelectionCount(): number {
+    return this.nodes.picks.count();
+  }
+
+  /** A double-click at a view point in the node tool; false when no selected line is within reach. */
+  insertNodeAt(viewX: number, viewY: number): boolean {
+    this.activate();
+    const point = this.scope.view.viewToProject(new paper.Point(viewX, viewY));
+    return this.nodes.ops.insertNodeAt(point, 6 / this.scope.view.zoom);
+  }
+
+  insertNode(): void {
+    this.activate();
+    this.nodes.ops.insertNode();
+  }
+
+  deleteNode(): void {
+    this.activate();
+    this.nodes.ops.deleteNode();
+  }
+
+  setNodeType(kind: "corner" | "smooth"): void {
+    this.activate();
+    this.nodes.ops.setNodeType(kind);
+  }
+
+  roundPickedCorners(radiusIn: number): void {
+    this.activate();
+    this.nodes.ops.roundPickedCorners(radiusIn);
+  }
+
+  straightenSegments(): void {
+    this.activate();
+    this.nodes.ops.straightenSegments();
+  }
+
+  segmentTool(tool: SegmentTool, nodes = 3): void {
+    this.activate();
+    this.nodes.ops.segmentTool(tool, nodes);
+  }
+
+  setArcEdit(on: boolean): void {
+    this.activate();
+    this.nodes.setArcEdit(on);
+  }
+
+  arcEditOn(): boolean {
+    return this.nodes.arcEdit;
+  }
+
+  joinNodes(): void {
+    this.activate();
+    this.nodes.ops.joinNodes();
+  }
+
+  breakAtNode(): void {
+    this.activate();
+    this.nodes.ops.breakAtNode();
+  }
+
+  setStartPoint(): void {
+    this.activate();
+    this.nodes.ops.setStartPoint();
+  }
+
+  /** Moves the picked nodes by (dx, dy) document units; `repeat` for a held key's repeats (one undo step). */
+  nudgeNodes(dx: number, dy: number, repeat = false): void {
+    this.activate();
+    this.nodes.nudge(new paper.Point(dx, dy), repeat);
   }
 
   pickContour(event: EnginePointer): void {
