@@ -291,6 +291,26 @@ describe("the node tool's pointer and keys", () => {
     expect(partData.ghost.read(v)?.map((g) => g.by)).toEqual(["node"]);
   });
 
+  it("picks the nodes inside a marquee, Shift adding to the picks", async () => {
+    const r = recorder();
+    const engine = await nodeEngine(square, ["sq"], r);
+    drag(engine, [90, 90], [[150, 150], [200, 150]]);
+    expect(engine.nodeSelectionCount()).toBe(2);
+    expect(last(r)).toBe(translate("Marquee Select — {n} node(s)", { n: 2 }));
+    drag(engine, [90, 180], [[120, 210]], { shiftKey: true });
+    expect(engine.nodeSelectionCount()).toBe(3);
+    drag(engine, [90, 180], [[120, 210]]);
+    expect(engine.nodeSelectionCount()).toBe(1);
+  });
+
+  it("refuses Shift on a node of another part", async () => {
+    const r = recorder();
+    const engine = await nodeEngine(square + path("other", "M300 300L400 300"), ["sq"], r);
+    drag(engine, [300, 300], [[310, 310]], { shiftKey: true });
+    expect(last(r)).toBe(translate("The Node tool works on one part — click a part to edit that one instead"));
+    expect(asPath(part(engine, "other")).segments[0]!.point.x).toBe(300);
+  });
+
   it("makes a held arrow key's repeats one undo step, and refuses without picks", async () => {
     const r = recorder();
     const engine = await nodeEngine(square, ["sq"], r);
