@@ -1652,6 +1652,28 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["{label} — the two ends run parallel, so they meet nowhere", "{label} — концы идут параллельно и нигде не встречаются"],
   ["{label} — nothing to change on that stretch", "{label} — на этом участке нечего менять"],
   ["Divide — {n} node(s)", { one: "Разделить — {n} узел", few: "Разделить — {n} узла", many: "Разделить — {n} узлов" }],
+  // Editor: Slice and Cut in Half
+  ["Slice — arc", "Разрез — дугой"],
+  ["Slice — straight", "Разрез — прямой"],
+  ["Slice — open path", "Разрез — открытые контуры"],
+  ["Slice — close path", "Разрез — замкнутые контуры"],
+  ["Slice — only where drawn", "Разрез — только где нарисован"],
+  ["Slice — to the edges", "Разрез — до краёв"],
+  ["Slice cancelled", "Разрез отменён"],
+  ["Slice — move to bend the cut, click to cut", "Разрез — ведите мышь, чтобы изогнуть линию, щёлкните, чтобы разрезать"],
+  ["Cut in Half — horizontal", "Разрезать пополам — по горизонтали"],
+  ["Cut in Half — vertical", "Разрезать пополам — по вертикали"],
+  ["{label} — nothing under the line", "{label} — под линией ничего нет"],
+  ["{label} — the line does not touch the part", "{label} — линия не касается детали"],
+  ["{label} — the line did not cut anything. Draw it over the material you want parted.", "{label} — линия ничего не разрезала. Проведите её по материалу, который нужно разделить."],
+  ["{label} — the line cut where it was drawn, but the part is still in one piece. Draw it right through.", "{label} — линия разрезала там, где нарисована, но деталь осталась целой. Проведите её насквозь."],
+  ["{label} — {n} object(s) subdivided, contours left open", { one: "{label} — {n} объект разделён, контуры оставлены открытыми", few: "{label} — {n} объекта разделено, контуры оставлены открытыми", many: "{label} — {n} объектов разделено, контуры оставлены открытыми" }],
+  ["{label} — {n} object(s) cut where the line was drawn", { one: "{label} — {n} объект разрезан там, где проведена линия", few: "{label} — {n} объекта разрезано там, где проведена линия", many: "{label} — {n} объектов разрезано там, где проведена линия" }],
+  ["{label} — {n} object(s) divided", { one: "{label} — {n} объект разделён", few: "{label} — {n} объекта разделено", many: "{label} — {n} объектов разделено" }],
+  [", {left} left whole — the line missed them", ", целыми осталось: {left} — линия их не задела"],
+  ["{n} object(s) left whole — the line does not cross them", { one: "{n} объект остался целым — линия его не пересекает", few: "{n} объекта остались целыми — линия их не пересекает", many: "{n} объектов остались целыми — линия их не пересекает" }],
+  ["{label} — nothing selected", "{label} — ничего не выбрано"],
+  ["{label} — the selection has no size to halve", "{label} — у выделения нет размера, который можно разделить пополам"],
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {

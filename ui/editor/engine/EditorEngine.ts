@@ -58,6 +58,8 @@ import { drawCaret } from "../tools/text/TextTool";
 import { NodeEditing } from "../tools/node/NodeEditing";
 import type { SegmentTool } from "../tools/node/nodeOps";
 import type { NodeRef } from "../tools/node/nodePicks";
+import { SliceState } from "../tools/slice/SliceTool";
+import { commitSlice, type SliceMode, type SlicePath, type SliceReach } from "../tools/slice/sliceCut";
 
 export const noDrawableGeometry = "SVG contained no drawable geometry";
 /** How far above the film (y = 0) a foreign drawing is put when it opens, in inches. */
@@ -167,6 +169,8 @@ export class EditorEngine {
   contourPicks = new Map<paper.Item, Set<number>>();
   /** The node tool's picks and operations. */
   readonly nodes: NodeEditing;
+  /** The slice tool's settings and draft. */
+  readonly slice: SliceState;
 
   /** Pointer logic per tool id; the tools whose presses are their own register it here. */
   readonly toolLogic = new Map<string, ToolLogic>();
@@ -223,6 +227,8 @@ export class EditorEngine {
     this.bindCanvas();
     this.toolLogic.set("contour", contourTool.contourToolLogic(this));
     this.nodes = new NodeEditing(this);
+    this.slice = new SliceState(this);
+    this.keyHooks.cancelSliceDraft = () => this.slice.cancel();
     this.nodes.attach();
     this.toolLogic.set("node", { leave: () => this.nodes.leave() });
     this.keyHooks.dropContourPicks = () => contourTool.clearContourPick(this);
@@ -484,6 +490,7 @@ export class EditorEngine {
     this.currentToolObject()?.onLeave();
     this.toolLogic.get(this.toolId)?.leave?.();
     this.toolId = toolId;
+    this.slice.reset();
     if (announce) this.callbacks.onToolChange?.(toolId);
     this.toolLogic.get(toolId)?.enter?.();
     this.setCursor(cursorAt(this, this.lastPointer));
@@ -726,6 +733,7 @@ export class EditorEngine {
     if (pending) stats.placing = { count: pending.count, fromAnotherFile: pending.clip.from !== this.docId };
     stats.contour = contourTool.contourSummary(this);
     stats.nodeSel = this.nodes.stats();
+    stats.slice = this.toolId === "slice" ? this.slice.stats() : null;
   }
 
   /** Repaints part colours, reports the stats and, with a text, the status line. */
@@ -1070,6 +1078,56 @@ export class EditorEngine {
   nudgeNodes(dx: number, dy: number, repeat = false): void {
     this.activate();
     this.nodes.nudge(new paper.Point(dx, dy), repeat);
+  }
+
+  // ---- slice and Cut in Half ---------------------------------------------------
+
+  setSliceMode(mode: SliceMode): void {
+    this.activate();
+    this.slice.setMode(mode);
+  }
+
+  setSlicePath(path: SlicePath): void {
+    this.activate();
+    this.slice.setPath(path);
+  }
+
+  setSliceReach(reach: SliceReach): void {
+    this.activate();
+    this.slice.setReach(reach);
+  }
+
+  currentSliceMode(): SliceMode {
+    return this.slice.mode;
+  }
+
+  currentSlicePath(): SlicePath {
+    return this.slice.path;
+  }
+
+  currentSliceReach(): SliceReach {
+    return this.slice.reach;
+  }
+
+  /** Cancels a slice draft ("Slice cancelled"); answers whether there was one. */
+  cancelSliceDraft(): boolean {
+    this.activate();
+    return this.slice.cancel();
+  }
+
+  hasSliceDraft(): boolean {
+    return this.slice.draft !== null;
+  }
+
+  /** Cuts along a line of document points (one undo step); answers whether anything was divided. */
+  commitSlice(points: readonly paper.Point[], label = "Slice", halving = false): Promise<boolean> {
+    this.activate();
+    return commitSlice(this, points, label, halving, { path: this.slice.path, reach: this.slice.reach });
+  }
+
+  cutInHalf(axis: "h" | "v"): Promise<boolean> {
+    this.activate();
+    return this.slice.cutInHalf(axis);
   }
 
   pickContour(event: EnginePointer): void {
