@@ -6,6 +6,7 @@ import type { EditorEngine } from "../../engine/EditorEngine";
 import type { EnginePointer } from "../../engine/types";
 import { loadGeometryEngine } from "../../geometry/clipperEngine";
 import { openEngine, ourFile, part, recorder, type Recorder } from "../../testing/fixtures";
+import { draftPoints } from "./SliceTool";
 
 vi.setConfig({ testTimeout: 20_000 });
 
@@ -98,7 +99,9 @@ describe("arc drafts", () => {
     expect(last(r)).toBe(translate("Slice — move to bend the cut, click to cut"));
     engine.pointerMove(pointer(engine, 200, 500));
     expect(engine.slice.draft!.rise).toBeCloseTo(0.9 * 100, 9);
+    expect(draftPoints(engine, engine.slice.draft!).length).toBeGreaterThan(2);
     engine.pointerMove(pointer(engine, 200, 300 + 0.0005 * upi));
+    expect(draftPoints(engine, engine.slice.draft!)).toHaveLength(2);
     expect(engine.stats().slice).toMatchObject({ stage: "bulge", mode: "arc" });
 
     const short = await sliceEngine(away, [], r);
