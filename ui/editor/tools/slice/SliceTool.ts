@@ -169,6 +169,28 @@ function drawHints(engine: EditorEngine, pointer: paper.Point | null): void {
   if (Math.abs(pointer.x - c.x) <= px(engine, hintPx)) add(new paper.Point(c.x, box.top - beyond), new paper.Point(c.x, box.bottom + beyond), true);
 }
 
+/** While a centred line is drawn: its axis through the selection's centre (in arc mode the axis square to the chord). */
+function drawAxis(engine: EditorEngine, axis: "h" | "v", latched: boolean): void {
+  const box = engine.selectionBounds();
+  if (!box) return;
+  const scene = canvasScenes[engine.sceneName];
+  const c = box.center;
+  const beyond = px(engine, 16);
+  const [from, to] =
+    axis === "h" ? [new paper.Point(box.left - beyond, c.y), new paper.Point(box.right + beyond, c.y)] : [new paper.Point(c.x, box.top - beyond), new paper.Point(c.x, box.bottom + beyond)];
+  const line = new paper.Path.Line({ from, to, insert: false });
+  line.strokeColor = new paper.Color(scene.accent);
+  line.strokeWidth = latched ? 2 : 1;
+  line.strokeScaling = false;
+  if (!latched) {
+    line.dashArray = [4, 4];
+    line.opacity = 0.6;
+  }
+  line.data = { [guideTag]: true };
+  line.locked = true;
+  engine.layers.chrome.addChild(line);
+}
+
 function inches2(engine: EditorEngine, p: paper.Point): [number, number] {
   const r = (v: number) => Math.round((v / engine.unitsPerInch) * 100) / 100;
   return [r(p.x), r(p.y)];
@@ -207,7 +229,12 @@ class SliceDrawing extends SliceStateBase {
     this.dragged = true;
     const [from, to] = this.straighten(this.press, event.point, event.shiftKey === true);
     this.slice.guide = [from, to];
-    drawGuide(this.engine, [from, to], this.slice.axis !== null && this.slice.centred);
+    const latched = this.slice.axis !== null && this.slice.centred;
+    drawGuide(this.engine, [from, to], latched);
+    if (this.slice.centred && this.slice.axis !== null) {
+      const square = this.slice.axis === "h" ? "v" : "h";
+      drawAxis(this.engine, this.slice.mode === "arc" ? square : this.slice.axis, latched);
+    }
     this.engine.emit();
   }
 

@@ -86,6 +86,24 @@ describe("drawing the line", () => {
   });
 });
 
+describe("the guide's looks", () => {
+  it("is solid at 2 px with its axis when latched, dashed at 1 px otherwise", async () => {
+    const engine = await sliceEngine(path("sq", "M250 250h100v100h-100z"), ["sq"]);
+    const guides = () => engine.layers.chrome.children.filter((c) => c.data?.sliceGuide === true);
+    engine.pointerDown(pointer(engine, 100, 302));
+    engine.pointerDrag(pointer(engine, 500, 303, { buttons: 1 }));
+    expect(engine.stats().slice).toMatchObject({ stage: "chord", axis: "h", latched: true });
+    expect(guides().map((g) => [g.strokeWidth, (g as paper.Path).dashArray.length])).toEqual([
+      [2, 0],
+      [2, 0],
+    ]);
+    engine.pointerDrag(pointer(engine, 500, 600, { buttons: 1 }));
+    expect(engine.stats().slice).toMatchObject({ latched: false });
+    expect(guides().map((g) => [g.strokeWidth, (g as paper.Path).dashArray])).toEqual([[1, [6, 3]]]);
+    engine.cancelGesture();
+  });
+});
+
 describe("arc drafts", () => {
   const away = path("away", "M900 700h50v50h-50z");
 
