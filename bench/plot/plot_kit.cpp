@@ -31,7 +31,11 @@ class Random {
 constexpr std::int64_t kScale = 1'000'000;
 constexpr double kPitchIn = 3.0;   // grid step, both ways
 constexpr double kMarginIn = 1.0;  // from the blank's edges to the first cell
-constexpr std::size_t kAcross = 16;
+// Sixteen contours across, and more across once a kit would run past 32 rows:
+// every coordinate then stays under 100 in, so a larger kit's contours take as
+// many characters each as a smaller one's and its text grows with its points.
+constexpr std::size_t kMinAcross = 16;
+constexpr std::size_t kMaxRows = 32;
 
 std::string inches(std::int64_t micro) {
   // Every coordinate is positive (the grid starts at the margin).
@@ -60,14 +64,15 @@ std::vector<std::array<double, 2>> unit_circle(std::size_t n) {
 PlotKit make_plot_kit(std::size_t contours, std::uint64_t seed) {
   Random random(seed);
   const auto circle = unit_circle(kKitPointsPerContour);
-  const std::size_t rows = (contours + kAcross - 1) / kAcross;
+  const std::size_t across = std::max(kMinAcross, (contours + kMaxRows - 1) / kMaxRows);
+  const std::size_t rows = (contours + across - 1) / across;
 
   std::string list;
   list.reserve(contours * kKitPointsPerContour * 24);
   std::int64_t x0 = INT64_MAX, x1 = INT64_MIN, y0 = INT64_MAX, y1 = INT64_MIN;
   for (std::size_t c = 0; c < contours; ++c) {
-    const double cx = kMarginIn + kPitchIn * (static_cast<double>(c / kAcross) + 0.5);
-    const double cy = kMarginIn + kPitchIn * (static_cast<double>(c % kAcross) + 0.5);
+    const double cx = kMarginIn + kPitchIn * (static_cast<double>(c / across) + 0.5);
+    const double cy = kMarginIn + kPitchIn * (static_cast<double>(c % across) + 0.5);
     const double radius = 1.05 + 0.2 * random.unit();
     const int lobes = 3 + static_cast<int>(random.next() % 6);
     const double depth = 0.04 + 0.1 * random.unit();
@@ -101,7 +106,7 @@ PlotKit make_plot_kit(std::size_t contours, std::uint64_t seed) {
   kit.contours = contours;
   kit.points = contours * kKitPointsPerContour;
   const double blank_along = 2 * kMarginIn + kPitchIn * static_cast<double>(rows);
-  const double blank_across = 2 * kMarginIn + kPitchIn * static_cast<double>(kAcross);
+  const double blank_across = 2 * kMarginIn + kPitchIn * static_cast<double>(across);
   kit.job_text = fmt::format(
       R"({{"driver_id":"{}","driver_revision":1,"settings":{{"copies":1,"multi_cut":1,"sort":"nearest",)"
       R"("start_point":"current","mirror":false,"axis_swap":false,"cut_by_colour":false,"weed_border":0.25}},)"
@@ -123,7 +128,7 @@ model = "Wide"
 status = "standard"
 provenance = { documents = [{ title = "Benchmark description", retrieved = "2026-12-16" }] }
 geometry = { plu_per_inch = 1016, feed_axis = "x", flip_across = false, origin = { corner = "lower-left", across_positive = "away" } }
-limits = { max_across_in = 64, max_feed_in = 2000 }
+limits = { max_across_in = 100, max_feed_in = 2000 }
 language = { dialect = "hpgl" }
 commands = { initialise = ["IN;"], move_up = "PU{x},{y};", move_down = "PD{x},{y};", terminate = ["PU;"] }
 capabilities = { tools = 1, arcs = false, cross_cut = false }

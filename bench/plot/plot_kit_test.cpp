@@ -45,5 +45,30 @@ TEST(PlotKit, FiveHundredContourKitCompilesToThePinnedStream) {
   EXPECT_EQ(plotter::sha256_hex(*report->job.bytes), preview->sha256);
 }
 
+// A larger kit must cost no more per contour than a smaller one for a reason of
+// its own: its text grows with its contours (no coordinate reaches 100 in and
+// takes a digit more), and its blank stays within the bench driver's limits.
+TEST(PlotKit, LargerKitsTakeAsManyCharactersPerContour) {
+  auto driver = plotter::parse_driver(plot_kit_driver_text());
+  ASSERT_TRUE(driver) << driver.error().message;
+  const PlotKit half = make_plot_kit(500);
+  const PlotKit whole = make_plot_kit(1000);
+  const double per_half = static_cast<double>(half.job_text.size()) / 500;
+  const double per_whole = static_cast<double>(whole.job_text.size()) / 1000;
+  EXPECT_LT(per_whole, per_half * 1.01) << per_half << " and " << per_whole << " bytes per contour";
+
+  auto job = plotter::json::plot_job_from_text(whole.job_text);
+  ASSERT_TRUE(job) << job.error();
+  for (const auto& contour : job->contours) {
+    for (const auto& p : contour.points) {
+      ASSERT_LT(p[0], 100.0) << contour.id;
+      ASSERT_LT(p[1], 100.0) << contour.id;
+    }
+  }
+  auto report = plotter::simulate_plot_job(*job, driver->driver);
+  ASSERT_TRUE(report) << report.error().message;
+  EXPECT_TRUE(report->passed);
+}
+
 }  // namespace
 }  // namespace zeft::bench

@@ -256,7 +256,7 @@ std::expected<CompiledJob, PlotError> compile_plot_job(const PlotJob& job, const
     }
   }
 
-  Emitter emitter(driver);
+  Emitter emitter(driver, stream_opening(driver));
   for (const std::string& statement : driver.commands.initialise) emitter.emit_statement(statement);
   EmissionPlan plan;
   plan.tool_selection = tool_selection_on(job.settings, driver);
@@ -266,7 +266,11 @@ std::expected<CompiledJob, PlotError> compile_plot_job(const PlotJob& job, const
   const std::vector<CutEntry> entries = build_cut_list(groups, cut_options);
   std::size_t moves = 0;
   for (const CutEntry& entry : entries) moves += (entry.points.size() + 2) * passes;
-  emitter.reserve(emitter.statements().size() + moves + 64);
+  const PlotBounds& b = *bounds;
+  const auto wider = [](std::int64_t a, std::int64_t c) {
+    return fmt::format_int(a).size() >= fmt::format_int(c).size() ? a : c;
+  };
+  emitter.reserve_moves(moves + 64, PlotterPoint{wider(b.min_x, b.max_x), wider(b.min_y, b.max_y)});
   const EmissionFigures figures = emit_cut_list(emitter, entries, groups, plan);
 
   const double deepest = deepest_part(groups, feed);
@@ -288,7 +292,7 @@ std::expected<CompiledJob, PlotError> compile_plot_job(const PlotJob& job, const
   }
   emit_terminate(emitter, plan.tool_selection);
 
-  std::string bytes = join_statements(emitter.statements(), driver);
+  std::string bytes = emitter.take_text();
   result.bytes_len = bytes.size();
   result.sha256 = sha256_hex(bytes);
   status_warnings(driver, warnings);
@@ -298,7 +302,6 @@ std::expected<CompiledJob, PlotError> compile_plot_job(const PlotJob& job, const
   s.contours = 0;
   for (const ToolGroup& g : groups) s.contours += g.pieces.size();
   s.points = count_points(groups);
-  const PlotBounds& b = *bounds;
   const double feed_extent = feed == 0 ? static_cast<double>(b.max_x) - static_cast<double>(b.min_x)
                                        : static_cast<double>(b.max_y) - static_cast<double>(b.min_y);
   const double across_extent = feed == 0

@@ -132,20 +132,12 @@ std::optional<PlotError> emit_end_of_job(Emitter& emitter, const PlotJob& job,
   return std::nullopt;
 }
 
-std::string join_statements(const std::vector<std::string>& statements, const Driver& driver) {
+std::string stream_opening(const Driver& driver) {
   const Language& lang = driver.language;
-  std::size_t size = 0;
-  for (const auto& s : statements) size += s.size() + lang.terminator.size() + lang.line_break.size();
   std::string out;
-  out.reserve(size + 64);
   if (lang.emulation) out += emulation_switch(*lang.emulation);
   if (lang.dialect == Dialect::dmpl) {
     out += lang.emulation ? ";: " : ";:";
-    out += lang.line_break;
-  }
-  for (const auto& s : statements) {
-    out += s;
-    out += lang.terminator;
     out += lang.line_break;
   }
   return out;

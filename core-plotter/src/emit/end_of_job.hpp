@@ -1,6 +1,6 @@
 #pragma once
-// After the last cut: the closing lift and the driver's end-of-job steps; then
-// the statements joined into the byte stream.
+// After the last cut: the closing lift and the driver's end-of-job steps; and
+// what a stream opens with before its first statement.
 
 #include <optional>
 #include <string>
@@ -21,8 +21,8 @@ std::optional<PlotError> emit_end_of_job(Emitter& emitter, const PlotJob& job,
                                          const std::vector<ToolGroup>& groups,
                                          bool tool_selection, std::vector<PlotWarning>& warnings);
 
-// The emulation switch, the DM/PL start, then every statement followed by the
-// terminator and the line break.
-std::string join_statements(const std::vector<std::string>& statements, const Driver& driver);
+// What comes before the first statement: the emulation switch, then the DM/PL
+// start. Every statement follows with the terminator and the line break.
+std::string stream_opening(const Driver& driver);
 
 }  // namespace zeft::plotter

@@ -59,6 +59,11 @@ import * as arrange from "../tools/arrange/arrange";
 import * as grid from "../tools/grid/grid";
 import * as measuring from "../tools/measure/measurements";
 import { drawCaret } from "../tools/text/TextTool";
+import { NodeEditing } from "../tools/node/NodeEditing";
+import type { SegmentTool } from "../tools/node/nodeOps";
+import type { NodeRef } from "../tools/node/nodePicks";
+import { SliceState } from "../tools/slice/SliceTool";
+import { commitSlice, type SliceMode, type SlicePath, type SliceReach } from "../tools/slice/sliceCut";
 
 export const noDrawableGeometry = "SVG contained no drawable geometry";
 /** How far above the film (y = 0) a foreign drawing is put when it opens, in inches. */
@@ -168,6 +173,10 @@ export class EditorEngine {
   readonly keyHooks: KeyHooks = {};
   /** Contours picked with the contour tool: contour indexes per part. */
   contourPicks = new Map<paper.Item, Set<number>>();
+  /** The node tool's picks and operations. */
+  readonly nodes: NodeEditing;
+  /** The slice tool's settings and draft. */
+  readonly slice: SliceState;
 
   /** Pointer logic per tool id; the tools whose presses are their own register it here. */
   readonly toolLogic = new Map<string, ToolLogic>();
@@ -224,6 +233,11 @@ export class EditorEngine {
     this.bindCanvas();
     this.toolLogic.set("contour", contourTool.contourToolLogic(this));
     this.disposers.push(() => film.stopScan(this));
+    this.nodes = new NodeEditing(this);
+    this.slice = new SliceState(this);
+    this.keyHooks.cancelSliceDraft = () => this.slice.cancel();
+    this.nodes.attach();
+    this.toolLogic.set("node", { leave: () => this.nodes.leave() });
     this.keyHooks.dropContourPicks = () => contourTool.clearContourPick(this);
     loadGeometryEngine().catch((why: unknown) => {
       if (this.destroyed) return;
@@ -485,6 +499,7 @@ export class EditorEngine {
     this.currentToolObject()?.onLeave();
     this.toolLogic.get(this.toolId)?.leave?.();
     this.toolId = toolId;
+    this.slice.reset();
     if (announce) this.callbacks.onToolChange?.(toolId);
     this.toolLogic.get(toolId)?.enter?.();
     this.setCursor(cursorAt(this, this.lastPointer));
@@ -730,6 +745,8 @@ export class EditorEngine {
     if (pending) stats.placing = { count: pending.count, fromAnotherFile: pending.clip.from !== this.docId };
     stats.contour = contourTool.contourSummary(this);
     film.filmCheckStats(this, stats);
+    stats.nodeSel = this.nodes.stats();
+    stats.slice = this.toolId === "slice" ? this.slice.stats() : null;
   }
 
   /** Repaints part colours, reports the stats and, with a text, the status line. */
@@ -852,6 +869,7 @@ export class EditorEngine {
   /** After a snapshot is restored: marks and picks drawn from the content are redone. */
   afterRestore(): void {
     this.contourPicks.clear();
+    this.nodes.picks.clear();
     this.redrawChrome();
     this.redrawMarks();
     film.hideFilmMarks(this);
@@ -998,6 +1016,135 @@ export class EditorEngine {
   toggleDirection(): void {
     this.activate();
     toggleDirection(this);
+  }
+
+  // ---- node editing ----------------------------------------------------------
+
+  /** Picks nodes: indexes into the editable nodes in walk order, or the nodes themselves. */
+  setNodeSelection(nodes: ReadonlyArray<number | NodeRef>): void {
+    this.activate();
+    this.nodes.setNodeSelection(nodes);
+  }
+
+  nodeSelectionCount(): number {
+    return this.nodes.picks.count();
+  }
+
+  /** A double-click at a view point in the node tool; false when no selected line is within reach. */
+  insertNodeAt(viewX: number, viewY: number): boolean {
+    this.activate();
+    const point = this.scope.view.viewToProject(new paper.Point(viewX, viewY));
+    return this.nodes.ops.insertNodeAt(point, 6 / this.scope.view.zoom);
+  }
+
+  insertNode(): void {
+    this.activate();
+    this.nodes.ops.insertNode();
+  }
+
+  deleteNode(): void {
+    this.activate();
+    this.nodes.ops.deleteNode();
+  }
+
+  setNodeType(kind: "corner" | "smooth"): void {
+    this.activate();
+    this.nodes.ops.setNodeType(kind);
+  }
+
+  roundPickedCorners(radiusIn: number): void {
+    this.activate();
+    this.nodes.ops.roundPickedCorners(radiusIn);
+  }
+
+  straightenSegments(): void {
+    this.activate();
+    this.nodes.ops.straightenSegments();
+  }
+
+  segmentTool(tool: SegmentTool, nodes = 3): void {
+    this.activate();
+    this.nodes.ops.segmentTool(tool, nodes);
+  }
+
+  setArcEdit(on: boolean): void {
+    this.activate();
+    this.nodes.setArcEdit(on);
+  }
+
+  arcEditOn(): boolean {
+    return this.nodes.arcEdit;
+  }
+
+  joinNodes(): void {
+    this.activate();
+    this.nodes.ops.joinNodes();
+  }
+
+  breakAtNode(): void {
+    this.activate();
+    this.nodes.ops.breakAtNode();
+  }
+
+  setStartPoint(): void {
+    this.activate();
+    this.nodes.ops.setStartPoint();
+  }
+
+  /** Moves the picked nodes by (dx, dy) document units; `repeat` for a held key's repeats (one undo step). */
+  nudgeNodes(dx: number, dy: number, repeat = false): void {
+    this.activate();
+    this.nodes.nudge(new paper.Point(dx, dy), repeat);
+  }
+
+  // ---- slice and Cut in Half ---------------------------------------------------
+
+  setSliceMode(mode: SliceMode): void {
+    this.activate();
+    this.slice.setMode(mode);
+  }
+
+  setSlicePath(path: SlicePath): void {
+    this.activate();
+    this.slice.setPath(path);
+  }
+
+  setSliceReach(reach: SliceReach): void {
+    this.activate();
+    this.slice.setReach(reach);
+  }
+
+  currentSliceMode(): SliceMode {
+    return this.slice.mode;
+  }
+
+  currentSlicePath(): SlicePath {
+    return this.slice.path;
+  }
+
+  currentSliceReach(): SliceReach {
+    return this.slice.reach;
+  }
+
+  /** Cancels a slice draft ("Slice cancelled"); answers whether there was one. */
+  cancelSliceDraft(): boolean {
+    this.activate();
+    return this.slice.cancel();
+  }
+
+  hasSliceDraft(): boolean {
+    return this.slice.draft !== null;
+  }
+
+  /** Cuts along a line of document points (one undo step); answers whether anything was divided. */
+  commitSlice(points: readonly paper.Point[], label = "Slice", halving = false): Promise<boolean> {
+    this.activate();
+    return commitSlice(this, points, label, halving, { path: this.slice.path, reach: this.slice.reach });
+  }
+
+  cutInHalf(axis: "h" | "v"): Promise<boolean> {
+    this.activate();
+    return this.slice.cutInHalf(axis);
   }
 
   pickContour(event: EnginePointer): void {

@@ -90,6 +90,16 @@ export function replacePartShape(engine: EditorEngine, part: paper.Item, next: p
 export function reshapeInPlace(engine: EditorEngine, part: paper.Item, ghost: GhostKind | null, change: () => boolean): boolean {
   const before = shapePathData(part);
   if (!change()) return false;
+  afterReshape(engine, part, before, ghost);
+  return true;
+}
+
+/**
+ * What follows a change made to a part's paths where they stand, given its
+ * shape before (`shapePathData`): the ghost, `zeft.copied` dropped and a wrap
+ * record rebased.
+ */
+export function afterReshape(engine: EditorEngine, part: paper.Item, before: string, ghost: GhostKind | null): void {
   if (ghost !== null) addGhost(part, { d: before, by: ghost });
   partData.copied.write(part, null);
   const wrap = partData.wrap.read(part);
@@ -98,5 +108,4 @@ export function reshapeInPlace(engine: EditorEngine, part: paper.Item, ghost: Gh
     partData.wrap.write(part, { base: shapePathData(part), evenOdd: !nonZero, allowances: [] });
     if (wrap.allowances.length > 0) engine.callbacks.onNotice?.(translate(allowancesAbsorbed), "info");
   }
-  return true;
 }

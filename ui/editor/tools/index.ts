@@ -10,6 +10,7 @@ import { ShapeTool } from "./shapes/ShapeTool";
 import { PencilTool } from "./pencil/PencilTool";
 import { TextTool } from "./text/TextTool";
 import { MeasureTool } from "./measure/MeasureTool";
+import { SliceTool } from "./slice/SliceTool";
 import { hoverMeasurement, measurementAtPoint, pressBadge, deleteMeasurement } from "./measure/measurements";
 import { addGuide } from "./guides";
 import { group, ungroup } from "./arrange/arrange";
@@ -46,6 +47,9 @@ export function makeTools(engine: EditorEngine): Map<string, Tool> {
         break;
       case "measure":
         tools.set(id, new MeasureTool(engine));
+        break;
+      case "slice":
+        tools.set(id, new SliceTool(engine));
         break;
       default:
         tools.set(id, new HookTool(engine, id));
