@@ -1597,6 +1597,48 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["{what} — open full page", "{what} — открыть во весь экран"],
   ["Close (Esc)", "Закрыть (Esc)"],
   // End of pattern library and artwork preview
+  // Cut records, send advice and the outbox
+  ["No ZEFT service configured.", "Сервис ZEFT не настроен."],
+  ["Starting this cut", "Начало резки"],
+  ["Closing this cut job", "Закрытие задания резки"],
+  ["no service is configured in this build", "в этой сборке не настроен сервис"],
+  [
+    "the program checked the drawing before sending and found a line it cannot send exactly. Nothing went to the plotter. Press “Problem with the cut” — ZEFT receives this job and fixes it.",
+    "программа проверила рисунок перед отправкой и нашла линию, которую не может передать точно. На плоттер ничего не ушло. Нажмите «Проблема с резкой» — ZEFT получит это задание и исправит его.",
+  ],
+  [
+    "Windows no longer has this printer. Unplug the plotter's cable, plug it in again and cut again.",
+    "Windows больше не видит этот принтер. Выньте кабель плоттера, вставьте его снова и повторите резку.",
+  ],
+  [
+    "the plotter is connected but does not take the job. Leave the knife-move mode on its panel (Enter or Origin), switch the plotter off for ten seconds and on again, then cut again.",
+    "плоттер подключён, но не принимает задание. Выйдите из режима перемещения ножа на его панели (Enter или Origin), выключите плоттер на десять секунд, включите снова и повторите резку.",
+  ],
+  [
+    "the plotter stopped taking the job half way. Check the cable and cut again from the start on fresh film.",
+    "плоттер перестал принимать задание на полпути. Проверьте кабель и вырежьте всё заново на свежей плёнке.",
+  ],
+  [
+    "the plotter does not answer on the network. Check that it is switched on and on the same network as this computer.",
+    "плоттер не отвечает по сети. Проверьте, что он включён и находится в той же сети, что и этот компьютер.",
+  ],
+  [
+    "this computer does not see the plotter. Check that it is switched on and its cable is in.",
+    "этот компьютер не видит плоттер. Проверьте, что он включён и кабель вставлен.",
+  ],
+  ["A queued {label} could not be sent — {message}", "Не удалось отправить из очереди ({label}) — {message}"],
+  ["cut job close", "закрытие задания резки"],
+  ["download record", "запись о скачивании"],
+  ["job note", "заметка к заказу"],
+  [
+    "{n} queued record sent to the ZEFT service.",
+    { one: "{n} отложенная запись отправлена в сервис ZEFT.", few: "{n} отложенные записи отправлены в сервис ZEFT.", many: "{n} отложенных записей отправлено в сервис ZEFT." },
+  ],
+  [
+    "{n} queued records sent to the ZEFT service.",
+    { one: "{n} отложенная запись отправлена в сервис ZEFT.", few: "{n} отложенные записи отправлены в сервис ZEFT.", many: "{n} отложенных записей отправлено в сервис ZEFT." },
+  ],
+  // End of cut records, send advice and the outbox
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {
