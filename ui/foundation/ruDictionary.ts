@@ -1639,6 +1639,58 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
     { one: "{n} отложенная запись отправлена в сервис ZEFT.", few: "{n} отложенные записи отправлены в сервис ZEFT.", many: "{n} отложенных записей отправлено в сервис ZEFT." },
   ],
   // End of cut records, send advice and the outbox
+  // Cut problem panel
+  ["What happened?", "Что случилось?"],
+  ["The plotter did nothing", "Плоттер ничего не сделал"],
+  ["It cut in the wrong place", "Вырезал не в том месте"],
+  ["It cut a mirror image", "Вырезал зеркально"],
+  ["The size is wrong", "Не тот размер"],
+  ["It cut crooked or tore the film", "Резал криво или рвал плёнку"],
+  ["Something else", "Другое"],
+  ["Cut logged as failed.", "Резка записана как неудачная."],
+  ["the next jobs go out mirrored across the roll", "следующие задания уйдут зеркально поперёк рулона"],
+  ["the mirror correction is off again", "зеркальная поправка снова выключена"],
+  [
+    "curves now go out as short straight cuts, which plotters that do not understand arcs cut cleanly",
+    "кривые теперь уходят короткими прямыми отрезками — их чисто режут и плоттеры, не понимающие дуг",
+  ],
+  ["the plotter is now on the driver for its STM32 board, over direct USB", "плоттер теперь работает на драйвере своей платы STM32, напрямую по USB"],
+  ["the Summa is now sent the job in its other language", "Summa теперь получает задание на другом своём языке"],
+  ["the plotter is now reached through “{port}”", "плоттер теперь подключён через «{port}»"],
+  ["the next jobs are sent {pct} % to size", "следующие задания уходят с поправкой размера {pct} %"],
+  [
+    "Check that the plotter is switched on, online (Ready) and the film is loaded. ZEFT has your message and will help.",
+    "Проверьте, что плоттер включён, в режиме готовности (Ready) и плёнка заправлена. ZEFT получил ваше сообщение и поможет.",
+  ],
+  [
+    "If you moved the knife from the plotter's panel, leave that mode with the panel's Enter or Origin key, then cut again.",
+    "Если вы двигали нож с панели плоттера, выйдите из этого режима клавишей Enter или Origin на панели и повторите резку.",
+  ],
+  [
+    "The plotter cuts from its own starting point. Load the film so it starts there, against the edge the plotter measures from, and cut again.",
+    "Плоттер режет от своей начальной точки. Заправьте плёнку так, чтобы она начиналась там, у края, от которого плоттер ведёт отсчёт, и повторите резку.",
+  ],
+  ["If it still tears, check the blade and the pressure on the plotter.", "Если всё равно рвёт, проверьте нож и давление на плоттере."],
+  [
+    "Check the blade and the pressure on the plotter — a worn blade or too much pressure tears the film.",
+    "Проверьте нож и давление на плоттере — тупой нож или слишком сильное давление рвут плёнку.",
+  ],
+  [
+    "That length does not look right — measure along the roll, from the first cut to the last.",
+    "Эта длина не похожа на правду — измерьте вдоль рулона, от первого реза до последнего.",
+  ],
+  ["Along the roll it should be {length}. How much came out?", "Вдоль рулона должно быть {length}. Сколько получилось?"],
+  ["How long did it come out along the roll?", "Какой длины получилось вдоль рулона?"],
+  ["Fix", "Исправить"],
+  ["Send", "Отправить"],
+  ["Tell ZEFT", "Сообщить в ZEFT"],
+  ["Fixed: {what}.", "Исправлено: {what}."],
+  ["You can cut again.", "Можно резать снова."],
+  ["Sent. We will get back to you.", "Отправлено. Мы с вами свяжемся."],
+  ["Did not send — {why}", "Не отправлено — {why}"],
+  ["Cut again", "Резать снова"],
+  ["no reason given", "причина не указана"],
+  // End of cut problem panel
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {
