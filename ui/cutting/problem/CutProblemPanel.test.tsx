@@ -4,6 +4,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { lowerFirst } from "../../foundation/errors";
 import { noticeStore } from "../../foundation/notices";
 import { clearHooks } from "../../foundation/testing/fakeShell";
 import { translate } from "../../foundation/translate";
@@ -205,7 +206,7 @@ describe("a choice acted on", () => {
     click("cut-problem-mirrored");
     await waitFor(() => expect(screen.getByTestId("cut-problem-done")).toBeTruthy());
     expect(screen.getByTestId("cut-problem-done").textContent).toBe(
-      translate("Did not send — {why}", { why: translate("No connection to the ZEFT service.") }),
+      translate("Did not send — {why}", { why: lowerFirst(translate("No connection to the ZEFT service.")) }),
     );
     expect(storedMachine().mirror).toBe(true);
     expect(screen.getByTestId("cut-problem-fixed")).toBeTruthy();
@@ -268,6 +269,17 @@ describe("the size is wrong", () => {
       kind: "wrong-size",
       autoFix: "масштаб 0.9901 (был 1); должно быть 1000.0 mm, получилось 1010.0 mm",
     });
+
+    // The same measurement is not applied twice; measuring again starts from the new scale.
+    fireEvent.keyDown(screen.getByTestId("cut-problem-measured"), { key: "Enter" });
+    expect(disabled("cut-problem-fix")).toBe(true);
+    await act(async () => {});
+    expect(storedMachine().scale).toBe(0.9901);
+    expect(reports()).toHaveLength(1);
+    await measure("1000 mm");
+    await waitFor(() => expect(reports()).toHaveLength(2));
+    expect(reports()[1]!.autoFix).toBe("масштаб 0.9901 (был 0.9901); должно быть 1000.0 mm, получилось 1000.0 mm");
+    expect(records.closeCutJob).toHaveBeenCalledTimes(1);
   });
 
   it("a scale that comes back within 0.000001 of 1 is dropped", async () => {

@@ -3,6 +3,7 @@
 // cuts only, scale, driver, connection), marks the cut record failed and
 // files a report with ZEFT. Opened after a failed send, it offers to tell ZEFT.
 import { useEffect, useRef, useState, type KeyboardEvent, type ReactElement } from "react";
+import { lowerFirst } from "../../foundation/errors";
 import { notify } from "../../foundation/notices";
 import { reasonText } from "../../foundation/reasonText";
 import { translate } from "../../foundation/translate";
@@ -166,7 +167,7 @@ export function CutProblemPanel(props: CutProblemPanelProps): ReactElement {
   };
 
   const fixSize = async () => {
-    if (panel.busy || panel.measured.trim() === "") return;
+    if (panel.busy || panel.fixed !== null || panel.done !== null || panel.measured.trim() === "") return;
     const p = latest.current;
     const machine = p.machine ? currentMachine(p.machine) : null;
     const old = machine?.scale ?? 1;
@@ -211,6 +212,8 @@ export function CutProblemPanel(props: CutProblemPanelProps): ReactElement {
 
   const { kind, busy, fixed, advice, done } = panel;
   const expectedText = props.intendedLengthIn !== null ? formatLength(props.intendedLengthIn, "normal") : null;
+  // A measurement is applied once; choosing "The size is wrong" again measures afresh.
+  const sizeFixed = kind === "wrong-size" && (fixed !== null || done !== null);
   const showSent = done !== null && done.filed && (kind === "other" || kind === "send-failed");
   const showRefused = done !== null && !done.filed;
 
@@ -255,7 +258,7 @@ export function CutProblemPanel(props: CutProblemPanelProps): ReactElement {
                 type="text"
                 inputMode="decimal"
                 value={panel.measured}
-                disabled={busy}
+                disabled={busy || sizeFixed}
                 onChange={(e) => setPanel((p) => ({ ...p, measured: e.target.value }))}
                 onKeyDown={onMeasuredKey}
                 data-testid="cut-problem-measured"
@@ -264,7 +267,7 @@ export function CutProblemPanel(props: CutProblemPanelProps): ReactElement {
               <button
                 type="button"
                 className="btn btn--small btn--primary"
-                disabled={busy || panel.measured.trim() === ""}
+                disabled={busy || sizeFixed || panel.measured.trim() === ""}
                 onClick={() => void fixSize()}
                 data-testid="cut-problem-fix"
               >
@@ -326,7 +329,7 @@ export function CutProblemPanel(props: CutProblemPanelProps): ReactElement {
       )}
       {showRefused && (
         <p className="cut-problem__done" data-tone="problem" data-testid="cut-problem-done">
-          {translate("Did not send — {why}", { why: translate(done.error ?? "no reason given") })}
+          {translate("Did not send — {why}", { why: lowerFirst(translate(done.error ?? "no reason given")) })}
         </p>
       )}
       {fixed !== null && (
