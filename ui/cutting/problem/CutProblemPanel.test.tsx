@@ -6,6 +6,7 @@ import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { lowerFirst } from "../../foundation/errors";
 import { noticeStore } from "../../foundation/notices";
+import { ruDictionary } from "../../foundation/ruDictionary";
 import { clearHooks } from "../../foundation/testing/fakeShell";
 import { translate } from "../../foundation/translate";
 import { formatLength, setUnits } from "../../foundation/units";
@@ -13,7 +14,7 @@ import type { Machine } from "../machines/machine";
 import { machinesStore } from "../machines/machinesStore";
 import type { CutJob } from "../records/cutRecords";
 import type { CutProblem, CutProblemFiled } from "../records/problemReport";
-import { CutProblemPanel, operatorFailText, type CutProblemPanelProps } from "./CutProblemPanel";
+import { CutProblemPanel, operatorFailText, problemChoices, type CutProblemPanelProps } from "./CutProblemPanel";
 import { badLengthAdvice, bladeAdvice, knifeModeAgain, nothingAdvice, stillTearsAdvice, wrongPlaceAdvice } from "./diagnosis";
 
 const records = vi.hoisted(() => ({
@@ -107,6 +108,31 @@ afterEach(() => {
   cleanup();
   clearHooks();
   vi.restoreAllMocks();
+});
+
+it("has a Russian entry for each of its fixed texts", () => {
+  const texts = [
+    ...problemChoices.map(([, label]) => label),
+    nothingAdvice,
+    knifeModeAgain,
+    wrongPlaceAdvice,
+    stillTearsAdvice,
+    bladeAdvice,
+    badLengthAdvice,
+    "What happened?",
+    "Cut logged as failed.",
+    "Fixed: {what}.",
+    "You can cut again.",
+    "Sent. We will get back to you.",
+    "Did not send — {why}",
+    "Tell ZEFT",
+    "Send",
+    "Sending…",
+    "Fix",
+    "Cut again",
+    "Checking…",
+  ];
+  expect(texts.filter((t) => !ruDictionary.has(t))).toEqual([]);
 });
 
 describe("a choice acted on", () => {
