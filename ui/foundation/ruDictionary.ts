@@ -2206,6 +2206,99 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["{n} object(s) left whole — the line does not cross them", { one: "{n} объект остался целым — линия его не пересекает", few: "{n} объекта остались целыми — линия их не пересекает", many: "{n} объектов остались целыми — линия их не пересекает" }],
   ["{label} — nothing selected", "{label} — ничего не выбрано"],
   ["{label} — the selection has no size to halve", "{label} — у выделения нет размера, который можно разделить пополам"],
+  // Cut records, send advice and the outbox
+  ["No ZEFT service configured.", "Сервис ZEFT не настроен."],
+  ["Starting this cut", "Начало резки"],
+  ["Closing this cut job", "Закрытие задания резки"],
+  ["no service is configured in this build", "в этой сборке не настроен сервис"],
+  [
+    "the program checked the drawing before sending and found a line it cannot send exactly. Nothing went to the plotter. Press “Problem with the cut” — ZEFT receives this job and fixes it.",
+    "программа проверила рисунок перед отправкой и нашла линию, которую не может передать точно. На плоттер ничего не ушло. Нажмите «Проблема с резкой» — ZEFT получит это задание и исправит его.",
+  ],
+  [
+    "Windows no longer has this printer. Unplug the plotter's cable, plug it in again and cut again.",
+    "Windows больше не видит этот принтер. Выньте кабель плоттера, вставьте его снова и повторите резку.",
+  ],
+  [
+    "the plotter is connected but does not take the job. Leave the knife-move mode on its panel (Enter or Origin), switch the plotter off for ten seconds and on again, then cut again.",
+    "плоттер подключён, но не принимает задание. Выйдите из режима перемещения ножа на его панели (Enter или Origin), выключите плоттер на десять секунд, включите снова и повторите резку.",
+  ],
+  [
+    "the plotter stopped taking the job half way. Check the cable and cut again from the start on fresh film.",
+    "плоттер перестал принимать задание на полпути. Проверьте кабель и вырежьте всё заново на свежей плёнке.",
+  ],
+  [
+    "the plotter does not answer on the network. Check that it is switched on and on the same network as this computer.",
+    "плоттер не отвечает по сети. Проверьте, что он включён и находится в той же сети, что и этот компьютер.",
+  ],
+  [
+    "this computer does not see the plotter. Check that it is switched on and its cable is in.",
+    "этот компьютер не видит плоттер. Проверьте, что он включён и кабель вставлен.",
+  ],
+  ["A queued {label} could not be sent — {message}", "Не удалось отправить из очереди ({label}) — {message}"],
+  ["cut job close", "закрытие задания резки"],
+  ["download record", "запись о скачивании"],
+  ["job note", "заметка к заказу"],
+  [
+    "{n} queued record sent to the ZEFT service.",
+    { one: "{n} отложенная запись отправлена в сервис ZEFT.", few: "{n} отложенные записи отправлены в сервис ZEFT.", many: "{n} отложенных записей отправлено в сервис ZEFT." },
+  ],
+  [
+    "{n} queued records sent to the ZEFT service.",
+    { one: "{n} отложенная запись отправлена в сервис ZEFT.", few: "{n} отложенные записи отправлены в сервис ZEFT.", many: "{n} отложенных записей отправлено в сервис ZEFT." },
+  ],
+  // End of cut records, send advice and the outbox
+  // Cut problem panel
+  ["What happened?", "Что случилось?"],
+  ["The plotter did nothing", "Плоттер ничего не сделал"],
+  ["It cut in the wrong place", "Вырезал не в том месте"],
+  ["It cut a mirror image", "Вырезал зеркально"],
+  ["The size is wrong", "Не тот размер"],
+  ["It cut crooked or tore the film", "Резал криво или рвал плёнку"],
+  ["Something else", "Другое"],
+  ["Cut logged as failed.", "Резка записана как неудачная."],
+  ["the next jobs go out mirrored across the roll", "следующие задания уйдут зеркально поперёк рулона"],
+  ["the mirror correction is off again", "зеркальная поправка снова выключена"],
+  [
+    "curves now go out as short straight cuts, which plotters that do not understand arcs cut cleanly",
+    "кривые теперь уходят короткими прямыми отрезками — их чисто режут и плоттеры, не понимающие дуг",
+  ],
+  ["the plotter is now on the driver for its STM32 board, over direct USB", "плоттер теперь работает на драйвере своей платы STM32, напрямую по USB"],
+  ["the Summa is now sent the job in its other language", "Summa теперь получает задание на другом своём языке"],
+  ["the plotter is now reached through “{port}”", "плоттер теперь подключён через «{port}»"],
+  ["the next jobs are sent {pct} % to size", "следующие задания уходят с поправкой размера {pct} %"],
+  [
+    "Check that the plotter is switched on, online (Ready) and the film is loaded. ZEFT has your message and will help.",
+    "Проверьте, что плоттер включён, в режиме готовности (Ready) и плёнка заправлена. ZEFT получил ваше сообщение и поможет.",
+  ],
+  [
+    "If you moved the knife from the plotter's panel, leave that mode with the panel's Enter or Origin key, then cut again.",
+    "Если вы двигали нож с панели плоттера, выйдите из этого режима клавишей Enter или Origin на панели и повторите резку.",
+  ],
+  [
+    "The plotter cuts from its own starting point. Load the film so it starts there, against the edge the plotter measures from, and cut again.",
+    "Плоттер режет от своей начальной точки. Заправьте плёнку так, чтобы она начиналась там, у края, от которого плоттер ведёт отсчёт, и повторите резку.",
+  ],
+  ["If it still tears, check the blade and the pressure on the plotter.", "Если всё равно рвёт, проверьте нож и давление на плоттере."],
+  [
+    "Check the blade and the pressure on the plotter — a worn blade or too much pressure tears the film.",
+    "Проверьте нож и давление на плоттере — тупой нож или слишком сильное давление рвут плёнку.",
+  ],
+  [
+    "That length does not look right — measure along the roll, from the first cut to the last.",
+    "Эта длина не похожа на правду — измерьте вдоль рулона, от первого реза до последнего.",
+  ],
+  ["Along the roll it should be {length}. How much came out?", "Вдоль рулона должно быть {length}. Сколько получилось?"],
+  ["How long did it come out along the roll?", "Какой длины получилось вдоль рулона?"],
+  ["Fix", "Исправить"],
+  ["Tell ZEFT", "Сообщить в ZEFT"],
+  ["Fixed: {what}.", "Исправлено: {what}."],
+  ["You can cut again.", "Можно резать снова."],
+  ["Sent. We will get back to you.", "Отправлено. Мы с вами свяжемся."],
+  ["Did not send — {why}", "Не отправлено — {why}"],
+  ["Cut again", "Резать снова"],
+  ["no reason given", "причина не указана"],
+  // End of cut problem panel
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {
