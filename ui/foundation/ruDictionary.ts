@@ -1597,6 +1597,21 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["{what} — open full page", "{what} — открыть во весь экран"],
   ["Close (Esc)", "Закрыть (Esc)"],
   // End of pattern library and artwork preview
+  // Editor canvas and rulers
+  ["No document open", "Документ не открыт"],
+  [
+    "Open a tab with + and pick a vehicle — File → Open, or the ＋ at the end of the tab strip.",
+    "Откройте вкладку кнопкой + и выберите автомобиль — Файл → Открыть или ＋ в конце полосы вкладок.",
+  ],
+  ['Unknown pattern "{id}"', "Неизвестное лекало «{id}»"],
+  ["Loading pattern…", "Загрузка лекала…"],
+  ["The file opened, but it is empty", "Файл открылся, но он пуст"],
+  [
+    "The pattern server returned this version and it parsed, yet it contains no drawable geometry — most often a version row whose file was never uploaded. Nothing is wrong with this machine; the stored file is.",
+    "Сервер лекал вернул эту версию, и она прочиталась, но в ней нет ни одного контура — чаще всего это запись версии, файл которой так и не был загружен. С этим компьютером всё в порядке; дело в сохранённом файле.",
+  ],
+  ["Could not open the pattern", "Не удалось открыть лекало"],
+  // End of editor canvas and rulers
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {
