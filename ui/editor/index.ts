@@ -135,3 +135,17 @@ export type { Measurement } from "./tools/measure/measurements";
 export { maxArrayCopies, type MirrorAxis, type OrderStep, type AlignEdge } from "./tools/arrange/arrange";
 export { drawnStepIn, gridStepText } from "./tools/grid/grid";
 export type { PressHooks } from "./engine/types";
+export { EditorCanvas, type EditorCanvasProps, type CanvasMenuPoint } from "./components/EditorCanvas";
+export { recentFiles, readRecentFiles, addRecentFile, recentStorageKey, recentCap, type RecentFile } from "./canvas/recentFiles";
+export {
+  readViewMemory,
+  rememberedView,
+  rememberView,
+  viewSaver,
+  viewMemoryStorageKey,
+  viewMemoryCap,
+  viewMemoryDelayMs,
+  type RememberedView,
+  type ViewSaver,
+} from "./canvas/viewMemory";
+export { rulerStep, rulerTicks, rulerScale, tickLabel, labelDecimals, minTickSpacingPx, type RulerTick } from "./canvas/rulerTicks";
