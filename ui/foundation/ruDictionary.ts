@@ -1601,7 +1601,7 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["No document open", "Документ не открыт"],
   [
     "Open a tab with + and pick a vehicle — File → Open, or the ＋ at the end of the tab strip.",
-    "Откройте вкладку кнопкой + и выберите автомобиль — Файл → Открыть или ＋ в конце полосы вкладок.",
+    "Откройте вкладку кнопкой + и выберите автомобиль — Файл → Открыть или + в конце полосы вкладок.",
   ],
   ['Unknown pattern "{id}"', "Неизвестное лекало «{id}»"],
   ["Loading pattern…", "Загрузка лекала…"],
