@@ -6,15 +6,22 @@ import { spawn, type ChildProcess } from "node:child_process";
 export interface RunningStandin {
   url: string;
   child: ChildProcess;
+  /** What it wrote to standard error so far. */
+  stderr(): string;
 }
 
 const standinBin = new URL("../bin/standin", import.meta.url).pathname;
 
-/** Starts `standin up` (in test mode unless testMode is false) and waits for its url line. */
-export function start(options: { env?: Record<string, string>; timeoutMs?: number; testMode?: boolean } = {}): Promise<RunningStandin> {
+/**
+ * Starts `standin up` (in test mode unless testMode is false; with `--data DIR`
+ * when dataDir is given) and waits for its url line.
+ */
+export function start(
+  options: { env?: Record<string, string>; timeoutMs?: number; testMode?: boolean; dataDir?: string } = {},
+): Promise<RunningStandin> {
   const env: Record<string, string | undefined> = { ...process.env, ...options.env, STANDIN_TEST: "1" };
   if (options.testMode === false) delete env.STANDIN_TEST;
-  const child = spawn(standinBin, ["up"], {
+  const child = spawn(standinBin, options.dataDir === undefined ? ["up"] : ["up", "--data", options.dataDir], {
     env,
     stdio: ["pipe", "pipe", "pipe"],
   });
@@ -34,7 +41,7 @@ export function start(options: { env?: Record<string, string>; timeoutMs?: numbe
       if (out.includes("\n") && line) {
         clearTimeout(timer);
         try {
-          resolve({ url: (JSON.parse(line) as { url: string }).url, child });
+          resolve({ url: (JSON.parse(line) as { url: string }).url, child, stderr: () => err });
         } catch {
           reject(new Error(`the stand-in printed "${line}" instead of its url`));
         }
