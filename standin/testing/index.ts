@@ -130,6 +130,11 @@ export interface ShareSeed extends Omit<PatternSeed, "seed" | "shops"> {
   shares: { toAlpha: string; toBeta: string; declined: string };
 }
 
+/** What the "store" seed made: the base seed's shops and accounts; the products and orders are fixed rows. */
+export interface StoreSeed extends Omit<BaseSeed, "seed"> {
+  seed: "store";
+}
+
 /** What the "pattern_bulk" seed made: 2,000 library rows in "bulk" and 500 in "extra". */
 export interface PatternBulkSeed extends Omit<BaseSeed, "seed"> {
   seed: "pattern_bulk";
@@ -164,6 +169,7 @@ export function reset(url: string, options: ResetOptions & { seed: "records" }):
 export function reset(url: string, options: ResetOptions & { seed: "patterns" }): Promise<PatternSeed>;
 export function reset(url: string, options: ResetOptions & { seed: "pattern_bulk" }): Promise<PatternBulkSeed>;
 export function reset(url: string, options: ResetOptions & { seed: "shares" }): Promise<ShareSeed>;
+export function reset(url: string, options: ResetOptions & { seed: "store" }): Promise<StoreSeed>;
 export function reset(url: string, options: ResetOptions & { seed: "calls" }): Promise<CallsSeed>;
 export function reset(url: string, options: ResetOptions & { seed: "legal" }): Promise<LegalSeed>;
 export function reset(url: string, options?: ResetOptions): Promise<Record<string, unknown>>;
