@@ -15,7 +15,7 @@ CREATE TABLE api.pattern_requests (
   year_end integer,
   area text NOT NULL DEFAULT 'other',
   note text,
-  status text NOT NULL DEFAULT 'open' CHECK (status IN ('open', 'declined', 'fulfilled')),
+  status text NOT NULL DEFAULT 'pending' CHECK (status IN ('pending', 'in_progress', 'fulfilled', 'declined')),
   decline_reason text,
   fulfilled_pattern_id uuid,
   decided_at timestamptz,

@@ -39,6 +39,9 @@ CREATE TABLE api.pattern_shares (
   note text,
   status text NOT NULL DEFAULT 'sent' CHECK (status IN ('sent', 'taken', 'received', 'declined', 'withdrawn')),
   seen_at timestamptz,
+  -- When each side last read the share's thread: what came later is new to it.
+  receiver_read_at timestamptz,
+  sender_read_at timestamptz,
   taken_at timestamptz,
   completed_at timestamptz,
   created_at timestamptz NOT NULL DEFAULT standin.standin_now()
@@ -72,13 +75,12 @@ $$;
 -- ---- friendships ----
 
 -- The caller's friendships as the friends page reads them: the other shop,
--- and whether this shop asked ('outgoing') or was asked ('incoming').
+-- and whether this shop was asked (incoming) or asked itself.
 CREATE FUNCTION api.my_friendships()
-RETURNS TABLE (id uuid, status text, direction text, "shopId" uuid, "shopName" text, "createdAt" timestamptz,
+RETURNS TABLE (id uuid, status text, incoming boolean, "shopId" uuid, "shopName" text, "createdAt" timestamptz,
                "answeredAt" timestamptz)
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
-  SELECT f.id, f.status,
-         CASE WHEN f.requester_shop_id = api.my_shop() THEN 'outgoing' ELSE 'incoming' END,
+  SELECT f.id, f.status, f.requester_shop_id <> api.my_shop(),
          s.id, s.name, f.created_at, f.answered_at
     FROM api.shop_friendships f
     JOIN api.shops s ON s.id = CASE WHEN f.requester_shop_id = api.my_shop() THEN f.addressee_shop_id ELSE f.requester_shop_id END
@@ -89,7 +91,7 @@ $$;
 -- Asks the shop that the address signs in to; an open friendship between the
 -- two is answered as it is.
 CREATE FUNCTION api.request_friendship(p_email text)
-RETURNS TABLE (id uuid, status text, direction text, "shopId" uuid, "shopName" text, "createdAt" timestamptz,
+RETURNS TABLE (id uuid, status text, incoming boolean, "shopId" uuid, "shopName" text, "createdAt" timestamptz,
                "answeredAt" timestamptz)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
@@ -203,21 +205,34 @@ END
 $$;
 
 -- The caller's shares, sent and received, newest first, with their messages.
+-- The state as the program shows it: offered until taken, then taken (a take
+-- in progress counts as taken too), declined or withdrawn. Unread: what is
+-- new to this shop since it last opened the share (a received share never
+-- opened counts itself, and each message of the other shop written later).
 CREATE FUNCTION api.list_shares()
-RETURNS TABLE (id uuid, direction text, status text, "shopId" uuid, "shopName" text, "patternId" uuid, title text,
-               note text, "createdAt" timestamptz, "seenAt" timestamptz, "completedAt" timestamptz, messages json)
+RETURNS TABLE (id uuid, incoming boolean, status text, "shopId" uuid, "shopName" text, "patternId" uuid, title text,
+               note text, "createdAt" timestamptz, "seenAt" timestamptz, "completedAt" timestamptz, unread integer,
+               messages json)
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
-  SELECT s.id,
-         CASE WHEN s.from_shop_id = api.my_shop() THEN 'outgoing' ELSE 'incoming' END,
-         s.status, o.id, o.name,
-         CASE WHEN s.from_shop_id = api.my_shop() THEN s.pattern_id END,
+  WITH mine AS (
+    SELECT s.*, s.to_shop_id = api.my_shop() AS to_me,
+           CASE WHEN s.to_shop_id = api.my_shop() THEN s.receiver_read_at ELSE s.sender_read_at END AS read_at
+      FROM api.pattern_shares s
+     WHERE api.my_shop() IN (s.from_shop_id, s.to_shop_id))
+  SELECT s.id, s.to_me,
+         CASE s.status WHEN 'sent' THEN 'offered' WHEN 'received' THEN 'taken' ELSE s.status END,
+         o.id, o.name,
+         CASE WHEN NOT s.to_me THEN s.pattern_id END,
          s.title, s.note, s.created_at, s.seen_at, s.completed_at,
-         coalesce((SELECT json_agg(json_build_object('fromThisShop', m.shop_id = api.my_shop(), 'body', m.body,
+         (CASE WHEN s.to_me AND s.seen_at IS NULL THEN 1 ELSE 0 END
+          + (SELECT count(*) FROM api.share_messages m
+              WHERE m.share_id = s.id AND m.shop_id <> api.my_shop()
+                AND (s.read_at IS NULL OR m.created_at > s.read_at)))::integer,
+         coalesce((SELECT json_agg(json_build_object('id', m.id, 'mine', m.shop_id = api.my_shop(), 'body', m.body,
                                                      'createdAt', m.created_at) ORDER BY m.id)
                      FROM api.share_messages m WHERE m.share_id = s.id), '[]'::json)
-    FROM api.pattern_shares s
-    JOIN api.shops o ON o.id = CASE WHEN s.from_shop_id = api.my_shop() THEN s.to_shop_id ELSE s.from_shop_id END
-   WHERE api.my_shop() IN (s.from_shop_id, s.to_shop_id)
+    FROM mine s
+    JOIN api.shops o ON o.id = CASE WHEN s.to_me THEN s.from_shop_id ELSE s.to_shop_id END
    ORDER BY s.created_at DESC, s.id
 $$;
 
@@ -237,14 +252,15 @@ END
 $$;
 
 -- Answers where the file is and what it was, and lets the caller read it for
--- ten minutes.
+-- ten minutes. A share already received may be taken again.
 CREATE FUNCTION api.take_pattern_share(p_id uuid) RETURNS json
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
-  s api.pattern_shares := standin.received_share(p_id, ARRAY['sent', 'taken']);
+  s api.pattern_shares := standin.received_share(p_id, ARRAY['sent', 'taken', 'received']);
 BEGIN
   UPDATE api.pattern_shares SET status = 'taken', taken_at = standin.standin_now(),
-                                seen_at = coalesce(seen_at, standin.standin_now())
+                                seen_at = coalesce(seen_at, standin.standin_now()),
+                                receiver_read_at = coalesce(receiver_read_at, standin.standin_now())
    WHERE id = s.id;
   INSERT INTO storage.download_grants (account, bucket, name, expires_at)
   VALUES (api.auth_uid(), s.bucket, s.path, standin.standin_now() + interval '10 minutes')
@@ -304,12 +320,18 @@ BEGIN
 END
 $$;
 
+-- Either side opening the share has read what is there; the receiver's first
+-- opening is also the share's seen mark.
 CREATE FUNCTION api.mark_share_seen(p_id uuid) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
   shop uuid := standin.caller_shop('open a share');
 BEGIN
-  UPDATE api.pattern_shares SET seen_at = coalesce(seen_at, standin.standin_now()) WHERE id = p_id AND to_shop_id = shop;
+  UPDATE api.pattern_shares
+     SET seen_at = CASE WHEN to_shop_id = shop THEN coalesce(seen_at, standin.standin_now()) ELSE seen_at END,
+         receiver_read_at = CASE WHEN to_shop_id = shop THEN standin.standin_now() ELSE receiver_read_at END,
+         sender_read_at = CASE WHEN from_shop_id = shop THEN standin.standin_now() ELSE sender_read_at END
+   WHERE id = p_id AND shop IN (from_shop_id, to_shop_id);
   IF NOT FOUND THEN
     RAISE EXCEPTION 'ZEFT_NOT_FOUND: There is no file % for this shop.', p_id;
   END IF;

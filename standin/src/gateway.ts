@@ -30,6 +30,8 @@ export interface GatewayParts {
 interface Fault {
   path: string;
   times: number;
+  /** Matching requests let through untouched before the fault applies. */
+  skip: number;
   status?: number;
   body?: unknown;
   raw?: string;
@@ -306,7 +308,14 @@ export class Gateway {
   }
 
   private takeFault(path: string): Fault | null {
-    const index = this.faults.findIndex((f) => (f.path.endsWith("*") ? path.startsWith(f.path.slice(0, -1)) : path === f.path));
+    const matches = (f: Fault) => (f.path.endsWith("*") ? path.startsWith(f.path.slice(0, -1)) : path === f.path);
+    // A fault still skipping counts every matching request it sees, whatever answers it.
+    let index = -1;
+    this.faults.forEach((f, i) => {
+      if (!matches(f)) return;
+      if (f.skip > 0) f.skip -= 1;
+      else if (index < 0) index = i;
+    });
     if (index < 0) return null;
     const fault = this.faults[index]!;
     fault.times -= 1;
@@ -330,7 +339,16 @@ export class Gateway {
         this.log = [];
         auth.settings.autoConfirm = autoConfirm;
         auth.settings.accessTtlSeconds = ttl;
-        await admin.query("SELECT standin.reset_data()");
+        // A request still running from the previous test can deadlock with the
+        // emptying; the database gives up one side, and when it is this one it is tried again.
+        for (let attempt = 1; ; attempt += 1) {
+          try {
+            await admin.query("SELECT standin.reset_data()");
+            break;
+          } catch (error) {
+            if (attempt >= 5 || !isDatabaseError(error) || error.code !== "40P01") throw error;
+          }
+        }
         if (seed === null) return { status: 200, body: { seed: null } };
         const password = randomBytes(12).toString("base64url");
         try {
@@ -371,19 +389,20 @@ export class Gateway {
 
 function checkFault(request: Record<string, unknown>): Fault {
   const bad = (why: string) => gatewayError(400, "22023", `fault: ${why}`);
-  const { path, times = 1, status, body, raw, empty, drop, delayMs } = request;
+  const { path, times = 1, skip = 0, status, body, raw, empty, drop, delayMs } = request;
   if (typeof path !== "string" || !path.startsWith("/")) throw bad("path must start with /");
   if (typeof times !== "number" || !Number.isSafeInteger(times) || times < 1) throw bad("times must be a whole number from 1");
+  if (typeof skip !== "number" || !Number.isSafeInteger(skip) || skip < 0) throw bad("skip must be a whole number from 0");
   if (delayMs !== undefined && (typeof delayMs !== "number" || !Number.isFinite(delayMs) || delayMs < 0)) throw bad("delayMs must be a number of milliseconds");
   const answers = [body !== undefined, raw !== undefined, empty === true, drop === true].filter(Boolean).length;
   if (answers > 1) throw bad("give at most one of body, raw, empty and drop");
-  if (drop === true) return { path, times, drop: true, delayMs: delayMs as number | undefined };
+  if (drop === true) return { path, times, skip, drop: true, delayMs: delayMs as number | undefined };
   if (status === undefined) {
     if (answers > 0) throw bad("a body needs a status");
     if (delayMs === undefined) throw bad("give a status, drop or delayMs");
-    return { path, times, delayMs: delayMs as number };
+    return { path, times, skip, delayMs: delayMs as number };
   }
   if (typeof status !== "number" || !Number.isInteger(status) || status < 100 || status > 599) throw bad("status must be an HTTP status");
   if (raw !== undefined && typeof raw !== "string") throw bad("raw must be a text");
-  return { path, times, status, body, raw: raw as string | undefined, empty: empty === true, delayMs: delayMs as number | undefined };
+  return { path, times, skip, status, body, raw: raw as string | undefined, empty: empty === true, delayMs: delayMs as number | undefined };
 }

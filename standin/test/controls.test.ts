@@ -68,6 +68,15 @@ describe("faults", () => {
     expect(await seen("/rpc/probe_echo")).toEqual(expected);
   });
 
+  it("lets `skip` matching requests through before it applies", async () => {
+    await fault(url(), { path: "/rpc/probe_*", skip: 2, status: 503, body: { message: "down" } });
+    expect((await seen("/table/shop_tiers")).status).toBe(200);
+    expect((await seen("/rpc/probe_echo")).status).toBe(200);
+    expect((await seen("/rpc/probe_echo")).status).toBe(200);
+    expect((await seen("/rpc/probe_echo")).status).toBe(503);
+    expect((await seen("/rpc/probe_echo")).status).toBe(200);
+  });
+
   it("delays a request and then answers it", async () => {
     await fault(url(), { path: "/rpc/probe_echo", delayMs: 400 });
     const started = performance.now();
@@ -87,6 +96,7 @@ describe("faults", () => {
     ["no path", { status: 500 }],
     ["a path without a slash", { path: "rpc/x", status: 500 }],
     ["zero times", { path: "/x", times: 0, status: 500 }],
+    ["a negative skip", { path: "/x", skip: -1, status: 500 }],
     ["two answers", { path: "/x", status: 500, raw: "a", empty: true }],
     ["a body without a status", { path: "/x", body: {} }],
     ["nothing to do", { path: "/x" }],

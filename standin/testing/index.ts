@@ -110,6 +110,19 @@ export interface PatternSeed extends Omit<BaseSeed, "seed"> {
   project: string;
 }
 
+/** What the "shares" seed made on top of the patterns seed. */
+export interface ShareSeed extends Omit<PatternSeed, "seed" | "shops"> {
+  seed: "shares";
+  shops: { alpha: string; beta: string; gamma: string; delta: string };
+  more: { gammaOwner: SeedAccount; deltaOwner: SeedAccount };
+  /** Alpha's: drawn (fulfilled) and waiting (pending, two photographs); Beta's: drawing (in progress) and refused (declined with a reason). */
+  requests: { drawn: string; waiting: string; drawing: string; refused: string };
+  /** Alpha and Beta are friends; Gamma asked Alpha and waits. */
+  friendships: { withBeta: string; fromGamma: string };
+  /** Beta → Alpha unopened with a note and a message; Alpha → Beta waiting; Alpha → Beta declined. */
+  shares: { toAlpha: string; toBeta: string; declined: string };
+}
+
 /** What the "pattern_bulk" seed made: 2,000 library rows in "bulk" and 500 in "extra". */
 export interface PatternBulkSeed extends Omit<BaseSeed, "seed"> {
   seed: "pattern_bulk";
@@ -143,6 +156,7 @@ export function reset(url: string, options: ResetOptions & { seed: "account" }):
 export function reset(url: string, options: ResetOptions & { seed: "records" }): Promise<RecordsSeed>;
 export function reset(url: string, options: ResetOptions & { seed: "patterns" }): Promise<PatternSeed>;
 export function reset(url: string, options: ResetOptions & { seed: "pattern_bulk" }): Promise<PatternBulkSeed>;
+export function reset(url: string, options: ResetOptions & { seed: "shares" }): Promise<ShareSeed>;
 export function reset(url: string, options: ResetOptions & { seed: "calls" }): Promise<CallsSeed>;
 export function reset(url: string, options: ResetOptions & { seed: "legal" }): Promise<LegalSeed>;
 export function reset(url: string, options?: ResetOptions): Promise<Record<string, unknown>>;
@@ -154,6 +168,8 @@ export interface FaultOptions {
   /** Exact request path, or a prefix when it ends with "*". */
   path: string;
   times?: number;
+  /** How many matching requests pass untouched before the fault applies (0 when none). */
+  skip?: number;
   status?: number;
   body?: unknown;
   raw?: string;

@@ -149,3 +149,24 @@ export {
   type ViewSaver,
 } from "./canvas/viewMemory";
 export { rulerStep, rulerTicks, rulerScale, tickLabel, labelDecimals, minTickSpacingPx, type RulerTick } from "./canvas/rulerTicks";
+export { nestSettingsStore, nestStorageKey, readNestSettings, defaultNestSettings, rotationModes, type NestSettings, type RotationMode, type NestPlace } from "./nest/nestSettings";
+export { partOutlineForNest, acrossExtent, convexHull, type NestOutline, type InchPoint } from "./nest/nestOutline";
+export {
+  nestParts,
+  placeParts,
+  noNestingShell,
+  nestHookName,
+  placeHookName,
+  type NestPart,
+  type NestRequest,
+  type NestReply,
+  type PlaceRequest,
+  type PlaceReply,
+  type Placement,
+  type AcrossFrom,
+} from "./nest/nestCalls";
+export { type AutoNestOptions, type AddToBlankOptions } from "./nest/autoNest";
+export { type RepackOptions, type UnnestScope } from "./nest/unnest";
+export { closeGapIn, cutFlattenIn, type Contour, type Extents, type CutGeometry, type CutSummary, type BoundsIn } from "./cut/cutGeometry";
+export { scanDelayMs, minFindingSqIn, type CheckOptions, type OverlapCheck } from "./cut/filmChecks";
+export { filmAreaSqft, type FilmAreaInput } from "./geometry/filmArea";

@@ -1598,7 +1598,6 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Close (Esc)", "Закрыть (Esc)"],
   // End of pattern library and artwork preview
   // Editor canvas and rulers
-  ["No document open", "Документ не открыт"],
   [
     "Open a tab with + and pick a vehicle — File → Open, or the ＋ at the end of the tab strip.",
     "Откройте вкладку кнопкой + и выберите автомобиль — Файл → Открыть или + в конце полосы вкладок.",
@@ -1805,6 +1804,292 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["(Latin)", "(латиница)"],
   ["No document open.", "Документ не открыт."],
   // End of tool option strips
+  // Auto Nest, Add to Blank, Unnest and Group Nest
+  ["Nesting runs in the desktop app — this build has no native shell behind it.", "Раскладка работает в настольном приложении — за этой сборкой нет нативной оболочки."],
+  ["No document open", "Нет открытого документа"],
+  ["Select the parts to nest first — Auto Nest never picks for you", "Сначала выберите детали для раскладки — автораскладка сама их не выбирает"],
+  ["Auto Nest — {why}", "Автораскладка — {why}"],
+  [
+    "Every selected object is locked — Arrange → Unlock Object first ({n})",
+    {
+      one: "Все выбранные объекты закреплены — сначала Упорядочить → Открепить объект ({n})",
+      few: "Все выбранные объекты закреплены — сначала Упорядочить → Открепить объект ({n})",
+      many: "Все выбранные объекты закреплены — сначала Упорядочить → Открепить объект ({n})",
+    },
+  ],
+  ["None of these objects has a contour to nest", "Ни у одного из этих объектов нет контура для раскладки"],
+  [
+    "Auto Nest — solving {n} part(s) on a {roll} roll…",
+    {
+      one: "Автораскладка — {n} деталь на рулоне {roll}…",
+      few: "Автораскладка — {n} детали на рулоне {roll}…",
+      many: "Автораскладка — {n} деталей на рулоне {roll}…",
+    },
+  ],
+  [
+    "Nesting {n} part(s) on a {roll} roll — solving for {seconds}s…",
+    {
+      one: "Раскладка {n} детали на рулоне {roll} — расчёт {seconds} с…",
+      few: "Раскладка {n} деталей на рулоне {roll} — расчёт {seconds} с…",
+      many: "Раскладка {n} деталей на рулоне {roll} — расчёт {seconds} с…",
+    },
+  ],
+  ["Auto Nest — {n} part(s)", { one: "Автораскладка — {n} деталь", few: "Автораскладка — {n} детали", many: "Автораскладка — {n} деталей" }],
+  ["{length} of roll", "{length} рулона"],
+  ["{percent}% density", "плотность {percent}%"],
+  ["{seconds}s", "{seconds} с"],
+  [
+    "{n} inside another part's hole",
+    { one: "{n} в вырезе другой детали", few: "{n} в вырезах других деталей", many: "{n} в вырезах других деталей" },
+  ],
+  [
+    "{n} object(s) with no area left in place",
+    {
+      one: "{n} объект без площади оставлен на месте",
+      few: "{n} объекта без площади оставлены на месте",
+      many: "{n} объектов без площади оставлено на месте",
+    },
+  ],
+  [
+    "{n} locked object(s) skipped",
+    { one: "{n} закреплённый объект пропущен", few: "{n} закреплённых объекта пропущено", many: "{n} закреплённых объектов пропущено" },
+  ],
+  [
+    "{n} part(s) too wide for the {roll} blank, left in place — {names}; the widest needs {extent} across, so a {size} blank would take it",
+    {
+      one: "{n} деталь шире заготовки {roll} и оставлена на месте — {names}; самой широкой нужно {extent} поперёк, так что её примет заготовка {size}",
+      few: "{n} детали шире заготовки {roll} и оставлены на месте — {names}; самой широкой нужно {extent} поперёк, так что её примет заготовка {size}",
+      many: "{n} деталей шире заготовки {roll} и оставлены на месте — {names}; самой широкой нужно {extent} поперёк, так что её примет заготовка {size}",
+    },
+  ],
+  [" and {k} more", " и ещё {k}"],
+  ["laid past the {length} already on the blank", "уложено за {length}, уже занятые на заготовке"],
+  ["longer than the {length} blank — set a longer one", "длиннее заготовки {length} — задайте заготовку длиннее"],
+  ["laid against the top edge — this machine measures from there", "прижато к верхнему краю — этот станок отсчитывает от него"],
+  ["laid down the middle — this machine measures from the centre of the media", "уложено по середине — этот станок отсчитывает от центра материала"],
+  ["Select the part to add to the blank first", "Сначала выберите деталь, которую нужно добавить на заготовку"],
+  ["Nothing in the selection has a contour to place", "В выделении нет ничего с контуром для размещения"],
+  [
+    "Add to Blank — finding room for {n} part(s)…",
+    {
+      one: "Добавить на заготовку — ищем место для {n} детали…",
+      few: "Добавить на заготовку — ищем место для {n} деталей…",
+      many: "Добавить на заготовку — ищем место для {n} деталей…",
+    },
+  ],
+  [
+    "Finding room for {n} part(s) among {k} already on the film…",
+    {
+      one: "Ищем место для {n} детали среди {k} уже на плёнке…",
+      few: "Ищем место для {n} деталей среди {k} уже на плёнке…",
+      many: "Ищем место для {n} деталей среди {k} уже на плёнке…",
+    },
+  ],
+  ["Add to Blank — {why}", "Добавить на заготовку — {why}"],
+  [
+    "No room left on the blank for that — clear some parts or set a longer blank",
+    "На заготовке для этого не осталось места — уберите часть деталей или задайте заготовку длиннее",
+  ],
+  [
+    "Add to Blank — {n} part(s) placed as one block; the film between them goes with them",
+    {
+      one: "Добавить на заготовку — {n} деталь размещена одним блоком; плёнка между деталями идёт вместе с ними",
+      few: "Добавить на заготовку — {n} детали размещены одним блоком; плёнка между деталями идёт вместе с ними",
+      many: "Добавить на заготовку — {n} деталей размещено одним блоком; плёнка между деталями идёт вместе с ними",
+    },
+  ],
+  [
+    "Add to Blank — {n} part(s) placed",
+    {
+      one: "Добавить на заготовку — {n} деталь размещена",
+      few: "Добавить на заготовку — {n} детали размещены",
+      many: "Добавить на заготовку — {n} деталей размещено",
+    },
+  ],
+  ["{length} of roll used", "занято {length} рулона"],
+  [
+    "{n} found no room: {names}",
+    { one: "{n} не нашла места: {names}", few: "{n} не нашли места: {names}", many: "{n} не нашли места: {names}" },
+  ],
+  ["Select the parts to take off the material", "Выберите детали, которые нужно снять с материала"],
+  ["Nothing is on the active blank", "На активной заготовке ничего нет"],
+  ["None of those was put there by nesting — drag it, or press Undo", "Ни одна из них не была уложена раскладкой — перетащите её или нажмите «Отменить»"],
+  [
+    "{n} part(s) back where they came from",
+    { one: "{n} деталь вернулась на прежнее место", few: "{n} детали вернулись на прежние места", many: "{n} деталей вернулись на прежние места" },
+  ],
+  [
+    "{n} copy(s) taken off the material",
+    { one: "{n} копия снята с материала", few: "{n} копии сняты с материала", many: "{n} копий снято с материала" },
+  ],
+  ["Nothing moved", "Ничего не сдвинулось"],
+  ["Nest at least two parts onto the blank first", "Сначала уложите на заготовку хотя бы две детали"],
+  [
+    "Group Nest — {n} part(s) on the blank are one object now",
+    {
+      one: "Групповая раскладка — {n} деталь на заготовке теперь один объект",
+      few: "Групповая раскладка — {n} детали на заготовке теперь один объект",
+      many: "Групповая раскладка — {n} деталей на заготовке теперь один объект",
+    },
+  ],
+  // End of Auto Nest, Add to Blank, Unnest and Group Nest
+  // Cut geometry and film checks
+  ["Nothing can overlap — fewer than two parts are on the material", "Накладываться нечему — на материале меньше двух деталей"],
+  [
+    "Checking {n} parts for overlaps…",
+    { one: "Проверяем {n} деталь на наложения…", few: "Проверяем {n} детали на наложения…", many: "Проверяем {n} деталей на наложения…" },
+  ],
+  [
+    "No overlaps — {n} parts on the material checked, by true shape",
+    {
+      one: "Наложений нет — проверена {n} деталь на материале, по точной форме",
+      few: "Наложений нет — проверены {n} детали на материале, по точной форме",
+      many: "Наложений нет — проверено {n} деталей на материале, по точной форме",
+    },
+  ],
+  [
+    "{n} overlapping pair(s) — worst shares {area}. Cutting these will slice through both parts.",
+    {
+      one: "{n} пара деталей накладывается — наибольшее общее место {area}. Рез пройдёт через обе детали.",
+      few: "{n} пары деталей накладываются — наибольшее общее место {area}. Рез пройдёт через обе детали.",
+      many: "{n} пар деталей накладываются — наибольшее общее место {area}. Рез пройдёт через обе детали.",
+    },
+  ],
+  ["Every part is on the film", "Все детали на плёнке"],
+  [
+    "{n} part(s) run off the edge of the film — the furthest by {by}. A plotter cuts from the material, so a job reaching past the blank is refused; move them onto it.",
+    {
+      one: "{n} деталь выходит за край плёнки — дальше всего на {by}. Плоттер режет по материалу, поэтому задание за краем заготовки не принимается; перенесите её на плёнку.",
+      few: "{n} детали выходят за край плёнки — дальше всего на {by}. Плоттер режет по материалу, поэтому задание за краем заготовки не принимается; перенесите их на плёнку.",
+      many: "{n} деталей выходят за край плёнки — дальше всего на {by}. Плоттер режет по материалу, поэтому задание за краем заготовки не принимается; перенесите их на плёнку.",
+    },
+  ],
+  ["Every part fits across the blank", "Все детали помещаются поперёк заготовки"],
+  [
+    "{n} part(s) too wide for the blank — the widest needs {across} across; Layout → Widen Blank to Fit sets it",
+    {
+      one: "{n} деталь шире заготовки — самой широкой нужно {across} поперёк; это задаст Раскладка → Расширить заготовку по деталям",
+      few: "{n} детали шире заготовки — самой широкой нужно {across} поперёк; это задаст Раскладка → Расширить заготовку по деталям",
+      many: "{n} деталей шире заготовки — самой широкой нужно {across} поперёк; это задаст Раскладка → Расширить заготовку по деталям",
+    },
+  ],
+  // End of cut geometry and film checks
+  // Plot job builder, dialog settings and the cut order map
+  ["strips of {mm} mm", "полосы по {mm} мм"],
+  [
+    "The job is cut strip by strip along the roll, so the film never goes back further than one strip. Each seam is cut over by 1 mm.",
+    "Задание режется полосами вдоль рулона, поэтому плёнка никогда не откатывается назад дальше одной полосы. Каждый шов прорезается с нахлёстом 1 мм.",
+  ],
+  ["Strip length", "Длина полосы"],
+  ["Nearest — shortest hop between cuts", "Ближайший — кратчайший переход между резами"],
+  [
+    "What every job has been cut with so far. It takes the closest cut each time, which is short for the head and says nothing about the film — the roll can wind forward and back several times.",
+    "Так резались все задания до сих пор. Каждый раз берётся ближайший рез: головке недалеко, а о плёнке ничего не сказано — рулон может несколько раз прокрутиться вперёд и назад.",
+  ],
+  ["Snake — bands along the roll, back and forth", "Змейка — полосы вдоль рулона, туда и обратно"],
+  [
+    "Works down the roll in bands, taking each band across the film and the next one back the other way. The film winds forward once instead of shuttling, and a part is always cut whole.",
+    "Идёт по рулону полосами: одну полосу поперёк плёнки, следующую — обратно. Плёнка проходит вперёд один раз, не челночит, и деталь всегда вырезается целиком.",
+  ],
+  ["Along the roll", "Вдоль рулона"],
+  [
+    "Strictly along the roll, contour by contour. It winds the least film of the five and it interleaves parts — a hole of one panel, then a hole of the next — so the order is hard to follow.",
+    "Строго вдоль рулона, контур за контуром. Из пяти порядков мотает меньше всего плёнки, но перемешивает детали — вырез одной панели, потом вырез следующей, — так что за порядком трудно следить.",
+  ],
+  ["Across the roll", "Поперёк рулона"],
+  ["Across the roll first, then along it.", "Сначала поперёк рулона, затем вдоль."],
+  ["As drawn", "Как нарисовано"],
+  ["The order the parts sit in the drawing. Nothing is reordered.", "В том порядке, в каком детали лежат в чертеже. Ничего не переставляется."],
+  ["above the film", "выше плёнки"],
+  ["below the film", "ниже плёнки"],
+  ["before the start of the roll", "до начала рулона"],
+  ["Play the cut", "Показать рез"],
+  ["Pause", "Пауза"],
+  ["Position in the cut", "Место в резе"],
+  ["Part {n} of {total}", { one: "Деталь {n} из {total}", few: "Деталь {n} из {total}", many: "Деталь {n} из {total}" }],
+  [
+    "{n} part(s) in this order",
+    { one: "{n} деталь в этом порядке", few: "{n} детали в этом порядке", many: "{n} деталей в этом порядке" },
+  ],
+  ["Nothing to cut yet.", "Резать пока нечего."],
+  // End of plot job builder, dialog settings and the cut order map
+
+  // Vehicle requests, friends and shared files
+  ["Request a vehicle", "Запросить автомобиль"],
+  ["Not in the catalogue? Ask ZEFT to draw it", "Нет в каталоге? Попросите ZEFT отрисовать"],
+  ["This build names no ZEFT service, so a vehicle cannot be requested from here.", "В этой сборке не указан сервис ZEFT, поэтому запросить автомобиль отсюда нельзя."],
+  ["{n} request(s) · {state}", { one: "{n} запрос · {state}", few: "{n} запроса · {state}", many: "{n} запросов · {state}" }],
+  ["What ZEFT has done with the vehicles this shop has asked for", "Что ZEFT сделал с автомобилями, которые запросила мастерская"],
+  ["waiting for ZEFT", "ждёт ZEFT"],
+  ["being drawn", "отрисовывается"],
+  ["drawn", "отрисован"],
+  ["declined", "отклонён"],
+  ["drawn — look for it in the library", "отрисован — ищите его в библиотеке"],
+  ["declined — {why}", "отклонён — {why}"],
+  ["filed {date}", "подан {date}"],
+  ["answered {date}", "ответ {date}"],
+  ["photos: {n}", "фото: {n}"],
+  [
+    "ZEFT answers in the library. A drawn kit appears in the catalogue — press Refresh if it is not there yet.",
+    "ZEFT отвечает в библиотеке. Отрисованный комплект появится в каталоге — нажмите «Обновить», если его там ещё нет.",
+  ],
+  ["Sub-model", "Модификация"],
+  ["Through", "По (год)"],
+  ["Anything else the designer should know", "Что ещё нужно знать конструктору"],
+  ["Which panels, how soon, anything unusual about this car", "Какие детали, к какому сроку, чем необычна эта машина"],
+  [
+    "Photographs help more than anything else here — a kit drawn from a description alone tends to be the wrong trim.",
+    "Фотографии здесь помогают больше всего — комплект, отрисованный только по описанию, часто оказывается не для той комплектации.",
+  ],
+  ["front", "спереди"],
+  ["rear", "сзади"],
+  ["side", "сбоку"],
+  ["and", "и"],
+  ["Add a photo — {side}", "Добавить фото — {side}"],
+  ["Replace — {side}", "Заменить — {side}"],
+  ["Still needed: {what}.", "Ещё нужно: {what}."],
+  ["Sent. ZEFT will answer in the library, and you can see it here.", "Отправлено. ZEFT ответит в библиотеке, и это будет видно здесь."],
+  ["Sent, but the {sides} photo did not upload — the request itself is filed.", "Отправлено, но фото {sides} не загрузилось — сам запрос подан."],
+  ["Sent, but the {sides} photos did not upload — the request itself is filed.", "Отправлено, но фото {sides} не загрузились — сам запрос подан."],
+  ["A pattern request needs a make and a model.", "В запросе лекала нужны марка и модель."],
+  ["A pattern request needs a model year between 1900 and 2100.", "В запросе лекала нужен год выпуска от 1900 до 2100."],
+  ["Friends and shared files need the ZEFT service.", "Для друзей и обмена файлами нужен сервис ZEFT."],
+  ["Friends", "Друзья"],
+  ["Friend requests", "Запросы в друзья"],
+  ["Accept", "Принять"],
+  ["Decline", "Отклонить"],
+  ["Send a file", "Отправить файл"],
+  ["A file goes only to a friend. Ask a shop below first.", "Файл можно отправить только другу. Сначала предложите дружбу мастерской ниже."],
+  ["To which shop…", "Какой мастерской…"],
+  ["Which of your files…", "Какой из ваших файлов…"],
+  ["A note (optional)", "Записка (необязательно)"],
+  ["Send", "Отправить"],
+  ["The file was sent.", "Файл отправлен."],
+  ["No friends yet.", "Друзей пока нет."],
+  ["End", "Прекратить дружбу"],
+  ["Stop being friends with {name}? Files already sent stay where they are.", "Прекратить дружбу с «{name}»? Уже отправленные файлы останутся, где они есть."],
+  ["{name} — waiting for an answer", "{name} — ждём ответа"],
+  ["Withdraw", "Отозвать"],
+  ["The other shop's login email", "Email для входа другой мастерской"],
+  ["Ask to be friends", "Предложить дружбу"],
+  ["You are friends now.", "Теперь вы друзья."],
+  ["The request was sent.", "Запрос отправлен."],
+  ["Files", "Файлы"],
+  ["No files sent or received yet.", "Файлов пока не отправляли и не получали."],
+  ["From {name}:", "От {name}:"],
+  ["To {name}:", "Для {name}:"],
+  ["waiting to be taken", "ждёт получения"],
+  ["taken", "получен"],
+  ["withdrawn", "отозван"],
+  ["{n} new", { one: "{n} новое", few: "{n} новых", many: "{n} новых" }],
+  ["Take the file", "Забрать файл"],
+  ["Take again", "Забрать снова"],
+  ["“{title}” is now one of your files.", "«{title}» теперь среди ваших файлов."],
+  ["Messages ({n})", "Сообщения ({n})"],
+  ["Hide messages", "Скрыть сообщения"],
+  ["You", "Вы"],
+  ["Message", "Сообщение"],
+  // End of vehicle requests, friends and shared files
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {

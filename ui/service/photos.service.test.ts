@@ -53,7 +53,7 @@ describe("pattern requests", () => {
       yearEnd: null,
       area: "other",
       note: null,
-      status: "open",
+      status: "pending",
       declineReason: null,
       fulfilledPatternId: null,
       decidedAt: null,

@@ -43,9 +43,9 @@ async function betaFile(): Promise<{ bucket: string; path: string; checksum: str
 describe("friendships", () => {
   it("asks, answers and ends, each shop seeing the other", async () => {
     const asked = await alpha.files.requestFriendship(` ${seed.accounts.betaOwner.email.toUpperCase()} `);
-    expect(asked).toMatchObject([{ status: "pending", direction: "outgoing", shopId: seed.shops.beta, shopName: "Beta Wraps" }]);
+    expect(asked).toMatchObject([{ status: "pending", incoming: false, shopId: seed.shops.beta, shopName: "Beta Wraps" }]);
     const [incoming] = await beta.files.listFriendships();
-    expect(incoming).toMatchObject({ status: "pending", direction: "incoming", shopId: seed.shops.alpha });
+    expect(incoming).toMatchObject({ status: "pending", incoming: true, shopId: seed.shops.alpha });
     await beta.files.answerFriendship(incoming!.id as string, true);
     expect(await alpha.files.listFriendships()).toMatchObject([{ status: "accepted" }]);
     // Asking again answers the friendship there is.
@@ -82,12 +82,15 @@ describe("sending a pattern", () => {
     const id = await alpha.files.sharePatternWithShop(seed.own.transit, seed.shops.beta, "for the van job");
     expect(id).toMatch(/^[0-9a-f-]{36}$/);
     expect((await sentSince()).map((e) => e.body)).toEqual([{ p_pattern_id: seed.own.transit, p_shop_id: seed.shops.beta, p_note: "for the van job" }]);
-    expect(await beta.files.listShares()).toMatchObject([{ id, direction: "incoming", status: "sent", title: "Transit van kit", note: "for the van job", shopName: "Alpha Film" }]);
+    expect(await beta.files.listShares()).toMatchObject([{ id, incoming: true, status: "offered", unread: 1, title: "Transit van kit", note: "for the van job", shopName: "Alpha Film" }]);
     await beta.files.markShareSeen(id);
     await beta.files.postShareMessage(id, "Thanks, looking now");
     const [sent] = await alpha.files.listShares();
-    expect(sent).toMatchObject({ id, direction: "outgoing", status: "sent", patternId: seed.own.transit, seenAt: expect.any(String) });
-    expect(sent!.messages).toMatchObject([{ fromThisShop: false, body: "Thanks, looking now" }]);
+    expect(sent).toMatchObject({ id, incoming: false, status: "offered", patternId: seed.own.transit, seenAt: expect.any(String), unread: 1 });
+    expect(sent!.messages).toMatchObject([{ id: expect.any(Number), mine: false, body: "Thanks, looking now" }]);
+    expect(await beta.files.listShares()).toMatchObject([{ id, unread: 0, messages: [{ mine: true }] }]);
+    await alpha.files.markShareSeen(id);
+    expect(await alpha.files.listShares()).toMatchObject([{ id, unread: 0 }]);
     await alpha.files.withdrawShare(id);
     expect(await beta.files.listShares()).toMatchObject([{ id, status: "withdrawn" }]);
     await expect(beta.files.receiveShare(id)).rejects.toMatchObject({ code: "ZEFT_NOT_FOUND" });
@@ -129,7 +132,7 @@ describe("receiving a pattern", () => {
     expect(paths[0]).toBe("/rpc/take_pattern_share");
     expect(paths[1]).toBe(`/storage/shop-patterns/download/${sentVersion!.storage_path}`);
     expect(paths.at(-1)).toBe("/rpc/complete_pattern_share");
-    expect(await beta.files.listShares()).toMatchObject([{ id, status: "received" }]);
+    expect(await beta.files.listShares()).toMatchObject([{ id, status: "taken", completedAt: expect.any(String) }]);
     // The read the take granted ends with the share.
     const again = await beta.driver.storage.from("shop-patterns").download(sentVersion!.storage_path);
     expect(again.error).toMatchObject({ httpStatus: 403 });

@@ -283,6 +283,30 @@ describe("printLayoutFor", () => {
     expect(printSpy).not.toHaveBeenCalled();
   });
 
+  it("numbers the named parts of a pattern open in the editor by their row", async () => {
+    // The page's SVG reader is not there under this test's document: the parts are made in the scene.
+    const { default: paper } = await import("paper");
+    const { EditorEngine } = await import("../../editor/engine/EditorEngine");
+    const engine = new EditorEngine({ width: 800, height: 600 });
+    engine.activate();
+    const content = new paper.Group();
+    engine.layers.art.addChild(content);
+    engine.content = content;
+    for (const [x, name] of [[0, "Hood"], [200, null], [400, "Roof"]] as const) {
+      const square = new paper.Path.Rectangle({ point: [x, 96], size: [96, 96], strokeColor: "#000000" });
+      if (name !== null) square.data = { "zeft.partName": name };
+      content.addChild(square);
+    }
+    engine.setBlanks([{ id: "s", atYIn: 0, widthIn: 30, heightIn: 24, origin: 4, material: "", materialRollId: null, thicknessIn: null, orientation: "landscape" }], "s");
+    const result = await printLayoutFor(engine, "blank", { title: "Job", scopeLabel: "blank", machine: null, copies: 1, filmSqft: null, datum: null });
+    expect(result?.parts).toBe(3);
+    // The map numbers the named parts by their row (the third part is row 3) and lists the names.
+    const labels = [...document.querySelectorAll(".pl__label")].map((l) => l.textContent);
+    expect(labels).toEqual(["1", "3"]);
+    expect(document.body.textContent).toContain("Hood");
+    expect(document.body.textContent).toContain("Roof");
+  }, 20_000);
+
   it("words its notice from the answer", async () => {
     const ed = editor({ widthIn: 40, heightIn: 24, atYIn: 0, material: "" });
     const result = await printLayoutFor(ed, "blank", { title: "", scopeLabel: "", machine: null, copies: 1, filmSqft: null, datum: null });

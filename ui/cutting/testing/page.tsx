@@ -11,6 +11,8 @@ import { uiScaleStyle, uiSizeStore } from "../../foundation/uiSize";
 import { CalibrateDialog } from "../calibrate/CalibrateDialog";
 import { DriverFileImport } from "../drivers/DriverFileImport";
 import type { Machine } from "../machines/machine";
+import { CutPreview } from "../preview/CutPreview";
+import { pageClock, type Clock, type PreviewContour } from "../preview/cutOrder";
 import { hasDomView, showDomView } from "./domView";
 
 const page = window as unknown as Record<string, unknown>;
@@ -75,7 +77,42 @@ function DriverImportView(): ReactElement {
   );
 }
 
+/** Three parts, one with a hole, for the cut order map. */
+const previewContours: PreviewContour[] = [
+  { id: "1", part: "1", closed: true, points: [[1, 2], [9, 2], [9, 8], [1, 8]] },
+  { id: "2.0", part: "2", closed: true, points: [[11, 1], [19, 1], [19, 9], [11, 9]] },
+  { id: "2.1", part: "2", closed: true, points: [[13, 3], [17, 3], [17, 7], [13, 7]] },
+  { id: "3", part: "3", closed: false, points: [[21, 2], [25, 5], [21, 8]] },
+];
+
+/** The page's own time, which a test moves by setting `__clockMs`. */
+const testClock: Clock = {
+  now: () => (typeof page.__clockMs === "number" ? page.__clockMs : pageClock.now()),
+  frame: (callback) => pageClock.frame(callback),
+};
+
+function CutPreviewView(): ReactElement {
+  return (
+    <div className="dlg" style={{ margin: "16px auto", width: 720 }}>
+      <div className="dlg__title">Cut order</div>
+      <div className="dlg__body">
+        <CutPreview
+          contours={previewContours}
+          order={null}
+          blank={{ widthIn: 60, heightIn: 10, atYIn: 0 }}
+          copies={2}
+          strideIn={26}
+          offsetIn={[0, 0]}
+          maxHeight={260}
+          clock={testClock}
+        />
+      </div>
+    </div>
+  );
+}
+
 const views: Record<string, () => ReactElement> = {
+  "cut-preview": () => <CutPreviewView />,
   calibrate: () => <CalibrateView />,
   "driver-import": () => <DriverImportView />,
 };

@@ -44,6 +44,10 @@ import { blankRect, fitPage, viewState, type PanState } from "./view";
 import * as blanks from "../blanks/blanksEngine";
 import { drawBlanks } from "../blanks/drawBlanks";
 import type { MaterialBlank } from "../blanks/materialBlank";
+import { addToBlank, autoNest, type AddToBlankOptions, type AutoNestOptions } from "../nest/autoNest";
+import { drawNestMarks, groupNest, hasNestedOnBlank, hasNestedSelection, unnest, type RepackOptions, type UnnestScope } from "../nest/unnest";
+import * as cut from "../cut/cutGeometry";
+import * as film from "../cut/filmChecks";
 import { makeTools } from "../tools";
 import type { Tool } from "../tools/ToolState";
 import { isToolId } from "../tools/toolIds";
@@ -140,6 +144,8 @@ export class EditorEngine {
   activeBlankId: string | null = null;
   acrossDatum: AcrossDatum = "bottom";
   nestClearanceIn = 0.125;
+  /** The film checks' scan and the findings it shows. */
+  filmChecks: film.FilmChecks = film.newFilmChecks();
   showGhosts = true;
   measurements: measuring.Measurement[] = [];
   /** The measurement under the pointer, or -1. */
@@ -217,6 +223,7 @@ export class EditorEngine {
     this.doubleClick = (point) => doubleClick(this, point);
     this.bindCanvas();
     this.toolLogic.set("contour", contourTool.contourToolLogic(this));
+    this.disposers.push(() => film.stopScan(this));
     this.keyHooks.dropContourPicks = () => contourTool.clearContourPick(this);
     loadGeometryEngine().catch((why: unknown) => {
       if (this.destroyed) return;
@@ -374,6 +381,7 @@ export class EditorEngine {
   pointerDrag(event: EnginePointer): void {
     this.activate();
     this.lastPointer = event.point;
+    if (this.content) this.restartOverlapScan();
     if (this.pan) {
       this.movePan(event);
       return;
@@ -383,6 +391,7 @@ export class EditorEngine {
 
   pointerUp(event: EnginePointer): void {
     this.activate();
+    if (this.content) this.restartOverlapScan();
     if (this.pan) {
       this.endPan();
       return;
@@ -599,6 +608,8 @@ export class EditorEngine {
   /** Drawing that comes with an opened document (blanks); later work adds to it. */
   protected afterOpen(): void {
     drawBlanks(this);
+    film.hideFilmMarks(this);
+    this.restartOverlapScan();
   }
 
   /** Redraws everything drawn from the parts' data (ghosts, quote and nest marks). */
@@ -606,6 +617,7 @@ export class EditorEngine {
     this.activate();
     this.ghostKinds = drawGhosts(this);
     quote.drawQuoteMarks(this);
+    drawNestMarks(this);
   }
 
   /**
@@ -717,6 +729,7 @@ export class EditorEngine {
     const pending = this.pendingPaste;
     if (pending) stats.placing = { count: pending.count, fromAnotherFile: pending.clip.from !== this.docId };
     stats.contour = contourTool.contourSummary(this);
+    film.filmCheckStats(this, stats);
   }
 
   /** Repaints part colours, reports the stats and, with a text, the status line. */
@@ -831,14 +844,18 @@ export class EditorEngine {
     this.restartOverlapScan();
   }
 
-  /** The overlap scan waits again before it runs (film checks fill this in). */
-  restartOverlapScan(): void {}
+  /** The overlap scan waits again before it runs. */
+  restartOverlapScan(): void {
+    if (!this.destroyed) film.scheduleScan(this);
+  }
 
   /** After a snapshot is restored: marks and picks drawn from the content are redone. */
   afterRestore(): void {
     this.contourPicks.clear();
     this.redrawChrome();
     this.redrawMarks();
+    film.hideFilmMarks(this);
+    this.restartOverlapScan();
   }
 
   /** Redraws the selection and pick marks (after a change of scheme or of the content). */
@@ -1000,6 +1017,76 @@ export class EditorEngine {
 
   contourSummary(): ReturnType<typeof contourTool.contourSummary> {
     return contourTool.contourSummary(this);
+  }
+
+  // ---- cut geometry and film checks ------------------------------------------------
+
+  /** Unlocked visible parts in each cut scope. */
+  cutScopeCounts(): { selection: number; blank: number } {
+    this.activate();
+    return cut.cutScopeCounts(this);
+  }
+
+  cutSummary(scope: CutScope): cut.CutSummary {
+    return cut.cutSummary(this, scope);
+  }
+
+  contentBoundsIn(scope: CutScope): cut.BoundsIn | null {
+    return cut.contentBoundsIn(this, scope);
+  }
+
+  /** The contours a cut of the scope sends, in the file's colours and in inches. */
+  cutGeometry(scope: CutScope): cut.CutGeometry {
+    return cut.cutGeometry(this, scope);
+  }
+
+  checkOverlaps(options: film.CheckOptions = {}): Promise<film.OverlapCheck> {
+    return film.checkOverlaps(this, options);
+  }
+
+  selectOffSheet(): void {
+    film.selectOffSheet(this);
+  }
+
+  selectOversize(): void {
+    film.selectOversize(this);
+  }
+
+  neededBlankWidthIn(): number | null {
+    return film.neededBlankWidthIn(this);
+  }
+
+  // ---- nesting ------------------------------------------------------------------
+
+  /** Packs the selected parts onto the active blank through the nesting service. */
+  autoNest(options: AutoNestOptions = {}): Promise<boolean> {
+    this.activate();
+    return autoNest(this, options);
+  }
+
+  /** Finds room on the active blank for the selected parts among those already there. */
+  addToBlank(options: AddToBlankOptions = {}): Promise<boolean> {
+    this.activate();
+    return addToBlank(this, options);
+  }
+
+  unnest(scope: UnnestScope, repack: RepackOptions | null = null): Promise<boolean> {
+    this.activate();
+    return unnest(this, scope, repack);
+  }
+
+  groupNest(): boolean {
+    this.activate();
+    return groupNest(this);
+  }
+
+  hasNestedSelection(): boolean {
+    return hasNestedSelection(this);
+  }
+
+  hasNestedOnBlank(): boolean {
+    this.activate();
+    return hasNestedOnBlank(this);
   }
 
   // ---- part records for quoting ------------------------------------------------

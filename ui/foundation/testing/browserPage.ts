@@ -33,6 +33,8 @@ export interface TestPage {
 export interface TestPageOptions {
   /** Headers sent with every file, such as the program's content security policy. */
   headers?: Readonly<Record<string, string>>;
+  /** Build-time constants replaced in the page. */
+  define?: Record<string, string>;
 }
 
 function serve(dir: string, headers: Readonly<Record<string, string>> = {}): Promise<{ server: Server; origin: string }> {
@@ -58,7 +60,10 @@ function serve(dir: string, headers: Readonly<Record<string, string>> = {}): Pro
   });
 }
 
-/** Builds and serves the page (`entry`, an HTML file under ui/) and starts Chromium; `close` undoes all three. */
+/**
+ * Builds and serves the page (`entry`, an HTML file under ui/) and starts Chromium; `close` undoes all three.
+ * `define` replaces build-time constants (a page against the service stand-in names its address there).
+ */
 export async function startTestPage(entry: string, options: TestPageOptions = {}): Promise<TestPage> {
   if (!existsSync(chromiumPath)) throw new Error(`${chromiumPath} is missing: run scripts/bootstrap`);
   const outDir = await mkdtemp(join(tmpdir(), "zeft-test-page-"));
@@ -70,6 +75,7 @@ export async function startTestPage(entry: string, options: TestPageOptions = {}
       root: uiRoot,
       configFile: resolve(uiRoot, "vite.config.ts"),
       logLevel: "silent",
+      ...(options.define ? { define: options.define } : {}),
       build: {
         outDir,
         emptyOutDir: true,

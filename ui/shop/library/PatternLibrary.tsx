@@ -14,20 +14,13 @@ import type { PatternRow } from "../../service/patterns";
 import { ArtworkViewer } from "./ArtworkViewer";
 import { activeFilters, filterChoices, rowMatches } from "./filters";
 import { openImportChooser } from "./importChooser";
-
-export interface RequestPrefill {
-  make: string | null;
-  model: string | null;
-  year: number | null;
-}
+import { VehicleRequests, type RequestPrefill } from "./VehicleRequests";
 
 export interface PatternLibraryProps {
   /** Opens the pattern in a tab. */
   onOpen(entry: CatalogueEntry): void;
   /** Patterns already open in a tab. */
   openPatternIds: readonly string[];
-  /** The vehicle request block, given the make, model and year filters when set. */
-  requestSlot?: (prefill: RequestPrefill) => ReactNode;
 }
 
 const filterLabels: Record<VehicleFilterKey, string> = {
@@ -204,7 +197,7 @@ function Row({ entry, picked, isOpen, onOpen }: { entry: CatalogueEntry; picked:
   );
 }
 
-export function PatternLibrary({ onOpen, openPatternIds, requestSlot }: PatternLibraryProps) {
+export function PatternLibrary({ onOpen, openPatternIds }: PatternLibraryProps) {
   useLanguage();
   const rows = catalogueBrowserStore((s) => s.rows);
   const loading = catalogueBrowserStore((s) => s.loading);
@@ -282,8 +275,8 @@ export function PatternLibrary({ onOpen, openPatternIds, requestSlot }: PatternL
         >
           {translate("Import a File…")}
         </button>
+        <VehicleRequests prefill={prefill} />
       </header>
-      {requestSlot && <div className="lib__request">{requestSlot(prefill)}</div>}
       <div className="lib__filters">
         <Choice label="Library" value={filters.library} choices={choices.library} disabledText="All" onChange={setFilter("library")} />
         <Choice label="Make" value={filters.make} choices={choices.make} disabledText="All" onChange={setFilter("make")} />

@@ -1,0 +1,2 @@
+export * from "./dialogSettings";
+export * from "./buildPlotJob";

@@ -1,0 +1,2 @@
+export * from "./cutOrder";
+export { CutPreview, type CutPreviewProps } from "./CutPreview";

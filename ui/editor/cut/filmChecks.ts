@@ -1,0 +1,380 @@
+// The checks that watch the layout on the film: parts that overlap, parts
+// that run off the edge of a blank, and parts too wide for the active blank.
+// A quiet scan runs 400 ms after every change and paints its marks; Check
+// Overlaps runs the overlap check on demand.
+import paper from "paper";
+import { translate } from "../../foundation/translate";
+import { formatArea, formatLength, roundUpLength } from "../../foundation/units";
+import { activeBlank, noBlankSet, onMaterial, rectOf } from "../blanks/blanksEngine";
+import type { EditorEngine } from "../engine/EditorEngine";
+import { canvasScenes } from "../engine/scenes";
+import { selection } from "../engine/selection";
+import type { EditorStats } from "../engine/types";
+import { blankRect, fitTo } from "../engine/view";
+import { clipBoolean, geometryReady, intPerInch, ringArea, type Ring } from "../geometry/clipperEngine";
+import { itemToClipperPaths } from "../geometry/rings";
+import { acrossExtent, convexHull, type InchPoint } from "../nest/nestOutline";
+
+/** Findings smaller than this are none, square inches. */
+export const minFindingSqIn = 0.001;
+const minFindingInt = minFindingSqIn * intPerInch * intPerInch;
+/** How long the scan waits after the last change, ms. */
+export const scanDelayMs = 400;
+
+export interface OverlapPair {
+  a: paper.Item;
+  b: paper.Item;
+  areaSqIn: number;
+  shared: Ring[];
+  aRings: Ring[];
+  bRings: Ring[];
+}
+
+export interface OffFilmFinding {
+  item: paper.Item;
+  rings: Ring[];
+  outside: Ring[];
+  offSqIn: number;
+  byIn: number;
+}
+
+export interface Oversize {
+  items: paper.Item[];
+  widestIn: number;
+  neededIn: number;
+}
+
+export interface OverlapCheck {
+  pairs: number;
+  worstSqIn: number;
+  checked: number;
+  ok: boolean;
+  message: string;
+}
+
+/** What one engine's checks hold between runs. */
+export interface FilmChecks {
+  timer: ReturnType<typeof setTimeout> | null;
+  /** The sequence number of the newest scan run. */
+  seq: number;
+  overlaps: OverlapPair[];
+  offFilm: OffFilmFinding[];
+  oversize: Oversize | null;
+}
+
+export function newFilmChecks(): FilmChecks {
+  return { timer: null, seq: 0, overlaps: [], offFilm: [], oversize: null };
+}
+
+const sqIn = (intArea: number) => intArea / (intPerInch * intPerInch);
+const ringsArea = (rings: readonly Ring[]) => Math.abs(rings.reduce((sum, r) => sum + ringArea(r), 0));
+
+/** A part's area as one shape: its rings unioned by the non-zero rule. */
+function unitedRings(part: paper.Item, upi: number): Ring[] {
+  const rings = itemToClipperPaths(part, upi).filter((r) => r.length >= 3);
+  return rings.length === 0 ? [] : clipBoolean("union", rings);
+}
+
+// ---- findings ------------------------------------------------------------------
+
+/** Pairs of parts that share at least 0.001 sq in, largest first. */
+export function overlapPairs(engine: EditorEngine, parts: readonly paper.Item[]): OverlapPair[] {
+  const upi = engine.unitsPerInch;
+  const shapes = parts.map((part) => ({ part, box: part.bounds, rings: unitedRings(part, upi) })).filter((s) => s.rings.length > 0);
+  const pairs: OverlapPair[] = [];
+  for (let i = 0; i < shapes.length; i++) {
+    for (let j = i + 1; j < shapes.length; j++) {
+      const a = shapes[i]!;
+      const b = shapes[j]!;
+      if (!a.box.intersects(b.box)) continue;
+      const shared = clipBoolean("intersect", a.rings, b.rings);
+      const area = ringsArea(shared);
+      if (area < minFindingInt) continue;
+      pairs.push({ a: a.part, b: b.part, areaSqIn: sqIn(area), shared, aRings: a.rings, bRings: b.rings });
+    }
+  }
+  return pairs.sort((x, y) => y.areaSqIn - x.areaSqIn);
+}
+
+function rectRing(r: paper.Rectangle, upi: number): Ring {
+  const s = intPerInch / upi;
+  const [l, t, rt, b] = [r.left, r.top, r.right, r.bottom].map((v) => Math.round(v * s)) as [number, number, number, number];
+  return [
+    { x: l, y: t },
+    { x: rt, y: t },
+    { x: rt, y: b },
+    { x: l, y: b },
+  ];
+}
+
+/** Parts that reach past the blank they lie on most, measured against that blank; largest first. */
+export function offFilmFindings(engine: EditorEngine, parts: readonly paper.Item[]): OffFilmFinding[] {
+  const upi = engine.unitsPerInch;
+  const rects = engine.blanks.map((b) => rectOf(engine, b)).filter((r): r is paper.Rectangle => r !== null);
+  const findings: OffFilmFinding[] = [];
+  for (const item of parts) {
+    const box = item.bounds;
+    if (rects.some((r) => r.contains(box))) continue;
+    const touched = rects.filter((r) => r.intersects(box));
+    if (touched.length === 0) continue;
+    const rings = unitedRings(item, upi);
+    const area = ringsArea(rings);
+    if (area < minFindingInt) continue;
+    let best: { rect: paper.Rectangle; outside: Ring[]; outsideArea: number } | null = null;
+    for (const rect of touched) {
+      const outside = clipBoolean("subtract", rings, [rectRing(rect, upi)]);
+      const outsideArea = ringsArea(outside);
+      if (area - outsideArea < minFindingInt) continue;
+      if (!best || outsideArea < best.outsideArea) best = { rect, outside, outsideArea };
+    }
+    if (!best || best.outsideArea < minFindingInt) continue;
+    const r = best.rect;
+    const byIn = Math.max(0, r.top - box.top, box.bottom - r.bottom, r.left - box.left, box.right - r.right) / upi;
+    findings.push({ item, rings, outside: best.outside, offSqIn: sqIn(best.outsideArea), byIn });
+  }
+  return findings.sort((x, y) => y.offSqIn - x.offSqIn);
+}
+
+/** Unlocked parts whose narrowest extent plus the nest clearance is more than the active blank takes. */
+export function oversizeParts(engine: EditorEngine): Oversize | null {
+  const blank = activeBlank(engine);
+  if (!blank || !engine.content) return null;
+  const upi = engine.unitsPerInch;
+  const limit = blank.heightIn - 0.001;
+  const items: paper.Item[] = [];
+  let widestIn = 0;
+  for (const part of engine.items()) {
+    if (part.locked) continue;
+    const points: InchPoint[] = itemToClipperPaths(part, upi).flatMap((r) => r.map((p): InchPoint => [p.x / intPerInch, p.y / intPerInch]));
+    if (points.length === 0) continue;
+    const figure = acrossExtent(convexHull(points), "free") + engine.nestClearanceIn;
+    if (figure > limit) {
+      items.push(part);
+      widestIn = Math.max(widestIn, figure);
+    }
+  }
+  return items.length === 0 ? null : { items, widestIn, neededIn: roundUpLength(widestIn + 0.005, "coarse") };
+}
+
+/** The unlocked parts that lie on any blank. */
+function partsOnFilm(engine: EditorEngine, parts: readonly paper.Item[] = engine.items()): paper.Item[] {
+  return onMaterial(engine, parts).filter((p) => !p.locked);
+}
+
+// ---- marks ------------------------------------------------------------------------
+
+type MarkKind = "overlap" | "offFilm";
+
+function clearMarks(engine: EditorEngine, kind: MarkKind): void {
+  for (const mark of engine.layers.chrome.children.filter((c) => c.data?.filmMark === kind)) mark.remove();
+}
+
+function paintRings(engine: EditorEngine, kind: MarkKind, rings: readonly Ring[], colour: string, alpha: number): void {
+  const upi = engine.unitsPerInch;
+  const paths = rings.map((r) => new paper.Path({ segments: r.map((p) => [(p.x * upi) / intPerInch, (p.y * upi) / intPerInch]), closed: true, insert: false }));
+  if (paths.length === 0) return;
+  const mark = new paper.CompoundPath({ insert: false });
+  mark.addChildren(paths);
+  mark.fillRule = "nonzero";
+  const fill = new paper.Color(colour);
+  fill.alpha = alpha;
+  mark.fillColor = fill;
+  mark.strokeColor = new paper.Color(colour);
+  mark.strokeWidth = 1.5;
+  mark.strokeScaling = false;
+  mark.locked = true;
+  mark.data = { filmMark: kind };
+  engine.layers.chrome.addChild(mark);
+}
+
+function showOverlaps(engine: EditorEngine, pairs: OverlapPair[]): void {
+  engine.filmChecks.overlaps = pairs;
+  clearMarks(engine, "overlap");
+  const colour = canvasScenes[engine.sceneName].overlap;
+  const painted = new Set<paper.Item>();
+  for (const pair of pairs) {
+    for (const [item, rings] of [[pair.a, pair.aRings], [pair.b, pair.bRings]] as const) {
+      if (painted.has(item)) continue;
+      painted.add(item);
+      paintRings(engine, "overlap", rings, colour, 0.22);
+    }
+  }
+  for (const pair of pairs) paintRings(engine, "overlap", pair.shared, colour, 0.55);
+}
+
+function showOffFilm(engine: EditorEngine, findings: OffFilmFinding[]): void {
+  engine.filmChecks.offFilm = findings;
+  clearMarks(engine, "offFilm");
+  const colour = canvasScenes[engine.sceneName].filmWarn;
+  for (const f of findings) {
+    paintRings(engine, "offFilm", f.rings, colour, 0.18);
+    paintRings(engine, "offFilm", f.outside, colour, 0.5);
+  }
+}
+
+/** Hides the overlap and off-film marks and forgets their findings (after an undo, or a new document). */
+export function hideFilmMarks(engine: EditorEngine): void {
+  showOverlaps(engine, []);
+  showOffFilm(engine, []);
+}
+
+/** The members of the engine's stats that the checks report. */
+export function filmCheckStats(engine: EditorEngine, stats: EditorStats): void {
+  const { overlaps, offFilm, oversize } = engine.filmChecks;
+  stats.overlaps = overlaps.length === 0 ? null : { pairs: overlaps.length, worstSqIn: overlaps[0]!.areaSqIn };
+  stats.offSheet = offFilm.length === 0 ? null : { parts: offFilm.length, byIn: Math.max(...offFilm.map((f) => f.byIn)) };
+  stats.oversize = oversize === null ? null : { parts: oversize.items.length, widestIn: oversize.widestIn, neededIn: oversize.neededIn };
+}
+
+// ---- the scan --------------------------------------------------------------------
+
+/** Starts the 400 ms wait again; the scan runs when no change came for that long. */
+export function scheduleScan(engine: EditorEngine): void {
+  const checks = engine.filmChecks;
+  if (checks.timer !== null) clearTimeout(checks.timer);
+  checks.timer = setTimeout(() => {
+    checks.timer = null;
+    void runScan(engine);
+  }, scanDelayMs);
+}
+
+export function stopScan(engine: EditorEngine): void {
+  const checks = engine.filmChecks;
+  if (checks.timer !== null) clearTimeout(checks.timer);
+  checks.timer = null;
+  checks.seq += 1;
+}
+
+/** One quiet run; answers whether it painted (a newer run, a failure or a closed engine paint nothing). */
+export async function runScan(engine: EditorEngine): Promise<boolean> {
+  const checks = engine.filmChecks;
+  const seq = ++checks.seq;
+  const current = () => seq === checks.seq && !engine.destroyed;
+  try {
+    engine.activate();
+    checks.oversize = oversizeParts(engine);
+    if (partsOnFilm(engine).length === 0) {
+      hideFilmMarks(engine);
+      engine.emit();
+      return true;
+    }
+    if (!(await engine.geometryWait()) || !current()) return false;
+    engine.activate();
+    const parts = partsOnFilm(engine);
+    showOffFilm(engine, offFilmFindings(engine, parts));
+    showOverlaps(engine, parts.length < 2 ? [] : overlapPairs(engine, parts));
+    engine.emit();
+    return true;
+  } catch {
+    // A check that cannot run shows nothing; the next change tries again.
+    return false;
+  }
+}
+
+// ---- on demand -----------------------------------------------------------------
+
+function frame(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+export interface CheckOptions {
+  /** Every part, not only the selection. */
+  whole?: boolean;
+  /** Say nothing: only the answer and the marks. */
+  quiet?: boolean;
+  /** Select the parts of the pairs found (default true). */
+  select?: boolean;
+}
+
+export async function checkOverlaps(engine: EditorEngine, options: CheckOptions = {}): Promise<OverlapCheck> {
+  engine.activate();
+  const quiet = options.quiet === true;
+  const refused = (message: string, checked: number): OverlapCheck => {
+    showOverlaps(engine, []);
+    engine.emit();
+    if (!quiet) engine.refuse(message);
+    return { pairs: 0, worstSqIn: 0, checked, ok: false, message };
+  };
+  const picked = selection(engine);
+  const pool = options.whole === true || picked.length === 0 ? engine.items() : picked;
+  if (engine.blanks.length === 0) return refused(translate(noBlankSet), 0);
+  const parts = partsOnFilm(engine, pool);
+  if (parts.length < 2) return refused(translate("Nothing can overlap — fewer than two parts are on the material"), parts.length);
+  try {
+    if (!quiet) {
+      engine.callbacks.onBusy?.(translate("Checking {n} parts for overlaps…", { n: parts.length }));
+      await frame();
+    }
+    if (!(await engine.geometryWait())) return refused(translate("Geometry engine unavailable"), parts.length);
+    engine.activate();
+    const pairs = overlapPairs(engine, parts);
+    showOverlaps(engine, pairs);
+    if (pairs.length === 0) {
+      const message = translate("No overlaps — {n} parts on the material checked, by true shape", { n: parts.length });
+      if (quiet) engine.emit();
+      else engine.say(message);
+      return { pairs: 0, worstSqIn: 0, checked: parts.length, ok: true, message };
+    }
+    const worst = pairs[0]!.areaSqIn;
+    const message = translate("{n} overlapping pair(s) — worst shares {area}. Cutting these will slice through both parts.", {
+      n: pairs.length,
+      area: formatArea(worst, "small"),
+    });
+    if (options.select !== false) engine.setSelection(new Set(pairs.flatMap((p) => [p.a, p.b])));
+    if (quiet) engine.emit();
+    else engine.refuse(message);
+    return { pairs: pairs.length, worstSqIn: worst, checked: parts.length, ok: false, message };
+  } finally {
+    if (!quiet) engine.callbacks.onBusy?.(null);
+  }
+}
+
+export function selectOffSheet(engine: EditorEngine): void {
+  engine.activate();
+  if (engine.blanks.length === 0) {
+    engine.refuse(noBlankSet);
+    return;
+  }
+  // The findings of the last scan, or fresh ones when the polygon engine is there to make them.
+  if (geometryReady()) engine.filmChecks.offFilm = offFilmFindings(engine, partsOnFilm(engine));
+  const kept = new Set(engine.items());
+  const findings = engine.filmChecks.offFilm.filter((f) => kept.has(f.item));
+  if (findings.length === 0) {
+    engine.refuse("Every part is on the film");
+    return;
+  }
+  const items = findings.map((f) => f.item);
+  engine.setSelection(items);
+  fitTo(engine, items.map((i) => i.bounds).reduce((a, b) => a.unite(b)), null);
+  engine.say(
+    "{n} part(s) run off the edge of the film — the furthest by {by}. A plotter cuts from the material, so a job reaching past the blank is refused; move them onto it.",
+    { n: items.length, by: formatLength(Math.max(...findings.map((f) => f.byIn)), "normal") },
+  );
+}
+
+export function selectOversize(engine: EditorEngine): void {
+  engine.activate();
+  const blank = activeBlank(engine);
+  if (!blank || !blankRect(blank, engine.unitsPerInch)) {
+    engine.refuse(noBlankSet);
+    return;
+  }
+  const found = oversizeParts(engine);
+  engine.filmChecks.oversize = found;
+  if (!found) {
+    engine.refuse("Every part fits across the blank");
+    return;
+  }
+  engine.setSelection(found.items);
+  fitTo(engine, found.items.map((i) => i.bounds).reduce((a, b) => a.unite(b)), null);
+  engine.say("{n} part(s) too wide for the blank — the widest needs {across} across; Layout → Widen Blank to Fit sets it", {
+    n: found.items.length,
+    across: formatLength(found.widestIn, "normal"),
+  });
+}
+
+/** The blank width that would take the widest part, inches; null when every part fits. */
+export function neededBlankWidthIn(engine: EditorEngine): number | null {
+  engine.activate();
+  return oversizeParts(engine)?.neededIn ?? null;
+}

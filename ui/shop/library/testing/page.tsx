@@ -1,0 +1,55 @@
+// The pattern library's test page (browser tests only, never in the shipped
+// bundle): signs in with `__signIn` {email, password} against the service the
+// build names, then shows the view named by `?view=`: "library" (the library
+// with its request block) or "friends" (the friends page).
+import { StrictMode, useEffect, type ReactElement } from "react";
+import { createRoot } from "react-dom/client";
+import "../../../foundation/style.css";
+import "../../../foundation/theme";
+import { AskDialog } from "../../../foundation/AskDialog";
+import { uiScaleStyle, uiSizeStore } from "../../../foundation/uiSize";
+import { serviceClient } from "../../../service/client";
+import { FriendsPage } from "../FriendsPage";
+import { PatternLibrary } from "../PatternLibrary";
+
+const page = window as unknown as { __signIn?: { email: string; password: string }; __opened?: string[] };
+const viewName = new URLSearchParams(window.location.search).get("view") ?? "";
+page.__opened = [];
+
+const views: Record<string, () => ReactElement> = {
+  library: () => <PatternLibrary onOpen={(entry) => page.__opened!.push(entry.id)} openPatternIds={[]} />,
+  friends: () => <FriendsPage active onOpenVehicle={(id) => page.__opened!.push(id)} />,
+};
+
+function TestPage(): ReactElement {
+  const scale = uiSizeStore((s) => s.scale);
+  const view = views[viewName];
+  useEffect(() => {
+    if (view) document.body.dataset.view = viewName;
+  }, [view]);
+  return (
+    <div className="testpage" data-view={viewName} style={{ ...uiScaleStyle(scale), height: "100%" }}>
+      {view ? view() : <p>There is no view "{viewName}".</p>}
+      <AskDialog />
+    </div>
+  );
+}
+
+async function start(): Promise<void> {
+  const credentials = page.__signIn;
+  const client = serviceClient();
+  if (credentials && client) await client.auth.signIn(credentials.email, credentials.password);
+  const root = document.getElementById("root");
+  if (!root) return;
+  if (!Object.hasOwn(views, viewName)) document.body.dataset.view = "missing";
+  createRoot(root).render(
+    <StrictMode>
+      <TestPage />
+    </StrictMode>,
+  );
+}
+
+start().catch((thrown: unknown) => {
+  document.getElementById("root")!.textContent = thrown instanceof Error ? thrown.message : String(thrown);
+  document.body.dataset.view = "failed";
+});
