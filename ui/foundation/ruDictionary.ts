@@ -1804,6 +1804,32 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["(Latin)", "(латиница)"],
   ["No document open.", "Документ не открыт."],
   // End of tool option strips
+  // Nesting in blocks
+  [
+    "Auto Nest — {n} part(s) longer than the {block} block, whichever way they turn: {names}",
+    {
+      one: "Автораскладка — {n} деталь длиннее блока {block}, как её ни поворачивай: {names}",
+      few: "Автораскладка — {n} детали длиннее блока {block}, как их ни поворачивай: {names}",
+      many: "Автораскладка — {n} деталей длиннее блока {block}, как их ни поворачивай: {names}",
+    },
+  ],
+  [
+    "in {n} block(s) of at most {block} — cut the roll every {block}",
+    {
+      one: "в {n} блоке не длиннее {block} — режьте рулон через каждые {block}",
+      few: "в {n} блоках не длиннее {block} — режьте рулон через каждые {block}",
+      many: "в {n} блоках не длиннее {block} — режьте рулон через каждые {block}",
+    },
+  ],
+  [
+    "{n} found no block: {names}",
+    {
+      one: "{n} не нашла места ни в одном блоке: {names}",
+      few: "{n} не нашли места ни в одном блоке: {names}",
+      many: "{n} не нашли места ни в одном блоке: {names}",
+    },
+  ],
+  // End of nesting in blocks
   // Auto Nest, Add to Blank, Unnest and Group Nest
   ["Nesting runs in the desktop app — this build has no native shell behind it.", "Раскладка работает в настольном приложении — за этой сборкой нет нативной оболочки."],
   ["No document open", "Нет открытого документа"],
