@@ -170,3 +170,10 @@ export {
   type ViewSaver,
 } from "./canvas/viewMemory";
 export { rulerStep, rulerTicks, rulerScale, tickLabel, labelDecimals, minTickSpacingPx, type RulerTick } from "./canvas/rulerTicks";
+export { AutoNestPanel, type AutoNestPanelProps } from "./components/AutoNestPanel";
+export { ToolStrip, useToolStripValues, canApplyStrip, type ToolStripProps } from "./components/ToolStrip";
+export { toolStripDefs, toolStripIds, isToolStripId, type ToolStripDef, type ToolStripId, type StripField, type StripExtra } from "./strips/toolStripDefs";
+export { initialStripValues, convertStripValues, readStripLength, readStripNumber, type StripValues } from "./strips/stripValues";
+export { applyToolStrip, stripApplies, noDocumentWarning } from "./strips/applyToolStrip";
+export { nestInBlocks, partsLongerThanBlock, shortestAlongRoll, type NestInBlocksReply } from "./nest/nestBlocks";
+export { fontRows, fontChoices, defaultFontId, type FontRow } from "./text/fontCatalogue";

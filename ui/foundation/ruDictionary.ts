@@ -2650,6 +2650,65 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
     "Оплату принимает ЮKassa в вашем собственном браузере. Рулон отправляется по адресу доставки, который уже есть у ZEFT.",
   ],
   ["A damaged roll is replaced by ZEFT — contact us rather than reordering.", "Повреждённый рулон ZEFT заменит — свяжитесь с нами, а не заказывайте заново."],
+  // End of tool option strips
+  // Nesting in blocks
+  [
+    "Auto Nest — {n} part(s) longer than the {block} block, whichever way they turn: {names}",
+    {
+      one: "Автораскладка — {n} деталь длиннее блока {block}, как её ни поворачивай: {names}",
+      few: "Автораскладка — {n} детали длиннее блока {block}, как их ни поворачивай: {names}",
+      many: "Автораскладка — {n} деталей длиннее блока {block}, как их ни поворачивай: {names}",
+    },
+  ],
+  [
+    "in {n} block(s) of at most {block} — cut the roll every {block}",
+    {
+      one: "в {n} блоке не длиннее {block} — режьте рулон через каждые {block}",
+      few: "в {n} блоках не длиннее {block} — режьте рулон через каждые {block}",
+      many: "в {n} блоках не длиннее {block} — режьте рулон через каждые {block}",
+    },
+  ],
+  [
+    "{n} found no block: {names}",
+    {
+      one: "{n} не нашла места ни в одном блоке: {names}",
+      few: "{n} не нашли места ни в одном блоке: {names}",
+      many: "{n} не нашли места ни в одном блоке: {names}",
+    },
+  ],
+  // End of nesting in blocks
+  // Auto Nest panel
+  ["Nothing is selected.", "Ничего не выбрано."],
+  ["onto the active blank", "на активную заготовку"],
+  ["Where the new layout goes", "Куда ложится новая раскладка"],
+  ["Beside what is already there", "Рядом с тем, что уже лежит"],
+  ["Parts already on this blank are left exactly where they are.", "Детали, уже лежащие на этой заготовке, остаются точно на своих местах."],
+  ["Lay everything out again", "Разложить всё заново"],
+  ["Packs tighter, and moves parts already on this blank.", "Плотнее, но сдвигает детали, уже лежащие на заготовке."],
+  ["Leave the original on the canvas", "Оставить оригинал на холсте"],
+  ["Not for a re-lay: the parts it moves are the ones already there.", "Не для новой раскладки: она двигает как раз те детали, что уже лежат."],
+  ["A copy goes to the blank, and the part is marked as sent.", "На заготовку уходит копия, а деталь помечается как отправленная."],
+  ["Use the holes in other parts", "Использовать отверстия в других деталях"],
+  [
+    "A sunroof or a cutout takes a small part. The blank is looked over quickly for holes, then packed again for the full time.",
+    "В люк или вырез ляжет мелкая деталь. Заготовка сначала быстро просматривается на отверстия, затем раскладывается заново на всё время.",
+  ],
+  ["A sunroof or a cutout takes a small part, at the gap above.", "В люк или вырез ляжет мелкая деталь — с зазором, указанным выше."],
+  ["Gap between parts", "Зазор между деталями"],
+  ["Any angle", "Любой угол"],
+  ["90° steps", "Шагом 90°"],
+  ["Keep as drawn", "Как нарисовано"],
+  ["Seconds", "Секунды"],
+  ["longer is tighter, and there is no finished", "дольше — плотнее, и «готово» не бывает"],
+  ["Advanced", "Дополнительно"],
+  ["Longest block", "Самый длинный блок"],
+  [
+    "The layout is cut into blocks no longer than this along the roll, and no part crosses from one block into the next. Leave it empty for one layout of any length.",
+    "Раскладка делится на блоки не длиннее этого вдоль рулона, и ни одна деталь не переходит из блока в блок. Оставьте пустым для одной раскладки любой длины.",
+  ],
+  ["Nest", "Разложить"],
+  ["Nesting…", "Раскладка…"],
+  ["Select the parts to nest — Auto Nest never picks for you", "Выберите детали для раскладки — автораскладка сама ничего не выбирает"],
   // End of shop settings and the film store card
 ];
 

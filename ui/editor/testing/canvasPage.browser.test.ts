@@ -38,8 +38,8 @@ interface Opened {
   problems: string[];
 }
 
-async function openView(view: string, theme: "dark" | "light", uiSize: string, rulers = true): Promise<Opened> {
-  const stored = { "zeft.theme.v1": { theme, ink: "file" }, "zeft.prefs.v1": { uiSize }, "zeft.rulers.v1": { rulers }, "zeft.advanced.v1": { on: true } };
+async function openView(view: string, theme: "dark" | "light", uiSize: string, rulers = true, more: Record<string, unknown> = {}): Promise<Opened> {
+  const stored = { "zeft.theme.v1": { theme, ink: "file" }, "zeft.prefs.v1": { uiSize }, "zeft.rulers.v1": { rulers }, "zeft.advanced.v1": { on: true }, ...more };
   const page = await testPage.open(
     view,
     (entries: Array<[string, string]>) => {
@@ -228,6 +228,27 @@ describe("the tool strips in Chromium", { timeout: 120_000 }, () => {
     expect(await page.getAttribute("[data-testid='strip-text']", "data-applied")).toBe("0");
     await page.keyboard.press("Control+Enter");
     expect(await page.getAttribute("[data-testid='strip-text']", "data-applied")).toBe("1");
+    await page.context().close();
+  });
+});
+
+describe("the Auto Nest panel in Chromium", { timeout: 120_000 }, () => {
+  it.each([
+    ["dark", "small", 0],
+    ["light", "small", 40],
+    ["dark", "huge", 40],
+    ["light", "huge", 0],
+  ] as const)("in the %s theme at the %s size (longest block %s in) fits the window", async (theme, uiSize, block) => {
+    const { page, problems } = await openView("nest-panel", theme, uiSize, true, { "zeft.nest.v1": { maxBlockIn: block } });
+    await waitForKit(page);
+    const dialog = (await page.locator(".nestp").boundingBox())!;
+    const viewport = page.viewportSize()!;
+    expect(dialog.x).toBeGreaterThanOrEqual(0);
+    expect(dialog.x + dialog.width).toBeLessThanOrEqual(viewport.width);
+    expect(await page.textContent(".nestp .dlg__title")).toContain(translate("Auto Nest"));
+    expect(await page.isVisible("[data-testid='nestp-block']")).toBe(block > 0);
+    await page.screenshot({ path: join(screenshotDir, `auto-nest-panel-${theme}-${uiSize}.png`) });
+    expect(problems).toEqual([]);
     await page.context().close();
   });
 });

@@ -10,6 +10,7 @@ import { uiScaleStyle, uiSizeStore } from "../../foundation/uiSize";
 import { patternCatalogue, type CatalogueEntry } from "../../service/documents/catalogue";
 import { EditorCanvas } from "../components/EditorCanvas";
 import { ToolStrip, useToolStripValues } from "../components/ToolStrip";
+import { AutoNestPanel } from "../components/AutoNestPanel";
 import type { ToolStripId } from "../strips/toolStripDefs";
 import type { EditorEngine } from "../engine/EditorEngine";
 
@@ -69,7 +70,7 @@ const patterns: Record<string, string | null> = {
   "empty-tab": null,
 };
 
-function CanvasView({ patternId }: { patternId: string | null }): ReactElement {
+function CanvasView({ patternId, nestPanel = false }: { patternId: string | null; nestPanel?: boolean }): ReactElement {
   const resolved = themeStore((s) => s.resolved);
   const ink = themeStore((s) => s.ink);
   const scale = uiSizeStore((s) => s.scale);
@@ -80,13 +81,18 @@ function CanvasView({ patternId }: { patternId: string | null }): ReactElement {
   }, [engine, resolved, ink]);
   useEffect(() => {
     (window as unknown as { __engine: EditorEngine | null }).__engine = engine;
-  }, [engine]);
+    if (engine && nestPanel) {
+      engine.setBlanks([{ id: "b", atYIn: 0, widthIn: 60, heightIn: 24, origin: 4, material: "", materialRollId: null, thicknessIn: null, orientation: "landscape" }], "b");
+    }
+  }, [engine, nestPanel]);
+  const [panelOpen, setPanelOpen] = useState(true);
   return (
     <div style={{ ...uiScaleStyle(scale), height: "100%", display: "grid", gridTemplateRows: "minmax(0, 1fr) auto" }}>
       {/* The canvas sits in the grid area the editor shell gives it. */}
       <div style={{ display: "grid", gridTemplateAreas: '"canvas"', gridTemplateRows: "minmax(0, 1fr)", gridTemplateColumns: "minmax(0, 1fr)", minHeight: 0 }}>
         <EditorCanvas patternId={patternId} onEngine={setEngine} onStatus={setStatus} />
       </div>
+      {nestPanel && panelOpen && <AutoNestPanel engine={engine} selected={2} onClose={() => setPanelOpen(false)} />}
       <div data-testid="page-status" style={{ padding: "2px 8px", fontSize: `${12 * scale}px`, minHeight: `${18 * scale}px` }}>
         {status}
       </div>
@@ -138,6 +144,7 @@ function Page({ view }: { view: string }): ReactElement {
     document.body.dataset.view = view;
   }, [view]);
   if (view === "strips") return <StripsView />;
+  if (view === "nest-panel") return <CanvasView patternId="test-kit" nestPanel />;
   if (!(view in patterns)) return <p>no view {view}</p>;
   return <CanvasView patternId={patterns[view] ?? null} />;
 }
