@@ -141,7 +141,14 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
         if (!open.current || machinesStore.getState().machines.length > 0) return;
         const pick = await autoSetUpMachine({ allow: "any" });
         if (!open.current) return;
-        if (pick === null && machinesStore.getState().machines.length === 0) timer = setTimeout(() => void trySetUp(), autoSetUpRetryMs);
+        if (pick !== null) {
+          // The new machine's queue must be in the list the reasons are judged by.
+          void plotDevices()
+            .then((list) => open.current && setDevices(list))
+            .catch(() => {});
+        } else if (machinesStore.getState().machines.length === 0) {
+          timer = setTimeout(() => void trySetUp(), autoSetUpRetryMs);
+        }
       };
       void trySetUp();
     }
