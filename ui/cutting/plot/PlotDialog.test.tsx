@@ -246,7 +246,7 @@ describe("what stops the cut", () => {
   });
 
   it("passes a ZEFT_PLOT_UNAVAILABLE driver failure on as it is, and words any other", async () => {
-    const hook = (globalThis as Record<string, Record<string, unknown>>).__plot!;
+    const hook = (globalThis as unknown as Record<string, Record<string, unknown>>).__plot!;
     hook.drivers = () => {
       throw { code: "ZEFT_PLOT_UNAVAILABLE", message: "No plot commands here.", subject: null };
     };
