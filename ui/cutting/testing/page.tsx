@@ -23,6 +23,7 @@ import type { Machine } from "../machines/machine";
 import { CutPreview } from "../preview/CutPreview";
 import { pageClock, type Clock, type PreviewContour } from "../preview/cutOrder";
 import { hasDomView, showDomView } from "./domView";
+import { PlotView } from "./plotView";
 
 const page = window as unknown as Record<string, unknown>;
 const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -254,6 +255,8 @@ const views: Record<string, () => ReactElement> = {
   "cut-preview": () => <CutPreviewView />,
   calibrate: () => <CalibrateView />,
   "driver-import": () => <DriverImportView />,
+  plot: () => <PlotView blocked={false} />,
+  "plot-blocked": () => <PlotView blocked={true} />,
 };
 
 function TestPage(): ReactElement {
