@@ -12,6 +12,7 @@ import type { EditorEngine } from "../../editor/engine/EditorEngine";
 import type { CutScope } from "../../editor/engine/types";
 import { cutScopeCounts } from "../../editor/cut/cutGeometry";
 import { checkOverlaps } from "../../editor/cut/filmChecks";
+import { geometryReady, loadGeometryEngine } from "../../editor/geometry/clipperEngine";
 import { sessionStore } from "../../service/session";
 import { plotDevices, plotDrivers, plotPreview } from "../bridge/commands";
 import { plotAvailable } from "../bridge/plotCall";
@@ -100,6 +101,8 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
   const [pending, setPending] = useState(false);
   const [overlaps, setOverlaps] = useState<string | null>(null);
   const [more, setMore] = useState(false);
+  // The film area needs the polygon module; the figures are drawn again once it is there.
+  const [, setGeometry] = useState(geometryReady);
   const sheet = useStore(printOrientationStore, (s) => s.orientation);
   const machines = useStore(machinesStore, (s) => s.machines);
   const activeId = useStore(machinesStore, (s) => s.activeId);
@@ -108,6 +111,13 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
   const machine: Machine | null = machines.find((m) => m.id === activeId) ?? machines[0] ?? null;
 
   const change = (changes: Partial<PlotDialogSettings>) => setSettings(savePlotDialogSettings(changes));
+
+  useEffect(() => {
+    if (geometryReady()) return;
+    void loadGeometryEngine()
+      .then(() => open.current && setGeometry(true))
+      .catch(() => {});
+  }, []);
 
   // Opening: the two lists, the repair of moved machines, and the automatic set-up.
   useEffect(() => {
@@ -217,7 +227,6 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
         ? buildPlotJob({ editor: engine, machine, drivers, settings, segmented, scope, devices: devices ?? [] })
         : null,
     // docVersion: the document changed under the dialog (parts moved onto the film).
-    // eslint-disable-next-line react-hooks/exhaustive-deps
     [engine, scope, drivers, devices, machine, settings, segmented.on, segmented.stepMm, docVersion],
   );
 
@@ -336,7 +345,6 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
     if (result === null) return;
     if (result.parts === 0) notify("There is nothing to print — no parts in this job.", "warn");
     else notify(layoutSentNotice(result), "success");
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [engine, scope, built, driver, tab, settings, figures, machine]);
 
   const blankHint = blank
