@@ -27,6 +27,7 @@ import { CutProblemPanel } from "../problem/CutProblemPanel";
 import type { CutJob } from "../records/cutRecords";
 import { resetServiceClientForTests } from "../../service/client";
 import { hasDomView, showDomView } from "./domView";
+import { PlotView } from "./plotView";
 
 const page = window as unknown as Record<string, unknown>;
 const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -331,6 +332,8 @@ const views: Record<string, () => ReactElement> = {
   "cut-problem-failed": () => <CutProblemView failed />,
   calibrate: () => <CalibrateView />,
   "driver-import": () => <DriverImportView />,
+  plot: () => <PlotView blocked={false} />,
+  "plot-blocked": () => <PlotView blocked={true} />,
 };
 
 function TestPage(): ReactElement {

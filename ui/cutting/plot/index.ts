@@ -1,0 +1,2 @@
+export * from "./blocking";
+export * from "./PlotDialog";

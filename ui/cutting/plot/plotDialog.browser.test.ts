@@ -1,0 +1,97 @@
+// @vitest-environment node
+//
+// The Cutting dialog on the cutting test page in Debian's Chromium, over the
+// real editor engine and the page's `__plot` hook: ready to cut, and blocked
+// with the parts above the film, in both themes at the smallest and the
+// largest interface size, with screenshots in build/screenshots/.
+import { mkdir } from "node:fs/promises";
+import { join } from "node:path";
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { translate } from "../../foundation/translate";
+import { screenshotDir as screenshots, startCuttingTestPage, type CuttingTestPage } from "../testing/testPage";
+
+let testPage: CuttingTestPage;
+
+beforeAll(async () => {
+  testPage = await startCuttingTestPage();
+  await mkdir(screenshots, { recursive: true });
+}, 120_000);
+
+afterAll(async () => {
+  await testPage?.close();
+});
+
+async function openView(view: string, theme: "dark" | "light", uiSize: string): Promise<{ page: Page; errors: string[] }> {
+  const stored = { "zeft.theme.v1": { theme }, "zeft.prefs.v1": { uiSize } };
+  const page = await testPage.open(
+    view,
+    (entries: Array<[string, string]>) => {
+      for (const [k, v] of entries) localStorage.setItem(k, v);
+    },
+    Object.entries(stored).map(([k, v]): [string, string] => [k, JSON.stringify(v)]),
+    { viewport: { width: 1280, height: 900 } },
+  );
+  const errors: string[] = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  return { page, errors };
+}
+
+/** Elements that stick out of the dialog sideways. */
+async function layoutFaults(page: Page): Promise<string[]> {
+  return page.evaluate(() => {
+    const out: string[] = [];
+    const dialog = document.querySelector(".dlg")!.getBoundingClientRect();
+    for (const e of document.querySelectorAll(".dlg *")) {
+      const r = e.getBoundingClientRect();
+      if (r.width === 0 && r.height === 0) continue;
+      if (r.left < dialog.left - 0.5 || r.right > dialog.right + 0.5) out.push(`${e.tagName}.${e.className} sticks out: ${r.left}..${r.right}`);
+    }
+    return out;
+  });
+}
+
+async function shoot(page: Page, name: string): Promise<void> {
+  await page.screenshot({ path: join(screenshots, `${name}.png`) });
+  const scrolled = await page.evaluate(() => {
+    const body = document.querySelector(".dlg__body")!;
+    if (body.scrollHeight <= body.clientHeight) return false;
+    body.scrollTop = body.scrollHeight;
+    return true;
+  });
+  if (scrolled) await page.screenshot({ path: join(screenshots, `${name}-end.png`) });
+}
+
+describe("the Cutting dialog on the cutting test page", { timeout: 90_000 }, () => {
+  it.each([
+    ["dark", "small"],
+    ["light", "small"],
+    ["dark", "huge"],
+    ["light", "huge"],
+  ] as const)("is ready to cut, and blocked off the film, in the %s theme at size %s", async (theme, uiSize) => {
+    const ready = await openView("plot", theme, uiSize);
+    await ready.page.waitForSelector("[data-testid=plot-cut]:not([disabled])");
+    expect(await ready.page.textContent(".dlg__title")).toContain(translate("Cutting"));
+    expect(await ready.page.isVisible("[data-testid=plot-machine]")).toBe(true);
+    expect(await ready.page.isVisible("[data-testid=plot-blocked]")).toBe(false);
+    await ready.page.click("[data-testid=plot-more]");
+    expect(await layoutFaults(ready.page)).toEqual([]);
+    await shoot(ready.page, `plot-ready-${theme}-${uiSize}`);
+    expect(ready.errors).toEqual([]);
+    await ready.page.context().close();
+
+    const off = await openView("plot-blocked", theme, uiSize);
+    await off.page.waitForSelector("[data-testid=plot-move-onto-film]");
+    const text = await off.page.textContent("[data-testid=plot-blocked] p");
+    // The distance is in the page's own units; the sentence is the off-film one, with the parts above the film.
+    expect(text).toContain(translate("above the film"));
+    expect(text?.endsWith(translate("Move them onto the blank and this will cut."))).toBe(true);
+    expect(await off.page.getAttribute("[data-testid=plot-cut]", "disabled")).not.toBeNull();
+    expect(await layoutFaults(off.page)).toEqual([]);
+    await shoot(off.page, `plot-blocked-${theme}-${uiSize}`);
+    await off.page.click("[data-testid=plot-move-onto-film]");
+    await off.page.waitForSelector("[data-testid=plot-cut]:not([disabled])");
+    expect(off.errors).toEqual([]);
+    await off.page.context().close();
+  });
+});

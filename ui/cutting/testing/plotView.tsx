@@ -1,0 +1,87 @@
+// The Cutting dialog on the cutting test page: a small drawing on a 24 in
+// blank, two machines over the page's hook, ready to cut or (with `blocked`)
+// with the parts sticking out above the film at the drawn position.
+import paper from "paper";
+import { useState, type ReactElement } from "react";
+import { EditorEngine } from "../../editor/engine/EditorEngine";
+import type { PlotJob } from "../bridge/types";
+import { plotSettingsKey } from "../job/dialogSettings";
+import { machinesStore } from "../machines/machinesStore";
+import { PlotDialog } from "../plot/PlotDialog";
+
+const upi = 96;
+const page = window as unknown as Record<string, unknown>;
+
+function drawing(blocked: boolean): EditorEngine {
+  const engine = new EditorEngine({ width: 800, height: 600 });
+  engine.activate();
+  const content = new paper.Group();
+  engine.layers.art.addChild(content);
+  engine.content = content;
+  const shift = blocked ? -3 : 1;
+  const shapes: Array<[string, paper.Path]> = [
+    ["hood", new paper.Path.Rectangle({ point: [1 * upi, (shift + 1) * upi], size: [14 * upi, 8 * upi], radius: upi })],
+    ["door", new paper.Path.Rectangle({ point: [17 * upi, (shift + 1) * upi], size: [10 * upi, 12 * upi] })],
+    ["mirror", new paper.Path.Circle({ center: [32 * upi, (shift + 5) * upi], radius: 3 * upi })],
+  ];
+  for (const [name, item] of shapes) {
+    item.name = name;
+    item.strokeColor = new paper.Color("#000080");
+    content.addChild(item);
+  }
+  engine.setBlanks(
+    [{ id: "b", atYIn: 0, widthIn: 60, heightIn: 24, origin: 4, material: "Плёнка ZEFT 60", materialRollId: null, thicknessIn: null, orientation: "landscape" }],
+    "b",
+  );
+  return engine;
+}
+
+function preparePage(blocked: boolean): void {
+  const hook = page.__plot as Record<string, unknown>;
+  if (typeof hook.preview !== "function") {
+    hook.preview = (job: PlotJob) => ({
+      bytes_len: 2048,
+      sha256: "c".repeat(64),
+      stats: { feed_in: 38.5, across_in: 13, lead_in_in: 0, copy_stride_in: 34, contours: job.contours.length },
+      order: job.contours.map((c) => ({ id: c.id, copy: 0, reversed: false })),
+      warnings: [],
+      send_gate: { kind: "allowed" },
+    });
+  }
+  localStorage.setItem(plotSettingsKey, JSON.stringify({ atDrawnPosition: blocked, copies: 2 }));
+  machinesStore.setState({
+    machines: [
+      {
+        id: "m-usb",
+        name: "Graphtec в цеху",
+        driverId: "graphtec-ce6000",
+        destination: { kind: "queue", queue: "Graphtec_CE6000", detail: "usb://Graphtec/CE6000?serial=A1B2C3" },
+        condition: null,
+        overcutIn: 0,
+        proven: null,
+        pathChecked: true,
+      },
+      {
+        id: "m-serial",
+        name: "",
+        driverId: "teneth-tn720",
+        destination: { kind: "queue", queue: "com:/dev/ttyUSB0", detail: "/dev/ttyUSB0", baud: 19200 },
+        condition: null,
+        overcutIn: 0,
+        proven: null,
+      },
+    ],
+    activeId: "m-usb",
+  });
+}
+
+export function PlotView({ blocked }: { blocked: boolean }): ReactElement {
+  const [engine] = useState(() => {
+    preparePage(blocked);
+    return drawing(blocked);
+  });
+  const [open, setOpen] = useState(true);
+  const [setUp, setSetUp] = useState(0);
+  if (!open) return <p data-testid="view-closed">closed after {setUp} set-up request(s)</p>;
+  return <PlotDialog engine={engine} tab={{ title: "Капот", projectId: "p1" }} onClose={() => setOpen(false)} onSetUp={() => setSetUp((n) => n + 1)} />;
+}
