@@ -156,3 +156,15 @@ export { type RepackOptions, type UnnestScope } from "./nest/unnest";
 export { closeGapIn, cutFlattenIn, type Contour, type Extents, type CutGeometry, type CutSummary, type BoundsIn } from "./cut/cutGeometry";
 export { scanDelayMs, minFindingSqIn, type CheckOptions, type OverlapCheck } from "./cut/filmChecks";
 export { filmAreaSqft, type FilmAreaInput } from "./geometry/filmArea";
+export {
+  fontCatalogue,
+  defaultFontId,
+  fontEntry,
+  fontChoiceLabel,
+  fontCopyrights,
+  fontLicenceText,
+  type FontEntry,
+  type FontKind,
+} from "./text/fontCatalogue";
+export { loadFont, type LoadedFont } from "./text/fonts";
+export type { TextRequest, SelectedTextSpec } from "./text/placeText";
