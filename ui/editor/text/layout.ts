@@ -1,7 +1,7 @@
 // Lays a text out in a font: lines at their baselines, each glyph's outline as
 // path data. Everything is in document units; the anchor is the left end of
 // the first baseline.
-import type { Glyph } from "opentype.js";
+import type { Glyph, PathCommand } from "opentype.js";
 import type { TextSpec } from "../document/partData";
 import type { LoadedFont } from "./fonts";
 
@@ -39,6 +39,41 @@ function layLine(loaded: LoadedFont, line: string, scale: number, tracking: numb
   return { glyphs, xs, width };
 }
 
+const decimals = 3;
+
+function num(v: number): string {
+  const text = v.toFixed(decimals);
+  return text.includes(".") ? text.replace(/\.?0+$/, "") : text;
+}
+
+/**
+ * A glyph outline as path data at 3 decimals, in the document's y-down frame
+ * as the parser gives it. Written here rather than by the parser, whose own
+ * writer flips the outline by default and turns coordinates with a tiny
+ * fractional part (float noise such as 510.0000000000001) into NaN.
+ */
+export function pathData(commands: readonly PathCommand[]): string {
+  const parts: string[] = [];
+  for (const c of commands) {
+    switch (c.type) {
+      case "M":
+      case "L":
+        parts.push(`${c.type}${num(c.x)} ${num(c.y)}`);
+        break;
+      case "Q":
+        parts.push(`Q${num(c.x1)} ${num(c.y1)} ${num(c.x)} ${num(c.y)}`);
+        break;
+      case "C":
+        parts.push(`C${num(c.x1)} ${num(c.y1)} ${num(c.x2)} ${num(c.y2)} ${num(c.x)} ${num(c.y)}`);
+        break;
+      case "Z":
+        parts.push("Z");
+        break;
+    }
+  }
+  return parts.join("");
+}
+
 function lineShift(align: TextSpec["align"], blockWidth: number, lineWidth: number): number {
   if (align === "center") return (blockWidth - lineWidth) / 2;
   if (align === "right") return blockWidth - lineWidth;
@@ -59,9 +94,8 @@ export function layoutText(loaded: LoadedFont, spec: TextSpec, anchorX: number, 
     const shift = lineShift(spec.align, blockWidth, line.width);
     line.glyphs.forEach((glyph, g) => {
       const path = glyph.getPath(anchorX + shift + line.xs[g]!, baseline, fontSize);
-      if (path.commands.length === 0) return;
-      const d = path.toPathData({ decimalPlaces: 3 });
-      if (d.trim() !== "") outlines.push(d);
+      const d = pathData(path.commands);
+      if (d !== "") outlines.push(d);
     });
   });
   return outlines.length === 0 ? null : { outlines, lines: lines.length, fontSize, lineWidths: laid.map((l) => l.width) };

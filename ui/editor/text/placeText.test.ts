@@ -126,6 +126,27 @@ describe("laying text out", () => {
     expect(b!.left - a!.left - (d!.left - c!.left)).toBeCloseTo(10, 2);
   });
 
+  it("draws letters upright: a T has its bar at the top", async () => {
+    const font = await loadFont("roboto-regular");
+    const [d] = layoutText(font, spec({ text: "T" }), 0, 0)!.outlines;
+    const t = new paper.CompoundPath({ pathData: d!, insert: false });
+    const b = t.bounds;
+    const near = (fx: number, fy: number) => new paper.Point(b.left + fx * b.width, b.top + fy * b.height);
+    expect(t.contains(near(0.05, 0.05))).toBe(true);
+    expect(t.contains(near(0.05, 0.95))).toBe(false);
+    expect(t.contains(near(0.5, 0.95))).toBe(true);
+    expect(b.bottom).toBeCloseTo(0, 1);
+  });
+
+  it("writes outlines at 3 decimals, also where the anchor carries float noise", async () => {
+    const font = await loadFont("roboto-bold");
+    const laid = layoutText(font, spec({ text: "ZEFT" }), 1032.0000000000002, 510.0000000000001)!;
+    expect(laid.outlines.join(" ")).not.toMatch(/NaN|\d\.\d{4}/);
+    const bounds = glyphBounds(laid.outlines);
+    expect(bounds.every((b) => Number.isFinite(b.height) && b.height > 0)).toBe(true);
+    expect(bounds[0]!.bottom).toBeCloseTo(510, 2);
+  });
+
   it("draws Cyrillic in Roboto with the font's own letters", async () => {
     const font = await loadFont("roboto-regular");
     expect(font.font.stringToGlyphs("ЗЕФТ").every((g) => g.index !== 0)).toBe(true);
