@@ -176,4 +176,18 @@ export { toolStripDefs, toolStripIds, isToolStripId, type ToolStripDef, type Too
 export { initialStripValues, convertStripValues, readStripLength, readStripNumber, type StripValues } from "./strips/stripValues";
 export { applyToolStrip, stripApplies, noDocumentWarning } from "./strips/applyToolStrip";
 export { nestInBlocks, partsLongerThanBlock, shortestAlongRoll, type NestInBlocksReply } from "./nest/nestBlocks";
-export { fontRows, fontChoices, defaultFontId, type FontRow } from "./text/fontCatalogue";
+export {
+  fontCatalogue,
+  defaultFontId,
+  fontEntry,
+  fontChoiceLabel,
+  fontCopyrights,
+  fontLicenceText,
+  fontChoices,
+  fontRows,
+  type FontRow,
+  type FontEntry,
+  type FontKind,
+} from "./text/fontCatalogue";
+export { loadFont, type LoadedFont } from "./text/fonts";
+export type { TextRequest, SelectedTextSpec } from "./text/placeText";

@@ -2774,6 +2774,33 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["COM port", "COM-порт"],
   ["USB", "USB"],
   ["This build has no native shell behind it, so there are no plotter drivers to list. Measuring the job still works.", "У этой сборки нет настольной оболочки, поэтому списка драйверов плоттеров нет. Измерить задание всё равно можно."],
+  // End of tool option strips
+  // Text to outlines
+  ['Unknown font "{id}"', 'Неизвестный шрифт «{id}»'],
+  ['Could not read the font file for "{id}"', 'Не удалось прочитать файл шрифта «{id}»'],
+  ["Could not read the font licence text", "Не удалось прочитать текст лицензии шрифтов"],
+  ["Font failed to load — {why}", "Шрифт не загрузился — {why}"],
+  ["Loading the font…", "Загрузка шрифта…"],
+  ["Type some text first", "Сначала введите текст"],
+  ["That text produced no outlines", "Этот текст не дал ни одного контура"],
+  [
+    "Text — {n} line(s) at {height}, {width} wide",
+    {
+      one: "Текст — {n} строка высотой {height}, шириной {width}",
+      few: "Текст — {n} строки высотой {height}, шириной {width}",
+      many: "Текст — {n} строк высотой {height}, шириной {width}",
+    },
+  ],
+  ["hairline", "в волосок"],
+  ["Nothing in the selection is still editable text", "В выделении не осталось редактируемого текста"],
+  [
+    "Text to Graphics — {n} object(s) are now plain contours",
+    {
+      one: "Текст в кривые — {n} объект теперь простой контур",
+      few: "Текст в кривые — {n} объекта теперь простые контуры",
+      many: "Текст в кривые — {n} объектов теперь простые контуры",
+    },
+  ],
   // End of shop settings and the film store card
 ];
 

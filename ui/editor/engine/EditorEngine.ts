@@ -59,6 +59,7 @@ import * as arrange from "../tools/arrange/arrange";
 import * as grid from "../tools/grid/grid";
 import * as measuring from "../tools/measure/measurements";
 import { drawCaret } from "../tools/text/TextTool";
+import * as lettering from "../text/placeText";
 import { NodeEditing } from "../tools/node/NodeEditing";
 import type { SegmentTool } from "../tools/node/nodeOps";
 import type { NodeRef } from "../tools/node/nodePicks";
@@ -1688,5 +1689,26 @@ export class EditorEngine {
   resizeShapes(widthIn: number, heightIn: number): void {
     this.activate();
     arrange.resizeShapes(this, widthIn, heightIn);
+  }
+
+  // ---- text -------------------------------------------------------------------
+
+  /** Places text as outlines (or re-renders the selected live text); true when it did. */
+  placeText(request: lettering.TextRequest): Promise<boolean> {
+    this.activate();
+    return lettering.placeText(this, request);
+  }
+
+  selectedTextSpec(): lettering.SelectedTextSpec | null {
+    return lettering.selectedTextSpec(this);
+  }
+
+  selectedTextKey(): number | null {
+    return lettering.selectedTextKey(this);
+  }
+
+  textToGraphics(): number {
+    this.activate();
+    return lettering.textToGraphics(this);
   }
 }

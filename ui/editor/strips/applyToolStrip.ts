@@ -1,6 +1,6 @@
 // Apply of a tool option strip: reads the strip's values and calls the
 // engine's operation. The strips whose work lives with other features (Edge
-// Wrap, Text, Trace Photo, Node Edit, Slice) are added to the table by them.
+// Wrap, Trace Photo, Node Edit, Slice) are added to the table by them.
 import { notify } from "../../foundation/notices";
 import { currentUnits, type UnitSystem } from "../../foundation/units";
 import type { EditorEngine } from "../engine/EditorEngine";
@@ -11,6 +11,9 @@ import { toolStripDefs, type ToolStripId } from "./toolStripDefs";
 export const noDocumentWarning = "No document open.";
 
 type StripApply = (engine: EditorEngine, values: StripValues, units: UnitSystem) => Promise<void> | void;
+
+/** The least line spacing the Text strip applies, as a multiple of the font size. */
+export const minLineSpacing = 0.25;
 
 const cornerKinds: readonly CornerKind[] = ["all", "outer", "inner"];
 
@@ -48,6 +51,18 @@ export const stripApplies: Partial<Record<ToolStripId, StripApply>> = {
   },
   convertPolygon(engine, values) {
     return engine.convertSelection("polygon", readStripChoiceLength(toolStripDefs.convertPolygon, values, "tolerance"));
+  },
+  async text(engine, values, units) {
+    const def = toolStripDefs.text;
+    const align = readStripText(def, values, "align");
+    await engine.placeText({
+      text: readStripText(def, values, "text"),
+      fontId: readStripText(def, values, "font"),
+      sizeIn: readStripLength(def, values, "size", units),
+      trackingIn: readStripLength(def, values, "tracking", units),
+      lineSpacing: Math.max(minLineSpacing, readStripNumber(def, values, "spacing")),
+      align: align === "center" || align === "right" ? align : "left",
+    });
   },
   reduceNodes(engine, values, units) {
     return engine.reduceNodesSelection(readStripLength(toolStripDefs.reduceNodes, values, "tolerance", units));
