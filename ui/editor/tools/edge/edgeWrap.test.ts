@@ -312,3 +312,50 @@ describe("records", () => {
     info.mockRestore();
   });
 });
+
+describe("more picking and statuses", () => {
+  it("extends the nearest picked stretch to a Shift press", async () => {
+    const engine = await edgeEngine(path("sq", square), ["sq"]);
+    click(engine, 300, 20);
+    click(engine, 500, 20);
+    click(engine, 700, 20, { shiftKey: true });
+    expect(engine.edgeSummary()).toMatchObject({ runs: 1 });
+    expect(engine.edgeSummary()!.pickedIn).toBeCloseTo(400 / upi, 6);
+    // Round the corner: the start end is nearer going back.
+    click(engine, 20, 100, { shiftKey: true });
+    expect(engine.edgeSummary()!.pickedIn).toBeCloseTo(760 / upi, 6);
+  });
+
+  it("wraps only the part carrying the picks and says the others were left alone", async () => {
+    const r = recorder();
+    const engine = await edgeEngine(path("sq", square) + path("other", "M1000 1000h100v100h-100z"), [], r);
+    click(engine, 212, 20);
+    click(engine, 788, 20);
+    engine.setSelection(engine.items());
+    await engine.applyEdgeWrap(0.5, false);
+    expect(last(r)).toBe(
+      translate("Edge Wrap {detail} — {where}, {n} part(s){only}{again}", {
+        detail: `+${formatLength(0.5)}`,
+        where: translate("{n} edge run(s)", { n: 1 }),
+        n: 1,
+        only: translate(" — {n} other selected part(s) left alone, the picked lines are on one part", { n: 1 }),
+        again: "",
+      }),
+    );
+    expect(boundsIn(item(engine, "other"))[2]).toBeCloseTo(100 / upi, 9);
+  });
+
+  it("draws the unpicked line dashed, the picked stretch solid with end marks and the waiting start point", async () => {
+    const engine = await edgeEngine(path("sq", square), ["sq"]);
+    const marks = () => engine.layers.chrome.children.filter((c) => c.data?.edgeMark === true);
+    click(engine, 212, 20);
+    click(engine, 788, 20);
+    expect(marks().filter((m) => (m as paper.Path).dashArray?.length === 2)).toHaveLength(1);
+    expect(marks().filter((m) => (m as paper.Path).strokeWidth === 3)).toHaveLength(1);
+    expect(marks().filter((m) => m.fillColor !== null)).toHaveLength(2);
+    click(engine, 500, 980);
+    expect(marks().some((m) => m.bounds.width === 8 && m.bounds.height === 8)).toBe(true);
+    engine.setTool("select");
+    expect(marks()).toHaveLength(0);
+  });
+});

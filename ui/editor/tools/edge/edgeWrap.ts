@@ -248,6 +248,17 @@ export function mapOntoBase(present: FlatContour, stretch: Stretch, base: readon
   return outside > middle.length / 2 ? { ring, from: last.pos, to: first.pos } : { ring, from: first.pos, to: last.pos };
 }
 
+/** `mapOntoBase` through the part's cache. */
+function mappedOntoBase(part: paper.Item, upi: number, stretch: Stretch): Stretch | null {
+  const cached = partContours(part, upi);
+  const key = `${stretch.ring}:${stretch.from}:${stretch.to}`;
+  if (cached.maps.has(key)) return cached.maps.get(key)!;
+  const c = cached.present[stretch.ring];
+  const mapped = c ? mapOntoBase(c, stretch, cached.base) : null;
+  cached.maps.set(key, mapped);
+  return mapped;
+}
+
 /** Whether two stretches are the same base stretch: same contour, both ends within `tolerance` along it. */
 function sameStretch(c: FlatContour, a: Stretch, b: Stretch, tolerance: number): boolean {
   if (a.ring !== b.ring) return false;
@@ -264,10 +275,8 @@ export function carriedOn(engine: EditorEngine, part: paper.Item, pick: Stretch)
   const record = partData.wrap.read(part);
   const allowances = readAllowances(record);
   if (allowances.length === 0) return 0;
-  const { present, base } = partContours(part, engine.unitsPerInch);
-  const c = present[pick.ring];
-  if (!c) return 0;
-  const mapped = mapOntoBase(c, pick, base);
+  const { base } = partContours(part, engine.unitsPerInch);
+  const mapped = mappedOntoBase(part, engine.unitsPerInch, pick);
   if (!mapped) return 0;
   const tolerance = px(engine, mergePx);
   const found = allowances.find((a) => sameStretch(base[a.ring]!, { ring: a.ring, from: a.fromNode, to: a.toNode }, mapped, tolerance));
@@ -337,7 +346,7 @@ export function applyEdgeWrap(engine: EditorEngine, amountIn: number, inward: bo
             const c = present[run.ring];
             if (!c) return null;
             if (before.length === 0) return run;
-            return mapOntoBase(c, run, base);
+            return mappedOntoBase(part, upi, run);
           });
           targets = mapped.filter((s): s is Stretch => s !== null);
           if (targets.length === 0) {

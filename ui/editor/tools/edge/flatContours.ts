@@ -131,6 +131,8 @@ interface Cached {
   key: string;
   present: FlatContour[];
   base: FlatContour[];
+  /** Stretches of the present line placed on the base, by the stretch. */
+  maps: Map<string, Stretch | null>;
 }
 const cache = new WeakMap<paper.Item, Cached>();
 
@@ -139,14 +141,14 @@ const cache = new WeakMap<paper.Item, Cached>();
  * part by the base text and allowance list (a replaced part is a new item, so
  * its entry goes with the old one).
  */
-export function partContours(item: paper.Item, unitsPerInch: number): { present: FlatContour[]; base: FlatContour[] } {
+export function partContours(item: paper.Item, unitsPerInch: number): Cached {
   const wrap = partData.wrap.read(item);
   const key = wrap ? `${wrap.base}|${JSON.stringify(wrap.allowances)}|${unitsPerInch}` : `-|${shapePathData(item)}|${unitsPerInch}`;
   const hit = cache.get(item);
   if (hit && hit.key === key) return hit;
   const present = flattenItem(item, unitsPerInch);
   const base = wrap ? flattenItem(pathDataItem(wrap.base, wrap.evenOdd), unitsPerInch) : present;
-  const entry = { key, present, base };
+  const entry: Cached = { key, present, base, maps: new Map() };
   cache.set(item, entry);
   return entry;
 }
