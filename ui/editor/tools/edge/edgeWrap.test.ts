@@ -355,6 +355,11 @@ describe("more picking and statuses", () => {
     expect(marks().filter((m) => m.fillColor !== null)).toHaveLength(2);
     click(engine, 500, 980);
     expect(marks().some((m) => m.bounds.width === 8 && m.bounds.height === 8)).toBe(true);
+    // The marks follow the selection.
+    engine.setSelection([]);
+    expect(marks()).toHaveLength(0);
+    engine.setSelection(engine.items());
+    expect(marks().length).toBeGreaterThan(0);
     engine.setTool("select");
     expect(marks()).toHaveLength(0);
   });
