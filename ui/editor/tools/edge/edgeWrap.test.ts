@@ -127,6 +127,14 @@ describe("stretches", () => {
     expect(wrapOf(engine, "sq")!.allowances).toHaveLength(1);
   });
 
+  it("runs an inward allowance's ends out at the angle inside the part", async () => {
+    const engine = await stepEngine();
+    await engine.applyEdgeWrap(0.5, true, { angleDeg: 45 });
+    const part = item(engine, "sq");
+    expect(areaIn(part)).toBeCloseTo(100 - ((6 + 5) / 2) * 0.5, 3);
+    for (const [x, y] of [[212, 20], [260, 68], [740, 68], [788, 20]]) expect(hasCorner(part, x!, y!)).toBe(true);
+  });
+
   it("rounds the step's corners with a radius and leaves the square's own corners sharp", async () => {
     const engine = await stepEngine();
     await engine.applyEdgeWrap(0.5, false, { radiusIn: 0.1 });
