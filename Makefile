@@ -1,6 +1,8 @@
 # ZEFT Software — build, run, test and benchmark entry points.
 JOBS ?= $(shell nproc)
 BUILD := build
+# `make run` against the local stand-in of the service (local) or the shop's real one (remote).
+SERVICE ?= local
 
 .PHONY: run test bench fuzz bootstrap ui native
 
@@ -15,7 +17,11 @@ native: ui
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: native
-	$(BUILD)/zeft
+	@case "$(SERVICE)" in \
+	  local) scripts/run-local $(BUILD)/zeft ;; \
+	  remote) $(BUILD)/zeft ;; \
+	  *) echo "SERVICE must be local or remote, not '$(SERVICE)'" >&2; exit 2 ;; \
+	esac
 
 test: native
 	@scripts/run-tests

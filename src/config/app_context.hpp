@@ -125,6 +125,9 @@ struct AppContext {
   UpdaterSettings updater;
   PermissionTable permissions;
   ui_assets::EmbeddedUi ui;
+  // The gateway address handed to the page for this run (ZEFT_LOCAL_GATEWAY,
+  // see config/local_gateway.hpp); empty: the page uses the build's own.
+  std::string local_gateway_url;
 
   // The window with this label, or nullptr.
   const WindowConfig* window(std::string_view label) const;

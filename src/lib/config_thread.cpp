@@ -1,11 +1,13 @@
 #include "lib/config_thread.hpp"
 
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
 #include <fmt/format.h>
 #include <pthread.h>
 
+#include "config/local_gateway.hpp"
 #include "lib/permissions.hpp"
 
 namespace zeft {
@@ -51,8 +53,11 @@ std::expected<config::AppContext, std::string> build_on_config_thread(
 }
 
 std::expected<config::AppContext, std::string> build_context_on_config_thread() {
-  return build_on_config_thread(
-      [] { return config::build_app_context(ui_assets::EmbeddedUi(), resolved_permission_table()); });
+  return build_on_config_thread([]() -> std::expected<config::AppContext, std::string> {
+    auto context = config::build_app_context(ui_assets::EmbeddedUi(), resolved_permission_table());
+    if (context) config::apply_local_gateway(*context, std::getenv(config::local_gateway_variable));
+    return context;
+  });
 }
 
 }  // namespace zeft

@@ -1,6 +1,6 @@
 #include "lib/json_text.hpp"
 
-#include <chrono>
+#include <ctime>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,8 +11,12 @@ namespace {
 
 using zeft::Json;
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// Processor time of this thread: what the parse itself costs, whatever else
+// the machine is busy with.
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // {"k0":0,"k1":1,...}: 100,000 keys, about 1.1 MB.
@@ -24,9 +28,9 @@ std::string many_keys(std::size_t n, const std::string& prefix = "{", const std:
 
 TEST(JsonText, AnObjectOfManyKeysIsParsedInLinearTimeWithItsKeyOrder) {
   const std::string text = many_keys(100000, R"({"name":"plot_send","args":{"job":{)", "}}}");
-  const auto start = std::chrono::steady_clock::now();
+  const double start = thread_seconds();
   auto call = zeft::parse_bridge_message(text);
-  const double took = seconds_since(start);
+  const double took = thread_seconds() - start;
   ASSERT_TRUE(call) << call.error();
   EXPECT_LT(took, 0.5);
   const Json& job = call->args.at("job");
@@ -35,9 +39,10 @@ TEST(JsonText, AnObjectOfManyKeysIsParsedInLinearTimeWithItsKeyOrder) {
   EXPECT_EQ((--job.end()).key(), "k99999");
   EXPECT_EQ(job.at("k54321"), 54321);
   // The argument text of zeft-invoke, the same way.
-  const auto again = std::chrono::steady_clock::now();
-  auto args = zeft::parse_arguments_text("plot_send", many_keys(100000));
-  EXPECT_LT(seconds_since(again), 0.5);
+  const std::string plain = many_keys(100000);
+  const double again = thread_seconds();
+  auto args = zeft::parse_arguments_text("plot_send", plain);
+  EXPECT_LT(thread_seconds() - again, 0.5);
   ASSERT_TRUE(args);
   EXPECT_EQ(args->size(), 100000u);
 }
@@ -80,11 +85,11 @@ TEST(JsonText, RefusalTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 40));
-    const auto start = std::chrono::steady_clock::now();
+    const double start = thread_seconds();
     auto call = zeft::parse_bridge_message(c.text);
     ASSERT_FALSE(call);
     EXPECT_EQ(call.error(), c.expected);
-    EXPECT_LT(seconds_since(start), 0.5);
+    EXPECT_LT(thread_seconds() - start, 0.5);
   }
   // Exactly 64 MiB is read (and refused at its first byte); one byte more is not read.
   std::string limit(zeft::max_arguments_text_bytes, ' ');

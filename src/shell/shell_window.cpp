@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "config/local_gateway.hpp"
 #include "lib/directories.hpp"
 #include "lib/json_text.hpp"
 #include "lib/log.hpp"
@@ -314,6 +315,14 @@ ShellWindow* create_window(Shell& shell, const config::WindowConfig& config) {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
+  if (!shell.context.local_gateway_url.empty()) {
+    std::string gateway = config::local_gateway_script(shell.context.local_gateway_url);
+    WebKitUserScript* local =
+        webkit_user_script_new(gateway.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, local);
+    webkit_user_script_unref(local);
+  }
   if (!shell.extra_user_script.empty()) {
     WebKitUserScript* extra =
         webkit_user_script_new(shell.extra_user_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

@@ -134,15 +134,20 @@ INSERT INTO storage.buckets (id, size_limit, content_types, replaces, read_rule,
 
 -- ---- film store ----
 
+-- A tool or a consumable has no roll size; available null means not counted,
+-- max_quantity null means no limit per order.
 CREATE TABLE api.sellable_products (
   code text PRIMARY KEY,
   name text NOT NULL,
+  kind text NOT NULL DEFAULT 'film' CHECK (kind IN ('film', 'tool', 'accessory')),
   film_type text,
-  width_in numeric(8, 2) NOT NULL CHECK (width_in > 0),
-  length_ft numeric(8, 2) NOT NULL CHECK (length_ft > 0),
+  width_in numeric(8, 2) CHECK (width_in > 0),
+  length_ft numeric(8, 2) CHECK (length_ft > 0),
   price_cents integer NOT NULL CHECK (price_cents >= 0),
   currency text NOT NULL DEFAULT 'RUB',
   description text,
+  available integer CHECK (available >= 0),
+  max_quantity integer CHECK (max_quantity >= 1),
   sort_order integer NOT NULL DEFAULT 0,
   active boolean NOT NULL DEFAULT true
 );
@@ -172,8 +177,8 @@ CREATE TABLE api.film_orders (
   ordered_by uuid REFERENCES api.users (id) ON DELETE SET NULL,
   product_code text NOT NULL,
   product_name text NOT NULL,
-  width_in numeric(8, 2) NOT NULL,
-  length_ft numeric(8, 2) NOT NULL,
+  width_in numeric(8, 2),
+  length_ft numeric(8, 2),
   quantity integer NOT NULL CHECK (quantity > 0),
   unit_price_cents integer NOT NULL,
   currency text NOT NULL,
@@ -203,6 +208,12 @@ BEGIN
   SELECT * INTO product FROM api.sellable_products WHERE code = p_code AND active;
   IF product.code IS NULL THEN
     RAISE EXCEPTION 'ZEFT_NOT_FOUND: There is no film "%" in the store.', p_code;
+  END IF;
+  IF product.available = 0 THEN
+    RAISE EXCEPTION 'ZEFT_CONFLICT: "%" is out of stock.', product.name;
+  END IF;
+  IF p_quantity > product.max_quantity THEN
+    RAISE EXCEPTION 'ZEFT_BAD_INPUT: One order takes at most % of "%".', product.max_quantity, product.name;
   END IF;
   INSERT INTO api.film_orders (shop_id, ordered_by, product_code, product_name, width_in, length_ft, quantity,
                                unit_price_cents, currency, disclosures)

@@ -1,7 +1,8 @@
 // A private PostgreSQL 15 cluster in a temporary folder: created, started on a
 // free loopback port with a random superuser password, stopped and removed.
 // As root the folder goes to the `postgres` account and every server program
-// runs as it (initdb refuses root).
+// runs as it (initdb refuses root). The kept cluster of `standin up --data`
+// lives in persistentCluster.ts.
 import { execFile, execFileSync } from "node:child_process";
 import { randomBytes } from "node:crypto";
 import { chownSync, mkdtempSync, rmSync, writeFileSync, appendFileSync, chmodSync } from "node:fs";
@@ -9,7 +10,7 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-const binDir = "/usr/lib/postgresql/15/bin";
+export const binDir = "/usr/lib/postgresql/15/bin";
 export const superuser = "standin";
 
 export interface Cluster {
@@ -44,7 +45,7 @@ export function freePort(): Promise<number> {
 }
 
 /** The `postgres` account's ids when running as root (the server programs then run as it). */
-function postgresIds(): { uid: number; gid: number } | null {
+export function postgresIds(): { uid: number; gid: number } | null {
   if (process.getuid?.() !== 0) return null;
   try {
     const uid = Number(execFileSync("id", ["-u", "postgres"], { encoding: "utf8" }).trim());

@@ -53,7 +53,8 @@ export interface LogEntry {
   fault: boolean;
 }
 
-const allowedOrigin = /^http:\/\/(localhost|127\.0\.0\.1)(:\d{1,5})?$/;
+/** Pages served from this computer: a development server, and the desktop program's own pages. */
+const allowedOrigin = /^(http:\/\/(localhost|127\.0\.0\.1)(:\d{1,5})?|zeft:\/\/localhost)$/;
 const allowedHeaders = "authorization, content-type, x-client-info, apikey";
 /** Routes that ignore the bearer token. */
 const bearerFree = new Set(["/auth/signin", "/auth/signup", "/auth/refresh", "/auth/signout", "/auth/reset-password-request"]);

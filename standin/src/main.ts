@@ -1,11 +1,12 @@
 // `standin up`: a private PostgreSQL with the SQL of ../sql loaded in name
 // order, and the gateway in front of it on 127.0.0.1. Prints one line
-// {"url":"http://127.0.0.1:<port>"} and runs until SIGTERM, SIGINT or the end
-// of stdin, then stops both and removes the temporary folder.
+// {"url":"http://127.0.0.1:<port>"} and runs until SIGTERM, SIGINT, SIGHUP or
+// the end of stdin, then stops both. Without --data the cluster lives in a
+// temporary folder, removed at the stop; with `--data DIR` it lives in DIR and
+// is kept: on first use it gets the "demo" seed, whose password goes to
+// DIR/demo-password, and changed SQL files are applied again keeping the rows.
 import { randomBytes } from "node:crypto";
-import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { fileURLToPath } from "node:url";
 import pg from "pg";
 import { Auth } from "./auth.ts";
 import { readCatalog } from "./catalog.ts";
@@ -16,25 +17,40 @@ import { registerApplyFunction } from "./functions/apply.ts";
 import { registerCheckoutFunction } from "./functions/checkout.ts";
 import { registerProbeFunction } from "./functions/probe.ts";
 import { Gateway } from "./gateway.ts";
+import { demoPasswordFile, openPersistentCluster, writePrivateFile } from "./persistentCluster.ts";
+import { appliedFingerprint, fingerprint, firstLoad, loadSql, readSqlFiles, reapply, type SqlFile, sqlDir } from "./schema.ts";
 import { Storage } from "./storage.ts";
 
-const sqlDir = fileURLToPath(new URL("../sql", import.meta.url));
 /** JSON requests need room even when no bucket is large. */
 const minimumBodyLimit = 1024 * 1024;
+export const demoEmail = "demo@zeft.local";
 
 function fail(message: string): never {
   process.stderr.write(`standin: ${message}\n`);
   process.exit(2);
 }
 
-async function loadSql(admin: pg.Pool): Promise<void> {
-  const files = readdirSync(sqlDir).filter((f) => f.endsWith(".sql")).sort();
-  for (const file of files) {
-    try {
-      await admin.query(readFileSync(join(sqlDir, file), "utf8"));
-    } catch (error) {
-      throw new Error(`sql/${file}: ${(error as Error).message}`);
+const note = (message: string) => process.stderr.write(`standin: ${message}\n`);
+
+/** A kept cluster: the demo shop on first use, the files again when they changed, else nothing. */
+async function prepareKept(admin: pg.Pool, dir: string, files: SqlFile[]): Promise<void> {
+  const client = await admin.connect();
+  try {
+    const applied = await appliedFingerprint(client);
+    if (applied === null) {
+      const password = randomBytes(12).toString("base64url");
+      const passwordPath = join(dir, demoPasswordFile);
+      await firstLoad(client, files, "demo", password, () => writePrivateFile(passwordPath, `${password}\n`));
+      note(`made the demo shop in ${dir}: sign in as ${demoEmail}, password in ${passwordPath}`);
+    } else if (applied !== fingerprint(files)) {
+      const carried = await reapply(client, files).catch((error: unknown) => {
+        throw new Error(`the SQL files changed and the rows in ${dir} could not be carried over to them (nothing was changed): ${(error as Error).message}`);
+      });
+      note(`the SQL files changed: applied them again and carried ${carried.rows} rows of ${carried.tables} tables over`);
+      if (carried.dropped.length > 0) note(`the rows of ${carried.dropped.join(", ")} were dropped: no SQL file makes those tables any more`);
     }
+  } finally {
+    client.release();
   }
 }
 
@@ -50,14 +66,25 @@ async function requireForcedRowSecurity(admin: pg.Pool): Promise<void> {
   }
 }
 
-async function start(testMode: boolean, closers: Array<() => Promise<unknown>>, adopt: (cluster: Cluster) => void): Promise<string> {
-  const cluster = await startCluster();
+interface StartOptions {
+  testMode: boolean;
+  /** The folder of a kept cluster, or null for a temporary one. */
+  dataDir: string | null;
+  onClusterEnd: (message: string) => void;
+}
+
+async function start(options: StartOptions, closers: Array<() => Promise<unknown>>, adopt: (cluster: Cluster) => void): Promise<string> {
+  const { testMode, dataDir } = options;
+  // Tests point STANDIN_SQL_DIR at a changed copy of the files.
+  const files = readSqlFiles(process.env.STANDIN_SQL_DIR || sqlDir);
+  const cluster = dataDir === null ? await startCluster() : await openPersistentCluster(dataDir, options.onClusterEnd);
   adopt(cluster);
   const connection = { host: "127.0.0.1", port: cluster.port, database: "postgres" };
   const admin = new pg.Pool({ ...connection, user: superuser, password: cluster.password, max: 2 });
   admin.on("error", () => {});
   closers.push(() => admin.end());
-  await loadSql(admin);
+  if (dataDir === null) await loadSql(admin, files);
+  else await prepareKept(admin, cluster.dir, files);
   // Hex only: safe inside the quotes.
   const gatewayPassword = randomBytes(24).toString("hex");
   await admin.query(`ALTER ROLE zeft_gateway PASSWORD '${gatewayPassword}'`);
@@ -90,11 +117,15 @@ async function start(testMode: boolean, closers: Array<() => Promise<unknown>>, 
   return `http://127.0.0.1:${port}`;
 }
 
-function up(): void {
+function up(dataDir: string | null): void {
   const testMode = process.env.STANDIN_TEST === "1";
   let cluster: Cluster | null = null;
   const closers: Array<() => Promise<unknown>> = [];
-  const starting = start(testMode, closers, (c) => (cluster = c));
+  const onClusterEnd = (message: string) => {
+    note(message);
+    void stop(1);
+  };
+  const starting = start({ testMode, dataDir, onClusterEnd }, closers, (c) => (cluster = c));
   let stopping: Promise<void> | null = null;
   // Stopping waits for a start in progress, so that nothing it makes is left behind.
   const stop = (code: number) => {
@@ -108,6 +139,7 @@ function up(): void {
   };
   process.on("SIGTERM", () => void stop(0));
   process.on("SIGINT", () => void stop(0));
+  process.on("SIGHUP", () => void stop(0));
   process.on("uncaughtException", (error) => {
     process.stderr.write(`standin: ${error.stack ?? error.message}\n`);
     void stop(1);
@@ -127,6 +159,10 @@ function up(): void {
   );
 }
 
-const command = process.argv[2];
-if (command !== "up") fail("usage: standin up");
-up();
+const usage = "usage: standin up [--data DIR]";
+const [command, ...rest] = process.argv.slice(2);
+if (command !== "up") fail(usage);
+let dataDir: string | null = null;
+if (rest.length === 2 && rest[0] === "--data" && rest[1] !== "") dataDir = rest[1]!;
+else if (rest.length !== 0) fail(usage);
+up(dataDir);

@@ -8,7 +8,7 @@ beforeEach(async () => {
 });
 
 describe("CORS", () => {
-  it.each(["http://localhost:3000", "http://127.0.0.1:5173", "http://localhost"])("answers a preflight from %s", async (origin) => {
+  it.each(["http://localhost:3000", "http://127.0.0.1:5173", "http://localhost", "zeft://localhost"])("answers a preflight from %s", async (origin) => {
     const reply = await fetch(`${url()}/table/shop_tiers`, {
       method: "OPTIONS",
       headers: { origin, "access-control-request-method": "POST", "access-control-request-headers": "authorization, content-type" },
@@ -21,7 +21,7 @@ describe("CORS", () => {
     expect(answer.headers.get("access-control-allow-origin")).toBe(origin);
   });
 
-  it.each(["http://evil.test", "https://localhost:3000", "http://localhost.evil.test:3000", "null"])("gives %s no CORS answer", async (origin) => {
+  it.each(["http://evil.test", "https://localhost:3000", "http://localhost.evil.test:3000", "null", "zeft://localhost.evil.test", "zeft://evil.test"])("gives %s no CORS answer", async (origin) => {
     const reply = await fetch(`${url()}/table/shop_tiers`, { method: "OPTIONS", headers: { origin, "access-control-request-method": "POST" } });
     expect(reply.status).toBe(403);
     expect(reply.headers.get("access-control-allow-origin")).toBeNull();

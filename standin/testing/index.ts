@@ -6,15 +6,22 @@ import { spawn, type ChildProcess } from "node:child_process";
 export interface RunningStandin {
   url: string;
   child: ChildProcess;
+  /** What it wrote to standard error so far. */
+  stderr(): string;
 }
 
 const standinBin = new URL("../bin/standin", import.meta.url).pathname;
 
-/** Starts `standin up` (in test mode unless testMode is false) and waits for its url line. */
-export function start(options: { env?: Record<string, string>; timeoutMs?: number; testMode?: boolean } = {}): Promise<RunningStandin> {
+/**
+ * Starts `standin up` (in test mode unless testMode is false; with `--data DIR`
+ * when dataDir is given) and waits for its url line.
+ */
+export function start(
+  options: { env?: Record<string, string>; timeoutMs?: number; testMode?: boolean; dataDir?: string } = {},
+): Promise<RunningStandin> {
   const env: Record<string, string | undefined> = { ...process.env, ...options.env, STANDIN_TEST: "1" };
   if (options.testMode === false) delete env.STANDIN_TEST;
-  const child = spawn(standinBin, ["up"], {
+  const child = spawn(standinBin, options.dataDir === undefined ? ["up"] : ["up", "--data", options.dataDir], {
     env,
     stdio: ["pipe", "pipe", "pipe"],
   });
@@ -34,7 +41,7 @@ export function start(options: { env?: Record<string, string>; timeoutMs?: numbe
       if (out.includes("\n") && line) {
         clearTimeout(timer);
         try {
-          resolve({ url: (JSON.parse(line) as { url: string }).url, child });
+          resolve({ url: (JSON.parse(line) as { url: string }).url, child, stderr: () => err });
         } catch {
           reject(new Error(`the stand-in printed "${line}" instead of its url`));
         }
@@ -123,6 +130,11 @@ export interface ShareSeed extends Omit<PatternSeed, "seed" | "shops"> {
   shares: { toAlpha: string; toBeta: string; declined: string };
 }
 
+/** What the "store" seed made: the base seed's shops and accounts; the products and orders are fixed rows. */
+export interface StoreSeed extends Omit<BaseSeed, "seed"> {
+  seed: "store";
+}
+
 /** What the "pattern_bulk" seed made: 2,000 library rows in "bulk" and 500 in "extra". */
 export interface PatternBulkSeed extends Omit<BaseSeed, "seed"> {
   seed: "pattern_bulk";
@@ -157,6 +169,7 @@ export function reset(url: string, options: ResetOptions & { seed: "records" }):
 export function reset(url: string, options: ResetOptions & { seed: "patterns" }): Promise<PatternSeed>;
 export function reset(url: string, options: ResetOptions & { seed: "pattern_bulk" }): Promise<PatternBulkSeed>;
 export function reset(url: string, options: ResetOptions & { seed: "shares" }): Promise<ShareSeed>;
+export function reset(url: string, options: ResetOptions & { seed: "store" }): Promise<StoreSeed>;
 export function reset(url: string, options: ResetOptions & { seed: "calls" }): Promise<CallsSeed>;
 export function reset(url: string, options: ResetOptions & { seed: "legal" }): Promise<LegalSeed>;
 export function reset(url: string, options?: ResetOptions): Promise<Record<string, unknown>>;

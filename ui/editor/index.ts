@@ -156,3 +156,24 @@ export { type RepackOptions, type UnnestScope } from "./nest/unnest";
 export { closeGapIn, cutFlattenIn, type Contour, type Extents, type CutGeometry, type CutSummary, type BoundsIn } from "./cut/cutGeometry";
 export { scanDelayMs, minFindingSqIn, type CheckOptions, type OverlapCheck } from "./cut/filmChecks";
 export { filmAreaSqft, type FilmAreaInput } from "./geometry/filmArea";
+export { EditorCanvas, type EditorCanvasProps, type CanvasMenuPoint } from "./components/EditorCanvas";
+export { recentFiles, readRecentFiles, addRecentFile, recentStorageKey, recentCap, type RecentFile } from "./canvas/recentFiles";
+export {
+  readViewMemory,
+  rememberedView,
+  rememberView,
+  viewSaver,
+  viewMemoryStorageKey,
+  viewMemoryCap,
+  viewMemoryDelayMs,
+  type RememberedView,
+  type ViewSaver,
+} from "./canvas/viewMemory";
+export { rulerStep, rulerTicks, rulerScale, tickLabel, labelDecimals, minTickSpacingPx, type RulerTick } from "./canvas/rulerTicks";
+export { AutoNestPanel, type AutoNestPanelProps } from "./components/AutoNestPanel";
+export { ToolStrip, useToolStripValues, canApplyStrip, type ToolStripProps } from "./components/ToolStrip";
+export { toolStripDefs, toolStripIds, isToolStripId, type ToolStripDef, type ToolStripId, type StripField, type StripExtra } from "./strips/toolStripDefs";
+export { initialStripValues, convertStripValues, readStripLength, readStripNumber, type StripValues } from "./strips/stripValues";
+export { applyToolStrip, stripApplies, noDocumentWarning } from "./strips/applyToolStrip";
+export { nestInBlocks, partsLongerThanBlock, shortestAlongRoll, type NestInBlocksReply } from "./nest/nestBlocks";
+export { fontRows, fontChoices, defaultFontId, type FontRow } from "./text/fontCatalogue";

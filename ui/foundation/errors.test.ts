@@ -197,7 +197,7 @@ describe("describeFailure", () => {
     expect(view).toEqual({
       code: "ZEFT_OFFLINE",
       kind: "warn",
-      text: "Starting this cut: не удалось связаться с сервисом ZEFT — этот компьютер офлайн.",
+      text: "Начало резки: не удалось связаться с сервисом ZEFT — этот компьютер офлайн.",
       detail: "Работа на экране не пострадала. Попробуйте снова, когда связь вернётся.",
       transient: true,
       denied: false,

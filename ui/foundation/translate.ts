@@ -81,6 +81,15 @@ function isPlural(entry: string | PluralForms): entry is PluralForms {
   return typeof entry !== "string";
 }
 
+/**
+ * Translates a text whose English source is also used elsewhere with another
+ * meaning: the entry keyed "<context>\u0004<text>" wins, else the plain one.
+ */
+export function translateIn(context: string, text: string, vars?: TextVars): string {
+  if (language === "en") return fillPlaceholders(text, vars);
+  return ruDictionary.has(`${context}\u0004${text}`) ? translate(`${context}\u0004${text}`, vars) : translate(text, vars);
+}
+
 export function translate(text: string, vars?: TextVars): string {
   if (language === "en") return fillPlaceholders(text, vars);
   const entry = ruDictionary.get(text);

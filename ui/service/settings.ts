@@ -5,7 +5,21 @@
 declare const __ZEFT_GATEWAY_URL__: string;
 declare const __ZEFT_BACKEND_DRIVER__: string;
 
-export const gatewayUrl: string = __ZEFT_GATEWAY_URL__;
+/** Where the desktop shell puts this run's gateway (a loopback service it was told to use). */
+export const localGatewayGlobalName = "__zeftLocalGateway";
+
+/**
+ * The gateway the desktop shell handed to this run, or null. Only the shell's
+ * own form counts: a text defined before the page's scripts that none of them
+ * can change (not writable, not configurable).
+ */
+export function shellGateway(scope: object = globalThis): string | null {
+  const property = Object.getOwnPropertyDescriptor(scope, localGatewayGlobalName);
+  if (!property || !("value" in property) || property.writable || property.configurable) return null;
+  return typeof property.value === "string" && property.value !== "" ? property.value : null;
+}
+
+export const gatewayUrl: string = shellGateway() ?? __ZEFT_GATEWAY_URL__;
 export const backendDriver: string = __ZEFT_BACKEND_DRIVER__;
 
 /** The maker's web site, where the Terms of Sale and the Privacy Policy are published. */

@@ -37,7 +37,8 @@ need_display_tools() {
   done
 }
 
-# Runs SCRIPT BUILD again inside a fresh virtual display and session bus.
+# Runs SCRIPT BUILD again inside a fresh virtual display and session bus, for
+# at most ZEFT_DESKTOP_SECONDS (150 by default).
 exec_on_virtual_display() {
   local screen=$1 script=$2 build=$3
   local t
@@ -45,7 +46,7 @@ exec_on_virtual_display() {
   mkdir -p "$t/home"
   ZEFT_DESKTOP_INNER=1 NO_AT_BRIDGE=1 HOME="$t/home" XDG_DATA_HOME="$t/home/.local/share" XDG_CONFIG_HOME="$t/home/.config" \
     XDG_CACHE_HOME="$t/home/.cache" XDG_RUNTIME_DIR="$t/runtime" ZEFT_DESKTOP_TMP="$t" \
-    timeout 150 xvfb-run -a -s "-screen 0 ${screen}x24 -nolisten tcp" \
+    timeout "${ZEFT_DESKTOP_SECONDS:-150}" xvfb-run -a -s "-screen 0 ${screen}x24 -nolisten tcp" \
     dbus-run-session -- bash "$script" "$build" 3>&1 >"$t/session.out" 2>"$t/session.err"
   local rc=$?
   [[ $rc -ne 0 ]] && { echo "--- session stderr (last lines)"; tail -n 20 "$t/session.err"; }

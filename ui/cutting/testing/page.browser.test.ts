@@ -121,3 +121,74 @@ describe("the driver file import on the cutting test page", { timeout: 60_000 },
     await page.context().close();
   });
 });
+
+describe("the cut problem panel on the cutting test page", { timeout: 90_000 }, () => {
+  it.each([
+    ["dark", "small"],
+    ["light", "small"],
+    ["dark", "huge"],
+    ["light", "huge"],
+  ] as const)("fixes the size, sends a note and mirrors in the %s theme at size %s", async (theme, uiSize) => {
+    const { page, errors } = await openView("cut-problem", theme, uiSize);
+    const shot = (step: string) => page.screenshot({ path: join(screenshots, `cut-problem-${theme}-${uiSize}-${step}.png`) });
+    await page.waitForSelector("[data-testid=cut-problem-nothing]");
+    expect(await page.textContent(".cut-problem__ask")).toBe(translate("What happened?"));
+    expect(await overflowing(page)).toEqual([]);
+    await shot("1-choices");
+
+    await page.click("[data-testid=cut-problem-wrong-size]");
+    await page.fill("[data-testid=cut-problem-measured]", "1010 mm");
+    expect(await overflowing(page)).toEqual([]);
+    await shot("2-size");
+    await page.click("[data-testid=cut-problem-fix]");
+    await page.waitForSelector("[data-testid=cut-problem-fixed]");
+    expect(await page.textContent("[data-testid=cut-problem-fixed]")).toContain("-1,0 %");
+    await page.waitForSelector("[data-testid=cut-problem-nothing]:not([disabled])");
+    expect(await overflowing(page)).toEqual([]);
+    await shot("3-size-fixed");
+
+    await page.click("[data-testid=cut-problem-other]");
+    await page.fill("[data-testid=cut-problem-note]", "Пропустил половину контура на крыле");
+    await shot("4-other");
+    await page.click("[data-testid=cut-problem-send]");
+    await page.waitForSelector("[data-testid=cut-problem-done]");
+    expect(await page.textContent("[data-testid=cut-problem-done]")).toBe(translate("Sent. We will get back to you."));
+    expect(await overflowing(page)).toEqual([]);
+    await shot("5-other-sent");
+
+    await page.click("[data-testid=cut-problem-mirrored]");
+    await page.waitForSelector("[data-testid=cut-problem-again]");
+    expect(await overflowing(page)).toEqual([]);
+    await shot("6-mirrored");
+    await page.click("[data-testid=cut-problem-again]");
+    expect(await page.textContent("[data-testid=view-again]")).toBe("1");
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+
+  it.each([
+    ["dark", "small"],
+    ["light", "huge"],
+  ] as const)("after a failed send says a refused report was not sent in the %s theme at size %s", async (theme, uiSize) => {
+    const stored = { "zeft.theme.v1": { theme }, "zeft.prefs.v1": { uiSize } };
+    const page = await testPage.open(
+      "cut-problem-failed",
+      (entries: Array<[string, string]>) => {
+        for (const [k, v] of entries) localStorage.setItem(k, v);
+        (window as unknown as Record<string, unknown>).__cutProblem = { refuse: "the support desk is closed for maintenance" };
+      },
+      Object.entries(stored).map(([k, v]): [string, string] => [k, JSON.stringify(v)]),
+      { viewport: { width: 1280, height: 800 } },
+    );
+    const shot = (step: string) => page.screenshot({ path: join(screenshots, `cut-problem-failed-${theme}-${uiSize}-${step}.png`) });
+    await page.waitForSelector("[data-testid=cut-problem-tell]");
+    expect(await overflowing(page)).toEqual([]);
+    await shot("1-tell");
+    await page.click("[data-testid=cut-problem-tell]");
+    await page.waitForSelector("[data-testid=cut-problem-done]");
+    expect(await page.textContent("[data-testid=cut-problem-done]")).toMatch(new RegExp(`^${translate("Did not send — {why}", { why: "" })}`));
+    expect(await overflowing(page)).toEqual([]);
+    await shot("2-refused");
+    await page.context().close();
+  });
+});

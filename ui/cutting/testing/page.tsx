@@ -5,6 +5,7 @@
 // mount into the root themselves are in ./views.ts.
 import { StrictMode, useEffect, useState, type ReactElement } from "react";
 import { createRoot } from "react-dom/client";
+import { useStore } from "zustand";
 import "../../foundation/style.css";
 import "../../foundation/theme";
 import { uiScaleStyle, uiSizeStore } from "../../foundation/uiSize";
@@ -22,6 +23,9 @@ import { DriverFileImport } from "../drivers/DriverFileImport";
 import type { Machine } from "../machines/machine";
 import { CutPreview } from "../preview/CutPreview";
 import { pageClock, type Clock, type PreviewContour } from "../preview/cutOrder";
+import { CutProblemPanel } from "../problem/CutProblemPanel";
+import type { CutJob } from "../records/cutRecords";
+import { resetServiceClientForTests } from "../../service/client";
 import { hasDomView, showDomView } from "./domView";
 
 const page = window as unknown as Record<string, unknown>;
@@ -194,6 +198,77 @@ function AddPlotterView(): ReactElement {
   );
 }
 
+/** What the cut problem views' stand-in service answers; a test may set it before the page loads. */
+interface CutProblemService {
+  /** The support request is refused with this message. */
+  refuse?: string;
+  delayMs?: number;
+}
+
+/** A service that takes closes and support requests after a pause, without leaving the page. */
+function standInService(): void {
+  const settings = (page.__cutProblem ?? {}) as CutProblemService;
+  const answer = (status: number, body: unknown) => new Response(JSON.stringify(body), { status, headers: { "content-type": "application/json" } });
+  resetServiceClientForTests({
+    url: "http://service.test",
+    driver: "gateway",
+    sessionStorage: null,
+    fetch: async (input) => {
+      await pause(settings.delayMs ?? 400);
+      const path = new URL(typeof input === "string" ? input : input instanceof URL ? input.href : input.url).pathname;
+      if (path === "/rpc/finish_cut_job") return answer(200, [{ id: "job-7", status: "failed" }]);
+      if (path === "/rpc/file_support_request") {
+        return settings.refuse ? answer(503, { message: settings.refuse }) : answer(200, [{ id: "r1", body: "", status: "open" }]);
+      }
+      return answer(404, { message: `no ${path} here` });
+    },
+  });
+}
+
+const problemMachine: Machine = { ...sampleMachine, destination: { kind: "queue", queue: "Graphtec_CE7000", detail: "usb://Graphtec/CE7000" } };
+
+function CutProblemView({ failed }: { failed: boolean }): ReactElement {
+  const [record, setRecord] = useState<CutJob | null>(failed ? null : { id: "job-7", status: "started" });
+  const [again, setAgain] = useState(0);
+  const [ready] = useState(() => {
+    standInService();
+    machinesStore.setState({ machines: [problemMachine], activeId: problemMachine.id });
+    return true;
+  });
+  const machine = useStore(machinesStore, (s) => s.machines[0] ?? null);
+  return (
+    <div className="dlg" style={{ margin: "16px auto" }}>
+      <div className="dlg__title">Резка</div>
+      <div className="dlg__body">
+        {ready && (
+          <CutProblemPanel
+            record={record}
+            rememberedJobId="job-7"
+            bookedYards={1.25}
+            currentYards={1.25}
+            machine={machine}
+            driver={{ id: "generic-hpgl", label: "Generic HP-GL cutter" }}
+            replacedDriver={null}
+            scope="blank"
+            title="Toyota Camry 2021 — капот"
+            lastSend={failed ? null : { bytes: 18432, transport: "usb_print", delivery: "queued" }}
+            sendError={failed ? "ZEFT_PLOT_WRITE_FAILED: the plotter stopped taking the job after 0 of 18432 bytes (the port closed)" : null}
+            intendedLengthIn={1000 / 25.4}
+            blocked={false}
+            sending={false}
+            failedSend={failed ? { fixed: null } : null}
+            onCutAgain={() => setAgain((n) => n + 1)}
+            onRecordClosed={() => setRecord(null)}
+          />
+        )}
+        <p className="fields__note" data-testid="view-again">
+          {again}
+        </p>
+      </div>
+    </div>
+  );
+}
+
 function SetUpStepsView(): ReactElement {
   return (
     <div className="dlg" style={{ margin: "16px auto" }}>
@@ -252,6 +327,8 @@ const views: Record<string, () => ReactElement> = {
   "add-plotter": () => <AddPlotterView />,
   "setup-steps": () => <SetUpStepsView />,
   "cut-preview": () => <CutPreviewView />,
+  "cut-problem": () => <CutProblemView failed={false} />,
+  "cut-problem-failed": () => <CutProblemView failed />,
   calibrate: () => <CalibrateView />,
   "driver-import": () => <DriverImportView />,
 };

@@ -13,8 +13,9 @@ import type { EditorEngine } from "../engine/EditorEngine";
 import { moveParts, needsCopiedMark, transformPart } from "../engine/partTransform";
 import { selection } from "../engine/selection";
 import { blankRect, fitTo } from "../engine/view";
-import { nestParts, placeParts, type AcrossFrom, type NestPart, type NestRequest, type Placement, type PlaceRequest } from "./nestCalls";
+import { nestParts, placeParts, type AcrossFrom, type NestPart, type NestReply, type NestRequest, type Placement, type PlaceRequest } from "./nestCalls";
 import { acrossExtent, convexHull, partOutlineForNest, type InchPoint } from "./nestOutline";
+import { nestInBlocks, partsLongerThanBlock, type NestInBlocksReply } from "./nestBlocks";
 import { defaultNestSettings, type NestPlace, type RotationMode } from "./nestSettings";
 
 export const noDocumentOpen = "No document open";
@@ -199,6 +200,7 @@ export async function autoNest(engine: EditorEngine, options: AutoNestOptions = 
     return false;
   }
 
+  const blockIn = options.maxBlockIn !== undefined && Number.isFinite(options.maxBlockIn) && options.maxBlockIn > 0 ? options.maxBlockIn : 0;
   const timeLimitSecs = Math.max(0.5, options.timeLimitSecs ?? 5);
   const request: NestRequest = {
     parts: g.request,
@@ -208,13 +210,27 @@ export async function autoNest(engine: EditorEngine, options: AutoNestOptions = 
     rotations,
     into_holes: options.intoHoles === true,
   };
+  const block = formatLength(blockIn, "coarse");
+  if (blockIn > 0) {
+    const tooLong = partsLongerThanBlock(request, blockIn);
+    if (tooLong.length > 0) {
+      engine.refuse("Auto Nest — {n} part(s) longer than the {block} block, whichever way they turn: {names}", {
+        n: tooLong.length,
+        block,
+        names: labelList(tooLong.map((id) => partLabel(engine, g.parts[Number(id)]!))),
+      });
+      return false;
+    }
+  }
   const roll = formatLength(rollIn, "coarse");
   engine.emit(translate("Auto Nest — solving {n} part(s) on a {roll} roll…", { n: g.request.length, roll }));
   const started = now();
-  let reply;
+  let reply: NestReply;
+  let blocks: NestInBlocksReply | null = null;
   try {
     await busyFrame(engine, translate("Nesting {n} part(s) on a {roll} roll — solving for {seconds}s…", { n: g.request.length, roll, seconds: timeLimitSecs.toFixed(0) }));
-    reply = await nestParts(request);
+    if (blockIn > 0) reply = blocks = await nestInBlocks(request, blockIn, nestParts);
+    else reply = await nestParts(request);
   } catch (thrown) {
     if (!engine.destroyed) engine.refuse("Auto Nest — {why}", { why: reasonText(thrown) });
     return false;
@@ -261,6 +277,13 @@ export async function autoNest(engine: EditorEngine, options: AutoNestOptions = 
   if (reply.density > 0) pieces.push(translate("{percent}% density", { percent: (reply.density * 100).toFixed(1) }));
   pieces.push(translate("{seconds}s", { seconds: seconds.toFixed(1) }));
   if (reply.in_holes > 0) pieces.push(translate("{n} inside another part's hole", { n: reply.in_holes }));
+  if (blocks) {
+    if (blocks.blocks > 0) pieces.push(translate("in {n} block(s) of at most {block} — cut the roll every {block}", { n: blocks.blocks, block }));
+    if (blocks.unplaced.length > 0) {
+      const names = blocks.unplaced.map((id) => g.parts[Number(id)]).filter((p): p is paper.Item => p !== undefined).map((p) => partLabel(engine, p));
+      pieces.push(translate("{n} found no block: {names}", { n: blocks.unplaced.length, names: labelList(names) }));
+    }
+  }
   if (g.empty > 0) pieces.push(translate("{n} object(s) with no area left in place", { n: g.empty }));
   if (g.locked > 0) pieces.push(translate("{n} locked object(s) skipped", { n: g.locked }));
   if (g.tooWide.length > 0) pieces.push(tooWideNote(engine, g.tooWide, rollIn));

@@ -133,6 +133,43 @@ describe.skipIf(!existsSync(invoke))("nesting through the native commands", () =
     for (const name of ["ring", "small", "tri", "tri2"]) expect(part(engine, name).bounds.top).toBeGreaterThanOrEqual(blank.atYIn * upi - 1);
   });
 
+  it("Auto Nest of three parts for 1 s on a 24 in blank is one undo step, and Add to Blank then finds room for a fourth beside them", async () => {
+    const wide: MaterialBlank = { ...blank, atYIn: 0, heightIn: 24 };
+    const r = recorder();
+    const engine = await openEngine(
+      ourFile(ring("ring", 0, -800) + square("small", 600, -800, upi) + triangle("tri", 800, -800) + triangle("fourth", 1400, -800)),
+      r,
+    );
+    engine.setBlanks([wide], "b");
+    const sent = useNative();
+    const before = engine.items().map((p) => p.bounds.clone());
+    const undoSteps = engine.history.length;
+    engine.setSelection(["ring", "small", "tri"].map((n) => part(engine, n)));
+    expect(await engine.autoNest({ clearanceIn: 0.125, rotations: "free", timeLimitSecs: 1 })).toBe(true);
+    expect(engine.history.length).toBe(undoSteps + 1);
+    const three = ["ring", "small", "tri"].map((n) => part(engine, n));
+    for (const p of three) {
+      const b = p.bounds;
+      expect(b.top).toBeGreaterThanOrEqual(-1);
+      expect(b.bottom).toBeLessThanOrEqual(wide.heightIn * upi + 1);
+      expect(b.left).toBeGreaterThanOrEqual(-1);
+    }
+    expect(worstOverlapSqIn(engine, 0)).toBeLessThan(0.001);
+
+    engine.setSelection([part(engine, "fourth")]);
+    expect(await engine.addToBlank({ clearanceIn: 0.125, rotations: "free" })).toBe(true);
+    expect(sent.map(([c]) => c)).toEqual(["nest_parts", "place_parts"]);
+    const fourth = part(engine, "fourth").bounds;
+    expect(fourth.top).toBeGreaterThanOrEqual(-1);
+    expect(fourth.bottom).toBeLessThanOrEqual(wide.heightIn * upi + 1);
+    expect(worstOverlapSqIn(engine, 0)).toBeLessThan(0.001);
+
+    // The nest was one step: undoing Add to Blank and then Auto Nest puts every part back.
+    engine.undo();
+    engine.undo();
+    engine.items().forEach((p, i) => expect(p.bounds.equals(before[i]!)).toBe(true));
+  });
+
   it("Add to Blank finds room beside a part already on the blank, and the native refusal reaches the operator", async () => {
     const r = recorder();
     const engine = await openEngine(ourFile(square("there", 0, blank.atYIn * upi, 10 * upi) + triangle("new", 0, -600)), r);

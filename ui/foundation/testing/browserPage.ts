@@ -30,7 +30,14 @@ export interface TestPage {
   close(): Promise<void>;
 }
 
-function serve(dir: string): Promise<{ server: Server; origin: string }> {
+export interface TestPageOptions {
+  /** Headers sent with every file, such as the program's content security policy. */
+  headers?: Readonly<Record<string, string>>;
+  /** Build-time constants to replace. */
+  define?: Record<string, string>;
+}
+
+function serve(dir: string, headers: Readonly<Record<string, string>> = {}): Promise<{ server: Server; origin: string }> {
   const server = createServer((req, res) => {
     const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname)).replace(/^(\.\.[/\\])+/, "");
     const file = join(dir, path);
@@ -39,7 +46,7 @@ function serve(dir: string): Promise<{ server: Server; origin: string }> {
       return;
     }
     readFile(file).then(
-      (body) => res.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" }).end(body),
+      (body) => res.writeHead(200, { ...headers, "content-type": types[extname(file)] ?? "application/octet-stream" }).end(body),
       () => res.writeHead(404).end(),
     );
   });
@@ -57,7 +64,7 @@ function serve(dir: string): Promise<{ server: Server; origin: string }> {
  * Builds and serves the page (`entry`, an HTML file under ui/) and starts Chromium; `close` undoes all three.
  * `define` replaces build-time constants (a page against the service stand-in names its address there).
  */
-export async function startTestPage(entry: string, options: { define?: Record<string, string> } = {}): Promise<TestPage> {
+export async function startTestPage(entry: string, options: TestPageOptions = {}): Promise<TestPage> {
   if (!existsSync(chromiumPath)) throw new Error(`${chromiumPath} is missing: run scripts/bootstrap`);
   const outDir = await mkdtemp(join(tmpdir(), "zeft-test-page-"));
   let server: Server | null = null;
@@ -75,7 +82,7 @@ export async function startTestPage(entry: string, options: { define?: Record<st
         rollupOptions: { input: resolve(uiRoot, entry) },
       },
     });
-    const served = await serve(outDir);
+    const served = await serve(outDir, options.headers);
     server = served.server;
     origin = served.origin;
     browser = await chromium.launch({

@@ -19,7 +19,7 @@ let testPage: TestPage;
 let seed: ShareSeed;
 
 beforeAll(async () => {
-  testPage = await startTestPage("shop/library/testing/page.html", { define: { __ZEFT_GATEWAY_URL__: JSON.stringify(url) } });
+  testPage = await startTestPage("shop/testing/page.html", { define: { __ZEFT_GATEWAY_URL__: JSON.stringify(url) } });
   await mkdir(screenshotDir, { recursive: true });
 }, 180_000);
 

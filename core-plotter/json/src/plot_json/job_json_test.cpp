@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <functional>
 
 namespace zeft::plotter::json {
@@ -312,6 +312,14 @@ namespace {
 
 // An object of 100,000 keys is parsed in linear time: the strict reader
 // refuses it by the record rules, or as a whole for a key given twice, at once.
+// Processor time of this thread: what the read itself costs, whatever else
+// the machine is busy with.
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 TEST(StrictJsonSize, HundredThousandKeysAreReadInLinearTime) {
   std::string keys;
   for (int i = 0; i < 100000; ++i) keys += ",\"k" + std::to_string(i) + "\":" + std::to_string(i);
@@ -324,16 +332,17 @@ TEST(StrictJsonSize, HundredThousandKeysAreReadInLinearTime) {
       {"{" + keys.substr(1) + ",\"k77\":1}", "duplicate field `k77`"},
   };
   for (const Case& c : cases) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = thread_seconds();
     auto job = plot_job_from_text(c.text);
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double took = thread_seconds() - start;
     ASSERT_FALSE(job);
     EXPECT_TRUE(job.error().starts_with(c.expected)) << job.error();
     EXPECT_LT(took, 0.5);
   }
-  const auto start = std::chrono::steady_clock::now();
-  auto value = parse_strict("{" + keys.substr(1) + "}");
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
+  const std::string text = "{" + keys.substr(1) + "}";
+  const double start = thread_seconds();
+  auto value = parse_strict(text);
+  EXPECT_LT(thread_seconds() - start, 0.5);
   ASSERT_TRUE(value);
   EXPECT_EQ(value->size(), 100000u);
   EXPECT_EQ(value->begin().key(), "k0");

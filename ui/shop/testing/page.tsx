@@ -1,24 +1,35 @@
-// The pattern library's test page (browser tests only, never in the shipped
+// The shop pages' test page (browser tests only, never in the shipped
 // bundle): signs in with `__signIn` {email, password} against the service the
-// build names, then shows the view named by `?view=`: "library" (the library
-// with its request block) or "friends" (the friends page).
+// build names, then shows the view named by `?view=`: "library" (the pattern
+// library with its request block), "friends", "settings" or "store" (the film
+// store card).
 import { StrictMode, useEffect, type ReactElement } from "react";
 import { createRoot } from "react-dom/client";
-import "../../../foundation/style.css";
-import "../../../foundation/theme";
-import { AskDialog } from "../../../foundation/AskDialog";
-import { uiScaleStyle, uiSizeStore } from "../../../foundation/uiSize";
-import { serviceClient } from "../../../service/client";
-import { FriendsPage } from "../FriendsPage";
-import { PatternLibrary } from "../PatternLibrary";
+import "../../foundation/style.css";
+import "../../foundation/theme";
+import { AskDialog } from "../../foundation/AskDialog";
+import { Toasts } from "../../foundation/Toasts";
+import { uiScaleStyle, uiSizeStore } from "../../foundation/uiSize";
+import { serviceClient } from "../../service/client";
+import { FriendsPage } from "../library/FriendsPage";
+import { PatternLibrary } from "../library/PatternLibrary";
+import { ShopSettingsPage } from "../settings/ShopSettingsPage";
+import { FilmStore } from "../store/FilmStore";
 
-const page = window as unknown as { __signIn?: { email: string; password: string }; __opened?: string[] };
+const page = window as unknown as { __signIn?: { email: string; password: string }; __opened?: string[]; __stock?: unknown[] };
 const viewName = new URLSearchParams(window.location.search).get("view") ?? "";
 page.__opened = [];
+page.__stock = [];
 
 const views: Record<string, () => ReactElement> = {
   library: () => <PatternLibrary onOpen={(entry) => page.__opened!.push(entry.id)} openPatternIds={[]} />,
   friends: () => <FriendsPage active onOpenVehicle={(id) => page.__opened!.push(id)} />,
+  settings: () => <ShopSettingsPage active />,
+  store: () => (
+    <div style={{ maxWidth: "calc(620px * var(--k, 1))", padding: "calc(16px * var(--k, 1))" }}>
+      <FilmStore active configured signedIn hasShop onStock={(stock) => page.__stock!.push(stock)} />
+    </div>
+  ),
 };
 
 function TestPage(): ReactElement {
@@ -31,6 +42,7 @@ function TestPage(): ReactElement {
     <div className="testpage" data-view={viewName} style={{ ...uiScaleStyle(scale), height: "100%" }}>
       {view ? view() : <p>There is no view "{viewName}".</p>}
       <AskDialog />
+      <Toasts />
     </div>
   );
 }

@@ -1,0 +1,99 @@
+// A cut record's road against the service stand-in: opened, its picture
+// recorded, closed; and a close whose request is lost on the way, kept in the
+// outbox and sent by the next flush.
+import { afterEach, beforeEach, expect, inject, it, vi } from "vitest";
+import { fault, log, reset, type RecordsSeed } from "../../../standin/testing/index";
+import { resetServiceClientForTests, serviceClient, type ServiceClient } from "../../service/client";
+import { MemoryLocks, MemoryStorage } from "../../service/testing/doubles";
+import type { Contour } from "../bridge/types";
+import { closeCutJob, openCutJob, type CutJob, type CutOpenInput } from "./cutRecords";
+import { cutPicture, recordCutPicture } from "./cutPicture";
+import { flushOutbox, outboxEntries, outboxKey, resetOutboxForTests } from "./outbox";
+
+const url = inject("standinUrl");
+let seed: RecordsSeed;
+let client: ServiceClient;
+
+const contours: Contour[] = [
+  {
+    id: "hood.0",
+    colour: "#000000",
+    closed: true,
+    points: [
+      [1, 1],
+      [5, 1],
+      [5, 3],
+      [1, 3],
+    ],
+  },
+];
+const blank = { widthIn: 24, heightIn: 12, atYIn: 0 };
+const input = (key: string): CutOpenInput => ({
+  fingerprint: "this-computer",
+  driverId: "generic-hpgl",
+  filename: "Camry hood.svg",
+  projectId: null,
+  layoutId: null,
+  libraryName: null,
+  patternName: "Camry hood",
+  materialUsedYd: 0.25,
+  materialRollId: null,
+  areaSqft: 0.5,
+  copies: 1,
+  idempotencyKey: key,
+});
+
+beforeEach(async () => {
+  seed = await reset(url, { seed: "records" });
+  resetServiceClientForTests({ url, driver: "gateway", sessionStorage: new MemoryStorage(), locks: new MemoryLocks() });
+  localStorage.removeItem(outboxKey);
+  resetOutboxForTests();
+  client = serviceClient()!;
+  await client.auth.signIn(seed.accounts.alphaMember.email, seed.password);
+  vi.spyOn(console, "info").mockImplementation(() => {});
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+});
+
+afterEach(() => {
+  resetOutboxForTests();
+  resetServiceClientForTests(null);
+  vi.restoreAllMocks();
+});
+
+async function stored(id: string): Promise<Record<string, unknown>> {
+  const rows = await client.jobs.list();
+  const found = rows.find((r) => r.id === id);
+  expect(found).toBeDefined();
+  return found!;
+}
+
+it("opens a record, records its picture and closes it as done", async () => {
+  const opened = await openCutJob(input("ab".repeat(32)));
+  expect(opened).toMatchObject({ status: "started", error: null, queued: false });
+  const job = opened.job as CutJob;
+
+  recordCutPicture(job.id, contours, blank);
+  await vi.waitFor(async () => expect((await stored(job.id)).cut_map).toEqual(cutPicture(contours, blank)), { timeout: 10_000 });
+  expect(Number((await stored(job.id)).tolerance_in)).toBe(0.02);
+
+  const closed = await closeCutJob(job, "done", 0.25, null);
+  expect(closed).toMatchObject({ status: "done", error: null, queued: false });
+  expect(await stored(job.id)).toMatchObject({ status: "done", material_used_yd: 0.25, confirmed: false });
+});
+
+it("keeps a close whose request is lost and sends it with the next flush", async () => {
+  const job = (await openCutJob(input("cd".repeat(32)))).job as CutJob;
+  // The close, and the outbox's own first try right after it, are both lost.
+  await fault(url, { path: "/rpc/finish_cut_job", times: 2, drop: true });
+
+  const closed = await closeCutJob(job, "done", 0.25, null);
+  expect(closed).toEqual({ job, status: "queued to close as done", error: null, queued: true });
+  await vi.waitFor(async () => expect((await log(url)).filter((e) => e.path === "/rpc/finish_cut_job")).toHaveLength(2));
+  expect(outboxEntries()).toHaveLength(1);
+  expect((await stored(job.id)).status).toBe("started");
+
+  // Once the outbox's own try has ended, the next flush sends the close.
+  await vi.waitFor(async () => expect(await flushOutbox()).toBe(1), { timeout: 10_000 });
+  expect(outboxEntries()).toEqual([]);
+  expect(await stored(job.id)).toMatchObject({ status: "done", material_used_yd: 0.25, confirmed: false });
+});

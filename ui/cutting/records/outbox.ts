@@ -1,0 +1,262 @@
+// The outbox: records the service could not take yet (closed cut records,
+// downloads, job notes), kept in local storage and sent one at a time, in
+// order, whenever the service may answer again. An entry leaves only by being
+// sent, refused for good, or (downloads only) by growing too old to matter.
+import { ZeftError, errorMessage, lowerFirst, toZeftError } from "../../foundation/errors";
+import { log } from "../../foundation/log";
+import { noticeStore, type NoticeKind } from "../../foundation/notices";
+import { localStore } from "../../foundation/storage";
+import { translate } from "../../foundation/translate";
+import { serviceClient } from "../../service/client";
+import type { CutJobClosing, CutJobStart, JobsApi, NoteInput } from "../../service/records";
+
+export const outboxKey = "zeft.outbox.v1";
+/** How often a started outbox tries again. */
+export const outboxRetryMs = 60_000;
+/** A download record older than this is dropped unsent. */
+export const downloadMaxAgeMs = 86_400_000;
+
+/** Closing a cut record. */
+export interface FinishJobEntry {
+  kind: "finishJob";
+  jobId: string;
+  status: CutJobClosing;
+  materialUsedYd: number | null;
+  errorText: string | null;
+  confirmed?: boolean;
+}
+
+/** Logging a download (the start input with action "download"). */
+export interface LogDownloadEntry {
+  kind: "logDownload";
+  input: Omit<CutJobStart, "action">;
+}
+
+/** Adding a note to a customer job. */
+export interface AddNoteEntry {
+  kind: "addNote";
+  input: NoteInput;
+}
+
+export type OutboxItem = FinishJobEntry | LogDownloadEntry | AddNoteEntry;
+
+export interface OutboxEntry {
+  /** "{ms}-{six base-36 characters}". */
+  id: string;
+  /** Milliseconds since the epoch when it was queued. */
+  at: number;
+  entry: OutboxItem;
+}
+
+/** How each kind is named in a refusal notice. */
+export const outboxLabels: Readonly<Record<OutboxItem["kind"], string>> = {
+  finishJob: "cut job close",
+  logDownload: "download record",
+  addNote: "job note",
+};
+
+/**
+ * Failures after which a record waits for a later try instead of being
+ * dropped: no connection, an expired session (signing in again brings it
+ * back), a fault or a pause on the service's side, a service not deployed yet.
+ */
+const waitingCodes: ReadonlySet<string> = new Set(["ZEFT_OFFLINE", "ZEFT_UNAUTHENTICATED", "ZEFT_INTERNAL", "ZEFT_TOO_SOON", "ZEFT_SERVICE_MISSING"]);
+
+/** Whether a record that failed this way is kept for a later try. */
+export function waitsInOutbox(error: ZeftError): boolean {
+  return error.isQueueable || waitingCodes.has(error.code);
+}
+
+/**
+ * The failure of a record's request. One that never got an answer is offline:
+ * the gateway marks it "network", whatever words the page's fetch used.
+ */
+export function recordFailure(thrown: unknown): ZeftError {
+  const error = toZeftError(thrown);
+  const cause = error.cause;
+  const neverAnswered = cause !== null && typeof cause === "object" && (cause as { code?: unknown }).code === "network";
+  return neverAnswered && error.code === "ZEFT_UNKNOWN" ? new ZeftError("ZEFT_OFFLINE", errorMessage("ZEFT_OFFLINE"), cause) : error;
+}
+
+const base36 = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+/** A fresh entry id: the time in milliseconds and six random base-36 characters. */
+export function outboxId(now: number = Date.now()): string {
+  const bytes = new Uint8Array(6);
+  globalThis.crypto.getRandomValues(bytes);
+  let tail = "";
+  for (const b of bytes) tail += base36[b % 36];
+  return `${now}-${tail}`;
+}
+
+const kinds: ReadonlySet<string> = new Set(Object.keys(outboxLabels));
+
+function isEntry(value: unknown): value is OutboxEntry {
+  if (value === null || typeof value !== "object") return false;
+  const { id, at, entry } = value as Record<string, unknown>;
+  if (typeof id !== "string" || typeof at !== "number" || entry === null || typeof entry !== "object") return false;
+  return kinds.has(String((entry as Record<string, unknown>).kind));
+}
+
+/** The stored list: missing gives none; unreadable gives none and says so in the log. */
+function readStored(): OutboxEntry[] {
+  let raw: string | null | undefined;
+  try {
+    raw = localStore()?.getItem(outboxKey);
+  } catch (thrown) {
+    log.warn("outbox unreadable — dropped", { error: String(thrown) });
+    return [];
+  }
+  if (raw === null || raw === undefined) return [];
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(raw);
+  } catch {
+    log.warn("outbox unreadable — dropped");
+    return [];
+  }
+  if (!Array.isArray(parsed)) {
+    log.warn("outbox unreadable — dropped");
+    return [];
+  }
+  const entries = parsed.filter(isEntry);
+  if (entries.length < parsed.length) log.warn("outbox entries unreadable — dropped", { count: parsed.length - entries.length });
+  return entries;
+}
+
+// The list as this page holds it; storage mirrors it after every change, so a
+// failed write loses nothing while the page lives.
+let held: OutboxEntry[] | null = null;
+let flushing = false;
+let stopStarted: (() => void) | null = null;
+
+function entries(): OutboxEntry[] {
+  held ??= readStored();
+  return held;
+}
+
+function persist(): void {
+  const store = localStore();
+  try {
+    if (!store) throw new Error("no local storage");
+    store.setItem(outboxKey, JSON.stringify(entries()));
+  } catch (thrown) {
+    log.warn("outbox could not be persisted", { error: thrown instanceof Error ? thrown.message : String(thrown) });
+  }
+}
+
+function remove(id: string): void {
+  held = entries().filter((e) => e.id !== id);
+  persist();
+}
+
+function show(kind: NoticeKind, text: string): void {
+  noticeStore.getState().push({ kind, text, ttl: kind === "error" ? 0 : 6000 });
+}
+
+/** The entries waiting, oldest first (a copy). */
+export function outboxEntries(): OutboxEntry[] {
+  return entries().slice();
+}
+
+/** Queues a record, stores the list and tries to send at once. */
+export function enqueueOutbox(entry: OutboxItem): void {
+  const now = Date.now();
+  entries().push({ id: outboxId(now), at: now, entry });
+  persist();
+  log.info("queued for retry", { kind: entry.kind, depth: entries().length });
+  void flushOutbox();
+}
+
+async function send(jobs: JobsApi, item: OutboxItem): Promise<void> {
+  switch (item.kind) {
+    case "finishJob":
+      await jobs.finish(item.jobId, item.status, item.materialUsedYd, item.errorText, item.confirmed ?? false);
+      return;
+    case "logDownload":
+      await jobs.logDownload(item.input);
+      return;
+    case "addNote":
+      await jobs.addNote(item.input);
+      return;
+  }
+}
+
+/**
+ * Sends the waiting entries one at a time, in order, each taken off the list
+ * (and the list stored) before the next. Stops, keeping the entry first, on a
+ * failure that may pass; drops an entry the service refuses for good. Answers
+ * how many were sent.
+ */
+export async function flushOutbox(): Promise<number> {
+  const client = serviceClient();
+  if (client === null || flushing || entries().length === 0) return 0;
+  flushing = true;
+  let sent = 0;
+  try {
+    for (;;) {
+      const first = entries()[0];
+      if (first === undefined) break;
+      const { kind } = first.entry;
+      if (kind === "logDownload" && Date.now() - first.at > downloadMaxAgeMs) {
+        log.info("outbox download record too old — dropped", { id: first.id });
+        remove(first.id);
+        continue;
+      }
+      try {
+        await send(client.jobs, first.entry);
+      } catch (thrown) {
+        const error = recordFailure(thrown);
+        if (waitsInOutbox(error)) {
+          log.warn("outbox waiting", { kind, code: error.code });
+          break;
+        }
+        remove(first.id);
+        log.error("outbox entry refused", { kind, code: error.code });
+        show(
+          "error",
+          translate("A queued {label} could not be sent — {message}", {
+            label: translate(outboxLabels[kind]),
+            message: lowerFirst(translate(error.message)),
+          }),
+        );
+        continue;
+      }
+      sent++;
+      remove(first.id);
+    }
+  } finally {
+    flushing = false;
+  }
+  if (sent > 0) {
+    const text = sent === 1 ? "{n} queued record sent to the ZEFT service." : "{n} queued records sent to the ZEFT service.";
+    show("info", translate(text, { n: sent }));
+  }
+  return sent;
+}
+
+/**
+ * Sends now, every minute and whenever the window is online again; once per
+ * page (a second call changes nothing). Answers the stop.
+ */
+export function startOutbox(): () => void {
+  if (stopStarted) return stopStarted;
+  const flush = () => void flushOutbox();
+  flush();
+  const timer = setInterval(flush, outboxRetryMs);
+  const target = typeof window !== "undefined" ? window : null;
+  target?.addEventListener("online", flush);
+  stopStarted = () => {
+    clearInterval(timer);
+    target?.removeEventListener("online", flush);
+    stopStarted = null;
+  };
+  return stopStarted;
+}
+
+/** Tests: stop the timers and forget the held list, as after a restart of the page. */
+export function resetOutboxForTests(): void {
+  stopStarted?.();
+  held = null;
+  flushing = false;
+}

@@ -1,0 +1,157 @@
+// The canvas test page (tests only, never in the shipped bundle): one
+// EditorCanvas on a small fixture kit, or on a tab whose pattern is missing,
+// broken or absent, or a stack of tool strips, chosen by `?view=`. The engine is left on `window.__engine`
+// for the browser test; the theme and interface size come from storage.
+import { StrictMode, useEffect, useState, type ReactElement } from "react";
+import { createRoot } from "react-dom/client";
+import "../../foundation/style.css";
+import { themeStore } from "../../foundation/theme";
+import { uiScaleStyle, uiSizeStore } from "../../foundation/uiSize";
+import { patternCatalogue, type CatalogueEntry } from "../../service/documents/catalogue";
+import { EditorCanvas } from "../components/EditorCanvas";
+import { ToolStrip, useToolStripValues } from "../components/ToolStrip";
+import { AutoNestPanel } from "../components/AutoNestPanel";
+import type { ToolStripId } from "../strips/toolStripDefs";
+import type { EditorEngine } from "../engine/EditorEngine";
+
+const ns = 'xmlns="http://www.w3.org/2000/svg"';
+
+/** A small kit at 96 units per inch: a hood with a curved front, a mirror cap and a 2 in test square. */
+export const fixtureKit =
+  `<svg ${ns} width="30in" height="12in" viewBox="0 0 2880 1152" data-zeft-units-per-inch="96"><g id="doc">` +
+  `<path id="hood" d="M96 192C480 96 1056 96 1440 192L1392 864C1008 912 528 912 144 864Z" stroke="#000000" fill="none"` +
+  ` data-paper-data='{"zeft.partName":"Hood"}'/>` +
+  `<path id="mirror" d="M1680 288C1680 180 1968 180 1968 288C1968 396 1680 396 1680 288Z" stroke="#000000" fill="none"` +
+  ` data-paper-data='{"zeft.partName":"Mirror cap"}'/>` +
+  `<path id="square" d="M1728 576h192v192h-192z" stroke="#000000" fill="none" data-paper-data='{"zeft.partName":"Test square"}'/>` +
+  `</g></svg>`;
+
+function entry(id: string, load: () => Promise<string>): CatalogueEntry {
+  return {
+    id,
+    library: "Test kits",
+    partNumber: null,
+    make: "Test",
+    model: "Coupe",
+    subModel: null,
+    trim: null,
+    series: null,
+    mapPath: null,
+    photoPath: null,
+    yearStart: 2024,
+    yearEnd: null,
+    area: "Exterior",
+    widthIn: null,
+    difficulty: null,
+    description: "",
+    sourceFile: "",
+    remote: false,
+    title: "Test coupe — hood and mirrors",
+    ownFile: false,
+    putAway: false,
+    versionId: null,
+    forkedFrom: null,
+    load,
+  };
+}
+
+patternCatalogue.set("test-kit", entry("test-kit", async () => fixtureKit));
+patternCatalogue.set(
+  "broken-kit",
+  entry("broken-kit", async () => {
+    throw new Error("The stored file could not be read (HTTP 404)");
+  }),
+);
+
+const patterns: Record<string, string | null> = {
+  canvas: "test-kit",
+  broken: "broken-kit",
+  unknown: "no-such-kit",
+  "empty-tab": null,
+};
+
+function CanvasView({ patternId, nestPanel = false }: { patternId: string | null; nestPanel?: boolean }): ReactElement {
+  const resolved = themeStore((s) => s.resolved);
+  const ink = themeStore((s) => s.ink);
+  const scale = uiSizeStore((s) => s.scale);
+  const [engine, setEngine] = useState<EditorEngine | null>(null);
+  const [status, setStatus] = useState("");
+  useEffect(() => {
+    engine?.setTheme(resolved, ink);
+  }, [engine, resolved, ink]);
+  useEffect(() => {
+    (window as unknown as { __engine: EditorEngine | null }).__engine = engine;
+    if (engine && nestPanel) {
+      engine.setBlanks([{ id: "b", atYIn: 0, widthIn: 60, heightIn: 24, origin: 4, material: "", materialRollId: null, thicknessIn: null, orientation: "landscape" }], "b");
+    }
+  }, [engine, nestPanel]);
+  const [panelOpen, setPanelOpen] = useState(true);
+  return (
+    <div style={{ ...uiScaleStyle(scale), height: "100%", display: "grid", gridTemplateRows: "minmax(0, 1fr) auto" }}>
+      {/* The canvas sits in the grid area the editor shell gives it. */}
+      <div style={{ display: "grid", gridTemplateAreas: '"canvas"', gridTemplateRows: "minmax(0, 1fr)", gridTemplateColumns: "minmax(0, 1fr)", minHeight: 0 }}>
+        <EditorCanvas patternId={patternId} onEngine={setEngine} onStatus={setStatus} />
+      </div>
+      {nestPanel && panelOpen && <AutoNestPanel engine={engine} selected={2} onClose={() => setPanelOpen(false)} />}
+      <div data-testid="page-status" style={{ padding: "2px 8px", fontSize: `${12 * scale}px`, minHeight: `${18 * scale}px` }}>
+        {status}
+      </div>
+    </div>
+  );
+}
+
+function StripRow({ id, selected, busy, nodePicks }: { id: ToolStripId; selected: number; busy?: boolean; nodePicks?: number }): ReactElement {
+  const [values, setValue] = useToolStripValues(id);
+  const [applied, setApplied] = useState(0);
+  return (
+    <div data-testid={`strip-${id}`} data-applied={applied}>
+      <ToolStrip
+        id={id}
+        values={values}
+        onChange={setValue}
+        onApply={() => setApplied((n) => n + 1)}
+        onClose={() => {}}
+        selected={selected}
+        busy={busy ?? false}
+        nodePicks={nodePicks ?? 0}
+      />
+    </div>
+  );
+}
+
+/** Strips as the shell shows them under the toolbar, in their different states. */
+function StripsView(): ReactElement {
+  const scale = uiSizeStore((s) => s.scale);
+  return (
+    <div style={{ ...uiScaleStyle(scale), display: "flex", flexDirection: "column", gap: 6, padding: 6 }}>
+      <StripRow id="overlap" selected={0} />
+      <StripRow id="outline" selected={0} />
+      <StripRow id="roundCorner" selected={1} busy />
+      <StripRow id="weed" selected={2} />
+      <StripRow id="array" selected={1} />
+      <StripRow id="text" selected={0} />
+      <StripRow id="node" selected={1} nodePicks={0} />
+      <StripRow id="slice" selected={1} />
+      <StripRow id="convertPolyarc" selected={1} />
+      <StripRow id="trace" selected={0} />
+      <StripRow id="reduceNodes" selected={1} />
+    </div>
+  );
+}
+
+function Page({ view }: { view: string }): ReactElement {
+  useEffect(() => {
+    document.body.dataset.view = view;
+  }, [view]);
+  if (view === "strips") return <StripsView />;
+  if (view === "nest-panel") return <CanvasView patternId="test-kit" nestPanel />;
+  if (!(view in patterns)) return <p>no view {view}</p>;
+  return <CanvasView patternId={patterns[view] ?? null} />;
+}
+
+const view = new URLSearchParams(location.search).get("view") ?? "canvas";
+createRoot(document.getElementById("root")!).render(
+  <StrictMode>
+    <Page view={view} />
+  </StrictMode>,
+);
