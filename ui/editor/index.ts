@@ -174,7 +174,7 @@ export { AutoNestPanel, type AutoNestPanelProps } from "./components/AutoNestPan
 export { ToolStrip, useToolStripValues, canApplyStrip, type ToolStripProps } from "./components/ToolStrip";
 export { toolStripDefs, toolStripIds, isToolStripId, type ToolStripDef, type ToolStripId, type StripField, type StripExtra } from "./strips/toolStripDefs";
 export { initialStripValues, convertStripValues, readStripLength, readStripNumber, type StripValues } from "./strips/stripValues";
-export { applyToolStrip, stripApplies, noDocumentWarning } from "./strips/applyToolStrip";
+export { applyToolStrip, applyStripExtra, applyStripChange, stripApplies, stripExtras, stripChanges, noDocumentWarning } from "./strips/applyToolStrip";
 export { nestInBlocks, partsLongerThanBlock, shortestAlongRoll, type NestInBlocksReply } from "./nest/nestBlocks";
 export {
   fontCatalogue,

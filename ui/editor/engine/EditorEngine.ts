@@ -64,6 +64,8 @@ import { NodeEditing } from "../tools/node/NodeEditing";
 import type { SegmentTool } from "../tools/node/nodeOps";
 import type { NodeRef } from "../tools/node/nodePicks";
 import { SliceState } from "../tools/slice/SliceTool";
+import { EdgeState, type EdgeSummary } from "../tools/edge/edgePicks";
+import * as edgeWrap from "../tools/edge/edgeWrap";
 import { commitSlice, type SliceMode, type SlicePath, type SliceReach } from "../tools/slice/sliceCut";
 
 export const noDrawableGeometry = "SVG contained no drawable geometry";
@@ -178,6 +180,8 @@ export class EditorEngine {
   readonly nodes: NodeEditing;
   /** The slice tool's settings and draft. */
   readonly slice: SliceState;
+  /** The edge tool's picks. */
+  readonly edge: EdgeState;
 
   /** Pointer logic per tool id; the tools whose presses are their own register it here. */
   readonly toolLogic = new Map<string, ToolLogic>();
@@ -236,6 +240,8 @@ export class EditorEngine {
     this.disposers.push(() => film.stopScan(this));
     this.nodes = new NodeEditing(this);
     this.slice = new SliceState(this);
+    this.edge = new EdgeState(this);
+    this.toolLogic.set("edge", { enter: () => this.edge.drawMarks() });
     this.keyHooks.cancelSliceDraft = () => this.slice.cancel();
     this.nodes.attach();
     this.toolLogic.set("node", { leave: () => this.nodes.leave() });
@@ -618,6 +624,7 @@ export class EditorEngine {
     this.rotating = null;
     this.pan = null;
     this.contourPicks.clear();
+    this.edge.drop();
     this.setDirty(false);
   }
 
@@ -748,6 +755,7 @@ export class EditorEngine {
     film.filmCheckStats(this, stats);
     stats.nodeSel = this.nodes.stats();
     stats.slice = this.toolId === "slice" ? this.slice.stats() : null;
+    stats.edge = this.edge.summary();
   }
 
   /** Repaints part colours, reports the stats and, with a text, the status line. */
@@ -871,6 +879,7 @@ export class EditorEngine {
   afterRestore(): void {
     this.contourPicks.clear();
     this.nodes.picks.clear();
+    this.edge.drop();
     this.redrawChrome();
     this.redrawMarks();
     film.hideFilmMarks(this);
@@ -882,6 +891,7 @@ export class EditorEngine {
     this.activate();
     contourTool.drawContourMarks(this);
     selecting.drawSelectionMarks(this);
+    this.edge.drawMarks();
     guides.drawGuides(this);
   }
 
@@ -1096,6 +1106,45 @@ export class EditorEngine {
   nudgeNodes(dx: number, dy: number, repeat = false): void {
     this.activate();
     this.nodes.nudge(new paper.Point(dx, dy), repeat);
+  }
+
+  // ---- Edge Wrap ---------------------------------------------------------------
+
+  /** Wraps the picked stretches, or every contour of the selected parts (amount in inches). */
+  applyEdgeWrap(amountIn: number, inward = false, options: edgeWrap.WrapOptions = {}): Promise<void> {
+    this.activate();
+    return edgeWrap.applyEdgeWrap(this, amountIn, inward, options);
+  }
+
+  /** Reset to original: every allowance taken off, the original contours back. */
+  clearEdgeWrap(): void {
+    this.activate();
+    edgeWrap.clearEdgeWrap(this);
+  }
+
+  /** A press of the edge tool at a document point. */
+  pickEdge(point: paper.Point, shift = false): void {
+    this.activate();
+    this.edge.pick(point, shift);
+  }
+
+  invertEdgeSelection(): void {
+    this.activate();
+    this.edge.invert();
+  }
+
+  /** Clear picks: Apply then covers every contour of the selected part. */
+  clearEdgeSelection(): void {
+    this.activate();
+    this.edge.clear();
+  }
+
+  describeEdgeSel(): string {
+    return this.edge.describe();
+  }
+
+  edgeSummary(): EdgeSummary | null {
+    return this.edge.summary();
   }
 
   // ---- slice and Cut in Half ---------------------------------------------------

@@ -39,6 +39,8 @@ export const magnetEdgeColour = "#e040fb";
 export function drawSelectionMarks(engine: EditorEngine): void {
   const chrome = engine.layers.chrome;
   for (const mark of chrome.children.filter((c) => c.data?.selectionMark === true)) mark.remove();
+  // The edge tool's marks are drawn on the selected parts.
+  if (engine.toolId === "edge") engine.edge?.drawMarks();
   const bounds = selectionBounds(engine);
   if (!bounds) return;
   const scene = canvasScenes[engine.sceneName];

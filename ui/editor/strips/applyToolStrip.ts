@@ -64,17 +64,82 @@ export const stripApplies: Partial<Record<ToolStripId, StripApply>> = {
       align: align === "center" || align === "right" ? align : "left",
     });
   },
+  overlap(engine, values, units) {
+    const def = toolStripDefs.overlap;
+    return engine.applyEdgeWrap(readStripLength(def, values, "amount", units), readStripCheck(def, values, "inward"), {
+      angleDeg: readStripNumber(def, values, "angle"),
+      radiusIn: readStripChoiceLength(def, values, "radius"),
+    });
+  },
   reduceNodes(engine, values, units) {
     return engine.reduceNodesSelection(readStripLength(toolStripDefs.reduceNodes, values, "tolerance", units));
   },
 };
 
+/** Divide's node count: the Nodes field rounded, else the engine's own default. */
+function divideNodes(values: StripValues): number | undefined {
+  const typed = readStripNumber(toolStripDefs.node, values, "divide");
+  return Number.isFinite(typed) ? Math.round(typed) : undefined;
+}
+
+/** The extra buttons of the strips, by strip and button key. */
+export const stripExtras: Partial<Record<ToolStripId, Readonly<Record<string, StripApply>>>> = {
+  overlap: {
+    invert: (engine) => engine.invertEdgeSelection(),
+    wholeContour: (engine) => engine.clearEdgeSelection(),
+    clearAll: (engine) => engine.clearEdgeWrap(),
+  },
+  node: {
+    insert: (engine) => engine.insertNode(),
+    delete: (engine) => engine.deleteNode(),
+    corner: (engine) => engine.setNodeType("corner"),
+    smooth: (engine) => engine.setNodeType("smooth"),
+    round: (engine, values) => engine.roundPickedCorners(readStripChoiceLength(toolStripDefs.node, values, "radius")),
+    straighten: (engine) => engine.straightenSegments(),
+    break: (engine) => engine.breakAtNode(),
+    join: (engine) => engine.joinNodes(),
+    start: (engine) => engine.setStartPoint(),
+    reverse: (engine) => engine.toggleDirection(),
+    segArc: (engine) => engine.segmentTool("arc"),
+    segCorner: (engine) => engine.segmentTool("corner"),
+    segDivide: (engine, values) => engine.segmentTool("divide", divideNodes(values)),
+    segDelete: (engine) => engine.segmentTool("delete"),
+    trim: (engine) => engine.segmentTool("trim"),
+    extend: (engine) => engine.segmentTool("extend"),
+    arcEdit: (engine) => engine.setArcEdit(!engine.arcEditOn()),
+  },
+};
+
+/** Field changes that act at once (the strips without Apply), by strip and field key. */
+export const stripChanges: Partial<Record<ToolStripId, Readonly<Record<string, StripApply>>>> = {
+  slice: {
+    curve: (engine, values) => engine.setSliceMode(readStripText(toolStripDefs.slice, values, "curve") === "arc" ? "arc" : "straight"),
+    path: (engine, values) => engine.setSlicePath(readStripText(toolStripDefs.slice, values, "path") === "open" ? "open" : "close"),
+    reach: (engine, values) => engine.setSliceReach(readStripText(toolStripDefs.slice, values, "reach") === "drawn" ? "drawn" : "edges"),
+  },
+};
+
+function withDocument(engine: EditorEngine | null): engine is EditorEngine {
+  if (engine && engine.content) return true;
+  if (engine) engine.refuse(noDocumentWarning);
+  else notify(noDocumentWarning, "warn");
+  return false;
+}
+
 /** Runs the Apply of strip `id` on the engine; without a document it warns "No document open.". */
 export async function applyToolStrip(engine: EditorEngine | null, id: ToolStripId, values: StripValues, units: UnitSystem = currentUnits()): Promise<void> {
-  if (!engine || !engine.content) {
-    if (engine) engine.refuse(noDocumentWarning);
-    else notify(noDocumentWarning, "warn");
-    return;
-  }
+  if (!withDocument(engine)) return;
   await stripApplies[id]?.(engine, values, units);
+}
+
+/** Runs extra button `key` of strip `id`; without a document it warns as Apply does. */
+export async function applyStripExtra(engine: EditorEngine | null, id: ToolStripId, key: string, values: StripValues, units: UnitSystem = currentUnits()): Promise<void> {
+  if (!withDocument(engine)) return;
+  await stripExtras[id]?.[key]?.(engine, values, units);
+}
+
+/** Passes a changed field of a strip without Apply (Slice) to the engine. */
+export async function applyStripChange(engine: EditorEngine | null, id: ToolStripId, key: string, values: StripValues, units: UnitSystem = currentUnits()): Promise<void> {
+  if (!withDocument(engine)) return;
+  await stripChanges[id]?.[key]?.(engine, values, units);
 }

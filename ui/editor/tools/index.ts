@@ -11,6 +11,7 @@ import { PencilTool } from "./pencil/PencilTool";
 import { TextTool } from "./text/TextTool";
 import { MeasureTool } from "./measure/MeasureTool";
 import { SliceTool } from "./slice/SliceTool";
+import { EdgeTool } from "./edge/EdgeTool";
 import { hoverMeasurement, measurementAtPoint, pressBadge, deleteMeasurement } from "./measure/measurements";
 import { addGuide } from "./guides";
 import { group, ungroup } from "./arrange/arrange";
@@ -50,6 +51,9 @@ export function makeTools(engine: EditorEngine): Map<string, Tool> {
         break;
       case "slice":
         tools.set(id, new SliceTool(engine));
+        break;
+      case "edge":
+        tools.set(id, new EdgeTool(engine));
         break;
       default:
         tools.set(id, new HookTool(engine, id));
