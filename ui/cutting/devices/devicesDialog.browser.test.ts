@@ -9,7 +9,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { translate } from "../../foundation/translate";
-import { screenshotDir as screenshots, startCuttingTestPage, type CuttingTestPage } from "../testing/testPage";
+import { openStyledView, screenshotDir as screenshots, startCuttingTestPage, type CuttingTestPage, type OpenedView } from "../testing/testPage";
 
 let testPage: CuttingTestPage;
 
@@ -22,20 +22,8 @@ afterAll(async () => {
   await testPage?.close();
 });
 
-async function openView(theme: "dark" | "light", uiSize: string): Promise<{ page: Page; errors: string[] }> {
-  const stored = { "zeft.theme.v1": { theme }, "zeft.prefs.v1": { uiSize } };
-  const page = await testPage.open(
-    "devices",
-    (entries: Array<[string, string]>) => {
-      for (const [k, v] of entries) localStorage.setItem(k, v);
-    },
-    Object.entries(stored).map(([k, v]): [string, string] => [k, JSON.stringify(v)]),
-    { viewport: { width: 1280, height: 900 } },
-  );
-  const errors: string[] = [];
-  page.on("pageerror", (e) => errors.push(e.message));
-  await page.waitForSelector('body[data-view="devices"]');
-  return { page, errors };
+function openView(theme: "dark" | "light", uiSize: string): Promise<OpenedView> {
+  return openStyledView(testPage, "devices", theme, uiSize, 900);
 }
 
 /** Elements that stick out of the dialog sideways. */
