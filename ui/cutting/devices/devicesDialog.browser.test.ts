@@ -9,7 +9,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { translate } from "../../foundation/translate";
-import { openStyledView, screenshotDir as screenshots, startCuttingTestPage, type CuttingTestPage, type OpenedView } from "../testing/testPage";
+import { layoutFaults, openStyledView, screenshotDir as screenshots, startCuttingTestPage, type CuttingTestPage, type OpenedView } from "../testing/testPage";
 
 let testPage: CuttingTestPage;
 
@@ -24,20 +24,6 @@ afterAll(async () => {
 
 function openView(theme: "dark" | "light", uiSize: string): Promise<OpenedView> {
   return openStyledView(testPage, "devices", theme, uiSize, 900);
-}
-
-/** Elements that stick out of the dialog sideways. */
-async function layoutFaults(page: Page): Promise<string[]> {
-  return page.evaluate(() => {
-    const out: string[] = [];
-    const dialog = document.querySelector(".dlg")!.getBoundingClientRect();
-    for (const e of document.querySelectorAll(".dlg *")) {
-      const r = e.getBoundingClientRect();
-      if (r.width === 0 && r.height === 0) continue;
-      if (r.left < dialog.left - 0.5 || r.right > dialog.right + 0.5) out.push(`${e.tagName}.${e.className} sticks out: ${r.left}..${r.right}`);
-    }
-    return out;
-  });
 }
 
 async function shoot(page: Page, name: string): Promise<void> {

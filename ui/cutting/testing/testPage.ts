@@ -37,3 +37,17 @@ export async function openStyledView(
   await page.waitForSelector(`body[data-view="${view}"]`);
   return { page, errors };
 }
+
+/** Elements that stick out of the dialog sideways. */
+export async function layoutFaults(page: Page): Promise<string[]> {
+  return page.evaluate(() => {
+    const out: string[] = [];
+    const dialog = document.querySelector(".dlg")!.getBoundingClientRect();
+    for (const e of document.querySelectorAll(".dlg *")) {
+      const r = e.getBoundingClientRect();
+      if (r.width === 0 && r.height === 0) continue;
+      if (r.left < dialog.left - 0.5 || r.right > dialog.right + 0.5) out.push(`${e.tagName}.${e.className} sticks out: ${r.left}..${r.right}`);
+    }
+    return out;
+  });
+}
