@@ -215,7 +215,7 @@ function PricedQuote({ engine, client, warning, close }: PricedQuoteProps) {
         </p>
       )}
 
-      <div className="qd__rates">
+      <div className="qd__rates" data-state={reads === null ? "loading" : "ready"}>
         {ratesLine}
         <button type="button" className="btn btn--small" onClick={() => setShowFilms((s) => !s)} aria-expanded={showFilms}>
           {showFilms ? t("Hide film prices") : t("Film prices")}
