@@ -2988,6 +2988,45 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Adding this film", "Добавление плёнки"],
   ["Saving the material markup", "Сохранение множителя материала"],
   // End of the Packages dialog and the Quote dialog's priced lines
+  // Shop: printing the proposal and saving the quote to Job/Cost Notes
+  ["For", "Для"],
+  ["no job — the quote is saved on its own", "без заказа — расчёт сохраняется сам по себе"],
+  ["Earlier quotes", "Прежние расчёты"],
+  ["start a new quote", "начать новый расчёт"],
+  ["add to the quote of {when}", "добавить к расчёту от {when}"],
+  ["the job's earlier quotes", "прежние расчёты заказа"],
+  ["Print proposal", "Печать предложения"],
+  ["Save to Job/Cost Notes", "Сохранить в заметки заказа"],
+  [
+    "Nothing on this quote has a price yet, so the proposal would be an empty page. Choose a film on the lines, or type a price.",
+    "В этом расчёте пока ничего не имеет цены, и предложение вышло бы пустой страницей. Выберите плёнку в строках или введите цену.",
+  ],
+  [
+    "Printed — {n} line(s); {u} unpriced part(s) left off.",
+    {
+      one: "Напечатано — {n} строка; деталей без цены не вошло: {u}.",
+      few: "Напечатано — {n} строки; деталей без цены не вошло: {u}.",
+      many: "Напечатано — {n} строк; деталей без цены не вошло: {u}.",
+    },
+  ],
+  ["Printed — {n} line(s).", { one: "Напечатано — {n} строка.", few: "Напечатано — {n} строки.", many: "Напечатано — {n} строк." }],
+  ["Printing this proposal", "Печать предложения"],
+  ["Saving this quote", "Сохранение расчёта"],
+  ["Quote saved to Job/Cost Notes.", "Расчёт сохранён в заметки заказа."],
+  ["Quote updated - the earlier one is replaced.", "Расчёт обновлён - прежний заменён."],
+  [
+    "The quote is saved. The drawing has not been saved yet - press Save to keep it on the job.",
+    "Расчёт сохранён. Чертёж ещё не сохранён - нажмите «Сохранить», чтобы он остался в заказе.",
+  ],
+  [
+    "The quote is saved, but the drawing was not - so parts cannot be added to it later.",
+    "Расчёт сохранён, а чертёж нет - поэтому позже добавить к нему детали не получится.",
+  ],
+  ["No connection - adding to the earlier quote needs one. Nothing was changed.", "Нет связи - чтобы дополнить прежний расчёт, она нужна. Ничего не изменено."],
+  ["No connection - the earlier quote is unchanged.", "Нет связи - прежний расчёт не изменён."],
+  ["No connection - this is queued and will be sent.", "Нет связи - расчёт поставлен в очередь и будет отправлен."],
+  ["No connection - the quote is queued.", "Нет связи - расчёт в очереди."],
+  // End of printing the proposal and saving the quote
   // Photo tracing
   ["Photo placed for tracing", "Фото помещено для обводки"],
   ["Nothing to trace — move the threshold until the part is blue", "Обводить нечего — двигайте порог, пока деталь не станет синей"],

@@ -19,6 +19,8 @@ export interface QuoteTab {
   title: string;
   /** The customer job the tab is filed under. */
   projectId: string | null;
+  /** That job's name, when the tab knows it. */
+  projectName?: string | null;
   /** The tab's pattern on the service, when it has one. */
   serverPatternId: string | null;
   dirty: boolean;

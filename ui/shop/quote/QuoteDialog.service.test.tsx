@@ -14,9 +14,21 @@ import { setUnits } from "../../foundation/units";
 import { resetServiceClientForTests, serviceClient } from "../../service/client";
 import { MemoryLocks, MemoryStorage } from "../../service/testing/doubles";
 import { formatMoney } from "./money";
-import { refusedSaveWarning, type QuoteTab } from "./PackagesDialog";
+import { outboxEntries, resetOutboxForTests } from "../../cutting/records/outbox";
+import { currentJobStore } from "../../service/documents/currentJob";
+import { refusedSaveWarning, type QuoteTab, type SaveAnswer } from "./PackagesDialog";
 import { sqftPerSqm } from "./pricing";
-import { noLinesText, noServiceText, QuoteDialog } from "./QuoteDialog";
+import {
+  emptyPageWarning,
+  noLinesText,
+  noServiceText,
+  offlineQueuedText,
+  offlineQueuedWarning,
+  offlineUpdateText,
+  offlineUpdateWarning,
+  QuoteDialog,
+  savedAskedWarning,
+} from "./QuoteDialog";
 import { openThreeParts } from "./testing/threeParts";
 
 const url = inject("standinUrl");
@@ -43,6 +55,8 @@ beforeEach(async () => {
   setUnits("imperial");
   noticeStore.setState({ notices: [] });
   localStorage.clear();
+  resetOutboxForTests();
+  currentJobStore.getState().setJob(null);
   mark = (await log(url)).length;
 });
 
@@ -210,5 +224,145 @@ describe("reads refused", () => {
     expect(document.querySelector(".qd__rates")!.textContent).toContain(t("no hourly rate"));
     fireEvent.click(button("Film prices"));
     expect([...document.querySelectorAll(".qd__filmTable tbody td:first-child")].map((c) => c.textContent)).toEqual(["Gloss PPF"]);
+  });
+});
+
+// ---- the foot: printing and saving (shop Alpha's Rio job for Anna) ----
+
+const notices = () => noticeStore.getState().notices.map((n) => n.text);
+const footNote = () => document.querySelector('[data-part="foot-note"]')?.textContent ?? null;
+
+async function rioJob(): Promise<string> {
+  const job = await serviceClient()!.files.createProject({ name: "Rio — Anna", customerName: "Anna", vehicleMake: "Kia", vehicleModel: "Rio", vehicleYear: 2019 });
+  currentJobStore.getState().setJob({ id: job.id, name: job.name });
+  return job.id;
+}
+
+/** The dialog with the hood ticked and priced with Gloss PPF (1.3889 ft² at 12.50, ×1.3: 22.57). */
+async function pricedHood(over: { tab?: Partial<QuoteTab>; save?: (ask: boolean) => Promise<SaveAnswer>; pick?: string[] } = {}) {
+  const { engine, ids } = await openThreeParts();
+  engine.setPartInQuote(over.pick ?? [ids.hood], true);
+  const closed = vi.fn();
+  const save = vi.fn(over.save ?? (async () => "saved" as SaveAnswer));
+  render(<QuoteDialog engine={engine} tab={{ ...tab, ...over.tab }} onClose={closed} save={save} />);
+  await waitFor(() => expect(document.querySelector('.qd__rates[data-state="ready"]')).not.toBeNull());
+  const film = within(lineCard(ids.hood)).getByLabelText(t("Film")) as HTMLSelectElement;
+  fireEvent.change(film, { target: { value: [...film.options].find((o) => o.textContent === "Gloss PPF")!.value } });
+  expect(lineCard(ids.hood).querySelector('[data-value="price"]')!.textContent).toBe(money(22.57));
+  return { engine, ids, closed, save };
+}
+
+const notesOf = (job: string) => serviceClient()!.jobs.searchNotes({ projectId: job, limit: 50, withQuote: true });
+
+describe("saving to Job/Cost Notes", () => {
+  it("adds a new quote with its cost amount and sheet, after saving the drawing, and closes", async () => {
+    const job = await rioJob();
+    const { closed, save } = await pricedHood({ tab: { serverPatternId: "p1", projectId: job } });
+    fireEvent.click(button("Save to Job/Cost Notes"));
+    await waitFor(() => expect(closed).toHaveBeenCalledTimes(1));
+    expect(save).toHaveBeenCalledWith(false);
+    expect(notices()).toEqual([t("Quote saved to Job/Cost Notes.")]);
+    const notes = await notesOf(job);
+    expect(notes).toHaveLength(1);
+    expect(notes[0]!.cost_amount).toBe(22.57);
+    expect(notes[0]!.body.split("\n")[0]).toMatch(/ - Kia Rio$/);
+    const quote = notes[0]!.quote as { customer: { vehicle: string; name: string }; sections: Array<{ lines: Array<{ price: number }> }>; currency: string };
+    expect([quote.customer.vehicle, quote.customer.name, quote.currency, quote.sections[0]!.lines[0]!.price]).toEqual(["2019 Kia Rio", "Anna", "RUB", 22.57]);
+  });
+
+  it("replaces an earlier quote chosen to add to, leaving one note", async () => {
+    const job = await rioJob();
+    await serviceClient()!.jobs.addNote({ body: "Quote - old", projectId: job, costAmount: 100 });
+    await serviceClient()!.jobs.addNote({ body: "Called the customer", projectId: job });
+    const { closed } = await pricedHood({ tab: { serverPatternId: "p1", projectId: job } });
+    const earlier = (await screen.findByLabelText(t("Earlier quotes"))) as HTMLSelectElement;
+    expect(earlier.options).toHaveLength(2);
+    fireEvent.change(earlier, { target: { value: earlier.options[1]!.value } });
+    fireEvent.click(button("Save to Job/Cost Notes"));
+    await waitFor(() => expect(closed).toHaveBeenCalledTimes(1));
+    expect(notices()).toEqual([t("Quote updated - the earlier one is replaced.")]);
+    const quotes = (await notesOf(job)).filter((n) => n.cost_amount !== null);
+    expect(quotes.map((n) => n.cost_amount)).toEqual([22.57]);
+  });
+
+  it("saves the note of a kit never saved and says the drawing still needs a Save", async () => {
+    const job = await rioJob();
+    const { closed, save } = await pricedHood({ save: async (ask) => (ask ? "asked" : "asked") });
+    fireEvent.click(button("Save to Job/Cost Notes"));
+    await waitFor(() => expect(closed).toHaveBeenCalledTimes(1));
+    expect(save).toHaveBeenCalledWith(false);
+    expect(notices()).toEqual([t("Quote saved to Job/Cost Notes."), t(savedAskedWarning)]);
+    expect(await notesOf(job)).toHaveLength(1);
+  });
+
+  it("queues a new quote in the outbox when the connection drops", async () => {
+    const job = await rioJob();
+    const { closed } = await pricedHood({ tab: { serverPatternId: "p1" } });
+    await fault(url, { path: "/table/job_notes", times: 10, drop: true });
+    fireEvent.click(button("Save to Job/Cost Notes"));
+    await waitFor(() => expect(footNote()).toBe(t(offlineQueuedText)));
+    expect(notices()).toContain(t(offlineQueuedWarning));
+    expect(closed).not.toHaveBeenCalled();
+    expect(button("Save to Job/Cost Notes").disabled).toBe(true);
+    const queued = outboxEntries().map((e) => e.entry);
+    expect(queued).toHaveLength(1);
+    expect(queued[0]).toMatchObject({ kind: "addNote", input: { projectId: job, costAmount: 22.57 } });
+  });
+
+  it("changes nothing and queues nothing when adding to an earlier quote while offline", async () => {
+    const job = await rioJob();
+    await serviceClient()!.jobs.addNote({ body: "Quote - old", projectId: job, costAmount: 100 });
+    await pricedHood({ tab: { serverPatternId: "p1" } });
+    const earlier = (await screen.findByLabelText(t("Earlier quotes"))) as HTMLSelectElement;
+    fireEvent.change(earlier, { target: { value: earlier.options[1]!.value } });
+    await fault(url, { path: "/table/job_notes", times: 1, drop: true });
+    fireEvent.click(button("Save to Job/Cost Notes"));
+    await waitFor(() => expect(footNote()).toBe(t(offlineUpdateText)));
+    expect(notices()).toContain(t(offlineUpdateWarning));
+    expect(outboxEntries()).toEqual([]);
+    expect((await notesOf(job)).map((n) => n.cost_amount)).toEqual([100]);
+  });
+});
+
+describe("a refused save", () => {
+  it("is reported for \"Saving this quote\", queues nothing and keeps the dialog open", async () => {
+    await rioJob();
+    const { closed } = await pricedHood({ tab: { serverPatternId: "p1" } });
+    await fault(url, { path: "/table/job_notes", times: 1, status: 500, body: { message: "ZEFT_INTERNAL: the disk is full" } });
+    fireEvent.click(button("Save to Job/Cost Notes"));
+    await waitFor(() => expect(notices()).toHaveLength(1));
+    expect(notices()[0]!.startsWith(`${t("Saving this quote")} — `)).toBe(true);
+    expect([closed.mock.calls.length, outboxEntries().length, button("Save to Job/Cost Notes").disabled]).toEqual([0, 0, false]);
+  });
+});
+
+describe("printing the proposal", () => {
+  it("warns of an empty page and prints nothing when no line has a price", async () => {
+    const printed = vi.spyOn(window, "print").mockImplementation(() => {});
+    const { engine } = await openThreeParts();
+    await showQuote(engine);
+    fireEvent.click(button("Print proposal"));
+    expect(notices()).toEqual([t(emptyPageWarning)]);
+    expect(printed).not.toHaveBeenCalled();
+    expect(document.getElementById("zeft-print")).toBeNull();
+  });
+
+  it("prints two priced lines, leaves the unpriced one off, in the letterhead's language with the job's car", async () => {
+    const printed = vi.spyOn(window, "print").mockImplementation(() => {});
+    if (!URL.createObjectURL) URL.createObjectURL = () => "blob:test";
+    if (!URL.revokeObjectURL) URL.revokeObjectURL = () => {};
+    await rioJob();
+    const letterhead = await serviceClient()!.files.letterhead();
+    const { ids } = await pricedHood({ pick: [] });
+    const roof = within(lineCard(ids.roof)).getByLabelText(t("Fixed price"));
+    fireEvent.change(roof, { target: { value: "300" } });
+    fireEvent.blur(roof);
+    fireEvent.click(button("Print proposal"));
+    await waitFor(() => expect(footNote()).toBe(t("Printed — {n} line(s); {u} unpriced part(s) left off.", { n: 2, u: 1 })));
+    expect(printed).toHaveBeenCalledTimes(1);
+    const article = document.querySelector<HTMLElement>("#zeft-print article")!;
+    expect(article.lang).toBe(letterhead.language);
+    expect(article.querySelector(".qs__customer")!.textContent).toContain("2019 Kia Rio");
+    expect([...article.querySelectorAll(".qs__lineName")].map((n) => n.textContent)).toEqual(["hood", "roof"]);
   });
 });

@@ -6,11 +6,15 @@
 import { useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from "react";
 import type { EditorEngine } from "../../editor/engine/EditorEngine";
 import type { CostingKey } from "../../editor/quote/jobRecord";
-import { reportFailure } from "../../foundation/notices";
+import { toZeftError } from "../../foundation/errors";
+import { notify, reportFailure } from "../../foundation/notices";
 import { currentLanguage, translate } from "../../foundation/translate";
 import { areaUnitLabel, currentUnits, formatArea, subscribeUnits } from "../../foundation/units";
 import { useLanguage } from "../../foundation/useLanguage";
 import { serviceClient, type ServiceClient } from "../../service/client";
+import { currentJobStore } from "../../service/documents/currentJob";
+import type { JobNote, NoteInput } from "../../service/records";
+import { enqueueOutbox } from "../../cutting/records/outbox";
 import { perAreaText, perSqftOf } from "../settings/values";
 import { LeaveField } from "./fields";
 import { formatMoney } from "./money";
@@ -18,15 +22,34 @@ import type { QuoteTab, SaveAnswer } from "./PackagesDialog";
 import { sqInPerSqft } from "./pricing";
 import { marginNote, QuoteLineCard, setLineCosting } from "./QuoteLineCard";
 import { groupLines, jobTotals, percentText, priceLine, quoteCurrency, quoteRatesOf, settleJob, termsOf, typedAmount, type PricedLine } from "./quoteModel";
-import { couldNotRead, readQuoteData, type QuoteReads } from "./quoteReads";
+import { couldNotRead, readFailure, readQuoteData, type QuoteReads } from "./quoteReads";
 import { readQuoteView, writeQuoteView, type ThumbScale } from "./quoteView";
 import { quoteSheetWords } from "./sheet";
+import { quoteNoteBody, quoteSheetInput } from "./quoteNote";
+import { QuoteSheetView } from "./QuoteSheetView";
 
 const t = translate;
 
 export const noServiceText =
   "No ZEFT service is configured, so there are no rates to price from. A shop's film prices and its hourly rate live on the server because the manager quotes on one machine and the master cuts on another.";
 export const noLinesText = "Nothing to price - open a pattern first.";
+export const emptyPageWarning =
+  "Nothing on this quote has a price yet, so the proposal would be an empty page. Choose a film on the lines, or type a price.";
+export const savedAskedWarning = "The quote is saved. The drawing has not been saved yet - press Save to keep it on the job.";
+export const savedRefusedWarning = "The quote is saved, but the drawing was not - so parts cannot be added to it later.";
+export const offlineUpdateText = "No connection - adding to the earlier quote needs one. Nothing was changed.";
+export const offlineUpdateWarning = "No connection - the earlier quote is unchanged.";
+export const offlineQueuedText = "No connection - this is queued and will be sent.";
+export const offlineQueuedWarning = "No connection - the quote is queued.";
+/** How many of a job's newest notes are looked through for earlier quotes. */
+export const earlierNotesRead = 50;
+
+/** A note's date as a short date of the interface language. */
+export function shortDate(iso: string): string {
+  const date = new Date(iso);
+  if (Number.isNaN(date.getTime())) return iso;
+  return date.toLocaleDateString(currentLanguage() === "ru" ? "ru-RU" : "en-US", { day: "2-digit", month: "2-digit", year: "numeric" });
+}
 
 export interface QuoteDialogProps {
   engine: EditorEngine | null;
@@ -101,7 +124,7 @@ interface PricedQuoteProps extends QuoteDialogProps {
   close(comment: string | null): void;
 }
 
-function PricedQuote({ engine, client, warning, close }: PricedQuoteProps) {
+function PricedQuote({ engine, client, tab, warning, close, save }: PricedQuoteProps) {
   const units = useUnits();
   const [, setRevision] = useState(0);
   const changed = () => setRevision((r) => r + 1);
@@ -203,11 +226,165 @@ function PricedQuote({ engine, client, warning, close }: PricedQuoteProps) {
       </span>
     );
 
-  const failures = couldNotRead(reads?.failures ?? []);
+  // ---- the job the quote is filed under, and its earlier quotes ----
+  const [jobId, setJobId] = useState<string>(() => currentJobStore.getState().job?.id ?? tab?.projectId ?? "");
+  const [earlier, setEarlier] = useState<JobNote[]>([]);
+  const [notesFailure, setNotesFailure] = useState<string | null>(null);
+  const [addTo, setAddTo] = useState("");
+  const [footText, setFootText] = useState<string | null>(null);
+  const [saving, setSaving] = useState(false);
+  const [queued, setQueued] = useState(false);
+
+  useEffect(() => {
+    setEarlier([]);
+    setAddTo("");
+    setNotesFailure(null);
+    if (jobId === "") return;
+    let live = true;
+    client.jobs.searchNotes({ projectId: jobId, limit: earlierNotesRead }).then(
+      (notes) => {
+        if (live) setEarlier(notes.filter((n) => typeof n.cost_amount === "number" && Number.isFinite(n.cost_amount)));
+      },
+      (thrown: unknown) => {
+        if (live) setNotesFailure(readFailure("the job's earlier quotes", thrown));
+      },
+    );
+    return () => {
+      live = false;
+    };
+  }, [client, jobId]);
+
+  const jobChoices = [...(reads?.jobs ?? [])].map((j) => ({ id: j.id, name: j.name }));
+  const defaultJob = currentJobStore.getState().job ?? (tab?.projectId ? { id: tab.projectId, name: tab.projectName ?? tab.projectId } : null);
+  if (defaultJob && !jobChoices.some((j) => j.id === defaultJob.id)) jobChoices.unshift(defaultJob);
+  const chosenJob = (reads?.jobs ?? []).find((j) => j.id === jobId) ?? null;
+
+  const sheetInput = () =>
+    quoteSheetInput({
+      jobId: jobId === "" ? null : jobId,
+      job: chosenJob,
+      letterhead,
+      today: new Date(),
+      currency,
+      terms,
+      comment,
+      groups,
+      extras: job.extras,
+    });
+
+  const print = async () => {
+    const anyPrice = priced.some((p) => p.price.price !== null) || job.extras.some((e) => e.price !== null);
+    if (!anyPrice) {
+      notify(emptyPageWarning, "warn");
+      return;
+    }
+    const result = await QuoteSheetView({
+      ...sheetInput(),
+      logo: reads?.logo ?? null,
+      thumb,
+      onProblem: (sentence) => reportFailure(sentence, "Printing this proposal"),
+      onWarn: (sentence) => notify(sentence, "warn"),
+    });
+    setFootText(
+      result.omitted > 0
+        ? t("Printed — {n} line(s); {u} unpriced part(s) left off.", { n: result.lines, u: result.omitted })
+        : t("Printed — {n} line(s).", { n: result.lines }),
+    );
+  };
+
+  const saveToJob = async () => {
+    setSaving(true);
+    setFootText(null);
+    engine.setQuoteComment(comment);
+    const quote = JSON.parse(JSON.stringify(sheetInput())) as unknown;
+    const body = quoteNoteBody({ language: letterhead?.language ?? currentLanguage(), title: tab?.title ?? null, groups, extras: job.extras, totals, settlement, currency, comment });
+    const costAmount = settlement.total > 0 ? settlement.total : null;
+    const note: NoteInput = { body, projectId: jobId === "" ? null : jobId, costAmount, quote };
+    let drawing: SaveAnswer = "saved";
+    if (jobId !== "") {
+      const clean = tab !== null && tab.serverPatternId !== null && !tab.dirty && !engine.isDirty();
+      if (!clean) {
+        try {
+          drawing = await save(false);
+        } catch {
+          drawing = "refused";
+        }
+      }
+    }
+    try {
+      if (addTo !== "") {
+        await client.jobs.updateNote(addTo, { body, costAmount, quote });
+        notify("Quote updated - the earlier one is replaced.");
+      } else {
+        await client.jobs.addNote(note);
+        notify("Quote saved to Job/Cost Notes.");
+      }
+      if (drawing === "asked") notify(savedAskedWarning, "warn");
+      else if (drawing === "refused") notify(savedRefusedWarning, "warn");
+      close(comment);
+    } catch (thrown) {
+      if (toZeftError(thrown).isQueueable) {
+        if (addTo !== "") {
+          setFootText(t(offlineUpdateText));
+          notify(offlineUpdateWarning, "warn");
+        } else {
+          enqueueOutbox({ kind: "addNote", input: note });
+          setQueued(true);
+          setFootText(t(offlineQueuedText));
+          notify(offlineQueuedWarning, "warn");
+        }
+      } else {
+        reportFailure(thrown, "Saving this quote");
+      }
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const foot = (
+    <>
+      <label className="qd__field">
+        <span>{t("For")}</span>
+        <select className="fields__in" aria-label={t("For")} value={jobId} onChange={(e) => setJobId(e.target.value)}>
+          <option value="">{t("no job — the quote is saved on its own")}</option>
+          {jobChoices.map((j) => (
+            <option key={j.id} value={j.id}>
+              {j.name}
+            </option>
+          ))}
+        </select>
+      </label>
+      {earlier.length > 0 && (
+        <select className="fields__in" aria-label={t("Earlier quotes")} value={addTo} onChange={(e) => setAddTo(e.target.value)}>
+          <option value="">{t("start a new quote")}</option>
+          {earlier.map((n) => (
+            <option key={n.id} value={n.id}>
+              {t("add to the quote of {when}", { when: shortDate(n.created_at) })}
+            </option>
+          ))}
+        </select>
+      )}
+      {footText !== null && (
+        <span className="qd__footNote" data-part="foot-note">
+          {footText}
+        </span>
+      )}
+      <span className="dlg__spacer" />
+      <CloseButton onClose={() => close(comment)} />
+      <button type="button" className="btn" onClick={() => void print()}>
+        {t("Print proposal")}
+      </button>
+      <button type="button" className="btn btn--primary" disabled={saving || queued || shownLines.length === 0} onClick={() => void saveToJob()}>
+        {t("Save to Job/Cost Notes")}
+      </button>
+    </>
+  );
+
+  const failures = couldNotRead([...(reads?.failures ?? []), ...(notesFailure === null ? [] : [notesFailure])]);
   const otherRows = job.extras;
 
   return (
-    <DialogFrame onClose={() => close(comment)} foot={<CloseButton onClose={() => close(comment)} />}>
+    <DialogFrame onClose={() => close(comment)} foot={foot}>
       {warning && <p className="qd__warn" data-warning="opening">{t(warning)}</p>}
       {failures !== null && (
         <p className="qd__warn" data-warning="reads">

@@ -16,7 +16,7 @@ function activeTab(): DocTab | null {
 }
 
 function quoteTab(tab: DocTab | null): QuoteTab | null {
-  return tab && { title: tab.title, projectId: tab.projectId, serverPatternId: tab.serverPatternId, dirty: tab.dirty };
+  return tab && { title: tab.title, projectId: tab.projectId, projectName: tab.projectName, serverPatternId: tab.serverPatternId, dirty: tab.dirty };
 }
 
 /**

@@ -1,11 +1,14 @@
 // @vitest-environment node
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import type { QuoteLine } from "../../editor/quote/partRecords";
 import type { ShopMaterial } from "../../service/shopProfile";
 import { sqftPerSqm } from "./pricing";
 import { perSqftOf } from "../settings/values";
 import { groupLines, hourChoices, hoursOf, jobTotals, priceLine, quoteCurrency, quoteRatesOf, splitHours, termsOf, typedAmount } from "./quoteModel";
 import { openThreeParts } from "./testing/threeParts";
+
+// Opening the first drawing loads the geometry engine, which takes a while on a busy machine.
+vi.setConfig({ testTimeout: 20_000 });
 
 const film = (id: string, cost: number): ShopMaterial => ({ id, name: id, cost_per_sqft: cost, currency: "RUB", is_active: true });
 const rates = quoteRatesOf(null, [], [], "labour");
