@@ -2959,7 +2959,7 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Add other work", "Добавить работу"],
   [
     "{n} line(s) from {p} part(s), {a} of part",
-    { one: "{n} строка из деталей: {p}, {a} деталей", few: "{n} строки из деталей: {p}, {a} деталей", many: "{n} строк из деталей: {p}, {a} деталей" },
+    { one: "{n} строка из {p} дет., {a} деталей", few: "{n} строки из {p} дет., {a} деталей", many: "{n} строк из {p} дет., {a} деталей" },
   ],
   ["Discount", "Скидка"],
   ["Discount kind", "Вид скидки"],

@@ -233,7 +233,7 @@ export function QuoteLineCard({ engine, priced, films, workers, levels, mode, sh
           <label className="qd__field" title={t("A price you decide for this part. It wins over the film, the hours and the multiplier. Clear it to go back to the worked-out figure.")}>
             <span>{t("Fixed price")}</span>
             <LeaveField
-              className="qd__num"
+              className="qd__num qd__num--wide"
               label={t("Fixed price")}
               inputMode="decimal"
               value={line.price === null ? "" : String(line.price)}
