@@ -42,7 +42,7 @@ describe("the sheet input", () => {
       letterhead: { name: "Alpha", address: null, phone: null, contactEmail: "a@alpha.example", website: null, legalForm: null, legalName: "", taxNumber: "7701", logoPath: null, quoteTerms: "Half up front.", quoteValidDays: 14, language: "ru" },
       today: new Date(2026, 2, 5),
       currency: "RUB",
-      terms: { discountKind: "percent", discountValue: 10, taxName: null, taxRate: null, feeName: null, feeRate: null },
+      terms: { discountKind: "percent", discountValue: 10, taxName: null, taxRate: 20, feeName: "Card", feeRate: 3 },
       comment: "  ",
       groups: note.groups,
       extras: note.extras,
@@ -57,6 +57,8 @@ describe("the sheet input", () => {
       ["Другие работы", [["Mesh", 500], ["Другие работы", null]]],
     ]);
     expect([input.comment, input.jobId]).toEqual([null, "3f2a-9c"]);
+    // The tax is ticked off in the dialog: its rate is not charged on paper.
+    expect(input.terms).toMatchObject({ taxRate: null, feeName: "Card", feeRate: 3 });
     expect(sheetCustomer(null)).toBeNull();
   });
 });

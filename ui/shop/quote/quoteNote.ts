@@ -191,7 +191,8 @@ export function quoteSheetInput(source: SheetInputSource): QuoteSheetInput {
     shop: sheetShop(source.letterhead, language),
     customer: sheetCustomer(source.job),
     currency: source.currency,
-    terms: source.terms,
+    // A rate whose check box is off charges nothing on the dialog, so it charges nothing on paper either.
+    terms: { ...source.terms, taxRate: source.terms.taxName ? source.terms.taxRate : null, feeRate: source.terms.feeName ? source.terms.feeRate : null },
     comment: filled(source.comment),
     sections,
   };
