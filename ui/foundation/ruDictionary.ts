@@ -2842,6 +2842,47 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["{n} part(s) back to their original contour", { one: "{n} деталь вернулась к исходному контуру", few: "{n} детали вернулись к исходному контуру", many: "{n} деталей вернулись к исходному контуру" }],
   ["{n} old contour(s) removed", { one: "удалён {n} старый контур", few: "удалено {n} старых контура", many: "удалено {n} старых контуров" }],
   ["Clear All — {what}", "Сбросить всё — {what}"],
+  // ---- workspace: command dispatcher, context menu, Part Colour ----
+  ["Checking for updates…", "Проверяем обновления…"],
+  ["Version {version} is available — use the button in the title bar to install it.", "Доступна версия {version} — установите её кнопкой в заголовке окна."],
+  ["This build is current — version {version}.", "Установлена последняя версия — {version}."],
+  ["Could not check for updates — {error}.", "Не удалось проверить обновления — {error}."],
+  ["Updates are handled by the installed application — a browser cannot replace its own binary.", "Обновлениями занимается установленная программа — браузер не может заменить сам себя."],
+  ["the parts on the blank", "детали на заготовке"],
+  ["Nothing is on the film — nest the parts or use Layout → Place Pattern on Blank first.", "На плёнке ничего нет — сначала разложите детали или выберите Раскладка → Поместить лекало на заготовку."],
+  ["Every part already fits across the {width} blank", "Все детали уже помещаются поперёк заготовки шириной {width}"],
+  ["That part needs {needed} across — wider than the {roll} film on this roll. It needs wider film.", "Этой детали нужно {needed} поперёк — шире плёнки этого рулона ({roll}). Нужна более широкая плёнка."],
+  ["The blank is already wide enough", "Заготовка уже достаточно широкая"],
+  [
+    "Blank widened {old} → {new} — that is inside the last {grip} of the roll, where the film is gripped and the edge is rarely straight. It will cut, and only cut true if the film is loaded square and held flat.",
+    "Заготовка расширена {old} → {new} — это последние {grip} рулона, где плёнку держат прижимы и край редко бывает ровным. Резать можно, но точно выйдет только при ровно заправленной и прижатой плёнке.",
+  ],
+  [
+    "Blank widened {old} → {new} — past the {safe} safe width for this roll. Only cut this if you can hold the film flat to the edge.",
+    "Заготовка расширена {old} → {new} — больше безопасной ширины этого рулона ({safe}). Режьте так, только если плёнка лежит ровно до самого края.",
+  ],
+  ["Blank widened from {old} to {new} across the roll", "Заготовка расширена поперёк рулона: было {old}, стало {new}"],
+  ["Point at a blank first — this makes the sheet under the pointer the active one.", "Сначала наведите указатель на заготовку — команда делает активным лист под указателем."],
+  ["Insert Node Here", "Вставить узел здесь"],
+  ["Add a node to the line at this point — the same as double-clicking it", "Добавить узел на линию в этой точке — то же, что двойной щелчок"],
+  ["Delete Nodes ({n})", "Удалить узлы ({n})"],
+  ["Pick the two loose ends to join", "Отметьте два свободных конца, которые нужно соединить"],
+  ["Cut this contour the other way round", "Резать этот контур в обратную сторону"],
+  ["Select the part first", "Сначала выделите деталь"],
+  ["Delete Measurement ({label})", "Удалить размер ({label})"],
+  ["Delete Guide ({label})", "Удалить направляющую ({label})"],
+  ["Use This Blank ({label})", "Сделать активной эту заготовку ({label})"],
+  ["Part Colour", "Цвет детали"],
+  [
+    "Click a colour to paint the selected parts' line. With View → Show Fill on, a click paints the fill and a right-click the line.",
+    "Щёлкните цвет, чтобы окрасить линию выделенных деталей. Когда включено Вид → Показывать заливку, щелчок окрашивает заливку, а щелчок правой кнопкой — линию.",
+  ],
+  ["It is for you to tell parts apart on screen: the saved file and the plotter never see it.", "Цвет нужен только вам, чтобы различать детали на экране: в сохранённый файл и на плоттер он не попадает."],
+  [
+    "Nothing is selected. Pick an object on the canvas first — a colour with nothing to land on would change nothing.",
+    "Ничего не выделено. Сначала выберите объект на холсте — цвету не на что лечь, и ничего не изменится.",
+  ],
+  ["No colour", "Без цвета"],
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {
