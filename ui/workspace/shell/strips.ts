@@ -203,3 +203,8 @@ subscribeUnits(() => {
   if (store.strip !== null && units !== stripUnits) store.setStrip(store.strip, convertStripValues(toolStripDefs[store.strip], store.stripValues, stripUnits, units));
   stripUnits = units;
 });
+
+// Every new stats record from the active engine may mean another text is selected.
+workspaceStore.subscribe((state, previous) => {
+  if (state.stats !== previous.stats && state.strip === "text") refillTextStrip();
+});
