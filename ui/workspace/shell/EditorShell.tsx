@@ -6,6 +6,7 @@ import { useEffect } from "react";
 import { uiScaleStyle, uiSizeStore } from "../../foundation/uiSize";
 import { useLanguage } from "../../foundation/useLanguage";
 import { docTabsStore } from "../../service/documents/docTabs";
+import "./parts";
 import { ShellSlotView } from "./slots";
 import { TabStack } from "./TabStack";
 import { TabStrip } from "./TabStrip";
