@@ -6,19 +6,18 @@ import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } f
 import { afterEach, describe, expect, inject, it, vi } from "vitest";
 import { fault, reset, type BaseSeed } from "../../../standin/testing/index";
 import { noticeStore } from "../../foundation/notices";
-import { translate } from "../../foundation/translate";
 import { formatRollLength } from "../../foundation/units";
 import { resetServiceClientForTests, serviceClient } from "../../service/client";
 import type { JobNote } from "../../service/records";
 import { sessionStore } from "../../service/session";
 import { MemoryLocks, MemoryStorage } from "../../service/testing/doubles";
 import { CutRecordCard, JobNotesCard, noNotesText, notesDelayMs } from "./cards";
-import { emptyDashboard, type LogRow } from "./dashboard";
+import { emptyDashboard, homeText, type LogRow } from "./dashboard";
 import { HomeFace } from "./HomeFace";
 import { seedHomeRecords, type HomeRecords } from "./testing/seedHome";
 
 const url = inject("standinUrl");
-const t = translate;
+const t = homeText;
 configure({ asyncUtilTimeout: 10_000 });
 
 async function start(): Promise<{ seed: BaseSeed; records: HomeRecords }> {

@@ -24,9 +24,9 @@ import { patternWarmth } from "../../service/documents/warmth";
 import { sessionStore } from "../../service/session";
 import { FilmStore } from "../store/FilmStore";
 import { CutRecordCard, JobNotesCard, ProjectsCard, RollsCard } from "./cards";
-import { emptyDashboard, homeFaceOf, loadDashboardData, lowStockRolls, openPatternFromHome, rollsOnHandYd, type DashboardData, type HomeFaceKind } from "./dashboard";
+import { emptyDashboard, homeFaceOf, homeText, loadDashboardData, lowStockRolls, openPatternFromHome, rollsOnHandYd, type DashboardData, type HomeFaceKind } from "./dashboard";
 
-const t = translate;
+const t = homeText;
 
 /** The dashboard's figures, read again each time the face becomes active or the account changes. */
 export function useDashboardData(active: boolean): { data: DashboardData; loading: boolean } {
@@ -76,7 +76,7 @@ function ContinueChips() {
         <div className="home__chips">
           {open.map((d) => (
             <button key={d.id} type="button" className="home__chip" data-tab={d.id} onClick={() => docTabsStore.getState().focus(d.id)}>
-              {d.kind === "picker" ? t("An empty tab waiting on a vehicle") : t(d.title)}
+              {d.kind === "picker" ? t("An empty tab waiting on a vehicle") : translate(d.title)}
               {d.dirty && <span className="home__dot" aria-label={t("unsaved changes")} />}
             </button>
           ))}

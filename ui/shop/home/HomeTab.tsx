@@ -1,19 +1,18 @@
 // The Home tab: the plotter note, the face buttons and the face shown. The
 // editor shell mounts it and hands in what only the shell can do.
 import { useState, type ReactNode } from "react";
-import { translate } from "../../foundation/translate";
 import { useLanguage } from "../../foundation/useLanguage";
 import { docTabsStore } from "../../service/documents/docTabs";
 import { FriendsPage } from "../library/FriendsPage";
 import { PatternLibrary } from "../library/PatternLibrary";
 import { ShopSettingsPage } from "../settings/ShopSettingsPage";
 import { CutRecordCard } from "./cards";
-import { openPatternFromHome } from "./dashboard";
+import { homeText, openPatternFromHome } from "./dashboard";
 import { HomeFace, useDashboardData } from "./HomeFace";
 import { PlotterNudge } from "./PlotterNudge";
 import { StatisticsPage } from "./StatisticsPage";
 
-const t = translate;
+const t = homeText;
 
 export type HomeFaceId = "account" | "jobs" | "catalog" | "activity" | "friends" | "settings" | "cuts";
 

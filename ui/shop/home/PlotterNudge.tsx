@@ -2,10 +2,9 @@
 // and the user has not said it is on another computer.
 import { useState } from "react";
 import { useStore } from "zustand";
-import { translate } from "../../foundation/translate";
 import { useLanguage } from "../../foundation/useLanguage";
 import { machinesStore } from "../../cutting/machines/machinesStore";
-import { plotterElsewhere, setPlotterElsewhere } from "./dashboard";
+import { homeText as translate, plotterElsewhere, setPlotterElsewhere } from "./dashboard";
 
 export function PlotterNudge({ onSetUp }: { onSetUp(): void }) {
   useLanguage();

@@ -1,15 +1,14 @@
 // The Activity face: four figures over the last 30 days and the shop's own
 // log of recent cuts and downloads.
 import type { ReactNode } from "react";
-import { translate } from "../../foundation/translate";
 import { formatRollLength, formatSqft } from "../../foundation/units";
 import { useLanguage } from "../../foundation/useLanguage";
 import { sessionStore } from "../../service/session";
 import { HomeCard, shortDate } from "./cards";
-import { cutActivityStats, rollsOnHandYd, statsWindowDays, type DashboardData } from "./dashboard";
+import { cutActivityStats, homeText, rollsOnHandYd, statsWindowDays, type DashboardData } from "./dashboard";
 import { useDashboardData } from "./HomeFace";
 
-const t = translate;
+const t = homeText;
 const dash = "—";
 
 /** Rows of "Recent activity". */

@@ -4,7 +4,7 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { describeFailure } from "../../foundation/errors";
 import { notify } from "../../foundation/notices";
-import { currentLanguage, translate } from "../../foundation/translate";
+import { currentLanguage } from "../../foundation/translate";
 import { formatRollLength, formatSqft } from "../../foundation/units";
 import { useLanguage } from "../../foundation/useLanguage";
 import { cutSheetMemory } from "../../cutting/records/memories";
@@ -12,9 +12,9 @@ import { layoutSentNotice, printNestLayout } from "../../cutting/print/printLayo
 import { serviceClient } from "../../service/client";
 import { loadPatternCatalogue } from "../../service/documents/catalogue";
 import type { JobNote, MaterialRoll, ProjectRow } from "../../service/records";
-import { ambiguousRowText, lowRollYd, matchCutToPattern, openPatternFromHome, rowNotInCatalogueText, type DashboardData, type LogRow } from "./dashboard";
+import { ambiguousRowText, homeText, lowRollYd, matchCutToPattern, openPatternFromHome, rowNotInCatalogueText, type DashboardData, type LogRow } from "./dashboard";
 
-const t = translate;
+const t = homeText;
 const dash = "—";
 
 /** How many notes the search shows, and how long it waits after typing. */
@@ -78,7 +78,7 @@ async function openRowDrawing(row: LogRow): Promise<void> {
   const match = matchCutToPattern(row, entries);
   if (match.kind === "pattern") await openPatternFromHome(match.entry.id);
   else if (match.kind === "ambiguous") notify(t(ambiguousRowText, { n: match.count }), "warn");
-  else notify(rowNotInCatalogueText, "warn");
+  else notify(t(rowNotInCatalogueText), "warn");
 }
 
 async function printHeldSheet(jobId: string): Promise<void> {
@@ -254,7 +254,7 @@ export function JobNotesCard({ data, active }: { data: DashboardData; active: bo
       },
       (thrown: unknown) => {
         if (request !== latest.current) return;
-        const view = describeFailure(thrown, "The note search");
+        const view = describeFailure(thrown, t("The note search"));
         setState({ searching: false, notes: [], error: view.text, kind: view.code === "ZEFT_OFFLINE" ? "offline" : view.denied ? "denied" : null, searched: trimmed });
       },
     );

@@ -5,10 +5,16 @@
 import { describeFailure } from "../../foundation/errors";
 import { notify } from "../../foundation/notices";
 import { localStore } from "../../foundation/storage";
+import { translateIn, type TextVars } from "../../foundation/translate";
 import { serviceClient } from "../../service/client";
 import { findCatalogueEntry, patternCatalogue, yearSpan, type CatalogueEntry } from "../../service/documents/catalogue";
 import { docTabsStore } from "../../service/documents/docTabs";
 import type { MaterialRoll, ProjectRow } from "../../service/records";
+
+/** The Home tab's own texts: their Russian entries are keyed under "home". */
+export function homeText(text: string, vars?: TextVars): string {
+  return translateIn("home", text, vars);
+}
 
 /** The statistics window in days, the rows of the log read, and where a roll counts as low (yards). */
 export const statsWindowDays = 30;
@@ -75,13 +81,13 @@ export async function loadDashboardData(who: { signedIn: boolean; hasShop: boole
     client.files.listProjects(),
   ]);
   if (jobs.status === "fulfilled") data.jobs = jobs.value as unknown as LogRow[];
-  else data.jobsError = describeFailure(jobs.reason, "The activity log").text;
+  else data.jobsError = describeFailure(jobs.reason, homeText("The activity log")).text;
   if (used.status === "fulfilled") data.materialUsedYd = used.value;
-  else data.materialUsedError = describeFailure(used.reason, "Material used").text;
+  else data.materialUsedError = describeFailure(used.reason, homeText("Material used")).text;
   if (rolls.status === "fulfilled") data.rolls = rolls.value;
-  else data.rollsError = describeFailure(rolls.reason, "The material list").text;
+  else data.rollsError = describeFailure(rolls.reason, homeText("The material list")).text;
   if (projects.status === "fulfilled") data.projects = projects.value;
-  else data.projectsError = describeFailure(projects.reason, "The project list").text;
+  else data.projectsError = describeFailure(projects.reason, homeText("The project list")).text;
   return data;
 }
 
@@ -228,12 +234,12 @@ export async function openPatternFromHome(patternId: string): Promise<boolean> {
   if (!patternCatalogue.has(patternId)) {
     const entry = await findCatalogueEntry(patternId).catch(() => null);
     if (!entry) {
-      notify(patternNotOpenedText, "warn");
+      notify(homeText(patternNotOpenedText), "warn");
       return false;
     }
   }
   if (docTabsStore.getState().open(patternId) === null) {
-    notify(patternNotOpenedText, "warn");
+    notify(homeText(patternNotOpenedText), "warn");
     return false;
   }
   return true;
