@@ -106,7 +106,7 @@ export function StatisticsPage({ active }: { active: boolean }) {
                 <td>{row.library_name || dash}</td>
                 <td>{row.pattern_name || dash}</td>
                 <td>{row.filename || dash}</td>
-                <td>{row.material_used_yd === null || row.material_used_yd === undefined ? dash : `${Number(row.material_used_yd).toFixed(2)} yd`}</td>
+                <td>{row.material_used_yd === null || row.material_used_yd === undefined ? dash : formatRollLength(Number(row.material_used_yd))}</td>
                 <td>{row.status}</td>
                 <td>{shortDate(row.started_at)}</td>
               </tr>

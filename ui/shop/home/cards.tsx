@@ -5,7 +5,7 @@ import { useEffect, useRef, useState, type ReactNode } from "react";
 import { describeFailure } from "../../foundation/errors";
 import { notify } from "../../foundation/notices";
 import { currentLanguage } from "../../foundation/translate";
-import { formatRollLength, formatSqft } from "../../foundation/units";
+import { currentUnits, formatRollLength, formatSqft } from "../../foundation/units";
 import { useLanguage } from "../../foundation/useLanguage";
 import { cutSheetMemory } from "../../cutting/records/memories";
 import { layoutSentNotice, printNestLayout } from "../../cutting/print/printLayout";
@@ -381,6 +381,11 @@ export function ProjectsCard({ data, onOpenJob }: { data: DashboardData; onOpenJ
 
 // ---- rolls ----
 
+/** A roll's remaining length with one decimal: yards, or metres in the metric system. */
+export function remainingText(yards: number): string {
+  return currentUnits() === "metric" ? `${(yards * 0.9144).toFixed(1)} m` : `${yards.toFixed(1)} yd`;
+}
+
 export function RollsCard({ data }: { data: DashboardData }) {
   useLanguage();
   const missing = missingSentence(data, { none: "Film rolls are tracked on the ZEFT service; this build has none configured.", signedOut: "Sign in to see this shop's film rolls." });
@@ -414,7 +419,7 @@ export function RollsCard({ data }: { data: DashboardData }) {
                   <td>{r.film_type || dash}</td>
                   <td>{`${Number(r.width_in)}"`}</td>
                   <td>
-                    {`${Number(r.length_remaining_yd).toFixed(1)} yd`}
+                    {remainingText(Number(r.length_remaining_yd))}
                     {isLow && (
                       <span className="badge hcard__tag hcard__low" title={t("At or under {n} yd", { n: lowRollYd })}>
                         {t("low")}
