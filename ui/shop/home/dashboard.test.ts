@@ -146,3 +146,23 @@ describe("homeFaceOf", () => {
     expect(homeFaceOf(state)).toBe(face);
   });
 });
+
+describe("openPatternFromHome", () => {
+  it("opens a cached drawing in a tab, and warns and answers false for one the catalogue cannot find", async () => {
+    const { resetServiceClientForTests } = await import("../../service/client");
+    const { patternCatalogue } = await import("../../service/documents/catalogue");
+    const { docTabsStore, initialDocTabs } = await import("../../service/documents/docTabs");
+    const { noticeStore } = await import("../../foundation/notices");
+    const { openPatternFromHome, homeText } = await import("./dashboard");
+    resetServiceClientForTests({ url: "" });
+    docTabsStore.setState(initialDocTabs());
+    patternCatalogue.set("kit-1", entry("kit-1", {}));
+    expect(await openPatternFromHome("kit-1")).toBe(true);
+    expect(docTabsStore.getState().docs.map((d) => d.patternId)).toEqual([null, "kit-1"]);
+    expect(await openPatternFromHome("archived-kit")).toBe(false);
+    expect(noticeStore.getState().notices.at(-1)).toMatchObject({ kind: "warn", text: homeText("That drawing could not be opened — it may have been archived.") });
+    expect(docTabsStore.getState().docs).toHaveLength(2);
+    patternCatalogue.delete("kit-1");
+    resetServiceClientForTests(null);
+  });
+});
