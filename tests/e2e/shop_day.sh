@@ -213,7 +213,7 @@ for s in b c d e f g; do
     check "$s: done" step_ran first "$s"
   fi
 done
-for s in "${shots[@]}"; do check "screenshot after $s" test -s "$build/screenshots/e2e-$s.png"; done
+for s in "${shots[@]}"; do step_ran first "$s" && check "screenshot after $s" test -s "$build/screenshots/e2e-$s.png"; done
 
 # f: the listener holds exactly the previewed bytes; plotc and hp2xx read them.
 if [[ -z "${skip[f]:-}" ]]; then
