@@ -22,7 +22,7 @@ source "$root/src/shell/tests/desktop_lib.bash"
 
 if [[ -z "${ZEFT_DESKTOP_INNER:-}" ]]; then
   need_display_tools
-  for t in python3 node psql hp2xx xwd xwdtopnm pnmtopng; do
+  for t in python3 node psql hp2xx xwd xwdtopnm pnmtopng ppmhist curl; do
     command -v "$t" >/dev/null 2>&1 || { echo "SKIP: $t is not installed (scripts/bootstrap installs it)"; exit 77; }
   done
   [[ -d "$root/standin/node_modules" ]] || { echo "FAIL: standin/node_modules is missing (run scripts/bootstrap)"; exit 1; }
@@ -138,6 +138,18 @@ process.stdout.write("var zeftShopDay = " + JSON.stringify({
   cat "$tmp/bundle/probe.js"
 }
 
+# screenshot FILE: the screen as PNG, once the window's page has been painted
+# into it (a frame still blank has only the few colours of the window frame).
+screenshot() {
+  local i
+  for i in $(seq 50); do
+    xwd -root -silent | xwdtopnm >"$tmp/screen.ppm" 2>/dev/null
+    (($(ppmhist -noheader "$tmp/screen.ppm" 2>/dev/null | wc -l) > 40)) && break
+    sleep 0.2
+  done
+  pnmtopng <"$tmp/screen.ppm" >"$1" 2>/dev/null
+}
+
 # run_program PHASE: one start of the program; follows the probe to its end,
 # taking the screenshots it asks for, then closes the window.
 run_program() {
@@ -157,7 +169,7 @@ run_program() {
           *"[webview:probe][INFO] probe shot "*)
             local name="${line##*probe shot }"
             [[ " ${taken[*]} " == *" $name "* ]] && continue
-            xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$build/screenshots/e2e-$name.png" 2>/dev/null
+            screenshot "$build/screenshots/e2e-$name.png"
             taken+=("$name")
             control fault "{\"path\":\"/__probe/shot-$name\",\"status\":200,\"body\":{},\"times\":100000}" >/dev/null
             ;;

@@ -101,6 +101,8 @@ function press(target: EventTarget, key: string, extra: KeyboardEventInit = {}):
 
 /** Asks the shell script for a screenshot of the window and waits until it is taken. */
 async function shot(name: string): Promise<void> {
+  // Two frames: the step's last change is laid out and painted before the shot.
+  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
   await say(`shot ${name}`);
   await until(`the screenshot ${name}`, () => taken.has(name));
 }
