@@ -2849,6 +2849,16 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Opened {n} of {total} file(s), each in its own tab. Check the sizes against the real parts.", "Открыто файлов: {n} из {total}, каждый в своей вкладке. Сверьте размеры с настоящими деталями."],
   ["Could not read: {names}. Open them one at a time to see why.", "Не удалось прочитать: {names}. Откройте их по одному, чтобы увидеть причину."],
   ["Only the first {n} files were opened. Select the rest and import them next.", { one: "Открыт только первый {n} файл. Выберите остальные и импортируйте их следом.", few: "Открыты только первые {n} файла. Выберите остальные и импортируйте их следом.", many: "Открыты только первые {n} файлов. Выберите остальные и импортируйте их следом." }],
+  // Photo tracing
+  ["Photo placed for tracing", "Фото помещено для обводки"],
+  ["Nothing to trace — move the threshold until the part is blue", "Обводить нечего — двигайте порог, пока деталь не станет синей"],
+  ["Traced 1 contour", "Обведён 1 контур"],
+  ["Traced {n} contours", { one: "Обведён {n} контур", few: "Обведено {n} контура", many: "Обведено {n} контуров" }],
+  ["Tracing a photo needs the desktop program.", "Для обводки фото нужна настольная программа."],
+  ["Place a photo first — File → Place Photo for Tracing.", "Сначала поместите фото — Файл → Поместить фото для обводки."],
+  ["That file is not a photo this program can read (JPG or PNG).", "Этот файл — не фото, которое программа может прочитать (JPG или PNG)."],
+  ["The tracer's answer was not a list of contours.", "Ответ обводки — не список контуров."],
+  // End of photo tracing
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {
