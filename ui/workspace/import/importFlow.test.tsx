@@ -8,6 +8,8 @@ import { setUnits } from "../../foundation/units";
 import { patternCatalogue } from "../../service/documents/catalogue";
 import { docTabsStore, homeTabId, initialDocTabs } from "../../service/documents/docTabs";
 import { openImportChooser } from "../../shop/library/importChooser";
+import "../features";
+import { runCommand } from "../shell/runCommand";
 import { ImportFileInput } from "./ImportFileInput";
 import { importChosenFiles, importSizeText, importTitle, type ChosenFile } from "./importFlow";
 import { ascii, shown } from "./testing/importTexts";
@@ -211,6 +213,14 @@ describe("the hidden chooser", () => {
     });
     await vi.waitFor(() => expect(tabs().docs).toHaveLength(3));
     expect(cleared).toHaveBeenCalledWith("");
+  });
+
+  it("opens on the command file.import, with or without a document open", async () => {
+    render(<ImportFileInput />);
+    const click = vi.spyOn(screen.getByTestId<HTMLInputElement>("import-file"), "click").mockImplementation(() => undefined);
+    await act(() => runCommand("file.import"));
+    expect(click).toHaveBeenCalledTimes(1);
+    expect(notices()).toEqual([]);
   });
 
   it("stops listening once unmounted", () => {
