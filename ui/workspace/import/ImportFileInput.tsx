@@ -32,7 +32,6 @@ export function ImportFileInput() {
     <input
       ref={input}
       id={importInputId}
-      data-testid={importInputId}
       type="file"
       accept={importAccept}
       multiple

@@ -1,7 +1,7 @@
 // The import flow with the real readers, the real tab store and the real
 // notices, fed with Debian hp2xx's plotter samples and small files of our own.
 import { readFileSync } from "node:fs";
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { noticeStore } from "../../foundation/notices";
 import { setUnits } from "../../foundation/units";
@@ -10,6 +10,7 @@ import { docTabsStore, homeTabId, initialDocTabs } from "../../service/documents
 import { openImportChooser } from "../../shop/library/importChooser";
 import "../features";
 import { runCommand } from "../shell/runCommand";
+import { EditorShell } from "../shell/EditorShell";
 import { ImportFileInput } from "./ImportFileInput";
 import { importChosenFiles, importSizeText, importTitle, type ChosenFile } from "./importFlow";
 import { ascii, shown } from "./testing/importTexts";
@@ -20,6 +21,11 @@ const textFile = (name: string, text: string) => new File([ascii(text) as Uint8A
 /** One inch square, drawn at the plotter's 1016 units per inch. */
 const square = (name: string) => textFile(name, "IN;PU0,0;PD1016,0,1016,1016;");
 
+const chooser = () => {
+  const input = document.getElementById("import-file");
+  if (!(input instanceof HTMLInputElement)) throw new Error("no import chooser");
+  return input;
+};
 const notices = () => noticeStore.getState().notices.map((n) => [n.kind, n.text]);
 const tabs = () => docTabsStore.getState();
 const activeTab = () => tabs().docs.find((t) => t.id === tabs().activeId);
@@ -196,7 +202,7 @@ describe("several files", () => {
 describe("the hidden chooser", () => {
   it("opens on the window event, takes several files of the accepted types, and is emptied after a choice", async () => {
     render(<ImportFileInput />);
-    const input = screen.getByTestId<HTMLInputElement>("import-file");
+    const input = chooser();
     expect(input.type).toBe("file");
     expect(input.multiple).toBe(true);
     expect(input.hidden).toBe(true);
@@ -217,15 +223,25 @@ describe("the hidden chooser", () => {
 
   it("opens on the command file.import, with or without a document open", async () => {
     render(<ImportFileInput />);
-    const click = vi.spyOn(screen.getByTestId<HTMLInputElement>("import-file"), "click").mockImplementation(() => undefined);
+    const click = vi.spyOn(chooser(), "click").mockImplementation(() => undefined);
     await act(() => runCommand("file.import"));
     expect(click).toHaveBeenCalledTimes(1);
     expect(notices()).toEqual([]);
   });
 
+  it("is mounted by the editor shell among its hidden inputs, listening from the start", async () => {
+    render(<EditorShell />);
+    const input = chooser();
+    expect(input.closest("[hidden]")).toBeTruthy();
+    const click = vi.spyOn(input, "click").mockImplementation(() => undefined);
+    act(() => openImportChooser());
+    await act(() => runCommand("file.import"));
+    expect(click).toHaveBeenCalledTimes(2);
+  });
+
   it("stops listening once unmounted", () => {
     const view = render(<ImportFileInput />);
-    const click = vi.spyOn(screen.getByTestId<HTMLInputElement>("import-file"), "click").mockImplementation(() => undefined);
+    const click = vi.spyOn(chooser(), "click").mockImplementation(() => undefined);
     view.unmount();
     openImportChooser();
     expect(click).not.toHaveBeenCalled();
