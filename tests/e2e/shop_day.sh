@@ -32,8 +32,8 @@ fi
 
 # Steps not run yet, each with the reason (empty: the step runs).
 declare -A skip=(
-  [b]="the home dashboard and the document tabs are not in the window yet"
-  [c]="the import chooser is not mounted in the window yet"
+  [b-shop]="the shop's name is not on the home page or the title bar yet"
+  [c-sizes]="the foot bar does not show the selected part's size yet"
   [d]="the editor canvas, blanks and Auto Nest are not reachable from the window yet"
   [e]="the cutting devices and Calibrate dialogs are not reachable from the window yet"
   [f]="the plot dialog is not reachable from the window yet"
@@ -99,7 +99,7 @@ while True:
     threading.Thread(target=keep, args=(conn, n), daemon=True).start()
 PY
 remember_pid $!
-for i in $(seq 50); do [[ -f "$tmp/listener/port" ]] && break; sleep 0.1; done
+for i in $(seq 300); do [[ -f "$tmp/listener/port" ]] && break; sleep 0.1; done
 [[ -f "$tmp/listener/port" ]] || fail_now "the listener did not start"
 listener_port="$(cat "$tmp/listener/port")"
 
@@ -133,6 +133,7 @@ const fs = require("fs");
 process.stdout.write("var zeftShopDay = " + JSON.stringify({
   phase, email, password, wrongPassword: password + "-wrong", shopName: shop,
   fixtureName: "five panels.svg", fixtureSvg: fs.readFileSync(fixture, "utf8"),
+  partSizes: [["11.50", "6.00"], ["8.00", "5.00"], ["6.00", "4.00"], ["12.00", "3.00"], ["3.00", "2.00"]],
   listenerPort: Number(port), skip: JSON.parse(skips),
 }) + ";\n");' "$phase" demo@zeft.local "$password" "$shop_name" "$here/fixtures/five_panels.svg" "$listener_port" "$skips"
   cat "$tmp/bundle/probe.js"
@@ -212,6 +213,15 @@ run_program first
 
 check "a: the sign-in page refused the wrong password with its sentence" said first "refused: "
 check "a: the right password signed in" step_ran first a
+for c in b-shop c-sizes; do
+  if [[ -n "${skip[$c]:-}" ]]; then
+    echo "skip $c: ${skip[$c]}"
+  elif said first "check $c skipped"; then
+    :
+  else
+    step_ran first "${c%%-*}" && check "$c: done" said first "check $c done"
+  fi
+done
 stopped_at="$(sed -n 's/^  probe: failed at \([a-z0-9]*\):.*/\1/p' "$tmp/said-first" | head -n 1)"
 reached=yes
 for s in b c d e f g; do

@@ -18,7 +18,9 @@ interface ShopDayConfig {
   fixtureName: string;
   fixtureSvg: string;
   listenerPort: number;
-  /** Step letter → the reason it is not run yet. */
+  /** The fixture's parts, width and height as the foot bar shows them. */
+  partSizes: [string, string][];
+  /** Step letter (or check name) → the reason it is not run yet. */
   skip: Record<string, string>;
 }
 
@@ -146,8 +148,21 @@ async function signIn(): Promise<void> {
   await until("the signed-in window", () => location.hash.startsWith("#/home") && !document.querySelector("[data-testid=login-submit]"));
 }
 
+/** Runs a check of a step unless the screen it needs is not there yet (said in the log). */
+async function check(name: string, run: () => Promise<void>): Promise<void> {
+  const why = config.skip[name];
+  if (why !== undefined) {
+    await say(`check ${name} skipped: ${why}`);
+    return;
+  }
+  await run();
+  await say(`check ${name} done`);
+}
+
 async function homeAndNewTab(): Promise<void> {
-  await until(`the shop's name "${config.shopName}"`, () => hasText(config.shopName));
+  await check("b-shop", async () => {
+    await until(`the shop's name "${config.shopName}"`, () => hasText(config.shopName));
+  });
   const plus = await until("the new-tab button", () => control("New tab — choose a vehicle (Ctrl+O)"));
   click(plus);
   await until("a picker tab", () => hasText(translate("Choose a vehicle")));
@@ -172,6 +187,13 @@ async function importPanels(): Promise<void> {
     size: "\u0000",
   }).split("\u0000")[0] as string;
   await until(`the notice "${notice}"`, () => hasText(notice));
+  await check("c-sizes", async () => {
+    // Each part selected on the canvas in turn: the foot bar tells its size.
+    for (const [w, h] of config.partSizes) {
+      press(window, "Tab");
+      await until(`a part of ${w} × ${h}`, () => hasText(`${w}`) && hasText(`${h}`));
+    }
+  });
 }
 
 async function blankAndNest(): Promise<void> {
