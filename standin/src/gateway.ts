@@ -1,6 +1,6 @@
 // The gateway: one node:http server on 127.0.0.1 that speaks the service's
 // protocol (POST + path), answers CORS for local pages, and, in test mode only,
-// offers the /__test/ controls (reset, log, fault, clock, object).
+// offers the /__test/ controls (reset, log, fault, faults/clear, clock, object).
 import { randomBytes } from "node:crypto";
 import type { IncomingMessage, ServerResponse } from "node:http";
 import { createServer, type Server } from "node:http";
@@ -366,6 +366,12 @@ export class Gateway {
         const fault = checkFault(request);
         this.faults.push(fault);
         return { status: 200, body: fault };
+      }
+      case "/__test/faults/clear": {
+        // Ends every injected fault without touching the data (an outage that is over).
+        const cleared = this.faults.length;
+        this.faults = [];
+        return { status: 200, body: { cleared } };
       }
       case "/__test/clock": {
         const offset = request.offsetSeconds;

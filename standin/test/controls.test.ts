@@ -1,6 +1,6 @@
 // Service functions, injected faults and the test clock.
 import { beforeEach, describe, expect, it } from "vitest";
-import { clock, fault, log, reset, signIn, type BaseSeed } from "../testing/index.ts";
+import { clearFaults, clock, fault, log, reset, signIn, type BaseSeed } from "../testing/index.ts";
 import { post, rpc, table, url } from "./support.ts";
 
 let seed: BaseSeed;
@@ -90,6 +90,20 @@ describe("faults", () => {
     expect((await log(url())).map((e) => [e.path, e.status, e.fault])).toEqual([["/rpc/probe_echo", 500, true]]);
     await reset(url());
     expect((await seen("/rpc/probe_echo")).status).toBe(200);
+  });
+
+  it("clearing ends every fault at once and keeps the log", async () => {
+    await fault(url(), { path: "/rpc/probe_echo", times: 1000, drop: true });
+    await fault(url(), { path: "/table/*", times: 1000, status: 503, body: {} });
+    expect(await seen("/rpc/probe_echo")).toEqual({ rejected: "TypeError" });
+    expect(await clearFaults(url())).toEqual({ cleared: 2 });
+    expect(await seen("/rpc/probe_echo")).toMatchObject({ status: 200, text: '"ok"' });
+    expect((await seen("/table/shop_tiers")).status).toBe(200);
+    expect((await log(url())).map((e) => [e.path, e.fault])).toEqual([
+      ["/rpc/probe_echo", true],
+      ["/rpc/probe_echo", false],
+      ["/table/shop_tiers", false],
+    ]);
   });
 
   it.each([

@@ -195,6 +195,11 @@ export function fault(url: string, options: FaultOptions): Promise<unknown> {
   return control(url, "fault", options);
 }
 
+/** Ends every injected fault; the data, the log and the clock stay. */
+export function clearFaults(url: string): Promise<unknown> {
+  return control(url, "faults/clear", {});
+}
+
 export function clock(url: string, offsetSeconds: number): Promise<{ offsetSeconds: number; now: string }> {
   return control(url, "clock", { offsetSeconds });
 }

@@ -3,3 +3,4 @@
 // adds its own line.
 import "./shell/builtinDialogs";
 import "../shop/quote/quoteCommands";
+import "./import/importCommand";

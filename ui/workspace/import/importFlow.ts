@@ -1,0 +1,137 @@
+// Importing chosen files into tabs: each file is read in memory, registered as
+// an imported pattern and opened, and the user hears once what came of it.
+import { notify, reportFailure } from "../../foundation/notices";
+import { translate } from "../../foundation/translate";
+import { formatSize } from "../../foundation/units";
+import { parseLengthIn } from "../../editor/document/readPatternSvg";
+import { addImportedEntry } from "../../service/documents/catalogue";
+import { docTabsStore } from "../../service/documents/docTabs";
+import type { ImportedDrawing } from "./drawing";
+import { isImportError } from "./importError";
+import { importFile } from "./importFile";
+
+/** At most this many files are read from one choice. */
+export const importBatchLimit = 20;
+
+/** The file the chooser handed over: its name and a way to read its bytes. */
+export interface ChosenFile {
+  readonly name: string;
+  arrayBuffer(): Promise<ArrayBuffer>;
+}
+
+/** The pattern's title: the name less its last extension, or the whole name when that leaves nothing. */
+export function importTitle(fileName: string): string {
+  const dot = fileName.lastIndexOf(".");
+  if (dot <= 0) return fileName;
+  return fileName.slice(0, dot);
+}
+
+/** " — <w> × <h> <unit>" from the markup's root size, or nothing when the size cannot be read. */
+export function importSizeText(markup: string): string {
+  const root = /<(?:[A-Za-z_][\w.-]*:)?svg\b([^>]*)>/i.exec(markup);
+  if (root === null) return "";
+  const attribute = (name: string): string | null =>
+    new RegExp(`\\s${name}\\s*=\\s*(?:"([^"]*)"|'([^']*)')`).exec(root[1] ?? "")?.slice(1).find((v) => v !== undefined) ?? null;
+  const width = parseLengthIn(attribute("width"));
+  const height = parseLengthIn(attribute("height"));
+  if (width === null || height === null) return "";
+  return ` — ${formatSize(width, height, "normal")}`;
+}
+
+/** Opens the imported pattern: the active picker becomes it, otherwise it gets a new tab. */
+function openImported(patternId: string): string | null {
+  const tabs = docTabsStore.getState();
+  const active = tabs.docs.find((t) => t.id === tabs.activeId);
+  if (active?.kind === "picker") return tabs.resolve(active.id, patternId);
+  return tabs.open(patternId);
+}
+
+type Outcome =
+  | { readonly kind: "opened"; readonly drawing: ImportedDrawing }
+  | { readonly kind: "unopened" }
+  | { readonly kind: "refused"; readonly text: string }
+  | { readonly kind: "failed"; readonly error: unknown };
+
+async function importOne(file: ChosenFile): Promise<Outcome> {
+  let drawing: ImportedDrawing;
+  try {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    drawing = importFile(bytes, file.name);
+  } catch (error) {
+    if (isImportError(error)) {
+      return { kind: "refused", text: error.detail === "" ? error.message : `${error.message} ${error.detail}` };
+    }
+    return { kind: "failed", error };
+  }
+  const entry = addImportedEntry(importTitle(file.name), drawing.markup);
+  return openImported(entry.id) === null ? { kind: "unopened" } : { kind: "opened", drawing };
+}
+
+const couldNotRead = (name: string) => translate("Could not read {name}", { name });
+
+/** One file, with its own notices. */
+async function importSingle(file: ChosenFile): Promise<void> {
+  const outcome = await importOne(file);
+  switch (outcome.kind) {
+    case "opened": {
+      const { drawing } = outcome;
+      notify(
+        translate("Imported {format}: {n} contour(s){size}. Check the size against the real part.", {
+          format: drawing.format,
+          n: drawing.contours,
+          size: importSizeText(drawing.markup),
+        }),
+      );
+      for (const note of drawing.notes) notify(note, "warn");
+      return;
+    }
+    case "unopened":
+      notify(translate("{name} — could not be opened.", { name: file.name }), "error");
+      return;
+    case "refused":
+      notify(outcome.text, "warn");
+      return;
+    case "failed":
+      reportFailure(outcome.error, couldNotRead(file.name));
+      return;
+  }
+}
+
+/** Several files, each into its own tab, with one summary. */
+async function importSeveral(files: readonly ChosenFile[]): Promise<void> {
+  const taken = files.slice(0, importBatchLimit);
+  const failed: string[] = [];
+  const notes: string[] = [];
+  let opened = 0;
+  for (const file of taken) {
+    const outcome = await importOne(file);
+    if (outcome.kind === "opened") {
+      opened += 1;
+      for (const note of outcome.drawing.notes) if (!notes.includes(note)) notes.push(note);
+      continue;
+    }
+    failed.push(file.name);
+    if (outcome.kind === "failed") console.error(`Could not read ${file.name}`, outcome.error);
+  }
+  notify(
+    translate("Opened {n} of {total} file(s), each in its own tab. Check the sizes against the real parts.", {
+      n: opened,
+      total: taken.length,
+    }),
+    opened > 0 ? "success" : "warn",
+  );
+  if (failed.length > 0) {
+    notify(translate("Could not read: {names}. Open them one at a time to see why.", { names: failed.join(", ") }), "warn");
+  }
+  if (files.length > importBatchLimit) {
+    notify(translate("Only the first {n} files were opened. Select the rest and import them next.", { n: importBatchLimit }), "warn");
+  }
+  for (const note of notes) notify(note, "warn");
+}
+
+/** Imports what the chooser handed over: one file with its own notices, several with a summary. */
+export async function importChosenFiles(files: readonly ChosenFile[]): Promise<void> {
+  if (files.length === 0) return;
+  if (files.length === 1) await importSingle(files[0] as ChosenFile);
+  else await importSeveral(files);
+}
