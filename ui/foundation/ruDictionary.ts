@@ -2842,6 +2842,25 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["{n} part(s) back to their original contour", { one: "{n} деталь вернулась к исходному контуру", few: "{n} детали вернулись к исходному контуру", many: "{n} деталей вернулись к исходному контуру" }],
   ["{n} old contour(s) removed", { one: "удалён {n} старый контур", few: "удалено {n} старых контура", many: "удалено {n} старых контуров" }],
   ["Clear All — {what}", "Сбросить всё — {what}"],
+  // Cutting dialog: sending, the cut record and closing
+  ["This exact layout was already sent to the machine at {time}.", "Точно такая же раскладка уже уходила на плоттер в {time}."],
+  ["Cutting it again is a new job, and its film is booked again.", "Повторная резка — это новое задание, и плёнка для него списывается заново."],
+  ["Cut it again", "Вырезать ещё раз"],
+  ["Don't cut", "Не резать"],
+  ["The job could not be logged, so nothing was sent.", "Задание не удалось записать, поэтому ничего не отправлено."],
+  ["The drawing has nothing to cut any more.", "В чертеже больше нечего резать."],
+  ["Nothing was sent — {why}", "Ничего не отправлено — {why}"],
+  ["The job was not sent — {why}", "Задание не отправлено — {why}"],
+  ["If you moved the knife from the plotter's panel, leave that mode with the panel's Enter or Origin key, then cut again. ", "Если вы двигали нож с панели плоттера, выйдите из этого режима кнопкой Enter или Origin на панели и вырежьте снова. "],
+  [" The record will be sent when the connection is back.", " Запись уйдёт, когда связь восстановится."],
+  ["Sending to the plotter…", "Отправка на плоттер…"],
+  ["Sending to the plotter… {pct} %", "Отправка на плоттер… {pct} %"],
+  ["To stop it, use the plotter’s own PAUSE / STOP.", "Чтобы остановить, нажмите PAUSE / STOP на самом плоттере."],
+  ["Sent to the plotter — {bytes} bytes in {seconds} s.", "Отправлено на плоттер — {bytes} байт за {seconds} с."],
+  ["Problem with the cut", "Проблема с резкой"],
+  ["the parts on the blank", "детали на заготовке"],
+  ["the parts I selected", "выделенные детали"],
+  // End of cutting dialog: sending, the cut record and closing
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {
