@@ -304,7 +304,7 @@ describe("sending", () => {
   it("a superseded attempt does nothing once the dialog is gone", async () => {
     vi.useFakeTimers();
     let previewed: (v: unknown) => void = () => {};
-    const hook = (globalThis as Record<string, Record<string, unknown>>).__plot!;
+    const hook = (globalThis as unknown as Record<string, Record<string, unknown>>).__plot!;
     await openDialog();
     hook.preview = () => new Promise((resolve) => (previewed = resolve));
     await press("plot-cut");
@@ -348,7 +348,7 @@ describe("a failed send", () => {
 
   it("to an unreachable plotter re-points the machine to the ZEFT queue and offers the fix", async () => {
     vi.useFakeTimers();
-    machinesStore.setState({ machines: [machineOn("tcp", { pathChecked: false })], activeId: "m1" });
+    machinesStore.setState({ machines: [machineOn("tcp")], activeId: "m1" });
     devices = [plotterQueue, zeftQueue];
     sendAnswer = () => {
       throw { code: "ZEFT_PLOT_DEVICE_UNREACHABLE", message: "192.168.1.40:9100 did not answer within 5 s", subject: null };
