@@ -201,7 +201,7 @@ async function openDialog(engine = drawing()) {
   return { onClose, view };
 }
 
-async function press(testId: string, ms = 0): Promise<void> {
+async function press(testId: string, ms = 300): Promise<void> {
   await act(async () => {
     fireEvent.click(screen.getByTestId(testId));
   });
@@ -286,6 +286,9 @@ describe("sending", () => {
     await act(async () => follower!({ job: sha, sent: 2048, total: 2048 }));
     expect(text("plot-sending")).toBe(translate("Sending to the plotter… {pct} %", { pct: 100 }));
     await act(async () => finish({ bytes_written: 2048, transport: "usb_print", delivery: "queued" }));
+    expect(follower).toBeNull();
+    expect(text("plot-sending")).toBe(translate("Sending to the plotter… {pct} %", { pct: 100 }));
+    await settle(300);
     expect(screen.queryByTestId("plot-sending")).toBeNull();
     expect(follower).toBeNull();
   });

@@ -84,6 +84,8 @@ export const autoSetUpRetryMs = 2500;
 export const queueWatchFirstMs = 1000;
 export const queueWatchMs = 2500;
 export const unreachableCode = "ZEFT_PLOT_DEVICE_UNREACHABLE";
+/** How long the note shows the full share after the plotter took the job, before the sent state. */
+export const sentHoldMs = 250;
 /** Lead-in past which the dialog says how much film is wound before the first cut, inches. */
 export const longLeadInIn = 12;
 
@@ -556,10 +558,18 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
       const started = Date.now();
       try {
         const result = await plotSend(job, machineDevice(cutMachine), fresh.sha256);
+        const seconds = (Date.now() - started) / 1000;
         sentJobMemory.record(fresh.sha256);
         if (!current()) return;
+        // Every byte was taken, whether or not the last progress event has reached the page yet:
+        // the note shows the full share before the sent state replaces it.
+        stopFollowing?.();
+        stopFollowing = null;
+        update({ progress: { sent: result.bytesWritten, total: result.bytesWritten } });
+        await new Promise((resolve) => setTimeout(resolve, sentHoldMs));
+        if (!current()) return;
         update({
-          sent: { bytes: result.bytesWritten, seconds: (Date.now() - started) / 1000 },
+          sent: { bytes: result.bytesWritten, seconds },
           lastSend: { bytes: result.bytesWritten, transport: result.transport, delivery: result.delivery },
           delivered: { delivery: result.delivery, machineId: cutMachine.id },
         });
