@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useMemo, useState, type ReactElement } from "react";
 import { useStore } from "zustand";
 import { notify, reportFailure } from "../../foundation/notices";
-import { translate } from "../../foundation/translate";
+import { currentLanguage, translate } from "../../foundation/translate";
 import { useLanguage } from "../../foundation/useLanguage";
 import { serviceClient } from "../../service/client";
 import { catalogueBrowserStore } from "../../service/documents/browserStore";
@@ -59,7 +59,7 @@ const text = (value: unknown): string => (typeof value === "string" ? value : ""
 
 function when(iso: unknown): string {
   const d = new Date(text(iso));
-  return Number.isNaN(d.getTime()) ? "" : d.toLocaleDateString();
+  return Number.isNaN(d.getTime()) ? "" : d.toLocaleDateString(currentLanguage() === "ru" ? "ru-RU" : "en-GB");
 }
 
 function readFile(row: Record<string, unknown>): JobFile | null {
@@ -517,7 +517,7 @@ function JobFormDialog({ form, editing, busy, jobs, onChange, onSave, onClose }:
           <label className="fields__row">
             <span className="fields__label">{translate("Model")}</span>
             {input("vehicleModel", "job-model", "jobs-models")}
-            {input("vehicleYear", "job-year", "jobs-years")}
+            {input("vehicleYear", "job-year", "jobs-years", translate("Year"))}
           </label>
           <label className="fields__row">
             <span className="fields__label">VIN</span>

@@ -1,8 +1,8 @@
 // The shop pages' test page (browser tests only, never in the shipped
 // bundle): signs in with `__signIn` {email, password} against the service the
 // build names, then shows the view named by `?view=`: "library" (the pattern
-// library with its request block), "friends", "settings" or "store" (the film
-// store card).
+// library with its request block), "friends", "settings", "store" (the film
+// store card) or "jobs" (the jobs face).
 import { StrictMode, useEffect, type ReactElement } from "react";
 import { createRoot } from "react-dom/client";
 import "../../foundation/style.css";
@@ -15,6 +15,7 @@ import { FriendsPage } from "../library/FriendsPage";
 import { PatternLibrary } from "../library/PatternLibrary";
 import { ShopSettingsPage } from "../settings/ShopSettingsPage";
 import { FilmStore } from "../store/FilmStore";
+import { JobsPage } from "../jobs/JobsPage";
 
 const page = window as unknown as { __signIn?: { email: string; password: string }; __opened?: string[]; __stock?: unknown[] };
 const viewName = new URLSearchParams(window.location.search).get("view") ?? "";
@@ -25,6 +26,7 @@ const views: Record<string, () => ReactElement> = {
   library: () => <PatternLibrary onOpen={(entry) => page.__opened!.push(entry.id)} openPatternIds={[]} />,
   friends: () => <FriendsPage active onOpenVehicle={(id) => page.__opened!.push(id)} />,
   settings: () => <ShopSettingsPage active />,
+  jobs: () => <JobsPage active onOpenPattern={(id) => page.__opened!.push(id)} onShowCatalog={() => page.__opened!.push("catalog")} />,
   store: () => (
     <div style={{ maxWidth: "calc(620px * var(--k, 1))", padding: "calc(16px * var(--k, 1))" }}>
       <FilmStore active configured signedIn hasShop onStock={(stock) => page.__stock!.push(stock)} />
