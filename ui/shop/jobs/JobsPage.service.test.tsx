@@ -104,6 +104,14 @@ describe("the jobs face", () => {
     expect(record).toMatchObject({ film_name: "Other PPF", zeft_film: false, customer_name: null, customer_phone: null, customer_email: null });
     expect(screen.getByTestId("job-warranty").textContent).toBe(`Other PPF — ${translate("roll {serial}", { serial: "R-77" })}, ${translate("batch {batch}", { batch: "B2" })}`);
 
+    // The chip shows the record as it was kept.
+    await click(screen.getByTestId("job-warranty"));
+    expect(screen.getByTestId("warranty-recorded")).toBeTruthy();
+    expect(screen.queryByTestId("warranty-record")).toBeNull();
+    expect((screen.getByTestId("warranty-film") as HTMLInputElement).value).toBe("Other PPF");
+    fireEvent.mouseDown(screen.getByTestId("warranty-backdrop"));
+    expect(screen.queryByTestId("warranty-recorded")).toBeNull();
+
     fireEvent.change(screen.getByTestId("job-status"), { target: { value: "in_work" } });
     await vi.waitFor(() => expect((screen.getByTestId("job-status") as HTMLSelectElement).value).toBe("in_work"), { timeout: 10_000 });
     fireEvent.change(screen.getByTestId("job-status"), { target: { value: "done" } });

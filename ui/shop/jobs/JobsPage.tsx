@@ -274,14 +274,14 @@ export function JobsPage({ active, onOpenPattern, onShowCatalog }: JobsPageProps
                 <strong className="jobs__name" title={translate("Everything on this job — the customer, the drawings and the quotes")}>
                   {job.name}
                 </strong>
-                {tabs.some((t) => (t as { jobId?: unknown }).jobId === job.id) && <span className="chip">{translate("A file is open for this job")}</span>}
+                {tabs.some((t) => t.kind === "document" && t.projectId === job.id) && <span className="chip" data-testid="job-open-file">{translate("A file is open for this job")}</span>}
                 {chip !== null && (
-                  <span className="chip" data-testid="job-warranty">
+                  <button type="button" className="chip" onClick={() => setWarrantyFor(job)} data-testid="job-warranty">
                     {[chip.film, chip.serial !== null ? translate("roll {serial}", { serial: chip.serial }) : null, chip.batch !== null ? translate("batch {batch}", { batch: chip.batch }) : null]
                       .filter((p) => p !== null)
                       .join(", ")
                       .replace(", ", " — ")}
-                  </span>
+                  </button>
                 )}
                 <span className="dlg__spacer" />
                 <button type="button" className="btn btn--small" title={translate("Edit this job")} onClick={() => setForm({ job, values: formOf(job), busy: false })} data-testid="job-edit">
