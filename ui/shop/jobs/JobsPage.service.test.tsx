@@ -167,4 +167,32 @@ describe("the jobs face", () => {
     expect(print.disabled).toBe(true);
     expect(print.title).toBe(translate("This quote was saved before the proposal itself was kept, so there is no paper to reprint — only the text below."));
   });
+  it("shows a quote kept with its proposal, with its settlement, and offers to reprint it", async () => {
+    page();
+    await createJob("Golf 7 wrap");
+    const job = (await client.files.listProjects())[0]!;
+    const quote = {
+      sections: [{ name: "Front", lines: [{ name: "Hood", paths: ["M0 0L10 0L10 5Z"], box: { x: 0, y: 0, w: 10, h: 5 }, price: 120, film: null }] }],
+      today: "2026-12-01T10:00:00.000Z",
+      shop: { title: "Wrap Shop", legalLine: null, address: null, phone: null, email: null, website: null, terms: null, validDays: null },
+      language: "en",
+      terms: null,
+      jobId: job.id,
+      customer: null,
+      currency: "USD",
+      comment: "Monday",
+    };
+    await client.jobs.addNote({ body: "Quote - Golf 7 wrap", projectId: job.id, costAmount: 120, quote });
+    cleanup();
+    page();
+    await vi.waitFor(() => expect(screen.getAllByTestId("job-card")).toHaveLength(1), { timeout: 10_000 });
+    await click(screen.getByTestId("job-card").querySelector(".jobs__name")!);
+    await vi.waitFor(() => expect(screen.queryByTestId("job-quote")).not.toBeNull(), { timeout: 10_000 });
+    expect(screen.getByTestId("job-quote").textContent).toContain(translate("{n} line(s)", { n: 1 }));
+    await click(screen.getByTestId("job-quote"));
+    expect(screen.getAllByTestId("job-quote-saved-line").map((l) => l.textContent)).toEqual([expect.stringContaining("Hood")]);
+    expect(screen.getByTestId("job-quote-settlement").textContent).toContain("Total");
+    expect(screen.queryByTestId("job-quote-old")).toBeNull();
+    expect((screen.getByTestId("job-quote-print") as HTMLButtonElement).disabled).toBe(false);
+  });
 });

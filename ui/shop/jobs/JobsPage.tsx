@@ -12,7 +12,8 @@ import { currentJobStore } from "../../service/documents/currentJob";
 import { docTabsStore } from "../../service/documents/docTabs";
 import type { JobNote, ProjectRow, WarrantyRecord } from "../../service/records";
 import { formatMoney } from "../quote/money";
-import { QuoteSheetView } from "../quote/QuoteSheetView";
+import { pictureViewBox, QuoteSheetView } from "../quote/QuoteSheetView";
+import { buildQuoteSheet, type QuoteSheet } from "../quote/sheet";
 import {
   carText,
   checkVin,
@@ -567,6 +568,12 @@ interface JobQuoteDialogProps {
 
 function JobQuoteDialog({ job, note, files, onOpenPattern, onOpenCar, onClose }: JobQuoteDialogProps): ReactElement {
   const sheet = keptSheet(note.quote);
+  let built: QuoteSheet | null = null;
+  try {
+    built = sheet === null ? null : buildQuoteSheet(sheet);
+  } catch {
+    built = null;
+  }
   const parsed = sheet === null ? parseQuoteText(note.body) : null;
   const counts = sheet !== null ? sheetLineCounts(sheet) : null;
   const unpriced = counts !== null && counts.lines > 0 && counts.priced === 0;
@@ -620,13 +627,52 @@ function JobQuoteDialog({ job, note, files, onOpenPattern, onOpenCar, onClose }:
               <div key={i} className="jobs__quote-section">
                 <strong>{s.name}</strong>
                 {s.lines.map((l, k) => (
-                  <div key={k} className="jobs__quote-line">
+                  <div key={k} className="jobs__quote-line" data-testid="job-quote-saved-line">
+                    {l.paths.length > 0 && pictureViewBox(l.box) !== null && (
+                      <svg className="jobs__quote-picture" viewBox={pictureViewBox(l.box)!} aria-hidden="true">
+                        {l.paths.map((d, n) => (
+                          <path key={n} d={d} />
+                        ))}
+                      </svg>
+                    )}
                     <span>{l.name}</span>
                     <span>{typeof l.price === "number" ? formatMoney(l.price, sheet.currency ?? "RUB") : translate("no price")}</span>
                   </div>
                 ))}
               </div>
             ))}
+          {built !== null && built.sections.length > 0 && (
+            <div className="jobs__quote-section" data-testid="job-quote-settlement">
+              {!built.settlement.plain && (
+                <div className="jobs__quote-line">
+                  <span>{built.words.subtotal}</span>
+                  <span>{formatMoney(built.settlement.subtotal, built.currency)}</span>
+                </div>
+              )}
+              {built.settlement.discount !== null && (
+                <div className="jobs__quote-line">
+                  <span>{built.words.discount}</span>
+                  <span>−{formatMoney(built.settlement.discount.amount, built.currency)}</span>
+                </div>
+              )}
+              {built.settlement.tax !== null && (
+                <div className="jobs__quote-line">
+                  <span>{`${built.settlement.tax.name} ${built.settlement.tax.rate}%`}</span>
+                  <span>{formatMoney(built.settlement.tax.amount, built.currency)}</span>
+                </div>
+              )}
+              {built.settlement.fee !== null && (
+                <div className="jobs__quote-line">
+                  <span>{`${built.settlement.fee.name} ${built.settlement.fee.rate}%`}</span>
+                  <span>{formatMoney(built.settlement.fee.amount, built.currency)}</span>
+                </div>
+              )}
+              <div className="jobs__quote-line">
+                <strong>{built.words.total}</strong>
+                <strong>{formatMoney(built.settlement.total, built.currency)}</strong>
+              </div>
+            </div>
+          )}
           {sheet !== null && sheet.comment && <p>{sheet.comment}</p>}
           {unpriced && (
             <p className="fields__note" data-testid="job-quote-unpriced">
