@@ -1,6 +1,7 @@
 // The Cutting dialog: what will be cut, on which machine, measured by the
-// plotter driver, with the one sentence that says what stops the cut. Sending
-// and closing the cut record are added on top of this.
+// plotter driver, with the one sentence that says what stops the cut; the
+// send with its cut record and progress, the problem panel after it, and the
+// record closed as done when the dialog closes.
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactElement } from "react";
 import { useStore } from "zustand";
 import { log } from "../../foundation/log";
@@ -14,10 +15,10 @@ import { cutScopeCounts } from "../../editor/cut/cutGeometry";
 import { checkOverlaps } from "../../editor/cut/filmChecks";
 import { geometryReady, loadGeometryEngine } from "../../editor/geometry/clipperEngine";
 import { sessionStore } from "../../service/session";
-import { plotDevices, plotDrivers, plotPreview } from "../bridge/commands";
+import { onPlotProgress, plotDevices, plotDrivers, plotPreview, plotSend } from "../bridge/commands";
 import { plotAvailable } from "../bridge/plotCall";
 import { PlotFailure, plotFailedCode, plotUnavailableCode } from "../bridge/plotFailure";
-import type { DeviceSummary, DriverSummary, PlotPreview } from "../bridge/types";
+import type { DeviceSummary, DriverSummary, PlotPreview, PlotProgress } from "../bridge/types";
 import {
   buildPlotJob,
   cutOrderWords,
@@ -34,13 +35,34 @@ import {
   type PlotDialogSettings,
 } from "../job";
 import type { Machine } from "../machines/machine";
-import { destinationText, machineName, placementOffset } from "../machines/machineFunctions";
+import { destinationText, machineDevice, machineName, placementOffset } from "../machines/machineFunctions";
 import { machinesStore } from "../machines/machinesStore";
 import { CutPreview } from "../preview/CutPreview";
 import { layoutSentNotice, printLayoutFor, printOrientationStore, type PrintOrientation } from "../print";
 import { pickPlotterPort, portCandidates } from "../ports/recognition";
 import { autoSetUpMachine, repairMachines } from "../ports/setUp";
+import { CutProblemPanel } from "../problem/CutProblemPanel";
+import { repathFixText, repathMachine } from "../problem/repath";
+import { closeCutJob, openCutJob, type CutJob } from "../records/cutRecords";
+import { recordCutPicture } from "../records/cutPicture";
+import { cutSheetMemory, sentJobMemory } from "../records/memories";
+import type { SentFacts } from "../records/problemReport";
 import { blockingReason } from "./blocking";
+import {
+  clockTime,
+  cutRecordKey,
+  failedSendText,
+  feedYards,
+  nothingLeftText,
+  nothingSentText,
+  notLoggedText,
+  repeatBookedText,
+  repeatSentText,
+  sendAttemptId,
+  sendingNote,
+  sentText,
+  stopHintText,
+} from "./sending";
 
 export interface PlotTab {
   title: string;
@@ -61,6 +83,9 @@ export const previewDelayMs = 250;
 export const autoSetUpRetryMs = 2500;
 export const queueWatchFirstMs = 1000;
 export const queueWatchMs = 2500;
+export const unreachableCode = "ZEFT_PLOT_DEVICE_UNREACHABLE";
+/** How long the note shows the full share after the plotter took the job, before the sent state. */
+export const sentHoldMs = 250;
 /** Lead-in past which the dialog says how much film is wound before the first cut, inches. */
 export const longLeadInIn = 12;
 
@@ -87,6 +112,66 @@ function scopeLabel(scope: CutScope): string {
   return translate(scope === "blank" ? "the parts on the blank" : "the parts I selected");
 }
 
+/** Everything the dialog holds about its sends. */
+interface SendState {
+  sending: boolean;
+  progress: Pick<PlotProgress, "sent" | "total"> | null;
+  /** The sentence the last attempt ended with. */
+  outcome: string | null;
+  /** The time of an earlier send of the same stream, while the repeat question is shown. */
+  repeatAt: number | null;
+  /** The cut record still open, with the film booked when it was sent. */
+  record: CutJob | null;
+  bookedYards: number | null;
+  bookedSqft: number | null;
+  /** The id of the last send's record, kept after the record itself was closed. */
+  rememberedJobId: string | null;
+  /** A send of this dialog succeeded: {bytes, seconds}. */
+  sent: { bytes: number; seconds: number } | null;
+  /** The last successful send, for a problem report. */
+  lastSend: SentFacts | null;
+  /** How the last successful send was delivered, and to which machine (for marking it proven). */
+  delivered: { delivery: string | null; machineId: string } | null;
+  /** The failed send's "{code}: {message}". */
+  sendError: string | null;
+  /** The problem panel: opened after a failed send (with what was fixed) or by the operator. */
+  panel: { failed: boolean; fixed: string | null; key: number } | null;
+}
+
+const idle: SendState = {
+  sending: false,
+  progress: null,
+  outcome: null,
+  repeatAt: null,
+  record: null,
+  bookedYards: null,
+  bookedSqft: null,
+  rememberedJobId: null,
+  sent: null,
+  lastSend: null,
+  delivered: null,
+  sendError: null,
+  panel: null,
+};
+
+/** How far the contours reach along the roll, inches; null without a point. */
+function alongRollIn(contours: ReadonlyArray<{ points: ReadonlyArray<readonly [number, number]> }>): number | null {
+  let min = Infinity;
+  let max = -Infinity;
+  for (const c of contours) {
+    for (const [x] of c.points) {
+      min = Math.min(min, x);
+      max = Math.max(max, x);
+    }
+  }
+  return min === Infinity ? null : max - min;
+}
+
+function shifted<C extends { points: Array<[number, number]> }>(contours: readonly C[], [dx, dy]: readonly [number, number]): C[] {
+  if (dx === 0 && dy === 0) return [...contours];
+  return contours.map((c) => ({ ...c, points: c.points.map(([x, y]): [number, number] => [x + dx, y + dy]) }));
+}
+
 export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): ReactElement {
   useLanguage();
   const open = useRef(true);
@@ -111,6 +196,11 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
   const machine: Machine | null = machines.find((m) => m.id === activeId) ?? machines[0] ?? null;
 
   const change = (changes: Partial<PlotDialogSettings>) => setSettings(savePlotDialogSettings(changes));
+  const [send, setSend] = useState<SendState>(idle);
+  const sendRef = useRef(send);
+  sendRef.current = send;
+  const attemptRef = useRef(0);
+  const panelKey = useRef(0);
 
   useEffect(() => {
     if (geometryReady()) return;
@@ -347,6 +437,195 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
     else notify(layoutSentNotice(result), "success");
   }, [engine, scope, built, driver, tab, settings, figures, machine]);
 
+  // What a send reads when it runs: the dialog as it is at that moment.
+  const latest = useRef({ engine, tab, scope, machine, drivers, devices, settings, segmented, built, figures, driver, blocking });
+  latest.current = { engine, tab, scope, machine, drivers, devices, settings, segmented, built, figures, driver, blocking };
+
+  const cut = useCallback(async (skipQuestion: boolean, afterFix = false) => {
+    const now = latest.current;
+    const s = sendRef.current;
+    if (now.blocking !== null || now.built === null || now.engine === null || now.scope === null || now.machine === null || now.tab === null) return;
+    if (s.sending || (s.sent !== null && !afterFix)) return;
+    const attempt = ++attemptRef.current;
+    const current = () => open.current && attemptRef.current === attempt;
+    const update = (change: Partial<SendState>) => {
+      if (current()) setSend((old) => ({ ...old, ...change }));
+    };
+    const { engine: editor, scope: cutScope, tab: cutTab, machine: cutMachine } = now;
+    const attemptId = sendAttemptId();
+    // 1. Sending, with nothing left of the last attempt on screen.
+    setSend((old) => ({ ...old, sending: true, outcome: null, panel: null, repeatAt: null, progress: null, sent: null, sendError: null }));
+    let stopFollowing: (() => void) | null = null;
+    try {
+      // 2. The job as the drawing is now.
+      const rebuilt = buildPlotJob({
+        editor,
+        machine: cutMachine,
+        drivers: now.drivers ?? [],
+        settings: now.settings,
+        segmented: now.segmented,
+        scope: cutScope,
+        devices: now.devices ?? [],
+      });
+      if (rebuilt === null) {
+        update({ outcome: translate(nothingLeftText) });
+        return;
+      }
+      const job = rebuilt.job;
+      // 3. A fresh SHA-256 for exactly this stream.
+      let fresh: PlotPreview;
+      try {
+        fresh = await plotPreview(job);
+      } catch (error) {
+        if (!current()) return;
+        const failed = asFailure(error);
+        setPreview(null);
+        setFailure(failed);
+        update({ outcome: translate(nothingSentText, { why: failed.message }) });
+        return;
+      }
+      if (!current()) return;
+      // 4. The driver takes production jobs.
+      if (fresh.sendGate.kind !== "allowed") {
+        update({ outcome: translate(nothingSentText, { why: fresh.sendGate.reason }) });
+        return;
+      }
+      // 5. The film this cut books.
+      const yards = feedYards(fresh.stats.feedIn);
+      if (!geometryReady()) await loadGeometryEngine().catch(() => {});
+      if (!current()) return;
+      const sqft = filmFigures(editor, cutScope, job.settings.copies, { previewFeedIn: fresh.stats.feedIn, intended: rebuilt.intended.contours }).areaSqft;
+      // 6. The same stream sent within the hour asks first.
+      if (!skipQuestion) {
+        const earlier = sentJobMemory.lookup(fresh.sha256);
+        if (earlier !== null) {
+          update({ repeatAt: earlier });
+          return;
+        }
+      }
+      // 7. The record comes first: no record, no send.
+      const filename = `${cutTab.title}.svg`;
+      const blankNow = editor.currentBlank();
+      const opened = await openCutJob({
+        fingerprint: sessionStore.getState().fingerprint,
+        driverId: job.driver_id,
+        filename,
+        projectId: cutTab.projectId,
+        layoutId: null,
+        libraryName: null,
+        patternName: cutTab.title,
+        materialUsedYd: yards,
+        materialRollId: blankNow?.materialRollId ?? null,
+        areaSqft: sqft,
+        copies: job.settings.copies,
+        idempotencyKey: cutRecordKey(fresh.sha256, attemptId),
+      });
+      if (!current()) return;
+      if (opened.job === null) {
+        update({ outcome: opened.error !== null ? translate(opened.error) : translate(notLoggedText) });
+        return;
+      }
+      const record = opened.job;
+      update({ record, bookedYards: yards, bookedSqft: sqft, rememberedJobId: record.id });
+      // 8. The picture of the cut and its printable sheet.
+      if (blankNow !== null) {
+        const placed = rebuilt.intended.contours.length > 0
+          ? shifted(rebuilt.intended.contours, rebuilt.intended.offset)
+          : shifted(job.contours, job.settings.move_offset_in ?? [0, 0]);
+        const printBlank = { widthIn: blankNow.widthIn, heightIn: blankNow.heightIn, atYIn: blankNow.atYIn };
+        recordCutPicture(record.id, placed, printBlank);
+        const label = rebuilt.driver.label || cutMachine.driverId;
+        cutSheetMemory.remember(record.id, {
+          contours: placed,
+          blank: printBlank,
+          title: filename,
+          scopeLabel: scopeLabel(cutScope),
+          machine: `${label} · ${destinationText(cutMachine.destination)}`,
+          material: blankNow.material.trim() === "" ? null : blankNow.material,
+          copies: job.settings.copies,
+          filmSqft: sqft,
+          datum: rebuilt.driver.acrossDatum ?? "bottom",
+          system: currentUnits(),
+          oneSheet: now.settings.printOneSheet,
+        });
+      }
+      // 9. The progress of this stream.
+      stopFollowing = onPlotProgress((p) => {
+        if (p.job !== "" && p.job !== fresh.sha256) return;
+        update({ progress: { sent: p.sent, total: p.total } });
+      });
+      // 10. The send.
+      const started = Date.now();
+      try {
+        const result = await plotSend(job, machineDevice(cutMachine), fresh.sha256);
+        const seconds = (Date.now() - started) / 1000;
+        sentJobMemory.record(fresh.sha256);
+        if (!current()) return;
+        // Every byte was taken, whether or not the last progress event has reached the page yet:
+        // the note shows the full share before the sent state replaces it.
+        stopFollowing?.();
+        stopFollowing = null;
+        update({ progress: { sent: result.bytesWritten, total: result.bytesWritten } });
+        await new Promise((resolve) => setTimeout(resolve, sentHoldMs));
+        if (!current()) return;
+        update({
+          sent: { bytes: result.bytesWritten, seconds },
+          lastSend: { bytes: result.bytesWritten, transport: result.transport, delivery: result.delivery },
+          delivered: { delivery: result.delivery, machineId: cutMachine.id },
+        });
+        log.info("cut sent", { job: record.id, bytes: result.bytesWritten, delivery: result.delivery });
+      } catch (error) {
+        // 11. A failed send: the record closes as failed, and the panel offers to tell ZEFT.
+        const failed = asFailure(error);
+        const errorText = `${failed.code}: ${failed.message}`;
+        if (!current()) return;
+        const closed = await closeCutJob(record, "failed", yards, errorText);
+        if (!current()) return;
+        update({ record: null, sendError: errorText });
+        let port: string | null = null;
+        if (failed.code === unreachableCode) {
+          port = await repathMachine(cutMachine);
+          if (!current()) return;
+        }
+        const key = ++panelKey.current;
+        update({ panel: { failed: true, fixed: port === null ? null : repathFixText(port), key } });
+        if (port !== null) {
+          log.info("send unreachable; switched path", { port });
+          return;
+        }
+        const text = failedSendText(failed.code, failed.message, job.driver_id, closed.queued);
+        update({ outcome: text });
+        notify(text, "error");
+      }
+    } finally {
+      // 12. In every case.
+      stopFollowing?.();
+      update({ sending: false });
+    }
+  }, []);
+
+  /** Closing: an open record is closed as done, and a machine that took a written job is proven. */
+  const close = () => {
+    const s = sendRef.current;
+    if (s.sending) return;
+    attemptRef.current += 1;
+    if (s.record !== null) {
+      void closeCutJob(s.record, "done", s.bookedYards ?? figures?.yards ?? null, null, false).catch(() => {});
+      if (s.delivered !== null && s.delivered.delivery === "written") {
+        const sentTo = machinesStore.getState().machines.find((m) => m.id === s.delivered!.machineId);
+        if (sentTo !== undefined && sentTo.proven === null) machinesStore.getState().update(sentTo.id, { proven: new Date().toISOString() });
+      }
+    }
+    onClose();
+  };
+
+  const canCut = blocking === null && built !== null && tab !== null && machine !== null && !send.sending;
+
+  const openProblem = () => {
+    const key = ++panelKey.current;
+    setSend((old) => ({ ...old, panel: { failed: false, fixed: null, key } }));
+  };
+
   const blankHint = blank
     ? translate("Everything lying on {material}, {length} × {width}. Parts on another sheet are not sent.", {
         material: blank.material.trim() !== "" ? blank.material : translate("the active blank"),
@@ -362,7 +641,7 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
     <div
       className="modal"
       onMouseDown={(e) => {
-        if (e.target === e.currentTarget) onClose();
+        if (e.target === e.currentTarget) close();
       }}
       data-testid="plot-backdrop"
     >
@@ -370,7 +649,7 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
         <div className="dlg__title">
           <span>{translate("Cutting")}</span>
           <span className="dlg__spacer" />
-          <button type="button" className="dlg__x" title={translate("Close")} onClick={onClose} data-testid="plot-x">
+          <button type="button" className="dlg__x" title={translate("Close")} onClick={close} data-testid="plot-x">
             ×
           </button>
         </div>
@@ -382,7 +661,7 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
                 type="radio"
                 name="plot-scope"
                 checked={scope === "blank"}
-                disabled={blank === null}
+                disabled={blank === null || send.sending || send.sent !== null}
                 onChange={() => setScope("blank")}
                 data-testid="plot-scope-blank"
               />
@@ -397,7 +676,7 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
                 type="radio"
                 name="plot-scope"
                 checked={scope === "selection"}
-                disabled={counts.selection === 0}
+                disabled={counts.selection === 0 || send.sending || send.sent !== null}
                 onChange={() => setScope("selection")}
                 data-testid="plot-scope-selection"
               />
@@ -568,10 +847,68 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
                 )}
               </div>
             )}
+            {send.sending && (
+              <p className="plot__note plot__sending" title={translate(stopHintText)} role="status" data-testid="plot-sending">
+                {sendingNote(send.progress)}
+              </p>
+            )}
+            {send.repeatAt !== null && (
+              <div className="plot__repeat" role="alertdialog" data-testid="plot-repeat">
+                <p>{translate(repeatSentText, { time: clockTime(send.repeatAt) })}</p>
+                <p>{translate(repeatBookedText)}</p>
+                <div className="plot__repeat-buttons">
+                  <button type="button" className="btn btn--small" onClick={() => setSend((old) => ({ ...old, repeatAt: null }))} data-testid="plot-repeat-no">
+                    {translate("Don't cut")}
+                  </button>
+                  <button type="button" className="btn btn--small btn--primary" disabled={!canCut} onClick={() => void cut(true)} data-testid="plot-repeat-yes">
+                    {translate("Cut it again")}
+                  </button>
+                </div>
+              </div>
+            )}
+            {send.sent !== null && !send.sending && (
+              <p className="plot__note plot__sent" role="status" data-testid="plot-sent">
+                {translate(sentText, { bytes: send.sent.bytes, seconds: send.sent.seconds.toFixed(1) })}
+              </p>
+            )}
+            {send.outcome !== null && (
+              <p className="plot__note plot__outcome" role="alert" data-testid="plot-outcome">
+                {send.outcome}
+              </p>
+            )}
           </div>
+          {send.panel !== null && (
+            <CutProblemPanel
+              key={send.panel.key}
+              record={send.record}
+              rememberedJobId={send.rememberedJobId}
+              bookedYards={send.bookedYards}
+              currentYards={figures?.yards ?? null}
+              machine={machine}
+              driver={built?.driver ?? driver}
+              replacedDriver={built?.substituted && machine !== null ? { id: machine.driverId, label: drivers?.find((d) => d.id === machine.driverId)?.label ?? null } : null}
+              drivers={drivers ?? undefined}
+              scope={scope}
+              title={tab?.title ?? null}
+              lastSend={send.lastSend}
+              sendError={send.sendError}
+              intendedLengthIn={built !== null ? alongRollIn(built.intended.contours) : null}
+              blocked={blocking !== null}
+              sending={send.sending}
+              failedSend={send.panel.failed ? { fixed: send.panel.fixed } : null}
+              onCutAgain={() => void cut(true, true)}
+              onRecordClosed={() => setSend((old) => ({ ...old, record: null }))}
+            />
+          )}
         </div>
         <div className="dlg__foot">
-          <button type="button" className="btn" disabled={engine === null || scope === null} onClick={() => void printLayout()} data-testid="plot-print">
+          <button
+            type="button"
+            className="btn"
+            disabled={engine === null || scope === null || send.sending}
+            onClick={() => void printLayout()}
+            data-testid="plot-print"
+          >
             {translate("Print layout")}
           </button>
           {segmented.on && (
@@ -591,11 +928,22 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
             </select>
           )}
           <span className="dlg__spacer" />
-          <button type="button" className="btn" onClick={onClose} data-testid="plot-close">
+          {send.sent !== null && (
+            <button type="button" className="btn" onClick={openProblem} data-testid="plot-problem">
+              {translate("Problem with the cut")}
+            </button>
+          )}
+          <button type="button" className="btn" disabled={send.sending} onClick={close} data-testid="plot-close">
             {translate("Close")}
           </button>
-          <button type="button" className="btn btn--primary" disabled={blocking !== null || built === null} data-testid="plot-cut">
-            {translate("Cut the job")}
+          <button
+            type="button"
+            className="btn btn--primary"
+            disabled={!canCut || send.sent !== null}
+            onClick={() => void cut(false)}
+            data-testid="plot-cut"
+          >
+            {send.sending ? translate("Sending…") : translate("Cut the job")}
           </button>
         </div>
       </div>

@@ -1,9 +1,11 @@
 // @vitest-environment node
 //
 // The Cutting dialog on the cutting test page in Debian's Chromium, over the
-// real editor engine and the page's `__plot` hook: ready to cut, and blocked
-// with the parts above the film, in both themes at the smallest and the
-// largest interface size, with screenshots in build/screenshots/.
+// real editor engine and the page's `__plot` hook: ready to cut, blocked with
+// the parts above the film, and a send to a stand-in service (during the
+// send, after it, and with the problem panel open), in both themes at the
+// smallest and the largest interface size, with screenshots in
+// build/screenshots/.
 import { mkdir } from "node:fs/promises";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
@@ -68,5 +70,41 @@ describe("the Cutting dialog on the cutting test page", { timeout: 90_000 }, () 
     await off.page.waitForSelector("[data-testid=plot-cut]:not([disabled])");
     expect(off.errors).toEqual([]);
     await off.page.context().close();
+  });
+});
+
+describe("a send from the Cutting dialog on the cutting test page", { timeout: 90_000 }, () => {
+  it.each([
+    ["dark", "small"],
+    ["light", "small"],
+    ["dark", "huge"],
+    ["light", "huge"],
+  ] as const)("shows the progress, the sent state and the problem panel in the %s theme at size %s", async (theme, uiSize) => {
+    const { page, errors } = await openView("plot-sent", theme, uiSize);
+    await page.waitForSelector("[data-testid=plot-cut]:not([disabled])");
+    await page.click("[data-testid=plot-cut]");
+    await page.waitForFunction(
+      (expected) => document.querySelector("[data-testid=plot-sending]")?.textContent === expected,
+      translate("Sending to the plotter… {pct} %", { pct: 60 }),
+    );
+    expect(await page.getAttribute("[data-testid=plot-sending]", "title")).toBe(translate("To stop it, use the plotter’s own PAUSE / STOP."));
+    expect(await page.textContent("[data-testid=plot-cut]")).toBe(translate("Sending…"));
+    expect(await layoutFaults(page)).toEqual([]);
+    await shoot(page, `plot-sending-${theme}-${uiSize}`);
+
+    await page.evaluate(() => (window as unknown as { __finishSend(): void }).__finishSend());
+    await page.waitForSelector("[data-testid=plot-sent]");
+    expect(await page.getAttribute("[data-testid=plot-cut]", "disabled")).not.toBeNull();
+    expect(await page.isVisible("[data-testid=plot-problem]")).toBe(true);
+    expect(await layoutFaults(page)).toEqual([]);
+    await shoot(page, `plot-sent-${theme}-${uiSize}`);
+
+    await page.click("[data-testid=plot-problem]");
+    await page.waitForSelector("[data-testid=cut-problem]");
+    expect(await page.textContent("[data-testid=cut-problem-nothing]")).toBe(translate("The plotter did nothing"));
+    expect(await layoutFaults(page)).toEqual([]);
+    await shoot(page, `plot-problem-${theme}-${uiSize}`);
+    expect(errors).toEqual([]);
+    await page.context().close();
   });
 });

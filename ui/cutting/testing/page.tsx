@@ -334,6 +334,7 @@ const views: Record<string, () => ReactElement> = {
   "driver-import": () => <DriverImportView />,
   plot: () => <PlotView blocked={false} />,
   "plot-blocked": () => <PlotView blocked={true} />,
+  "plot-sent": () => <PlotView blocked={false} sending />,
 };
 
 function TestPage(): ReactElement {

@@ -1,11 +1,14 @@
 // The Cutting dialog on the cutting test page: a small drawing on a 24 in
 // blank, two machines over the page's hook, ready to cut or (with `blocked`)
-// with the parts sticking out above the film at the drawn position.
+// with the parts sticking out above the film at the drawn position. With
+// `sending`, a send goes to a stand-in service and holds at 60 % until the
+// test calls `__finishSend()`.
 import paper from "paper";
 import { useState, type ReactElement } from "react";
 import { EditorEngine } from "../../editor/engine/EditorEngine";
 import type { PlotJob } from "../bridge/types";
 import { plotSettingsKey } from "../job/dialogSettings";
+import { resetServiceClientForTests } from "../../service/client";
 import { machinesStore } from "../machines/machinesStore";
 import { PlotDialog } from "../plot/PlotDialog";
 
@@ -36,7 +39,53 @@ function drawing(blocked: boolean): EditorEngine {
   return engine;
 }
 
-function preparePage(blocked: boolean): void {
+const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** A service that opens, pictures and closes cut records and takes support requests, without leaving the page. */
+function standInService(): void {
+  const answer = (body: unknown) => new Response(JSON.stringify(body), { status: 200, headers: { "content-type": "application/json" } });
+  resetServiceClientForTests({
+    url: "http://service.test",
+    driver: "gateway",
+    sessionStorage: null,
+    fetch: async (input) => {
+      await pause(150);
+      const path = new URL(typeof input === "string" ? input : input instanceof URL ? input.href : input.url).pathname;
+      if (path === "/rpc/start_cut_job") return answer([{ id: "job-12", action: "cut", status: "started" }]);
+      if (path === "/rpc/finish_cut_job") return answer([{ id: "job-12", action: "cut", status: "failed" }]);
+      if (path === "/rpc/file_support_request") return answer([{ id: "r1", body: "", status: "open" }]);
+      return answer([]);
+    },
+  });
+}
+
+type Progress = (p: { job: string; sent: number; total: number }) => void;
+
+/** A send that reports 0 and 60 %, waits for `__finishSend()`, then reports the rest and answers. */
+function holdingSend(): void {
+  const hook = page.__plot as Record<string, unknown>;
+  const followers = new Set<Progress>();
+  hook.onProgress = (callback: Progress) => {
+    followers.add(callback);
+    return () => followers.delete(callback);
+  };
+  hook.send = async (_job: PlotJob, _device: unknown, sha: string) => {
+    const total = 2048;
+    const tell = (sent: number) => followers.forEach((f) => f({ job: sha, sent, total }));
+    tell(0);
+    await pause(100);
+    tell(1229);
+    await new Promise((resolve) => (page.__finishSend = resolve));
+    tell(total);
+    return { bytes_written: total, transport: "usb_print", device: "Graphtec_CE6000", delivery: "queued", spool_job: "12" };
+  };
+}
+
+function preparePage(blocked: boolean, sending = false): void {
+  if (sending) {
+    standInService();
+    holdingSend();
+  }
   const hook = page.__plot as Record<string, unknown>;
   if (typeof hook.preview !== "function") {
     hook.preview = (job: PlotJob) => ({
@@ -75,9 +124,9 @@ function preparePage(blocked: boolean): void {
   });
 }
 
-export function PlotView({ blocked }: { blocked: boolean }): ReactElement {
+export function PlotView({ blocked, sending = false }: { blocked: boolean; sending?: boolean }): ReactElement {
   const [engine] = useState(() => {
-    preparePage(blocked);
+    preparePage(blocked, sending);
     return drawing(blocked);
   });
   const [open, setOpen] = useState(true);

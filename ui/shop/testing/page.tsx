@@ -2,7 +2,8 @@
 // bundle): signs in with `__signIn` {email, password} against the service the
 // build names, then shows the view named by `?view=`: "library" (the pattern
 // library with its request block), "friends", "settings", "store" (the film
-// store card) or "home" (the Home tab, the session store started first).
+// store card), "home" (the Home tab, the session store started first) or
+// "jobs" (the jobs face).
 import { StrictMode, useEffect, type ReactElement } from "react";
 import { createRoot } from "react-dom/client";
 import "../../foundation/style.css";
@@ -17,6 +18,7 @@ import { ShopSettingsPage } from "../settings/ShopSettingsPage";
 import { FilmStore } from "../store/FilmStore";
 import { HomeTab } from "../home/HomeTab";
 import { sessionStore } from "../../service/session";
+import { JobsPage } from "../jobs/JobsPage";
 
 const page = window as unknown as { __signIn?: { email: string; password: string }; __opened?: string[]; __stock?: unknown[]; __setUp?: number };
 const viewName = new URLSearchParams(window.location.search).get("view") ?? "";
@@ -29,6 +31,7 @@ const views: Record<string, () => ReactElement> = {
   friends: () => <FriendsPage active onOpenVehicle={(id) => page.__opened!.push(id)} />,
   settings: () => <ShopSettingsPage active />,
   home: () => <HomeTab active onSetUpPlotter={() => (page.__setUp = (page.__setUp ?? 0) + 1)} />,
+  jobs: () => <JobsPage active onOpenPattern={(id) => page.__opened!.push(id)} onShowCatalog={() => page.__opened!.push("catalog")} />,
   store: () => (
     <div style={{ maxWidth: "calc(620px * var(--k, 1))", padding: "calc(16px * var(--k, 1))" }}>
       <FilmStore active configured signedIn hasShop onStock={(stock) => page.__stock!.push(stock)} />
