@@ -175,7 +175,7 @@ describe("the page's guards with a user signed in", { timeout: 120_000 }, () => 
     await page.evaluate((id) => {
       location.hash = `#/editor?pattern=${id}`;
     }, seed.library.camry);
-    await page.waitForFunction(() => document.querySelectorAll(".tabs .tab").length >= 2);
+    await page.waitForSelector(".tab[data-kind='document']");
     expect(errors).toEqual([]);
     expect(await closeAsks(page)).toEqual({ asked: true, type: "beforeunload" });
     expect(page.isClosed()).toBe(false); // "stay" kept the page
