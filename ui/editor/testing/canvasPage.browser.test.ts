@@ -7,14 +7,19 @@
 // the geometry engine's chunk loads under that policy; the page reports no
 // errors and no policy violations. Screenshots of both themes with rulers, at
 // the smallest and the largest interface size, go to build/screenshots/.
-import { execFileSync } from "node:child_process";
-import { mkdir } from "node:fs/promises";
+// A photo is placed for tracing and traced through the native `trace_image`
+// (run by tools/zeft-invoke behind the page's `__trace` hook).
+import { execFile, execFileSync } from "node:child_process";
+import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
+import { crc32, deflateSync } from "node:zlib";
 import { fileURLToPath } from "node:url";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startTestPage, screenshotDir, type TestPage } from "../../foundation/testing/browserPage";
 import { translate } from "../../foundation/translate";
+import { luminance, otsuThreshold, runLengths, traceMaskFrom } from "../trace/traceMask";
 
 const repoRoot = resolve(fileURLToPath(new URL("../../..", import.meta.url)));
 
@@ -249,6 +254,159 @@ describe("the Auto Nest panel in Chromium", { timeout: 120_000 }, () => {
     expect(await page.isVisible("[data-testid='nestp-block']")).toBe(block > 0);
     await page.screenshot({ path: join(screenshotDir, `auto-nest-panel-${theme}-${uiSize}.png`) });
     expect(problems).toEqual([]);
+    await page.context().close();
+  });
+});
+
+/** A PNG (8-bit RGBA, no colour chunks) of the given pixels. */
+function encodePng(width: number, height: number, rgba: Uint8Array): Buffer {
+  const chunk = (type: string, data: Buffer) => {
+    const head = Buffer.alloc(4);
+    head.writeUInt32BE(data.length);
+    const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(body) >>> 0);
+    return Buffer.concat([head, body, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 6, 0, 0, 0], 8);
+  const rows = Buffer.alloc((width * 4 + 1) * height);
+  for (let y = 0; y < height; y++) rows.set(rgba.subarray(y * width * 4, (y + 1) * width * 4), y * (width * 4 + 1) + 1);
+  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk("IHDR", header), chunk("IDAT", deflateSync(rows)), chunk("IEND", Buffer.alloc(0))]);
+}
+
+describe("photo tracing in Chromium", { timeout: 180_000 }, () => {
+  // A dark 100 × 60 rectangle with its corner at (100, 70) on a white 300 × 200 photo.
+  const W = 300;
+  const H = 200;
+  const rect = { x: 100, y: 70, w: 100, h: 60 };
+  const pixels = new Uint8Array(W * H * 4);
+  for (let y = 0; y < H; y++)
+    for (let x = 0; x < W; x++) {
+      const inside = x >= rect.x && x < rect.x + rect.w && y >= rect.y && y < rect.y + rect.h;
+      pixels.set(inside ? [35, 30, 40, 255] : [250, 248, 244, 255], (y * W + x) * 4);
+    }
+  const lum = luminance(pixels);
+  const level = otsuThreshold(lum);
+  let dir = "";
+  let photo = "";
+
+  beforeAll(async () => {
+    dir = await mkdtemp(join(tmpdir(), "zeft-trace-"));
+    photo = join(dir, "template.png");
+    await writeFile(photo, encodePng(W, H, pixels));
+    await mkdir(join(dir, "data"));
+  });
+  afterAll(async () => {
+    if (dir) await rm(dir, { recursive: true, force: true });
+  });
+
+  /** `trace_image` through the real dispatcher: stdout is the reply; exit 1 prints the rejection as JSON. */
+  function invokeTrace(args: unknown): Promise<unknown> {
+    return new Promise((done, fail) => {
+      const child = execFile(
+        join(repoRoot, "tools/zeft-invoke"),
+        ["trace_image", "-"],
+        { env: { ...process.env, XDG_DATA_HOME: join(dir, "data") }, timeout: 60_000, maxBuffer: 64 << 20 },
+        (error, stdout, stderr) => {
+          if (error && error.code !== 1) return fail(new Error(`zeft-invoke failed (${String(error.code)}): ${stderr}`));
+          const reply: unknown = JSON.parse(stdout);
+          if (error) fail(reply);
+          else done(reply);
+        },
+      );
+      child.stdin!.end(JSON.stringify(args));
+    });
+  }
+
+  async function traced(page: Page) {
+    return page.evaluate(() => {
+      const engine = (window as unknown as { __engine: any }).__engine;
+      const shown = engine.tracePhoto.shown;
+      const last = engine.items().at(-1);
+      const b = last.bounds;
+      return {
+        parts: engine.items().length as number,
+        undo: engine.history.length as number,
+        selected: engine.selection().length as number,
+        kind: last.data["zeft.shape"] as string,
+        shown: { left: shown.left as number, top: shown.top as number, width: shown.width as number },
+        box: { left: b.left as number, top: b.top as number, right: b.right as number, bottom: b.bottom as number },
+      };
+    });
+  }
+
+  it.each([
+    ["dark", "small"],
+    ["light", "huge"],
+  ] as const)("places a photo, traces it twice and removes it (%s, %s)", async (theme, uiSize) => {
+    const { page, problems } = await openView("trace", theme, uiSize);
+    await waitForKit(page);
+    await page.exposeFunction("__trace", invokeTrace);
+    const status = () => page.textContent("[data-testid='page-status']");
+
+    // Apply before a photo is placed only warns.
+    const apply = "[data-testid='trace-controls'] [data-action='apply']";
+    await page.click(apply);
+    await page.waitForFunction(() => document.querySelector("[data-testid='trace-controls']")?.getAttribute("data-applied") === "1");
+    expect(await status()).toBe(translate("Place a photo first — File → Place Photo for Tracing."));
+
+    await page.setInputFiles("[data-testid='place-photo-input']", photo);
+    await page.waitForFunction((text) => document.querySelector("[data-testid='page-status']")?.textContent === text, translate("Photo placed for tracing"));
+    expect(await page.inputValue("[data-testid='trace-controls'] [data-key='threshold']")).toBe(String(level));
+    const runs = await page.evaluate((t) => (window as unknown as { __engine: any }).__engine.traceMaskRuns(t, "auto"), level);
+    expect(runs).toEqual({ runs: runLengths(traceMaskFrom(lum, W, H, level, "auto")), width: W, height: H });
+    await page.screenshot({ path: join(screenshotDir, `photo-trace-placed-${theme}-${uiSize}.png`) });
+
+    const before = await page.evaluate(() => (window as unknown as { __engine: any }).__engine.history.length as number);
+    await page.click(apply);
+    await page.waitForFunction(() => document.querySelector("[data-testid='trace-controls']")?.getAttribute("data-applied") === "2");
+    expect(await status()).toBe(translate("Traced 1 contour"));
+    const first = await traced(page);
+    expect(first.parts).toBe(4);
+    expect(first.undo).toBe(before + 1);
+    expect(first.selected).toBe(1);
+    expect(first.kind).toBe("trace");
+    // Over the rectangle of the photo, within one shown pixel.
+    const px = first.shown.width / W;
+    const want = { left: first.shown.left + rect.x * px, top: first.shown.top + rect.y * px, right: first.shown.left + (rect.x + rect.w) * px, bottom: first.shown.top + (rect.y + rect.h) * px };
+    for (const side of ["left", "top", "right", "bottom"] as const) expect(Math.abs(first.box[side] - want[side]), side).toBeLessThanOrEqual(px);
+    await page.screenshot({ path: join(screenshotDir, `photo-trace-traced-${theme}-${uiSize}.png`) });
+
+    // Another threshold on the same photo.
+    await page.fill("[data-testid='trace-controls'] [data-key='threshold']", "200");
+    await page.click(apply);
+    await page.waitForFunction(() => document.querySelector("[data-testid='trace-controls']")?.getAttribute("data-applied") === "3");
+    expect(await status()).toBe(translate("Traced 1 contour"));
+    const second = await traced(page);
+    expect(second.parts).toBe(5);
+    expect(second.undo).toBe(before + 2);
+
+    await page.click("[data-testid='remove-photo']");
+    const left = await page.evaluate(() => {
+      const engine = (window as unknown as { __engine: any }).__engine;
+      return { photo: engine.hasTracePhoto() as boolean, layers: engine.scope.project.layers.map((l: { name: string }) => l.name) as string[] };
+    });
+    expect(left.photo).toBe(false);
+    expect(left.layers).not.toContain("photo");
+    expect(problems).toEqual([]);
+    await page.context().close();
+  });
+
+  it("reports a picture it cannot read for Place Photo for Tracing", async () => {
+    const { page, problems } = await openView("trace", "dark", "medium");
+    await waitForKit(page);
+    const bad = join(dir, "not-a-photo.png");
+    await writeFile(bad, "this is no picture");
+    await page.setInputFiles("[data-testid='place-photo-input']", bad);
+    await page.waitForSelector(".toast");
+    expect(await page.textContent(".toast__text")).toBe(
+      `${translate("Place Photo for Tracing")} — ${translate("That file is not a photo this program can read (JPG or PNG).").replace(/^./, (c) => c.toLowerCase())}`,
+    );
+    expect(await page.evaluate(() => (window as unknown as { __engine: any }).__engine.hasTracePhoto())).toBe(false);
+    expect(problems.filter((p) => !p.includes("Place Photo for Tracing failed"))).toEqual([]);
     await page.context().close();
   });
 });

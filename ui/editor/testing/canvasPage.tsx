@@ -1,6 +1,7 @@
 // The canvas test page (tests only, never in the shipped bundle): one
 // EditorCanvas on a small fixture kit, or on a tab whose pattern is missing,
-// broken or absent, or a stack of tool strips, chosen by `?view=`. The engine is left on `window.__engine`
+// broken or absent, or a stack of tool strips, or the kit with File → Place
+// Photo for Tracing and the Trace Photo strip, chosen by `?view=`. The engine is left on `window.__engine`
 // for the browser test; the theme and interface size come from storage.
 import { StrictMode, useEffect, useState, type ReactElement } from "react";
 import { createRoot } from "react-dom/client";
@@ -13,6 +14,11 @@ import { ToolStrip, useToolStripValues } from "../components/ToolStrip";
 import { AutoNestPanel } from "../components/AutoNestPanel";
 import type { ToolStripId } from "../strips/toolStripDefs";
 import type { EditorEngine } from "../engine/EditorEngine";
+import { Toasts } from "../../foundation/Toasts";
+import { reportFailure } from "../../foundation/notices";
+import { translate } from "../../foundation/translate";
+import { applyStripChange, applyToolStrip } from "../strips/applyToolStrip";
+import { loadTraceImage } from "../trace";
 
 const ns = 'xmlns="http://www.w3.org/2000/svg"';
 
@@ -70,7 +76,60 @@ const patterns: Record<string, string | null> = {
   "empty-tab": null,
 };
 
-function CanvasView({ patternId, nestPanel = false }: { patternId: string | null; nestPanel?: boolean }): ReactElement {
+/** File → Place Photo for Tracing and Remove Tracing Photo, and the Trace Photo strip as the shell runs them. */
+function TraceControls({ engine }: { engine: EditorEngine | null }): ReactElement {
+  const [values, setValue] = useToolStripValues("trace");
+  const [applied, setApplied] = useState(0);
+  const [input, setInput] = useState<HTMLInputElement | null>(null);
+  const change = (key: string, value: string) => {
+    setValue(key, value);
+    void applyStripChange(engine, "trace", key, { ...values, [key]: value });
+  };
+  const place = async (file: File | undefined) => {
+    if (!file || !engine) return;
+    try {
+      const image = await loadTraceImage(file);
+      const threshold = engine.placeTracePhoto(image);
+      setValue("threshold", String(threshold));
+    } catch (e) {
+      reportFailure(e, "Place Photo for Tracing");
+    }
+  };
+  return (
+    <div data-testid="trace-controls" data-applied={applied}>
+      <div style={{ display: "flex", gap: 6, padding: "4px 6px" }}>
+        <input
+          ref={setInput}
+          type="file"
+          hidden
+          data-testid="place-photo-input"
+          accept=".jpg,.jpeg,.png,image/jpeg,image/png"
+          onChange={(e) => {
+            void place(e.target.files?.[0]);
+            e.target.value = "";
+          }}
+        />
+        <button type="button" className="btn" data-testid="place-photo" onClick={() => input?.click()}>
+          {translate("Place Photo for Tracing…")}
+        </button>
+        <button type="button" className="btn" data-testid="remove-photo" onClick={() => engine?.clearTracePhoto()}>
+          {translate("Remove Tracing Photo")}
+        </button>
+      </div>
+      <ToolStrip
+        id="trace"
+        values={values}
+        onChange={change}
+        onApply={() => void applyToolStrip(engine, "trace", values).then(() => setApplied((n) => n + 1))}
+        onClose={() => {}}
+        selected={0}
+        busy={false}
+      />
+    </div>
+  );
+}
+
+function CanvasView({ patternId, nestPanel = false, trace = false }: { patternId: string | null; nestPanel?: boolean; trace?: boolean }): ReactElement {
   const resolved = themeStore((s) => s.resolved);
   const ink = themeStore((s) => s.ink);
   const scale = uiSizeStore((s) => s.scale);
@@ -87,7 +146,8 @@ function CanvasView({ patternId, nestPanel = false }: { patternId: string | null
   }, [engine, nestPanel]);
   const [panelOpen, setPanelOpen] = useState(true);
   return (
-    <div style={{ ...uiScaleStyle(scale), height: "100%", display: "grid", gridTemplateRows: "minmax(0, 1fr) auto" }}>
+    <div style={{ ...uiScaleStyle(scale), height: "100%", display: "grid", gridTemplateRows: trace ? "auto minmax(0, 1fr) auto" : "minmax(0, 1fr) auto" }}>
+      {trace && <TraceControls engine={engine} />}
       {/* The canvas sits in the grid area the editor shell gives it. */}
       <div style={{ display: "grid", gridTemplateAreas: '"canvas"', gridTemplateRows: "minmax(0, 1fr)", gridTemplateColumns: "minmax(0, 1fr)", minHeight: 0 }}>
         <EditorCanvas patternId={patternId} onEngine={setEngine} onStatus={setStatus} />
@@ -96,6 +156,7 @@ function CanvasView({ patternId, nestPanel = false }: { patternId: string | null
       <div data-testid="page-status" style={{ padding: "2px 8px", fontSize: `${12 * scale}px`, minHeight: `${18 * scale}px` }}>
         {status}
       </div>
+      {trace && <Toasts />}
     </div>
   );
 }
@@ -145,6 +206,7 @@ function Page({ view }: { view: string }): ReactElement {
   }, [view]);
   if (view === "strips") return <StripsView />;
   if (view === "nest-panel") return <CanvasView patternId="test-kit" nestPanel />;
+  if (view === "trace") return <CanvasView patternId="test-kit" trace />;
   if (!(view in patterns)) return <p>no view {view}</p>;
   return <CanvasView patternId={patterns[view] ?? null} />;
 }

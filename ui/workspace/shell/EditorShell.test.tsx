@@ -11,6 +11,8 @@ beforeEach(() => {
   resetServiceClientForTests({ url: "" });
   localStorage.clear();
   docTabsStore.setState(initialDocTabs());
+  // The frame alone: the parts the shell's modules register at load come off.
+  resetShellSlotsForTests();
 });
 
 afterEach(() => {
