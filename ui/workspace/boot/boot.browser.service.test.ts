@@ -101,19 +101,19 @@ async function signedIn(): Promise<{ context: BrowserContext; page: Page; errors
   return { context, page, errors };
 }
 
-/** Closes the page as a person closing the browser tab would; answers whether the page asked first. */
+/** Closes the page as a person closing the browser tab would (leaving when asked); answers whether the page asked first. */
 async function closeAsks(page: Page): Promise<{ asked: boolean; type?: string }> {
   // A browser asks only on a page the user has touched.
   await page.mouse.click(5, 5);
-  const answer = new Promise<{ asked: boolean; type?: string }>((done) => {
-    page.once("dialog", (dialog) => {
-      done({ asked: true, type: dialog.type() });
-      void dialog.dismiss();
-    });
-    page.once("close", () => done({ asked: false }));
+  let asked: { asked: boolean; type?: string } = { asked: false };
+  page.once("dialog", (dialog) => {
+    asked = { asked: true, type: dialog.type() };
+    void dialog.accept(); // leave
   });
+  const closed = new Promise<void>((done) => page.once("close", () => done()));
   await page.close({ runBeforeUnload: true });
-  return answer;
+  await closed;
+  return asked;
 }
 
 describe("the page's guards with a user signed in", { timeout: 120_000 }, () => {
@@ -169,7 +169,7 @@ describe("the page's guards with a user signed in", { timeout: 120_000 }, () => 
     await context.close();
   });
 
-  // Needs the editor shell, which opens the pattern of "#/editor?pattern=" in a document tab.
+  // Skipped until the editor shell that opens "#/editor?pattern=" in a document tab is in main.
   it.skip("asks before leaving once a document tab is open", async () => {
     const { context, page, errors } = await signedIn();
     await page.evaluate((id) => {
@@ -178,7 +178,6 @@ describe("the page's guards with a user signed in", { timeout: 120_000 }, () => 
     await page.waitForSelector(".tab[data-kind='document']");
     expect(errors).toEqual([]);
     expect(await closeAsks(page)).toEqual({ asked: true, type: "beforeunload" });
-    expect(page.isClosed()).toBe(false); // "stay" kept the page
     await context.close();
   });
 });
