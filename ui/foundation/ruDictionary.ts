@@ -3301,6 +3301,24 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Plate", "Госномер"],
   ["Note", "Заметка"],
   // End of Home tab
+  // Boot: reload keys and the crash screen
+  ["F5 does not reload here — it would close every open file. Zoom Out is F6.", "F5 здесь не перезагружает — это закрыло бы все открытые файлы. Уменьшение масштаба — F6."],
+  ["Reload is off here — it would close every open file.", "Перезагрузка здесь отключена — она закрыла бы все открытые файлы."],
+  ["ZEFT Software has stopped", "Работа ZEFT Software остановлена"],
+  [
+    "Something in the app threw an error and this screen could not be drawn. It has been written to this machine's log.",
+    "В программе произошла ошибка, и этот экран не удалось отрисовать. Ошибка записана в журнал этого компьютера.",
+  ],
+  [
+    "Reload the window to carry on. Any unsaved work is lost — that is what has already happened, not what reloading does.",
+    "Перезагрузите окно, чтобы продолжить. Несохранённая работа потеряна — это уже случилось, и перезагрузка тут ни при чём.",
+  ],
+  [
+    "Then open Help → Diagnostics and send the report to ZEFT: it carries this error and what led to it.",
+    "Затем откройте «Справка → Диагностика» и отправьте отчёт в ZEFT: в нём есть эта ошибка и то, что к ней привело.",
+  ],
+  ["Reload the window", "Перезагрузить окно"],
+  // End of boot
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {

@@ -9,14 +9,12 @@ afterEach(() => {
 });
 
 describe("starting the session at boot", () => {
-  it("says it booted, runs the store's init once and logs a failure with its text without throwing", async () => {
+  it("runs the store's init once and logs a failure with its text without throwing", async () => {
     const error = vi.spyOn(logging.log, "error").mockImplementation(() => {});
-    const info = vi.spyOn(logging.log, "info").mockImplementation(() => {});
     const init = vi.fn(() => Promise.reject(new Error("storage exploded")));
     sessionStore.setState({ init });
     await expect(startSession()).resolves.toBeUndefined();
     expect(init).toHaveBeenCalledTimes(1);
     expect(error.mock.calls).toEqual([["session init failed", { error: "storage exploded" }]]);
-    expect(info.mock.calls[0]).toEqual(["frontend booted"]);
   });
 });

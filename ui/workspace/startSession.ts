@@ -1,12 +1,11 @@
-// Boot: the page says it has started and which shell it runs in, and the
+// The session start at boot: the page says which shell it runs in, and the
 // session store starts once. A failure of the session start is logged and
 // does not stop the page; the gate opens once the store is ready.
-import { log } from "../foundation/log";
+import { errorText, log } from "../foundation/log";
 import { shellInfo } from "../foundation/shell";
 import { sessionStore } from "../service/session";
 
 export async function startSession(): Promise<void> {
-  log.info("frontend booted");
   shellInfo().then(
     (info) => {
       if (info) log.info("shell info", { appVersion: info.appVersion, platform: info.platform, arch: info.arch });
@@ -16,6 +15,6 @@ export async function startSession(): Promise<void> {
   try {
     await sessionStore.getState().init();
   } catch (thrown) {
-    log.error("session init failed", { error: thrown instanceof Error ? thrown.message : String(thrown) });
+    log.error("session init failed", { error: errorText(thrown) });
   }
 }

@@ -1,0 +1,183 @@
+// @vitest-environment node
+//
+// The built page in Debian's Chromium against the service stand-in, a seeded
+// user signed in: unknown routes land on Home without leaving themselves in the
+// history, the reload keys do not reload, the browser's context menu stays
+// away, and closing the page asks only while a document tab is open.
+import { createServer, type Server } from "node:http";
+import { existsSync } from "node:fs";
+import { mkdtemp, readFile, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { extname, join, normalize, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+import { build } from "vite";
+import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
+import { reset, type PatternSeed } from "../../../standin/testing/index";
+import { translate } from "../../foundation/translate";
+import { reloadWarning } from "./pageGuards";
+
+const uiRoot = fileURLToPath(new URL("../..", import.meta.url));
+const chromiumPath = "/usr/bin/chromium";
+const url = inject("standinUrl");
+
+const types: Record<string, string> = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".svg": "image/svg+xml",
+  ".wasm": "application/wasm",
+};
+
+let outDir = "";
+let server: Server;
+let origin = "";
+let browser: Browser;
+let seed: PatternSeed;
+
+beforeAll(async () => {
+  if (!existsSync(chromiumPath)) throw new Error(`${chromiumPath} is missing: run scripts/bootstrap`);
+  outDir = await mkdtemp(join(tmpdir(), "zeft-ui-boot-"));
+  await build({
+    root: uiRoot,
+    configFile: resolve(uiRoot, "vite.config.ts"),
+    logLevel: "silent",
+    define: { __ZEFT_GATEWAY_URL__: JSON.stringify(url) },
+    build: { outDir, emptyOutDir: true },
+  });
+  server = createServer((req, res) => {
+    const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname)).replace(/^(\.\.[/\\])+/, "");
+    const file = join(outDir, path === "/" ? "index.html" : path);
+    if (!file.startsWith(outDir)) {
+      res.writeHead(403).end();
+      return;
+    }
+    readFile(file).then(
+      (body) => res.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" }).end(body),
+      () => res.writeHead(404).end(),
+    );
+  });
+  await new Promise<void>((done) => server.listen(0, "127.0.0.1", done));
+  const address = server.address();
+  if (address === null || typeof address === "string") throw new Error("no server address");
+  origin = `http://127.0.0.1:${address.port}`;
+  browser = await chromium.launch({
+    executablePath: chromiumPath,
+    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
+  seed = await reset(url, { seed: "patterns" });
+}, 180_000);
+
+afterAll(async () => {
+  await browser?.close();
+  await new Promise((done) => server?.close(done));
+  if (outDir) await rm(outDir, { recursive: true, force: true });
+});
+
+const hash = (page: Page) => new URL(page.url()).hash;
+
+/** True once the workspace shows: signed in, past the sign-in screen and the waiting gate. */
+function workspaceShown(): boolean {
+  return (
+    location.hash === "#/home" &&
+    document.querySelector("[data-testid=login-submit]") === null &&
+    document.querySelector(".boot[role=status]") === null &&
+    document.querySelector("#root")!.childElementCount > 0
+  );
+}
+
+/** A new context with shop Alpha's owner signed in through the sign-in screen, on Home. */
+async function signedIn(): Promise<{ context: BrowserContext; page: Page; errors: string[] }> {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
+  const page = await context.newPage();
+  const errors: string[] = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.goto(`${origin}/#/home`);
+  await page.waitForSelector("[data-testid=login-submit]");
+  await page.fill("input[name=email]", seed.accounts.alphaOwner.email);
+  await page.fill("input[name=password]", seed.password);
+  await page.click("[data-testid=login-submit]");
+  await page.waitForFunction(workspaceShown);
+  return { context, page, errors };
+}
+
+/** Closes the page as a person closing the browser tab would (leaving when asked); answers whether the page asked first. */
+async function closeAsks(page: Page): Promise<{ asked: boolean; type?: string }> {
+  // A browser asks only on a page the user has touched.
+  await page.mouse.click(5, 5);
+  let asked: { asked: boolean; type?: string } = { asked: false };
+  page.once("dialog", (dialog) => {
+    asked = { asked: true, type: dialog.type() };
+    void dialog.accept(); // leave
+  });
+  const closed = new Promise<void>((done) => page.once("close", () => done()));
+  await page.close({ runBeforeUnload: true });
+  await closed;
+  return asked;
+}
+
+describe("the page's guards with a user signed in", { timeout: 120_000 }, () => {
+  it("routes, reload keys, context menu, the icon and leaving with only Home", async () => {
+    const { context, page, errors } = await signedIn();
+    expect(await page.getAttribute("html", "lang")).toBe("ru");
+    expect(await page.getAttribute("link[rel=icon]", "href")).toBe("/zeft.svg");
+    expect(await page.evaluate(async () => (await fetch("/zeft.svg")).status)).toBe(200);
+
+    // Unknown paths land on Home and leave no history entry of their own.
+    const cdp = await context.newCDPSession(page);
+    const history = async () => {
+      const { currentIndex, entries } = await cdp.send("Page.getNavigationHistory");
+      return { current: currentIndex, hashes: entries.map((e) => new URL(e.url).hash) };
+    };
+    for (const asked of ["#/projects", "#/nowhere"]) {
+      const before = await history();
+      await page.evaluate((h) => {
+        location.hash = h;
+      }, asked);
+      await page.waitForFunction(workspaceShown);
+      expect(hash(page)).toBe("#/home");
+      const after = await history();
+      expect(after.hashes).not.toContain(asked);
+      expect(after.current).toBe(before.current + 1); // the asked-for entry, now Home
+      await page.goBack();
+      await page.waitForFunction(workspaceShown);
+      expect(hash(page)).toBe("#/home");
+      expect((await history()).current).toBe(before.current);
+    }
+
+    // Ctrl+R does not reload: a value set on the window survives, and the page says why.
+    await page.evaluate(() => {
+      (window as unknown as { __stays: number }).__stays = 42;
+    });
+    await page.keyboard.press("Control+KeyR");
+    await page.waitForSelector(".toast[data-kind=warn]");
+    expect(await page.textContent(".toast[data-kind=warn] .toast__text")).toBe(translate(reloadWarning));
+    await page.waitForTimeout(500);
+    expect(await page.evaluate(() => (window as unknown as { __stays?: number }).__stays)).toBe(42);
+
+    // A right click's context menu is cancelled before anything else sees it.
+    await page.evaluate(() => {
+      window.addEventListener("contextmenu", (e) => {
+        (window as unknown as { __menuCancelled: boolean }).__menuCancelled = e.defaultPrevented;
+      });
+    });
+    await page.mouse.click(640, 400, { button: "right" });
+    expect(await page.evaluate(() => (window as unknown as { __menuCancelled?: boolean }).__menuCancelled)).toBe(true);
+
+    expect(errors).toEqual([]);
+    expect(await closeAsks(page)).toEqual({ asked: false });
+    await context.close();
+  });
+
+  // Skipped until the editor shell that opens "#/editor?pattern=" in a document tab is in main.
+  it.skip("asks before leaving once a document tab is open", async () => {
+    const { context, page, errors } = await signedIn();
+    await page.evaluate((id) => {
+      location.hash = `#/editor?pattern=${id}`;
+    }, seed.library.camry);
+    await page.waitForSelector(".tab[data-kind='document']");
+    expect(errors).toEqual([]);
+    expect(await closeAsks(page)).toEqual({ asked: true, type: "beforeunload" });
+    await context.close();
+  });
+});
