@@ -2852,6 +2852,20 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["That file is not a photo this program can read (JPG or PNG).", "Этот файл — не фото, которое программа может прочитать (JPG или PNG)."],
   ["The tracer's answer was not a list of contours.", "Ответ обводки — не список контуров."],
   // End of photo tracing
+  // Editor shell: window title, tabs, toolbar row and palette
+  ["Home", "Главная"],
+  ["new tab — choose a vehicle", "новая вкладка — выберите автомобиль"],
+  ["no document", "нет документа"],
+  ["New tab", "Новая вкладка"],
+  ["The account dashboard", "Сводка по учётной записи"],
+  ["Unsaved changes", "Несохранённые изменения"],
+  ["{title} — unsaved changes", "{title} — несохранённые изменения"],
+  ["New tab — choose a vehicle (Ctrl+O)", "Новая вкладка — выберите автомобиль (Ctrl+O)"],
+  ["No file open", "Файл не открыт"],
+  ["{vehicle} — could not be opened", "{vehicle} — не удалось открыть"],
+  ["Toolbar", "Панель инструментов"],
+  ["Plot", "На плоттер"],
+  ["{shape} — click for the other shapes", "{shape} — щёлкните, чтобы выбрать другую фигуру"],
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {

@@ -376,6 +376,9 @@ describe("the palette's shape fly-out", () => {
     expect(flyoutTop(850, 900)).toBe(692);
     expect(flyoutTop(-10, 900)).toBe(4);
     expect(flyoutTop(100, 150)).toBe(4);
+    // Taller than the 208 px room (a large interface): it ends 4 px above the bottom instead.
+    expect(flyoutTop(850, 900, 335)).toBe(561);
+    expect(flyoutTop(300, 900, 150)).toBe(300);
   });
 
   it("opens from the shape button near the bottom 208 px above it, and choosing a shape arms it and closes", async () => {

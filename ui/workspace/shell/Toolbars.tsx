@@ -19,9 +19,13 @@ export const flyoutTopMargin = 4;
 /** Its gap to the palette's right edge. */
 export const flyoutGap = 2;
 
-/** The fly-out's top: level with the button, but never lower than 208 px above the bottom nor above 4 px from the top. */
-export function flyoutTop(buttonTop: number, windowHeight: number): number {
-  return Math.max(flyoutTopMargin, Math.min(buttonTop, windowHeight - flyoutBottomRoom));
+/**
+ * The fly-out's top: level with the button, but never lower than 208 px above
+ * the bottom nor above 4 px from the top; a fly-out taller than that room (a
+ * large interface size) goes up far enough to end 4 px above the bottom.
+ */
+export function flyoutTop(buttonTop: number, windowHeight: number, height = 0): number {
+  return Math.max(flyoutTopMargin, Math.min(buttonTop, windowHeight - flyoutBottomRoom, windowHeight - height - flyoutTopMargin));
 }
 
 function BarButton({ id, bar, hasSelection, armed, onPress }: { id: string; bar: BarId; hasSelection: boolean; armed: boolean; onPress: PressButton }) {
@@ -54,14 +58,15 @@ export function ToolbarRow({ hasSelection, onPress, onPlot }: { hasSelection: bo
   const armed = workspaceStore((s) => s.armedButton);
   return (
     <div className="tb" role="toolbar" aria-label={translate("Toolbar")} onContextMenu={(e) => openCustomize("workspace", e)}>
-      {bar.map((id, i) =>
-        id === barSeparator ? (
-          <span key={`sep-${i}`} className="tb__sep" role="separator" />
-        ) : (
-          <BarButton key={id} id={id} bar="workspace" hasSelection={hasSelection} armed={armed === id} onPress={onPress} />
-        ),
-      )}
-      <span className="tb__spacer" />
+      <div className="tb__bar">
+        {bar.map((id, i) =>
+          id === barSeparator ? (
+            <span key={`sep-${i}`} className="tb__sep" role="separator" />
+          ) : (
+            <BarButton key={id} id={id} bar="workspace" hasSelection={hasSelection} armed={armed === id} onPress={onPress} />
+          ),
+        )}
+      </div>
       <button type="button" className="tb__plot" title={translate("Plot…")} onClick={onPlot}>
         {translate("Plot")}
       </button>
@@ -71,7 +76,10 @@ export function ToolbarRow({ hasSelection, onPress, onPlot }: { hasSelection: bo
 
 function ShapeFlyout({ anchor, palette, onChoose, onClose }: { anchor: HTMLElement; palette: HTMLElement | null; onChoose(shape: PaletteShape): void; onClose(): void }) {
   const boxRef = useRef<HTMLDivElement>(null);
-  const place = () => ({ top: flyoutTop(anchor.getBoundingClientRect().top, window.innerHeight), left: (palette?.getBoundingClientRect().right ?? 0) + flyoutGap });
+  const place = () => ({
+    top: flyoutTop(anchor.getBoundingClientRect().top, window.innerHeight, boxRef.current?.getBoundingClientRect().height ?? 0),
+    left: (palette?.getBoundingClientRect().right ?? 0) + flyoutGap,
+  });
   const [pos, setPos] = useState(place);
   useLayoutEffect(() => {
     const replace = () => setPos(place());
