@@ -395,7 +395,7 @@ describe("the palette's shape fly-out", () => {
     fireEvent.click(flyout.querySelector("[data-icon='star']")!);
     expect(screen.queryByTestId("shape-flyout")).toBeNull();
     expect(workspaceStore.getState().paletteShape).toBe("star");
-    expect(workspaceStore.getState().armedButton).toBe("star");
+    await waitFor(() => expect(workspaceStore.getState().armedButton).toBe("star"));
     fireEvent.click(button);
     fireEvent.keyDown(window, { key: "Escape", code: "Escape" });
     expect(screen.queryByTestId("shape-flyout")).toBeNull();

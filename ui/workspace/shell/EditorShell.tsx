@@ -24,7 +24,8 @@ import { changeStripValue, applyOpenStrip, closeToolStrip, runStripExtra } from 
 import { TabStack } from "./TabStack";
 import { TabStrip } from "./TabStrip";
 import { PaletteBar, ToolbarRow, type PressButton } from "./Toolbars";
-import { pressToolButton } from "./toolButtons";
+import { runToolButton } from "./toolButtons";
+import { WorkspaceContextMenu } from "./contextMenu";
 import { windowTitle } from "./windowTitle";
 import { workspaceStore } from "./workspaceStore";
 
@@ -128,7 +129,7 @@ export function EditorShell() {
   useEffect(() => followEngineSettings(), []);
   useEffect(() => installShellKeys(), []);
 
-  const press: PressButton = (id, bar) => void pressToolButton(id, bar);
+  const press: PressButton = (id, bar) => void runToolButton(id, bar);
   const onDocument = view === "document";
 
   return (
@@ -155,6 +156,7 @@ export function EditorShell() {
         <ShellSlotView slot="hiddenInputs" />
       </div>
       <DialogHost />
+      <WorkspaceContextMenu />
       <ShellSlotView slot="dialogs" />
     </div>
   );

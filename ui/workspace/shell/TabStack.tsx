@@ -2,7 +2,7 @@
 // page, a picker the pattern library, a document its canvas.
 import { useMemo } from "react";
 import { blanksStore } from "../../editor/blanks/blanksStore";
-import { EditorCanvas, type CanvasMenuPoint, type EditorCanvasProps } from "../../editor/components/EditorCanvas";
+import { EditorCanvas, type EditorCanvasProps } from "../../editor/components/EditorCanvas";
 import type { EditorEngine } from "../../editor/engine/EditorEngine";
 import type { EditorStats } from "../../editor/engine/types";
 import { notify } from "../../foundation/notices";
@@ -11,6 +11,7 @@ import type { CatalogueEntry } from "../../service/documents/catalogue";
 import { docTabsStore, type DocTab } from "../../service/documents/docTabs";
 import { PatternLibrary } from "../../shop/library/PatternLibrary";
 import { reportBusy } from "./busyLine";
+import { openCanvasContextMenu } from "./contextMenu";
 import { giveEngineSettings } from "./engineSettings";
 import { ShellSlotView } from "./slots";
 import { engineToolChanged, refillTextStrip } from "./strips";
@@ -50,10 +51,6 @@ function focusStripText(): void {
   }, 0);
 }
 
-function openContextMenu(tabId: string, at: CanvasMenuPoint): void {
-  workspaceStore.getState().openContextMenu({ x: at.clientX, y: at.clientY, viewX: at.viewX, viewY: at.viewY, tabId, measurement: null, guide: null, blank: null });
-}
-
 const isActive = (tabId: string) => docTabsStore.getState().activeId === tabId;
 
 /** What a document tab's canvas tells the shell, by tab. */
@@ -84,7 +81,7 @@ export function documentCallbacks(tabId: string): Omit<EditorCanvasProps, "patte
       if (isActive(tabId)) focusStripText();
     },
     onActiveBlank: (blankId) => blanksStore.getState().setActive(blankId),
-    onContextMenu: (at) => openContextMenu(tabId, at),
+    onContextMenu: (at) => openCanvasContextMenu(tabId, at),
   };
 }
 
