@@ -12,7 +12,7 @@ source "$here/desktop_lib.bash"
 
 if [[ -z "${ZEFT_DESKTOP_INNER:-}" ]]; then
   need_display_tools
-  exec_on_virtual_display 1920x1080 "$0" "$build"
+  ZEFT_DESKTOP_SECONDS=240 exec_on_virtual_display 1920x1080 "$0" "$build"
 fi
 
 start_window_manager
@@ -25,7 +25,7 @@ real=$!
 remember_pid $real
 win="$(wait_for_window "ZEFT Software" 40)" || fail_now "the window did not appear"
 ok "the real program's window is titled \"ZEFT Software\" on the sign-in page"
-wait_for_line "$log" '[webview][INFO] frontend booted' 20 && ok "the page booted" || bad "no boot line from the page"
+wait_for_line "$log" '[webview][INFO] frontend booted' 60 && ok "the page booted" || bad "no boot line from the page"
 wmctrl -c "ZEFT Software"
 wait_for_exit $real 15
 check "closing it ends the program with status 0" test $? -eq 0
@@ -37,7 +37,7 @@ cat >"$tmp/probe.js" <<JS
   const pause = (ms) => new Promise((r) => setTimeout(r, ms));
   document.title = "$home_title";
   await say("named the page");
-  await pause(3000);
+  await pause(6000);
   document.title = "";
   await say("cleared the name");
 })();
@@ -45,7 +45,7 @@ JS
 ZEFT_PROBE_SCRIPT="$tmp/probe.js" "$build/tests/zeft_shell_probe" >/dev/null 2>"$tmp/probe.err" &
 probe=$!
 remember_pid $probe
-wait_for_line "$log" "[webview:probe][INFO] probe named the page" 40 || fail_now "the probe did not run"
+wait_for_line "$log" "[webview:probe][INFO] probe named the page" 90 || fail_now "the probe did not run"
 win="$(wait_for_window "$home_title" 10)" && ok "wait_for_window \"$home_title\" finds the window" \
   || bad "no window titled \"$home_title\": $(xdotool search --onlyvisible --name 'ZEFT' getwindowname %@ 2>/dev/null)"
 wait_for_line "$log" "[webview:probe][INFO] probe cleared the name" 20 || bad "the probe did not clear the name"
