@@ -23,6 +23,7 @@ import { patternCatalogue, type CatalogueEntry } from "../../service/documents/c
 import { docTabsStore, homeTabId, initialDocTabs, type DocTab } from "../../service/documents/docTabs";
 import { shortcutStore } from "../commands/shortcutStore";
 import { toolbarLayout } from "../commands/toolbarLayout";
+import { closingStore } from "../saving/closing";
 import { reportBusy } from "./busyLine";
 import { registerCommand } from "./commandRegistry";
 import { EditorShell, routeForTab } from "./EditorShell";
@@ -276,8 +277,14 @@ describe("the tab strip", () => {
     expect(tab.querySelector(".tab__dirty")!.getAttribute("title")).toBe(translate("Unsaved changes"));
     expect(document.querySelector<HTMLElement>(`[data-tab-id='${homeTabId}']`)!.title).toBe(translate("The account dashboard"));
     expect(document.querySelector(`[data-tab-id='${homeTabId}'] .tab__close`)).toBeNull();
+    // A dirty tab's × asks first; a clean one closes at once.
     fireEvent.click(tab.querySelector(".tab__close")!);
-    expect(tabs().docs.some((t) => t.id === b.id)).toBe(false);
+    expect(tabs().docs.some((t) => t.id === b.id)).toBe(true);
+    expect(closingStore.getState().asking).toBe(b.id);
+    closingStore.setState({ asking: null, rest: [] });
+    const a = tabs().docs[1]!;
+    fireEvent.click(document.querySelector(`[data-tab-id='${a.id}'] .tab__close`)!);
+    expect(tabs().docs.some((t) => t.id === a.id)).toBe(false);
   });
 });
 

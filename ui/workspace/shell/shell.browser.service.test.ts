@@ -93,8 +93,10 @@ describe("the editor shell in Chromium", { timeout: 120_000 }, () => {
     const box = (await sub.boundingBox())!;
     const width = await page.evaluate(() => window.innerWidth);
     expect(rowBox.x + rowBox.width + box.width).toBeGreaterThan(width - 4); // no room on the right
-    expect(box.x + box.width).toBeLessThanOrEqual(rowBox.x + 0.5); // so it opens on the left
-    expect(box.x).toBeGreaterThanOrEqual(4);
+    // So it opens on the left; wider than the room there too, it stops 4 px inside the window's left edge.
+    expect(box.x).toBeLessThan(rowBox.x);
+    expect(box.x).toBeCloseTo(4, 0);
+    expect(box.x + box.width).toBeLessThanOrEqual(width - 4);
     await page.screenshot({ path: join(screenshotDir, "shell-align-submenu-left.png") });
     await page.context().close();
   });
