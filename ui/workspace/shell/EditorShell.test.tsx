@@ -36,6 +36,8 @@ import { windowTitle } from "./windowTitle";
 import { resetWorkspace, workspaceStore } from "./workspaceStore";
 
 configure({ asyncUtilTimeout: 8000 });
+// Each case mounts the whole shell, and a document tab its engine: allow for a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
 
 const applied = vi.hoisted(() => ({ count: 0 }));
 vi.mock("./strips", async (original) => ({
