@@ -206,6 +206,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+// The window's title follows the page's; a page without a title keeps the configured one.
+void on_title_changed(WebKitWebView* webview, GParamSpec*, gpointer data) {
+  auto* w = static_cast<ShellWindow*>(data);
+  const gchar* page = webkit_web_view_get_title(webview);
+  gtk_window_set_title(w->window, page != nullptr && page[0] != '\0' ? page : w->base_title.c_str());
+}
+
 // --- window events -----------------------------------------------------------
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
@@ -282,6 +289,7 @@ ShellWindow* create_window(Shell& shell, const config::WindowConfig& config) {
   auto owned = std::make_unique<ShellWindow>();
   ShellWindow* w = owned.get();
   w->label = config.label;
+  w->base_title = config.title;
 
   GtkWidget* window = gtk_application_window_new(shell.app);
   w->window = GTK_WINDOW(window);
@@ -347,6 +355,7 @@ ShellWindow* create_window(Shell& shell, const config::WindowConfig& config) {
 #endif
   g_signal_connect(w->webview, "decide-policy", G_CALLBACK(on_decide_policy), w);
   g_signal_connect(w->webview, "create", G_CALLBACK(on_create), w);
+  g_signal_connect(w->webview, "notify::title", G_CALLBACK(on_title_changed), w);
   if (!config.drag_drop_enabled) gtk_drag_dest_unset(GTK_WIDGET(w->webview));
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(w->webview));

@@ -23,6 +23,7 @@ struct ShellWindow {
   WebKitWebView* webview = nullptr;
   bool fullscreen = false;
   bool close_guard = false;  // a close request goes to the page instead of closing
+  std::string base_title;    // the configured title, shown while the page has none
 };
 
 struct Shell;

@@ -3318,6 +3318,36 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
     "Затем откройте «Справка → Диагностика» и отправьте отчёт в ZEFT: в нём есть эта ошибка и то, что к ней привело.",
   ],
   ["Reload the window", "Перезагрузить окно"],
+  // End of photo tracing
+  // Editor shell: window title, tabs, toolbar row and palette
+  ["Home", "Главная"],
+  ["new tab — choose a vehicle", "новая вкладка — выберите автомобиль"],
+  ["no document", "нет документа"],
+  ["New tab", "Новая вкладка"],
+  ["The account dashboard", "Сводка по учётной записи"],
+  ["Unsaved changes", "Несохранённые изменения"],
+  ["{title} — unsaved changes", "{title} — несохранённые изменения"],
+  ["New tab — choose a vehicle (Ctrl+O)", "Новая вкладка — выберите автомобиль (Ctrl+O)"],
+  ["No file open", "Файл не открыт"],
+  ["{vehicle} — could not be opened", "{vehicle} — не удалось открыть"],
+  ["Toolbar", "Панель инструментов"],
+  ["Plot", "На плоттер"],
+  ["{shape} — click for the other shapes", "{shape} — щёлкните, чтобы выбрать другую фигуру"],
+  // Closing tabs, the save before an update
+  ["{title} has changes that are not saved to the pattern server. Closing the tab drops them — nothing is kept on this machine.", "В «{title}» есть изменения, не сохранённые на сервере лекал. Закрытие вкладки отбросит их — на этом компьютере ничего не хранится."],
+  ["Last written {when}{as} — only what changed after that is lost.", "Последняя запись — {when}{as}; теряется только то, что изменено после неё."],
+  [" as v{version}", " как v{version}"],
+  ["This file has never been saved from this tab, so all of it is lost.", "Из этой вкладки файл ни разу не сохранялся, поэтому он теряется целиком."],
+  ["Close without saving", "Закрыть без сохранения"],
+  ["Save…", "Сохранить…"],
+  ["a moment ago", "только что"],
+  ["less than a minute ago", "меньше минуты назад"],
+  ["1 minute ago", "минуту назад"],
+  ["{n} minutes ago", { one: "{n} минуту назад", few: "{n} минуты назад", many: "{n} минут назад" }],
+  ["an hour ago", "час назад"],
+  ["{n} hours ago", { one: "{n} час назад", few: "{n} часа назад", many: "{n} часов назад" }],
+  ["These tabs have changes with nowhere to save them, and the update closes them: {titles}. Update anyway?", "В этих вкладках есть изменения, которые некуда сохранить, а обновление их закроет: {titles}. Всё равно обновить?"],
+  ["Update anyway", "Всё равно обновить"],
   // End of boot
 ];
 

@@ -2,5 +2,7 @@
 // workspace at load. The editor shell imports this file once; each feature
 // adds its own line.
 import "./shell/builtinDialogs";
+import "./saving/register";
 import "../shop/quote/quoteCommands";
 import "./import/importCommand";
+import "../shop/home/shellPart";

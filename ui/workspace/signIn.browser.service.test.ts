@@ -136,7 +136,7 @@ describe("signing in in the browser", { timeout: 90_000 }, () => {
     await page.click("[data-testid=legal-accept]");
 
     await page.waitForSelector("[data-testid=password-prompt]");
-    await page.waitForSelector(".boot[data-shell]"); // the workspace is under it
+    await page.waitForSelector(".ed"); // the workspace is under it
     await page.screenshot({ path: join(screenshots, "signin-prompt-dark.png") });
     const before = (await log(url)).length;
     await page.fill("[data-testid=password-new]", "my-own-password-1");

@@ -100,9 +100,11 @@ JS
     || { grep -F "[webview:probe]" "$log"; fail_now "$name: the probe did not sign in"; }
   check "$name: signed in onto the home page, no legal gate" grep -qF "[webview:probe][INFO] probe reached home" "$log"
   check "$name: no legal gate" bash -c "! grep -qF 'behind the legal gate' '$log'"
+  # The window's title follows the shell's: the Home tab ("Главная" in Russian).
+  if wait_for_window "ZEFT Software — Главная" 10 >/dev/null; then ok "$name: the window is titled after the Home tab"; else bad "$name: the window is not titled after the Home tab"; fi
   if [[ $name == first ]]; then
     local win
-    win="$(wait_for_window "ZEFT Software" 10)" && mkdir -p "$build/screenshots" \
+    win="$(wait_for_window "ZEFT Software — Главная" 10)" && mkdir -p "$build/screenshots" \
       && xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$build/screenshots/local-service-home.png" 2>/dev/null \
       || echo "note: no screenshot of the window"
   fi

@@ -25,6 +25,8 @@ const types: Record<string, string> = {
 
 export interface TestPage {
   browser: Browser;
+  /** Where the built page is served, "http://127.0.0.1:<port>". */
+  origin: string;
   /** Opens `?view=name` in a new context after `init` has run in the page (set hooks and inputs there). */
   open<A>(view: string, init?: (arg: A) => void, arg?: A, options?: BrowserContextOptions): Promise<Page>;
   close(): Promise<void>;
@@ -99,6 +101,7 @@ export async function startTestPage(entry: string, options: TestPageOptions = {}
   const openServer = server;
   return {
     browser: openBrowser,
+    origin,
     async open<A>(view: string, init?: (arg: A) => void, arg?: A, options: BrowserContextOptions = {}) {
       const context = await openBrowser.newContext({ viewport: { width: 1280, height: 900 }, ...options });
       if (init) await context.addInitScript(init as (arg: unknown) => void, arg);

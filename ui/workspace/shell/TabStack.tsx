@@ -1,15 +1,21 @@
 // Every open tab stays mounted; only the active one shows. Home shows the home
 // page, a picker the pattern library, a document its canvas.
-import { useCallback } from "react";
-import { EditorCanvas } from "../../editor/components/EditorCanvas";
+import { useMemo } from "react";
+import { blanksStore } from "../../editor/blanks/blanksStore";
+import { EditorCanvas, type EditorCanvasProps } from "../../editor/components/EditorCanvas";
 import type { EditorEngine } from "../../editor/engine/EditorEngine";
+import type { EditorStats } from "../../editor/engine/types";
 import { notify } from "../../foundation/notices";
 import { translate } from "../../foundation/translate";
 import type { CatalogueEntry } from "../../service/documents/catalogue";
 import { docTabsStore, type DocTab } from "../../service/documents/docTabs";
 import { PatternLibrary } from "../../shop/library/PatternLibrary";
-import { attachEngine } from "./shellStore";
+import { reportBusy } from "./busyLine";
+import { openCanvasContextMenu } from "./contextMenu";
+import { giveEngineSettings } from "./engineSettings";
 import { ShellSlotView } from "./slots";
+import { engineToolChanged, refillTextStrip } from "./strips";
+import { workspaceStore } from "./workspaceStore";
 
 /** "<make> <model>" of a vehicle, else its title or id. */
 export function vehicleName(entry: CatalogueEntry): string {
@@ -34,17 +40,54 @@ function PickerPane({ tab }: { tab: DocTab }) {
   return <PatternLibrary onOpen={(entry) => choosePattern(tab.id, entry)} openPatternIds={openIds === "" ? [] : openIds.split("\n")} />;
 }
 
+/** The strip's text field takes the focus with its text selected (after the strip has drawn). */
+function focusStripText(): void {
+  setTimeout(() => {
+    const field = document.getElementById("strip-text");
+    if (field instanceof HTMLInputElement || field instanceof HTMLTextAreaElement) {
+      field.focus();
+      field.select();
+    }
+  }, 0);
+}
+
+const isActive = (tabId: string) => docTabsStore.getState().activeId === tabId;
+
+/** What a document tab's canvas tells the shell, by tab. */
+export function documentCallbacks(tabId: string): Omit<EditorCanvasProps, "patternId" | "active"> {
+  return {
+    onEngine(engine: EditorEngine | null) {
+      const store = workspaceStore.getState();
+      if (engine === null) {
+        store.detachEngine(tabId);
+        if (isActive(tabId)) reportBusy(tabId, null);
+        return;
+      }
+      giveEngineSettings(engine);
+      store.attachEngine(tabId, engine);
+    },
+    onBusy: (text) => reportBusy(tabId, text),
+    onStats(stats: EditorStats) {
+      if (!isActive(tabId)) return;
+      workspaceStore.getState().setStats(stats);
+      refillTextStrip();
+    },
+    onNotice: (text, kind) => notify(text, kind ?? "warn"),
+    onDirty: (dirty) => docTabsStore.getState().setDirty(tabId, dirty),
+    onToolChange(toolId) {
+      if (isActive(tabId)) engineToolChanged(toolId);
+    },
+    onTextAnchor() {
+      if (isActive(tabId)) focusStripText();
+    },
+    onActiveBlank: (blankId) => blanksStore.getState().setActive(blankId),
+    onContextMenu: (at) => openCanvasContextMenu(tabId, at),
+  };
+}
+
 function DocumentPane({ tab, active }: { tab: DocTab; active: boolean }) {
-  const onEngine = useCallback((engine: EditorEngine | null) => attachEngine(tab.id, engine), [tab.id]);
-  return (
-    <EditorCanvas
-      patternId={tab.patternId}
-      active={active}
-      onEngine={onEngine}
-      onDirty={(dirty) => docTabsStore.getState().setDirty(tab.id, dirty)}
-      onNotice={(text, kind) => notify(text, kind ?? "warn")}
-    />
-  );
+  const callbacks = useMemo(() => documentCallbacks(tab.id), [tab.id]);
+  return <EditorCanvas patternId={tab.patternId} active={active} {...callbacks} />;
 }
 
 export function TabStack() {

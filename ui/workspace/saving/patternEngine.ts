@@ -1,0 +1,17 @@
+// A document engine as the saving service sees it: the same engine, with the
+// drawing's bounding box as named sides.
+import type { EditorEngine } from "../../editor/engine/EditorEngine";
+import type { PatternEngine } from "../../service/documents/engine";
+
+export function asPatternEngine(engine: EditorEngine): PatternEngine {
+  return {
+    exportSVG: () => engine.exportSVG(),
+    metrics() {
+      const m = engine.metrics();
+      const box = m.bboxMm;
+      return { ...m, bboxMm: box === null ? null : { left: box[0], top: box[1], right: box[2], bottom: box[3] } };
+    },
+    open: (svg) => engine.open(svg),
+    markSaved: () => engine.markSaved(),
+  };
+}
