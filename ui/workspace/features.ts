@@ -2,3 +2,4 @@
 // workspace at load. The editor shell imports this file once; each feature
 // adds its own line.
 import "./shell/builtinDialogs";
+import "./saving/registerSaving";
