@@ -3348,6 +3348,50 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["{n} hours ago", { one: "{n} час назад", few: "{n} часа назад", many: "{n} часов назад" }],
   ["These tabs have changes with nowhere to save them, and the update closes them: {titles}. Update anyway?", "В этих вкладках есть изменения, которые некуда сохранить, а обновление их закроет: {titles}. Всё равно обновить?"],
   ["Update anyway", "Всё равно обновить"],
+  // ---- workspace: saving, the Save dialog and autosave ----
+  ["Saving is not available.", "Сохранение недоступно."],
+  [
+    "This build has no ZEFT service configured, so there is nowhere to save to. Patterns are read from the bundle and edits live in this session only.",
+    "В этой сборке не настроен сервис ZEFT, сохранять некуда. Лекала берутся из комплекта программы, а правки живут только в этом сеансе.",
+  ],
+  ["Saved — {kb} kB.", "Сохранено — {kb} КБ."],
+  ["Save As — new shop pattern", "Сохранить как — новое лекало мастерской"],
+  ["What changed in this version", "Что изменилось в этой версии"],
+  [
+    "The drawing is saved under this name as this shop's own file. After that, Save and autosave write into it, and one previous copy is kept.",
+    "Чертёж сохраняется под этим названием как собственный файл мастерской. После этого «Сохранить» и автосохранение пишут в него, а одна предыдущая копия остаётся.",
+  ],
+  [
+    "Save writes into this file and keeps one previous copy — the history below is that copy and anything a job still uses.",
+    "«Сохранить» пишет в этот файл и оставляет одну предыдущую копию — в истории ниже эта копия и всё, что ещё нужно заказам.",
+  ],
+  ["This file", "Этот файл"],
+  ["Objects", "Объекты"],
+  ["Units / inch", "Единиц на дюйм"],
+  ["History", "История"],
+  ["No versions yet.", "Версий пока нет."],
+  ["Restore", "Восстановить"],
+  ["Append this version's bytes as a new version", "Добавить содержимое этой версии как новую версию"],
+  ["Create and save", "Создать и сохранить"],
+  ["Save version", "Сохранить версию"],
+  ["Saved as “{name}” — Ctrl+S now writes into it.", "Сохранено как «{name}» — теперь Ctrl+S пишет в него."],
+  ["Restored v{from} as v{to}, and loaded it.", "Версия v{from} восстановлена как v{to} и загружена."],
+  ["Loading version history", "Загрузка истории версий"],
+  ["Restoring that version", "Восстановление версии"],
+  ["Autosave", "Автосохранение"],
+  ["Save open files automatically", "Сохранять открытые файлы автоматически"],
+  ["Every", "Каждые"],
+  ["min", "мин"],
+  [
+    "Only a file with unsaved changes is written, and only to the pattern server — a file left open and untouched is never saved, and nothing is ever written to this computer's disk.",
+    "Записывается только файл с несохранёнными изменениями и только на сервер лекал — открытый, но нетронутый файл не сохраняется, и на диск этого компьютера ничего не пишется.",
+  ],
+  [
+    "Each save adds a version, which stays in that pattern's history for good. Saving a catalogue kit for the first time makes this shop its own copy of it, the same as pressing Ctrl+S would.",
+    "Каждое сохранение добавляет версию, которая навсегда остаётся в истории лекала. Первое сохранение лекала из каталога делает собственную копию мастерской — так же, как нажатие Ctrl+S.",
+  ],
+  ["Saving is not available in this build:", "В этой сборке сохранение недоступно:"],
+  ["Autosave is working again.", "Автосохранение снова работает."],
   // End of boot
 ];
 

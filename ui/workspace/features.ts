@@ -6,3 +6,4 @@ import "./saving/register";
 import "../shop/quote/quoteCommands";
 import "./import/importCommand";
 import "../shop/home/shellPart";
+import "./saving/registerSaving";

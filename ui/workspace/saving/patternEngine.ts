@@ -1,9 +1,9 @@
-// A document engine as the saving service sees it: the same engine, with the
-// drawing's bounding box as named sides.
+// The editor engine as the document stores save and restore it: its bounding
+// box is a tuple in the engine and a record on the service.
 import type { EditorEngine } from "../../editor/engine/EditorEngine";
 import type { PatternEngine } from "../../service/documents/engine";
 
-export function asPatternEngine(engine: EditorEngine): PatternEngine {
+export function patternEngine(engine: EditorEngine): PatternEngine {
   return {
     exportSVG: () => engine.exportSVG(),
     metrics() {

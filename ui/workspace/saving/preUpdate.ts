@@ -10,7 +10,7 @@ import { docTabsStore } from "../../service/documents/docTabs";
 import { canSaveToServer, savePattern } from "../../service/documents/saving";
 import { tabLabel } from "../shell/TabStrip";
 import { workspaceStore } from "../shell/workspaceStore";
-import { asPatternEngine } from "./patternEngine";
+import { patternEngine } from "./patternEngine";
 import { writeReopenList } from "./reopenList";
 
 export const preUpdateNote = "Saved before an update";
@@ -24,7 +24,7 @@ export async function saveBeforeUpdateAndInstall(): Promise<boolean> {
       const engine = workspaceStore.getState().engines[tab.id];
       if (!engine || tab.serverPatternId === null || !isOwnFile(tab.serverPatternId)) continue;
       try {
-        const result = await savePattern(asPatternEngine(engine), { patternId: tab.serverPatternId, note: preUpdateNote, projectId: tab.projectId });
+        const result = await savePattern(patternEngine(engine), { patternId: tab.serverPatternId, note: preUpdateNote, projectId: tab.projectId });
         docTabsStore.getState().markSaved(tab.id, result.version.id, result.version.version);
       } catch (thrown) {
         reportFailure(thrown, "Save");

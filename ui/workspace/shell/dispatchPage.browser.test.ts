@@ -53,8 +53,8 @@ describe("the dispatcher's screens", () => {
     await page.context().close();
   }, 60_000);
 
-  it.each(looks)("the Part Colour dialog fits (%s, %s)", async (theme, uiSize) => {
-    for (const view of ["part-colour", "part-colour-empty"]) {
+  it.each(looks)("the Part Colour, Save and Autosave dialogs fit (%s, %s)", async (theme, uiSize) => {
+    for (const view of ["part-colour", "part-colour-empty", "save-as", "save", "autosave"]) {
       const page = await open(view, theme, uiSize);
       await page.screenshot({ path: join(screenshots, `${view}-${theme}-${uiSize}.png`) });
       const faults = await page.evaluate(() => {
@@ -71,5 +71,5 @@ describe("the dispatcher's screens", () => {
       expect(faults).toEqual([]);
       await page.context().close();
     }
-  }, 60_000);
+  }, 180_000);
 });

@@ -11,6 +11,30 @@ import { CanvasContextMenu, contextMenuEntries } from "../contextMenu";
 import { PartColourDialog } from "../PartColourDialog";
 import { engineDouble } from "./engineDouble";
 import { workspaceStore } from "../workspaceStore";
+import { AutosaveDialog } from "../../saving/AutosaveDialog";
+import { SaveDialog } from "../../saving/SaveDialog";
+import type { DocTab } from "../../../service/documents/docTabs";
+import type { EditorEngine } from "../../../editor/engine/EditorEngine";
+
+const pageTab: DocTab = {
+  id: "doc-2",
+  kind: "document",
+  patternId: null,
+  title: "Toyota Camry 2018–2023 hood",
+  dirty: true,
+  serverPatternId: "p-1",
+  versionId: null,
+  versionNumber: 4,
+  savedAt: null,
+  projectId: null,
+  projectName: null,
+};
+
+function pageEngine(): EditorEngine {
+  return engineDouble({
+    metrics: () => ({ bboxMm: [0, 0, 127, 101.6], nodeCount: 12480, unitsPerInch: 96, widthIn: 5, heightIn: 4, objects: 7 }),
+  }).engine;
+}
 
 function withDocument(selected: number): void {
   const tab = docTabsStore.getState().openPicker();
@@ -35,6 +59,9 @@ const views: Record<string, () => ReactElement> = {
     withDocument(2);
     return <PartColourDialog onClose={() => {}} />;
   },
+  "save-as": () => <SaveDialog engine={pageEngine()} tab={{ ...pageTab, serverPatternId: null }} mode="saveAs" onClose={() => {}} />,
+  save: () => <SaveDialog engine={pageEngine()} tab={pageTab} mode="save" onClose={() => {}} />,
+  autosave: () => <AutosaveDialog onClose={() => {}} />,
   "part-colour-empty": () => {
     withDocument(0);
     return <PartColourDialog onClose={() => {}} />;
