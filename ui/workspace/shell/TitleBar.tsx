@@ -1,0 +1,118 @@
+// The editor's title bar: the window title, the shop, the update offer,
+// Support, signing in or out, and in full screen the window's own buttons.
+import type { ReactElement } from "react";
+import { useNavigate } from "react-router-dom";
+import { translate } from "../../foundation/translate";
+import { updateStore } from "../../foundation/update/updateStore";
+import { useLanguage } from "../../foundation/useLanguage";
+import { closeWindow, leaveFullscreen, minimiseWindow, useFullscreen } from "../../foundation/windowMode";
+import { sessionStore } from "../../service/session";
+import { saveThenInstallUpdate } from "./preUpdate";
+
+/** The update offer by the update's stage; nothing while there is none. */
+export function UpdateOffer(): ReactElement | null {
+  useLanguage();
+  const stage = updateStore((s) => s.stage);
+  const version = updateStore((s) => s.version);
+  const notes = updateStore((s) => s.notes);
+  const progress = updateStore((s) => s.progress);
+  if (stage === "available" && version) {
+    const title = notes && notes.trim() !== "" ? notes : translate("Install version {version} and restart", { version });
+    return (
+      <button type="button" className="ed__update" title={title} data-testid="update-offer" onClick={() => void saveThenInstallUpdate()}>
+        {translate("Update to {version}", { version })}
+      </button>
+    );
+  }
+  if (stage === "installing") {
+    return (
+      <span className="ed__update ed__update--busy" data-testid="update-offer" title={translate("The update is being downloaded and installed")}>
+        {progress === null ? translate("Installing…") : translate("Installing… {percent}%", { percent: progress })}
+      </span>
+    );
+  }
+  if (stage === "ready") {
+    return (
+      <span className="ed__update ed__update--busy" data-testid="update-offer" title={translate("The update is installed; the program starts again")}>
+        {translate("Restarting…")}
+      </span>
+    );
+  }
+  return null;
+}
+
+/** Minimise, leave full screen and close: shown only in full screen. */
+export function WindowButtons(): ReactElement | null {
+  useLanguage();
+  const fullscreen = useFullscreen();
+  if (!fullscreen) return null;
+  return (
+    <span className="ed__winbtns" data-testid="window-buttons">
+      <button type="button" className="ed__winbtn" title={translate("Minimise the window")} aria-label={translate("Minimise the window")} onClick={() => void minimiseWindow()}>
+        –
+      </button>
+      <button
+        type="button"
+        className="ed__winbtn ed__winbtn--text"
+        title={translate("Leave full screen and bring the window's own title bar back")}
+        onClick={() => void leaveFullscreen()}
+      >
+        {translate("Exit full screen")}
+      </button>
+      <button
+        type="button"
+        className="ed__winbtn ed__winbtn--close"
+        title={translate("Close the window")}
+        aria-label={translate("Close the window")}
+        onClick={() => void closeWindow()}
+      >
+        ✕
+      </button>
+    </span>
+  );
+}
+
+export interface TitleBarProps {
+  /** The window title ("ZEFT Software — …"). */
+  title: string;
+  /** Opens the support dialog. */
+  onSupport(): void;
+}
+
+export function TitleBar({ title, onSupport }: TitleBarProps): ReactElement {
+  useLanguage();
+  const navigate = useNavigate();
+  const user = sessionStore((s) => s.user);
+  const shopName = user?.shopName ?? null;
+  return (
+    <header className="ed__title" data-testid="title-bar">
+      <span className="ed__doc">{title}</span>
+      {shopName && <span className="ed__shop">{shopName}</span>}
+      <span className="dlg__spacer" />
+      <UpdateOffer />
+      <button type="button" className="ed__titlebtn" title={translate("Reach ZEFT — the address, and what to tell them")} onClick={onSupport}>
+        {translate("Support")}
+      </button>
+      {user ? (
+        <button
+          type="button"
+          className="ed__titlebtn"
+          onClick={() => {
+            void sessionStore
+              .getState()
+              .signOut()
+              .catch(() => {})
+              .finally(() => navigate("/login"));
+          }}
+        >
+          {translate("Sign out")}
+        </button>
+      ) : (
+        <button type="button" className="ed__titlebtn" onClick={() => navigate("/login")}>
+          {translate("Sign in")}
+        </button>
+      )}
+      <WindowButtons />
+    </header>
+  );
+}
