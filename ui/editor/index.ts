@@ -191,3 +191,21 @@ export {
 } from "./text/fontCatalogue";
 export { loadFont, type LoadedFont } from "./text/fonts";
 export type { TextRequest, SelectedTextSpec } from "./text/placeText";
+export {
+  placeTracePhoto,
+  previewTraceMask,
+  traceMaskRuns,
+  traceImage,
+  commitTrace,
+  clearTracePhoto,
+  loadTraceImage,
+  applyTraceStrip,
+  previewTraceStrip,
+  placePhotoFirst,
+  traceAction,
+  unreadablePhoto,
+  type TracePhoto,
+  type TraceMask,
+  type TracedContour,
+  type TraceBackground,
+} from "./trace";

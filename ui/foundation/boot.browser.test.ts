@@ -1,6 +1,6 @@
 // @vitest-environment node
 //
-// Loads the built page in Debian's Chromium from a local server and looks at it
+// Loads the start page (built on its own test entry) in Debian's Chromium from a local server and looks at it
 // as a person would: a notice and a question in both themes and at the largest
 // interface size (screenshots land in build/screenshots/), the colour variables
 // of each theme, and the print media showing only the print element.
@@ -17,6 +17,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 const uiRoot = fileURLToPath(new URL("..", import.meta.url));
 const screenshots = resolve(uiRoot, "../build/screenshots");
 const chromiumPath = "/usr/bin/chromium";
+const bootEntry = "foundation/testing/bootPage.html";
 
 const types: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
@@ -33,13 +34,13 @@ let browser: Browser;
 beforeAll(async () => {
   if (!existsSync(chromiumPath)) throw new Error(`${chromiumPath} is missing: run scripts/bootstrap`);
   outDir = await mkdtemp(join(tmpdir(), "zeft-ui-"));
-  // Built without a service: the boot gate then opens the boot page without a user.
+  // Built without a service, from the start page's own test entry.
   await build({
     root: uiRoot,
     configFile: resolve(uiRoot, "vite.config.ts"),
     logLevel: "silent",
     define: { __ZEFT_GATEWAY_URL__: JSON.stringify("") },
-    build: { outDir, emptyOutDir: true },
+    build: { outDir, emptyOutDir: true, rollupOptions: { input: resolve(uiRoot, bootEntry) } },
   });
   server = createServer((req, res) => {
     const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname)).replace(/^(\.\.[/\\])+/, "");
@@ -79,7 +80,7 @@ async function openPage(stored: Record<string, unknown>, colorScheme: "dark" | "
   const page = await context.newPage();
   const errors: string[] = [];
   page.on("pageerror", (e) => errors.push(e.message));
-  await page.goto(`${origin}/`);
+  await page.goto(`${origin}/${bootEntry}`);
   await page.waitForSelector(".boot[data-shell='browser']");
   expect(errors).toEqual([]);
   return page;

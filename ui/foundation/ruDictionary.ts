@@ -2948,6 +2948,16 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Sign out", "Выйти"],
   ["Part colours", "Цвета деталей"],
   ["Take the colour off", "Снять цвет"],
+  // Photo tracing
+  ["Photo placed for tracing", "Фото помещено для обводки"],
+  ["Nothing to trace — move the threshold until the part is blue", "Обводить нечего — двигайте порог, пока деталь не станет синей"],
+  ["Traced 1 contour", "Обведён 1 контур"],
+  ["Traced {n} contours", { one: "Обведён {n} контур", few: "Обведено {n} контура", many: "Обведено {n} контуров" }],
+  ["Tracing a photo needs the desktop program.", "Для обводки фото нужна настольная программа."],
+  ["Place a photo first — File → Place Photo for Tracing.", "Сначала поместите фото — Файл → Поместить фото для обводки."],
+  ["That file is not a photo this program can read (JPG or PNG).", "Этот файл — не фото, которое программа может прочитать (JPG или PNG)."],
+  ["The tracer's answer was not a list of contours.", "Ответ обводки — не список контуров."],
+  // End of photo tracing
 ];
 
 function buildDictionary(): ReadonlyMap<string, RuTranslation> {

@@ -79,7 +79,7 @@ sign_in_once() {
   type("input[name=email]", $(json demo@zeft.local));
   type("input[name=password]", $(json "$password"));
   submit.click();
-  const home = await until(() => location.hash === "#/home" && document.querySelector(".boot[data-shell=desktop]"), 40000);
+  const home = await until(() => location.hash === "#/home" && document.querySelector(".ed"), 40000);
   const alert = document.querySelector("[role=alert]");
   if (!home) return say("did not reach home: on " + location.hash + (alert ? ", alert: " + alert.textContent : ""));
   await new Promise((r) => setTimeout(r, 1000));

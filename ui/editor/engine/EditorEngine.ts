@@ -60,6 +60,10 @@ import * as grid from "../tools/grid/grid";
 import * as measuring from "../tools/measure/measurements";
 import { drawCaret } from "../tools/text/TextTool";
 import * as lettering from "../text/placeText";
+import * as tracing from "../trace/tracePhoto";
+import { traceImage } from "../trace/traceImage";
+import type { TracedContour } from "../trace/tracedPath";
+import type { TraceBackground, TraceMask } from "../trace/traceMask";
 import { NodeEditing } from "../tools/node/NodeEditing";
 import type { SegmentTool } from "../tools/node/nodeOps";
 import type { NodeRef } from "../tools/node/nodePicks";
@@ -172,6 +176,8 @@ export class EditorEngine {
   pan: PanState | null = null;
   /** Kinds of the ghosts drawn last. */
   ghostKinds: string[] = [];
+  /** The photo placed for tracing, if any (not part of the document). */
+  tracePhoto: tracing.TracePhoto | null = null;
   /** Key rows whose work the tools do. */
   readonly keyHooks: KeyHooks = {};
   /** Contours picked with the contour tool: contour indexes per part. */
@@ -1759,5 +1765,45 @@ export class EditorEngine {
   textToGraphics(): number {
     this.activate();
     return lettering.textToGraphics(this);
+  }
+
+  // ---- photo tracing ------------------------------------------------------------
+
+  /** Places a picture under the drawing for tracing; answers the automatic threshold. */
+  placeTracePhoto(image: tracing.TraceImageSource): number {
+    this.activate();
+    return tracing.placeTracePhoto(this, image);
+  }
+
+  /** Places a picture already at its traced size (RGBA rows); `picture` draws it where the page can. */
+  placeTracePixels(rgba: ArrayLike<number>, width: number, height: number, picture: HTMLCanvasElement | null = null): number {
+    this.activate();
+    return tracing.placeTracePixels(this, rgba, width, height, picture);
+  }
+
+  hasTracePhoto(): boolean {
+    return this.tracePhoto !== null;
+  }
+
+  previewTraceMask(threshold: number, background: TraceBackground): void {
+    tracing.previewTraceMask(this, threshold, background);
+  }
+
+  traceMaskRuns(threshold: number, background: TraceBackground): TraceMask | null {
+    return tracing.traceMaskRuns(this, threshold, background);
+  }
+
+  traceImage(runs: number[], width: number, height: number): Promise<TracedContour[]> {
+    return traceImage(runs, width, height);
+  }
+
+  /** Adds the traced contours as one new part; answers how many. */
+  commitTrace(contours: readonly TracedContour[]): number {
+    this.activate();
+    return tracing.commitTrace(this, contours);
+  }
+
+  clearTracePhoto(): boolean {
+    return tracing.clearTracePhoto(this);
   }
 }

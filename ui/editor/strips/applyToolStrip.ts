@@ -7,6 +7,7 @@ import type { EditorEngine } from "../engine/EditorEngine";
 import type { CornerKind } from "../geometry/roundCorners";
 import { readStripCheck, readStripChoiceLength, readStripLength, readStripNumber, readStripText, type StripValues } from "./stripValues";
 import { toolStripDefs, type ToolStripId } from "./toolStripDefs";
+import { applyTraceStrip, previewTraceStrip } from "../trace/traceStrip";
 
 export const noDocumentWarning = "No document open.";
 
@@ -71,6 +72,9 @@ export const stripApplies: Partial<Record<ToolStripId, StripApply>> = {
       radiusIn: readStripChoiceLength(def, values, "radius"),
     });
   },
+  async trace(engine, values) {
+    await applyTraceStrip(engine, values);
+  },
   reduceNodes(engine, values, units) {
     return engine.reduceNodesSelection(readStripLength(toolStripDefs.reduceNodes, values, "tolerance", units));
   },
@@ -110,12 +114,16 @@ export const stripExtras: Partial<Record<ToolStripId, Readonly<Record<string, St
   },
 };
 
-/** Field changes that act at once (the strips without Apply), by strip and field key. */
+/** Field changes that act at once (the strips without Apply, and the trace preview), by strip and field key. */
 export const stripChanges: Partial<Record<ToolStripId, Readonly<Record<string, StripApply>>>> = {
   slice: {
     curve: (engine, values) => engine.setSliceMode(readStripText(toolStripDefs.slice, values, "curve") === "arc" ? "arc" : "straight"),
     path: (engine, values) => engine.setSlicePath(readStripText(toolStripDefs.slice, values, "path") === "open" ? "open" : "close"),
     reach: (engine, values) => engine.setSliceReach(readStripText(toolStripDefs.slice, values, "reach") === "drawn" ? "drawn" : "edges"),
+  },
+  trace: {
+    bg: previewTraceStrip,
+    threshold: previewTraceStrip,
   },
 };
 

@@ -34,7 +34,7 @@ export function installFakeShell(answers: Record<string, Answerer> = {}): FakeSh
 
 /** Removes the global hooks that tests may have set. */
 export function clearHooks(): void {
-  for (const name of ["__shell", "__diag", "__vendorPage", "__driverPack", "__win", "__plot", "__nest", "__place", bridgeGlobalName]) {
+  for (const name of ["__shell", "__diag", "__vendorPage", "__driverPack", "__win", "__plot", "__nest", "__place", "__trace", bridgeGlobalName]) {
     delete (globalThis as Record<string, unknown>)[name];
   }
 }

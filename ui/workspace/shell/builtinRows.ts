@@ -1,0 +1,2 @@
+// The dialogs the workspace itself hosts, registered at load.
+export {};
