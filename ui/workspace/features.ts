@@ -2,3 +2,5 @@
 // workspace at load. The editor shell imports this file once; each feature
 // adds its own line.
 import "./shell/builtinRows";
+import "./help/helpFeature";
+import "./shell/bars";

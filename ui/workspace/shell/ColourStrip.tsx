@@ -6,30 +6,24 @@ import type { MouseEvent, ReactElement } from "react";
 import type { EditorEngine } from "../../editor/engine/EditorEngine";
 import { translate } from "../../foundation/translate";
 import { useLanguage } from "../../foundation/useLanguage";
-
-/** Paints the selection by the strip's rule: the fill on a left click while the fill shows, otherwise the line. */
-export function paintPart(engine: EditorEngine, colour: string | null, button: "left" | "right", fillShown: boolean): void {
-  if (button === "left" && fillShown) engine.setPartFillColour(colour);
-  else engine.setPartColour(colour);
-}
+import { paintSelection } from "./partColours";
 
 export interface ColourStripProps {
   colours: readonly string[];
   engine: EditorEngine | null;
   /** Parts selected in the engine. */
   selected: number;
-  fillShown: boolean;
 }
 
-export function ColourStrip({ colours, engine, selected, fillShown }: ColourStripProps): ReactElement {
+export function ColourStrip({ colours, engine, selected }: ColourStripProps): ReactElement {
   useLanguage();
   const off = engine === null || selected === 0;
   const onClick = (colour: string | null) => () => {
-    if (engine !== null) paintPart(engine, colour, "left", fillShown);
+    if (engine !== null) paintSelection(engine, colour, "left");
   };
   const onRight = (colour: string | null) => (e: MouseEvent) => {
     e.preventDefault();
-    if (engine !== null && !off) paintPart(engine, colour, "right", fillShown);
+    if (engine !== null && !off) paintSelection(engine, colour, "right");
   };
   return (
     <div className="palstrip" data-testid="colour-strip" role="toolbar" aria-label={translate("Part colours")}>

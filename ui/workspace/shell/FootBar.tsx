@@ -251,9 +251,9 @@ function FootRight(): ReactElement {
 export function FootBar(props: FootBarProps): ReactElement {
   useLanguage();
   return (
-    <footer className="ed__foot foot" data-testid="foot">
+    <>
       <FootLeft {...props} />
       <FootRight />
-    </footer>
+    </>
   );
 }

@@ -21,7 +21,7 @@ function show(onSupport = vi.fn()) {
   render(
     <MemoryRouter initialEntries={["/editor"]}>
       <Routes>
-        <Route path="/editor" element={<TitleBar title="ZEFT Software — Home" onSupport={onSupport} />} />
+        <Route path="/editor" element={<TitleBar onSupport={onSupport} />} />
         <Route path="/login" element={<div data-testid="login" />} />
       </Routes>
     </MemoryRouter>,
@@ -42,11 +42,10 @@ afterEach(() => {
 });
 
 describe("the title bar", () => {
-  it("shows the title, the shop's name, Support and Sign out, which signs out and goes to /login", async () => {
+  it("shows the shop's name, Support and Sign out, which signs out and goes to /login", async () => {
     const signOut = vi.fn(async () => {});
     sessionStore.setState({ user, signOut });
     const onSupport = show();
-    expect(screen.getByText("ZEFT Software — Home")).toBeTruthy();
     expect(screen.getByText("Плёнка и Ко")).toBeTruthy();
     const support = screen.getByRole("button", { name: ru("Support") });
     expect(support.title).toBe(ru("Reach ZEFT — the address, and what to tell them"));

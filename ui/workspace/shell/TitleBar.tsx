@@ -1,13 +1,15 @@
 // The editor's title bar: the window title, the shop, the update offer,
 // Support, signing in or out, and in full screen the window's own buttons.
 import type { ReactElement } from "react";
-import { useNavigate } from "react-router-dom";
+import { useInRouterContext, useNavigate } from "react-router-dom";
 import { translate } from "../../foundation/translate";
 import { updateStore } from "../../foundation/update/updateStore";
 import { useLanguage } from "../../foundation/useLanguage";
 import { closeWindow, leaveFullscreen, minimiseWindow, useFullscreen } from "../../foundation/windowMode";
 import { sessionStore } from "../../service/session";
+import { dialogKinds } from "./dialogKinds";
 import { saveThenInstallUpdate } from "./preUpdate";
+import { openDialog } from "./workspaceStore";
 
 /** The update offer by the update's stage; nothing while there is none. */
 export function UpdateOffer(): ReactElement | null {
@@ -73,46 +75,53 @@ export function WindowButtons(): ReactElement | null {
 }
 
 export interface TitleBarProps {
-  /** The window title ("ZEFT Software — …"). */
-  title: string;
-  /** Opens the support dialog. */
-  onSupport(): void;
+  /** Opens the support dialog (the hosted support dialog unless given). */
+  onSupport?(): void;
 }
 
-export function TitleBar({ title, onSupport }: TitleBarProps): ReactElement {
-  useLanguage();
-  const navigate = useNavigate();
+/** "Sign out" (then "/login") for a signed-in user, else "Sign in" (to "/login"). */
+function SignInOut({ go }: { go(path: string): void }): ReactElement {
   const user = sessionStore((s) => s.user);
-  const shopName = user?.shopName ?? null;
+  return user ? (
+    <button
+      type="button"
+      className="ed__titlebtn"
+      onClick={() => {
+        void sessionStore
+          .getState()
+          .signOut()
+          .catch(() => {})
+          .finally(() => go("/login"));
+      }}
+    >
+      {translate("Sign out")}
+    </button>
+  ) : (
+    <button type="button" className="ed__titlebtn" onClick={() => go("/login")}>
+      {translate("Sign in")}
+    </button>
+  );
+}
+
+function RoutedSignInOut(): ReactElement {
+  const navigate = useNavigate();
+  return <SignInOut go={(path) => void navigate(path)} />;
+}
+
+/** What the title bar shows right of the window title. */
+export function TitleBar({ onSupport = () => openDialog(dialogKinds.support) }: TitleBarProps): ReactElement {
+  useLanguage();
+  const inRouter = useInRouterContext();
+  const shopName = sessionStore((s) => s.user?.shopName ?? null);
   return (
-    <header className="ed__title" data-testid="title-bar">
-      <span className="ed__doc">{title}</span>
+    <>
       {shopName && <span className="ed__shop">{shopName}</span>}
-      <span className="dlg__spacer" />
       <UpdateOffer />
       <button type="button" className="ed__titlebtn" title={translate("Reach ZEFT — the address, and what to tell them")} onClick={onSupport}>
         {translate("Support")}
       </button>
-      {user ? (
-        <button
-          type="button"
-          className="ed__titlebtn"
-          onClick={() => {
-            void sessionStore
-              .getState()
-              .signOut()
-              .catch(() => {})
-              .finally(() => navigate("/login"));
-          }}
-        >
-          {translate("Sign out")}
-        </button>
-      ) : (
-        <button type="button" className="ed__titlebtn" onClick={() => navigate("/login")}>
-          {translate("Sign in")}
-        </button>
-      )}
+      {inRouter ? <RoutedSignInOut /> : <SignInOut go={(path) => window.location.assign(path)} />}
       <WindowButtons />
-    </header>
+    </>
   );
 }
