@@ -3,7 +3,8 @@
 // About, What is new and Photo from Phone in Debian's Chromium, from their own
 // test page: in both themes at the smallest and the largest interface size,
 // nothing sticks out of a dialog sideways and the dialog fits the window, with
-// a screenshot of each in build/screenshots/.
+// a screenshot of each in build/screenshots/. The shell's title bar, colour
+// strip and foot bar are shown the same way.
 import { mkdir } from "node:fs/promises";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
@@ -89,5 +90,29 @@ describe("the help dialogs in Chromium", { timeout: 60_000 }, () => {
     expect(await layoutFaults(empty)).toEqual([]);
     await empty.screenshot({ path: join(screenshotDir, `phone-empty-${theme}-${uiSize}.png`) });
     await empty.context().close();
+  });
+
+  it.each(sizes)("the shell's bars in the %s theme at size %s keep the foot bar's controls in the window", async (theme, uiSize) => {
+    const page = await testPage.open(
+      "bars",
+      (entries: Array<[string, string]>) => {
+        for (const [k, v] of entries) localStorage.setItem(k, v);
+      },
+      [
+        ["zeft.theme.v1", JSON.stringify({ theme })],
+        ["zeft.prefs.v1", JSON.stringify({ uiSize })],
+      ],
+      { viewport: { width: 1100, height: 700 }, locale: "ru-RU" },
+    );
+    await page.waitForSelector("[data-testid=update-offer]");
+    const right = await page.evaluate(() => {
+      const r = document.querySelector(".foot__right")!.getBoundingClientRect();
+      return { left: r.left, right: r.right, width: window.innerWidth };
+    });
+    expect(right.right).toBeLessThanOrEqual(right.width + 0.5);
+    expect(right.left).toBeGreaterThan(0);
+    expect(await page.locator(".palstrip__swatch").count()).toBe(200);
+    await page.screenshot({ path: join(screenshotDir, `shell-bars-${theme}-${uiSize}.png`) });
+    await page.context().close();
   });
 });

@@ -11,6 +11,41 @@ import { AboutDialog } from "../AboutDialog";
 import { PhotoFromPhoneDialog } from "../PhotoFromPhoneDialog";
 import { releaseNotes } from "../releaseNotes";
 import { WhatIsNewDialog } from "../WhatIsNewDialog";
+import { defaultStats } from "../../../editor/engine/types";
+import type { EditorEngine } from "../../../editor/engine/EditorEngine";
+import { updateStore } from "../../../foundation/update/updateStore";
+import { sessionStore } from "../../../service/session";
+import { ColourStrip } from "../../shell/ColourStrip";
+import { FootBar } from "../../shell/FootBar";
+import { partColours } from "../../shell/partColours";
+import { TitleBar } from "../../shell/TitleBar";
+
+/** The shell's bars around an empty work area, with a few notes in the foot bar. */
+function BarsView(): ReactElement {
+  useEffect(() => {
+    updateStore.getState().set({ stage: "available", version: "1.0.77" });
+    sessionStore.setState({
+      clockSkew: -3_720,
+      supportUntil: new Date(Date.now() + 3_600_000).toISOString(),
+      user: { id: "u", email: "a@b.c", shopId: "s", shopName: "Плёнка и Ко", role: "owner", mustChangePassword: false },
+    });
+  }, []);
+  const stats = { ...defaultStats(), selected: 2, w: 12.5, h: 4.25, overlaps: { pairs: 2, worstSqIn: 1 }, nodeSel: { selected: 3, total: 10, shown: 2 }, quotePicked: 4, ghosts: ["edge-wrap", "earlier"] };
+  const engine = { setPartColour() {}, setPartFillColour() {} } as unknown as EditorEngine;
+  return (
+    <div className="ed" data-view="document" data-strip="off" style={{ height: "100vh" }}>
+      <header className="ed__title">
+        <span className="ed__wintitle">ZEFT Software — hood.svg *</span>
+        <TitleBar onSupport={() => {}} />
+      </header>
+      <div style={{ gridArea: "canvas", background: "var(--ground)" }} />
+      <ColourStrip colours={partColours} engine={engine} selected={2} />
+      <footer className="ed__foot">
+        <FootBar stats={stats} strip="node" engine={null} />
+      </footer>
+    </div>
+  );
+}
 
 const hours = (h: number) => new Date(Date.UTC(2026, 10, 24, 9 + h, 41)).toISOString();
 
@@ -57,6 +92,7 @@ const views: Record<string, () => ReactElement> = {
   whatsnew: () => <WhatIsNewDialog releases={releaseNotes} onClose={() => {}} />,
   phone: () => <PhotoFromPhoneDialog onPick={() => {}} onClose={() => {}} />,
   "phone-empty": () => <PhotoFromPhoneDialog onPick={() => {}} onClose={() => {}} />,
+  bars: () => <BarsView />,
 };
 
 function TestPage(): ReactElement {
