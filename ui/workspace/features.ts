@@ -1,6 +1,6 @@
 // Every feature module that registers command rows or dialogs with the
 // workspace at load. The editor shell imports this file once; each feature
 // adds its own line.
-import "./shell/builtinRows";
+import "./shell/builtinDialogs";
 import "./help/helpFeature";
 import "./shell/bars";

@@ -15,7 +15,7 @@ export {
 } from "./shell/workspaceStore";
 export { registerDialog, isDialogRegistered, DialogHost, dialogRegistry, type HostedDialogProps } from "./shell/dialogs";
 export { registerCommand, isCommandRegistered, type CommandRun, type CommandRowOptions } from "./shell/commandRegistry";
-export { runCommand, noDocumentText, notBuiltText } from "./shell/runCommand";
+export { runCommand, noDocumentText, notBuiltText, dispatcherKnows } from "./shell/runCommand";
 export { dialogKinds, type DialogKind } from "./shell/dialogKinds";
 export {
   openToolStrip,
@@ -29,3 +29,20 @@ export {
   buttonByEngineTool,
   stripEngineTool,
 } from "./shell/strips";
+export { runToolButton, armPointerTool, stripByButton, engineButtons, type ToolbarSource } from "./shell/toolButtons";
+export {
+  CanvasContextMenu,
+  WorkspaceContextMenu,
+  openCanvasContextMenu,
+  contextMenuEntries,
+  menuFacts,
+  contextMenuSeparator,
+  type ContextMenuEntry,
+  type ContextMenuItem,
+  type CanvasMenuPoint,
+  type MenuFacts,
+} from "./shell/contextMenu";
+export { partColours, paintSelection, hslHex } from "./shell/partColours";
+export { PartColourDialog } from "./shell/PartColourDialog";
+export { useCurrentEngine } from "./shell/useCurrentEngine";
+export { checkForUpdates, printLayout, widenBlankToFit } from "./shell/workspaceCommands";

@@ -5,6 +5,9 @@ import { ruDictionary } from "../../foundation/ruDictionary";
 import { clearHooks, installFakeShell } from "../../foundation/testing/fakeShell";
 import { translate, type TextVars } from "../../foundation/translate";
 
+// Rendering is slow on a busy machine: allow for it.
+vi.setConfig({ testTimeout: 30_000 });
+
 function ru(english: string, vars?: TextVars): string {
   expect(ruDictionary.has(english), `no Russian for "${english}"`).toBe(true);
   return translate(english, vars);

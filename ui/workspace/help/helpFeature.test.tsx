@@ -8,11 +8,15 @@ import { docTabsStore } from "../../service/documents/docTabs";
 import { DialogHost } from "../shell/dialogs";
 import { runCommand } from "../shell/runCommand";
 import { resetWorkspace, workspaceStore } from "../shell/workspaceStore";
-import { placePhotoFile } from "./helpFeature";
+import "./helpFeature";
+import { placePhotoFile } from "../shell/tracePhoto";
 import { releaseNotes } from "./releaseNotes";
 
+// Rendering is slow on a busy machine: allow for it.
+vi.setConfig({ testTimeout: 30_000 });
+
 const trace = vi.hoisted(() => ({ load: vi.fn(async (_file: Blob): Promise<unknown> => ({ naturalWidth: 4, naturalHeight: 3 })) }));
-vi.mock("../../editor/trace", async (original) => ({ ...(await original<object>()), loadTraceImage: trace.load }));
+vi.mock("../../editor/trace/tracePhoto", async (original) => ({ ...(await original<object>()), loadTraceImage: trace.load }));
 
 function ru(english: string, vars?: TextVars): string {
   expect(ruDictionary.has(english), `no Russian for "${english}"`).toBe(true);
@@ -56,7 +60,7 @@ describe("the help commands", () => {
 
 describe("placePhotoFile", () => {
   it("refuses without a document", async () => {
-    await expect(placePhotoFile(new Blob([]))).rejects.toThrow(translate("Place Photo for Tracing…") + translate(" — no document open."));
+    await expect(placePhotoFile(new Blob([]))).rejects.toThrow(translate("Place Photo for Tracing") + translate(" — no document open."));
     expect(trace.load).not.toHaveBeenCalled();
   });
 

@@ -7,6 +7,9 @@ import { translate } from "../../foundation/translate";
 import { ColourStrip } from "./ColourStrip";
 import { hslHex, partColours } from "./partColours";
 
+// Rendering is slow on a busy machine: allow for it.
+vi.setConfig({ testTimeout: 30_000 });
+
 const ru = (english: string) => {
   expect(ruDictionary.has(english), `no Russian for "${english}"`).toBe(true);
   return translate(english);

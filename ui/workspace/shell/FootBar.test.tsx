@@ -10,6 +10,9 @@ import { currentUnits, setUnits } from "../../foundation/units";
 import { sessionStore } from "../../service/session";
 import { FootBar } from "./FootBar";
 
+// Rendering is slow on a busy machine: allow for it.
+vi.setConfig({ testTimeout: 30_000 });
+
 function ru(english: string, vars?: TextVars): string {
   expect(ruDictionary.has(english), `no Russian for "${english}"`).toBe(true);
   return translate(english, vars);

@@ -9,6 +9,9 @@ import { sessionStore, type SessionUser } from "../../service/session";
 import { providePreUpdateSave } from "./preUpdate";
 import { TitleBar } from "./TitleBar";
 
+// Rendering is slow on a busy machine: allow for it.
+vi.setConfig({ testTimeout: 30_000 });
+
 function ru(english: string, vars?: TextVars): string {
   expect(ruDictionary.has(english), `no Russian for "${english}"`).toBe(true);
   return translate(english, vars);

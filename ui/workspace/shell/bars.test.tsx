@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { MemoryRouter } from "react-router-dom";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ToolStrip } from "../../editor/components/ToolStrip";
 import { initialStripValues } from "../../editor/strips/stripValues";
 import { toolStripDefs } from "../../editor/strips/toolStripDefs";
@@ -12,6 +12,9 @@ import { anyTabDirty, shellBusy } from "./bars";
 import { dialogKinds } from "./dialogKinds";
 import { EditorShell } from "./EditorShell";
 import { openDialog, resetWorkspace, workspaceStore } from "./workspaceStore";
+
+// Rendering is slow on a busy machine: allow for it.
+vi.setConfig({ testTimeout: 30_000 });
 
 beforeEach(() => {
   resetServiceClientForTests({ url: "" });

@@ -16,6 +16,7 @@ export const dialogKinds = {
   photoFromPhone: "photoFromPhone",
   packages: "packages",
   quote: "quote",
+  autoNest: "autoNest",
 } as const;
 
 export type DialogKind = (typeof dialogKinds)[keyof typeof dialogKinds];

@@ -4,7 +4,8 @@
 import { reportFailure } from "../../foundation/notices";
 import { currentUnits, formatLengthNumber, subscribeUnits, type UnitSystem } from "../../foundation/units";
 import type { EditorEngine } from "../../editor/engine/EditorEngine";
-import { applyStripChange, applyStripExtra, applyToolStrip } from "../../editor/strips/applyToolStrip";
+import { applyStripChange, applyStripExtra, applyToolStrip, stripChanges } from "../../editor/strips/applyToolStrip";
+import { previewTraceStrip } from "../../editor/trace/traceStrip";
 import { convertStripValues, initialStripValues } from "../../editor/strips/stripValues";
 import { toolStripDefs, type ToolStripId } from "../../editor/strips/toolStripDefs";
 import { currentEngine, workspaceStore } from "./workspaceStore";
@@ -118,23 +119,17 @@ export function syncStripToTool(toolId: string): void {
   if (owner !== undefined && owner !== toolId) closeToolStrip();
 }
 
-/** Changes one value of the open strip; live fields act at once, the trace strip previews. */
+/** Changes one value of the open strip; live fields act at once (the trace strip redraws its preview). */
 export async function changeStripValue(key: string, value: string): Promise<void> {
   const store = workspaceStore.getState();
   const id = store.strip;
   if (id === null) return;
   store.setStripValue(key, value);
-  const values = workspaceStore.getState().stripValues;
-  if (id === "trace") {
-    previewTrace();
-    return;
-  }
-  if (toolStripDefs[id].noApply) {
-    try {
-      await applyStripChange(currentEngine(), id, key, values, stripUnits);
-    } catch (thrown) {
-      reportFailure(thrown, toolStripDefs[id].title);
-    }
+  if (!stripChanges[id]?.[key]) return;
+  try {
+    await applyStripChange(currentEngine(), id, key, workspaceStore.getState().stripValues, stripUnits);
+  } catch (thrown) {
+    reportFailure(thrown, toolStripDefs[id].title);
   }
 }
 
@@ -173,16 +168,10 @@ export async function runStripExtra(key: string): Promise<void> {
   await runClosing(id, id !== "node", (engine) => applyStripExtra(engine, id, key, stripValues, stripUnits));
 }
 
-/** The trace strip's preview: the mask of the placed photo at the strip's threshold. */
+/** The trace strip's preview: the mask of the placed photo at the strip's values. */
 export function previewTrace(): void {
-  tracePreview?.(workspaceStore.getState().stripValues);
-}
-
-let tracePreview: ((values: Readonly<Record<string, string>>) => void) | null = null;
-
-/** The photo tracing feature hands the workspace its preview. */
-export function setTracePreview(preview: ((values: Readonly<Record<string, string>>) => void) | null): void {
-  tracePreview = preview;
+  const engine = currentEngine();
+  if (engine?.content) previewTraceStrip(engine, workspaceStore.getState().stripValues);
 }
 
 /** The Text strip follows the selection: another text picked refills it. */
@@ -202,4 +191,9 @@ subscribeUnits(() => {
   const units = currentUnits();
   if (store.strip !== null && units !== stripUnits) store.setStrip(store.strip, convertStripValues(toolStripDefs[store.strip], store.stripValues, stripUnits, units));
   stripUnits = units;
+});
+
+// Every new stats record from the active engine may mean another text is selected.
+workspaceStore.subscribe((state, previous) => {
+  if (state.stats !== previous.stats && state.strip === "text") refillTextStrip();
 });

@@ -50,8 +50,6 @@ export interface WorkspaceState {
   engines: Readonly<Record<string, EditorEngine>>;
   /** The active engine's stats (the defaults without a document). */
   stats: EditorStats;
-  /** The Auto Nest panel is shown. */
-  autoNestOpen: boolean;
 
   setArmed(button: string): void;
   setStrip(strip: ToolStripId | null, values?: Readonly<Record<string, string>>): void;
@@ -69,12 +67,11 @@ export interface WorkspaceState {
   attachEngine(tabId: string, engine: EditorEngine): void;
   detachEngine(tabId: string): void;
   setStats(stats: EditorStats): void;
-  setAutoNestOpen(open: boolean): void;
 }
 
 export function initialWorkspace(): Pick<
   WorkspaceState,
-  "armedButton" | "strip" | "stripValues" | "paletteShape" | "showGhosts" | "acrossDatum" | "contextMenu" | "dialogs" | "engines" | "stats" | "autoNestOpen"
+  "armedButton" | "strip" | "stripValues" | "paletteShape" | "showGhosts" | "acrossDatum" | "contextMenu" | "dialogs" | "engines" | "stats"
 > {
   return {
     armedButton: "select-tool",
@@ -87,7 +84,6 @@ export function initialWorkspace(): Pick<
     dialogs: [],
     engines: {},
     stats: defaultStats(),
-    autoNestOpen: false,
   };
 }
 
@@ -121,7 +117,6 @@ export const workspaceStore = create<WorkspaceState>()((set, get) => ({
     set({ engines });
   },
   setStats: (stats) => set({ stats }),
-  setAutoNestOpen: (autoNestOpen) => set({ autoNestOpen }),
 }));
 
 /** The engine of the active tab, or null when no document tab is active. */

@@ -1,2 +1,0 @@
-// The dialogs the workspace itself hosts, registered at load.
-export {};

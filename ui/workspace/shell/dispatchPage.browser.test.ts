@@ -1,0 +1,75 @@
+// @vitest-environment node
+//
+// The canvas context menu and the Part Colour dialog in Chromium, in both
+// themes at the smallest and the largest interface size: the menu stays
+// inside the window and nothing sticks out of the dialog.
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { screenshotDir, startTestPage, type TestPage } from "../../foundation/testing/browserPage";
+
+const screenshots = join(screenshotDir, "workspace");
+let testPage: TestPage;
+
+beforeAll(async () => {
+  mkdirSync(screenshots, { recursive: true });
+  testPage = await startTestPage("workspace/shell/testing/dispatchPage.html");
+}, 240_000);
+afterAll(async () => {
+  await testPage?.close();
+});
+
+async function open(view: string, theme: "dark" | "light", uiSize: string) {
+  const stored = { "zeft.theme.v1": { theme }, "zeft.prefs.v1": { uiSize } };
+  return testPage.open(
+    view,
+    (entries: Array<[string, string]>) => {
+      for (const [k, v] of entries) localStorage.setItem(k, v);
+    },
+    Object.entries(stored).map(([k, v]): [string, string] => [k, JSON.stringify(v)]),
+    { viewport: { width: 1280, height: 800 } },
+  );
+}
+
+const looks = [
+  ["dark", "small"],
+  ["light", "small"],
+  ["dark", "huge"],
+  ["light", "huge"],
+] as const;
+
+describe("the dispatcher's screens", () => {
+  it.each(looks)("the context menu keeps 4 px inside the window (%s, %s)", async (theme, uiSize) => {
+    const page = await open("context-menu", theme, uiSize);
+    await page.screenshot({ path: join(screenshots, `context-menu-${theme}-${uiSize}.png`) });
+    const box = await page.evaluate(() => {
+      const r = document.querySelector(".ctxmenu")!.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, w: window.innerWidth, h: window.innerHeight };
+    });
+    expect(box.right).toBeLessThanOrEqual(box.w - 4 + 0.5);
+    expect(box.bottom).toBeLessThanOrEqual(box.h - 4 + 0.5);
+    expect(box.left).toBeGreaterThanOrEqual(4 - 0.5);
+    expect(box.top).toBeGreaterThanOrEqual(4 - 0.5);
+    await page.context().close();
+  }, 60_000);
+
+  it.each(looks)("the Part Colour dialog fits (%s, %s)", async (theme, uiSize) => {
+    for (const view of ["part-colour", "part-colour-empty"]) {
+      const page = await open(view, theme, uiSize);
+      await page.screenshot({ path: join(screenshots, `${view}-${theme}-${uiSize}.png`) });
+      const faults = await page.evaluate(() => {
+        const out: string[] = [];
+        const dialog = document.querySelector(".dlg")!.getBoundingClientRect();
+        if (dialog.bottom > window.innerHeight || dialog.right > window.innerWidth) out.push("the dialog leaves the window");
+        for (const e of document.querySelectorAll(".dlg *")) {
+          const r = e.getBoundingClientRect();
+          if (r.width === 0 && r.height === 0) continue;
+          if (r.left < dialog.left - 0.5 || r.right > dialog.right + 0.5) out.push(`${e.tagName}.${e.className} sticks out`);
+        }
+        return out;
+      });
+      expect(faults).toEqual([]);
+      await page.context().close();
+    }
+  }, 60_000);
+});
