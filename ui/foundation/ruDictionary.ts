@@ -2949,6 +2949,8 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Sign out", "Выйти"],
   ["Part colours", "Цвета деталей"],
   ["Take the colour off", "Снять цвет"],
+  ["These tabs have changes with nowhere to save them, and the update closes them: {titles}. Update anyway?", "В этих вкладках есть изменения, которые некуда сохранить, а обновление их закроет: {titles}. Всё равно обновить?"],
+  ["Update anyway", "Всё равно обновить"],
   // ---- workspace: command dispatcher, context menu, Part Colour ----
   ["Checking for updates…", "Проверяем обновления…"],
   ["Version {version} is available — use the button in the title bar to install it.", "Доступна версия {version} — установите её кнопкой в заголовке окна."],

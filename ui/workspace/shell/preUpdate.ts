@@ -3,8 +3,11 @@
 // guards. The title bar's update button and the automatic update both reach it
 // only through `saveThenInstallUpdate`; the close guards hand their version in
 // with `providePreUpdateSave`.
-import { installUpdate } from "../../foundation/update/updateFlow";
+import { confirmAsk } from "../../foundation/ask";
 import { log } from "../../foundation/log";
+import { translate } from "../../foundation/translate";
+import { installUpdate } from "../../foundation/update/updateFlow";
+import { docTabsStore } from "../../service/documents/docTabs";
 
 export type PreUpdateSave = () => Promise<void>;
 
@@ -20,10 +23,21 @@ export function providePreUpdateSave(run: PreUpdateSave): () => void {
 
 /**
  * Saves what must be saved before an update, then installs it. Until the close
- * guards provide their save, the update is installed as it is.
+ * guards provide their save, nothing is saved here: with unsaved tabs the user
+ * is asked first, and the update waits when the answer is no.
  */
 export async function saveThenInstallUpdate(): Promise<void> {
   if (provided !== null) return provided();
-  log.warn("update: no pre-update save is in place; installing as it is");
+  const dirty = docTabsStore.getState().docs.filter((t) => t.kind === "document" && t.dirty);
+  if (dirty.length > 0) {
+    const titles = dirty.map((t) => t.title).join(", ");
+    const yes = await confirmAsk(
+      translate("These tabs have changes with nowhere to save them, and the update closes them: {titles}. Update anyway?", { titles }),
+      translate("Update anyway"),
+      { danger: true },
+    );
+    if (!yes) return;
+  }
+  log.warn("update: installing without the pre-update save");
   await installUpdate();
 }
