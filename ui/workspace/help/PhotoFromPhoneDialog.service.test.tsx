@@ -165,7 +165,7 @@ describe("Photo from Phone", () => {
     });
     await waitFor(() => expect(row(ids.hood)).toBeTruthy());
     fireEvent.click(pickButton(ids.hood));
-    expect((await screen.findByRole("alert")).textContent).toContain("That file is not a photo this program can read (JPG or PNG).");
+    expect((await screen.findByRole("alert")).textContent).toBe(ru("That file is not a photo this program can read (JPG or PNG)."));
     expect(onClose).not.toHaveBeenCalled();
     expect((await requests()).includes("/rpc/mark_shop_photo_placed")).toBe(false);
   });
