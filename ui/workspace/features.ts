@@ -7,3 +7,5 @@ import "../shop/quote/quoteCommands";
 import "./import/importCommand";
 import "../shop/home/shellPart";
 import "./saving/registerSaving";
+import "./help/helpFeature";
+import "./shell/bars";

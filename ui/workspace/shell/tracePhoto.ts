@@ -54,3 +54,16 @@ export function removeTracePhoto(): void {
   currentEngine()?.clearTracePhoto();
   if (workspaceStore.getState().strip === "trace") closeToolStrip();
 }
+
+/**
+ * Place Photo for Tracing for a photo picked elsewhere (Photo from Phone): the
+ * same placing as a chosen file, but a failure is thrown for the caller to
+ * show where the photo was picked instead of being reported here.
+ */
+export async function placePhotoFile(file: Blob): Promise<void> {
+  const engine = currentEngine();
+  if (!engine?.content) throw new Error(translate(commandLabel("file.placePhoto")) + translate(" — no document open."));
+  const image = await loadTraceImage(file);
+  const threshold = engine.placeTracePhoto(image);
+  openToolStrip("trace", { threshold: String(threshold) });
+}
