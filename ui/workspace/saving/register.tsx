@@ -4,9 +4,11 @@
 import { useEffect } from "react";
 import { docTabsStore } from "../../service/documents/docTabs";
 import { registerCommand } from "../shell/commandRegistry";
+import { providePreUpdateSave } from "../shell/preUpdate";
 import { registerShellPart } from "../shell/slots";
 import { ClosePrompt } from "./ClosePrompt";
 import { closeAll, closeTab } from "./closing";
+import { saveBeforeUpdateAndInstall } from "./preUpdate";
 import { guardProgramClose } from "./programClose";
 import { reopenTabs, takeReopenList } from "./reopenList";
 
@@ -35,3 +37,7 @@ registerCommand("file.close", () => {
 registerCommand("file.closeAll", closeAll);
 registerShellPart("dialogs", "unsaved-changes", ClosePrompt);
 registerShellPart("dialogs", "saving-start-up", SavingStartUp);
+// The title bar's update button and the automatic update save through here.
+providePreUpdateSave(async () => {
+  await saveBeforeUpdateAndInstall();
+});
