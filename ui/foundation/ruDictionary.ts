@@ -3102,7 +3102,6 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["home\u0004+ Open a vehicle", "+ Открыть автомобиль"],
   ["home\u0004The last {n} cuts and downloads.", { one: "Последняя {n} резка или загрузка.", few: "Последние {n} резки и загрузки.", many: "Последние {n} резок и загрузок." }],
   ["home\u0004Home", "Главная"],
-  ["home\u0004The Jobs page is not part of this build yet.", "Страницы «Заказы» в этой сборке пока нет."],
   ["home\u0004Jobs", "Заказы"],
   ["home\u0004Catalog", "Каталог"],
   ["home\u0004Activity", "Активность"],

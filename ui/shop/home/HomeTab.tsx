@@ -8,6 +8,7 @@ import { PatternLibrary } from "../library/PatternLibrary";
 import { ShopSettingsPage } from "../settings/ShopSettingsPage";
 import { CutRecordCard } from "./cards";
 import { homeText, openPatternFromHome } from "./dashboard";
+import { JobsPage } from "../jobs/JobsPage";
 import { HomeFace, useDashboardData } from "./HomeFace";
 import { PlotterNudge } from "./PlotterNudge";
 import { StatisticsPage } from "./StatisticsPage";
@@ -32,7 +33,7 @@ export interface HomeTabProps {
   active: boolean;
   /** Opens the Cutting Devices dialog. */
   onSetUpPlotter(): void;
-  /** The Jobs face; without one the face says it is not part of this build yet. */
+  /** The Jobs face in place of the shop's job list (tests hand in their own). */
   jobsFace?: JobsFace;
   /** The face shown first (Account unless given). */
   initialFace?: HomeFaceId;
@@ -99,10 +100,7 @@ export function HomeTab({ active, onSetUpPlotter, jobsFace, initialFace = "accou
           (jobsFace ? (
             jobsFace({ active: shown("jobs"), jobId })
           ) : (
-            // The Jobs face is not part of this build yet: this slot takes it when it is.
-            <p className="hcard__empty" data-testid="jobs-slot">
-              {t("The Jobs page is not part of this build yet.")}
-            </p>
+            <JobsPage active={shown("jobs")} onOpenPattern={(id) => void openPatternFromHome(id)} onShowCatalog={() => setFace("catalog")} />
           ))}
         {face === "catalog" && <PatternLibrary openPatternIds={openIds} onOpen={(entry) => void openPatternFromHome(entry.id)} />}
         {face === "activity" && <StatisticsPage active={shown("activity")} />}

@@ -169,8 +169,7 @@ describe("the page's guards with a user signed in", { timeout: 120_000 }, () => 
     await context.close();
   });
 
-  // Skipped until the editor shell that opens "#/editor?pattern=" in a document tab is in main.
-  it.skip("asks before leaving once a document tab is open", async () => {
+  it("asks before leaving once a document tab is open", async () => {
     const { context, page, errors } = await signedIn();
     await page.evaluate((id) => {
       location.hash = `#/editor?pattern=${id}`;
