@@ -5,6 +5,7 @@ import type { CatalogueEntry } from "../../service/documents/catalogue";
 import type { ProjectRow } from "../../service/records";
 import { checkVin, customersOf, emptyJobForm, jobPayload, matchingKits, parseQuoteText, warrantyPayload, warrantyReady, type WarrantyForm } from "./jobText";
 import { englishQuoteBody, russianQuoteBody } from "./testing/quoteBodies";
+import { goldenQuoteNote } from "../quote/testing/noteBodies";
 
 describe("checkVin", () => {
   it.each([
@@ -22,6 +23,28 @@ describe("checkVin", () => {
 });
 
 describe("parseQuoteText", () => {
+  const rub = (amount: string) => `${amount}\u00a0₽`;
+  it.each([
+    ["en", "Not in a package", "Other work", ["Cost", "Price", "Discount 10%", "Customer pays"], "1 part(s) not priced and not in the total\nReady on Friday."],
+    ["ru", "Без пакета", "Другие работы", ["Себестоимость", "Цена", "Скидка 10%", "К оплате"], "1 деталей без цены, в сумму не вошли\nReady on Friday."],
+  ] as const)("reads back the body the Quote dialog writes (%s)", (language, unsorted, otherWork, labels, note) => {
+    const parsed = parseQuoteText(goldenQuoteNote[language]);
+    expect(parsed?.title).toBe("Kia Rio 2019");
+    expect(parsed?.sections.map((s) => s.name)).toEqual(["Front", "Roof", unsorted, otherWork]);
+    expect(parsed?.sections[0]!.lines).toEqual([
+      { name: "Hood", area: "2.000 ft²", price: rub("75,00") },
+      { name: "Bumper", area: "1.000 ft²", price: rub("1\u00a0000,00") },
+    ]);
+    expect(parsed?.sections[2]!.lines).toEqual([{ name: "Mirror", area: "0.167 ft²", price: "—" }]);
+    expect(parsed?.sections[3]!.lines).toEqual([
+      { name: "Mesh", area: "", price: rub("500,00") },
+      { name: otherWork, area: "", price: "—" },
+    ]);
+    expect(parsed?.totals.map((t) => t.label)).toEqual(labels);
+    expect(parsed?.totals.at(-1)!.value).toBe(rub("1\u00a0507,50"));
+    expect(parsed?.note).toBe(note);
+  });
+
   it("reads the English body back into its title, summary, sections, totals and note", () => {
     expect(parseQuoteText(englishQuoteBody)).toEqual({
       title: "Golf 7 hood",
