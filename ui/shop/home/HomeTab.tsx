@@ -100,7 +100,7 @@ export function HomeTab({ active, onSetUpPlotter, jobsFace, initialFace = "accou
           (jobsFace ? (
             jobsFace({ active: shown("jobs"), jobId })
           ) : (
-            <JobsPage active={shown("jobs")} onOpenPattern={(id) => void openPatternFromHome(id)} onShowCatalog={() => setFace("catalog")} />
+            <JobsPage active={shown("jobs")} openJobId={jobId} onOpenPattern={(id) => void openPatternFromHome(id)} onShowCatalog={() => setFace("catalog")} />
           ))}
         {face === "catalog" && <PatternLibrary openPatternIds={openIds} onOpen={(entry) => void openPatternFromHome(entry.id)} />}
         {face === "activity" && <StatisticsPage active={shown("activity")} />}

@@ -119,6 +119,15 @@ describe("the jobs face", () => {
     expect(screen.queryByTestId("warranty-record")).toBeNull();
   });
 
+  it("opened on one job shows that job's details once the list has loaded", async () => {
+    page();
+    await createJob("Golf 7 — Anna");
+    const id = currentJobStore.getState().job!.id;
+    cleanup();
+    render(<JobsPage active openJobId={id} onOpenPattern={() => {}} onShowCatalog={() => {}} />);
+    await vi.waitFor(() => expect(screen.getByTestId("job-details")).toBeTruthy(), { timeout: 10_000 });
+  });
+
   it("reports a refused status change, and the card keeps its status", async () => {
     page();
     await createJob("Golf 7 — Anna");

@@ -1,7 +1,7 @@
 // The jobs face of the Home tab: one card per customer job with its status,
 // customer, car, drawings, quotes and warranty record; the form that creates
 // and edits a job; the customer card; and the quote dialog of a job.
-import { useCallback, useEffect, useMemo, useState, type ReactElement } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactElement } from "react";
 import { useStore } from "zustand";
 import { notify, reportFailure } from "../../foundation/notices";
 import { currentLanguage, translate } from "../../foundation/translate";
@@ -39,6 +39,8 @@ export interface JobsPageProps {
   onOpenPattern(patternId: string): void;
   /** Shows the Catalog face (with the library's filters as they are set). */
   onShowCatalog(): void;
+  /** A job to show opened, with its drawings (the dashboard's project rows lead here). */
+  openJobId?: string | null;
 }
 
 export const noJobServiceText =
@@ -73,7 +75,7 @@ function readFile(row: Record<string, unknown>): JobFile | null {
   };
 }
 
-export function JobsPage({ active, onOpenPattern, onShowCatalog }: JobsPageProps): ReactElement {
+export function JobsPage({ active, onOpenPattern, onShowCatalog, openJobId = null }: JobsPageProps): ReactElement {
   useLanguage();
   const client = serviceClient();
   const [jobs, setJobs] = useState<ProjectRow[] | null>(null);
@@ -129,6 +131,18 @@ export function JobsPage({ active, onOpenPattern, onShowCatalog }: JobsPageProps
 
   const customers = useMemo(() => customersOf(jobs ?? []), [jobs]);
 
+  // Opened on one job: its details show once the list holding it has loaded.
+  const readFilesOf = useRef<((job: ProjectRow) => Promise<void>) | null>(null);
+  const loaded = jobs !== null;
+  useEffect(() => {
+    if (openJobId === null || !loaded) return;
+    const job = jobs?.find((j) => j.id === openJobId);
+    if (!job) return;
+    setOpen(job.id);
+    void readFilesOf.current?.(job);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [openJobId, loaded]);
+
   if (client === null) {
     return (
       <section className="jobs" data-testid="jobs">
@@ -153,6 +167,8 @@ export function JobsPage({ active, onOpenPattern, onShowCatalog }: JobsPageProps
       });
     }
   };
+
+  readFilesOf.current = readFiles;
 
   const toggle = (job: ProjectRow) => {
     currentJobStore.getState().setJob({ id: job.id, name: job.name });
