@@ -2,6 +2,7 @@
 // the two dialogs, and the autosave timer running while the shell is up.
 import { useEffect, useRef, type ReactElement } from "react";
 import { docTabsStore } from "../../service/documents/docTabs";
+import { setQuoteSave } from "../../shop/quote/quoteCommands";
 import { registerCommand } from "../shell/commandRegistry";
 import { registerDialog, type HostedDialogProps } from "../shell/dialogs";
 import { dialogKinds } from "../shell/dialogKinds";
@@ -45,3 +46,5 @@ registerCommand("options.autosave", () => openDialog(dialogKinds.autosave));
 registerDialog(dialogKinds.saveAs, HostedSaveDialog);
 registerDialog(dialogKinds.autosave, AutosaveDialog);
 registerShellPart("dialogs", "autosave", AutosaveRunner);
+// The Packages and Quote dialogs save the drawing through this Save, which answers what it did.
+setQuoteSave((ask) => save(ask));
