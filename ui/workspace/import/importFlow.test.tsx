@@ -2,6 +2,7 @@
 // notices, fed with Debian hp2xx's plotter samples and small files of our own.
 import { readFileSync } from "node:fs";
 import { act, cleanup, fireEvent, render } from "@testing-library/react";
+import { MemoryRouter } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { noticeStore } from "../../foundation/notices";
 import { setUnits } from "../../foundation/units";
@@ -230,7 +231,11 @@ describe("the hidden chooser", () => {
   });
 
   it("is mounted by the editor shell among its hidden inputs, listening from the start", async () => {
-    render(<EditorShell />);
+    render(
+      <MemoryRouter initialEntries={["/home"]}>
+        <EditorShell />
+      </MemoryRouter>,
+    );
     const input = chooser();
     expect(input.closest("[hidden]")).toBeTruthy();
     const click = vi.spyOn(input, "click").mockImplementation(() => undefined);
