@@ -39,6 +39,11 @@ std::string& extra_script_storage() {
   return script;
 }
 
+CallRecorder& call_recorder_storage() {
+  static CallRecorder recorder;
+  return recorder;
+}
+
 // --- window placement ----------------------------------------------------------
 
 // Sizes and positions in physical pixels over GTK's logical ones.
@@ -155,6 +160,7 @@ int fail(const std::string& text) {
 }  // namespace
 
 void set_extra_user_script(std::string script) { extra_script_storage() = std::move(script); }
+void set_call_recorder(CallRecorder recorder) { call_recorder_storage() = std::move(recorder); }
 
 }  // namespace shell
 
@@ -202,6 +208,7 @@ int run_desktop_shell(int argc, char** argv) {
   shell->context = std::move(*context);
   updater::configure_updater(shell->context.updater);
   shell->extra_user_script = extra_script_storage();
+  shell->call_recorder = call_recorder_storage();
   shell->events = std::make_unique<ShellEventSink>(*shell);
   AppHandle handle(*shell->events);
   handle.set_version(shell->context.identity.version.text);

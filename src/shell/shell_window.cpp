@@ -179,6 +179,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   if (name.find('|') != std::string::npos) {
     run_shell_command(shell, *w, name, Arguments(name, std::move(args)), responder);
   } else {
+    if (shell.call_recorder) shell.call_recorder(name, args);
     shell.dispatcher->invoke(Invocation{name, Arguments(name, std::move(args)), responder});
   }
   return TRUE;

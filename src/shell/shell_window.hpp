@@ -14,6 +14,7 @@
 #include "config/app_context.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/event_sink.hpp"
+#include "shell/probe.hpp"
 
 namespace zeft::shell {
 
@@ -49,6 +50,7 @@ struct Shell {
   bool started = false;
   bool restart_requested = false;
   std::string extra_user_script;  // test builds only (zeft_shell_probe)
+  CallRecorder call_recorder;     // test builds only (zeft_shell_probe)
 };
 
 // Runs `fn` on the main loop: at once when called there, else queued in order.
