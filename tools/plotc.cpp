@@ -30,8 +30,9 @@ using zeft::plotter::json::Ordered;
 
 int usage() {
   std::cerr << "usage: plotc check DRIVER.toml\n"
-               "       plotc compile DRIVER.toml JOB.json [--bytes FILE]\n"
-               "       plotc simulate DRIVER.toml JOB.json\n";
+               "       plotc compile DRIVER.toml JOB.json [--bytes FILE] [--calibration RECORD.toml]\n"
+               "       plotc simulate DRIVER.toml JOB.json [--calibration RECORD.toml]\n"
+               "  --calibration: lay a shop's calibration record over the driver first, as the program does\n";
   return 2;
 }
 
@@ -61,8 +62,8 @@ int check(const std::string& driver_path) {
 }
 
 int compile(const std::string& driver_path, const std::string& job_path,
-            const std::string& bytes_path) {
-  auto loaded = plotc_load_driver_and_job(driver_path, job_path);
+            const std::string& bytes_path, const std::string& calibration_path) {
+  auto loaded = plotc_load_driver_and_job(driver_path, job_path, calibration_path);
   if (!loaded) return loaded.error();
   const auto& parsed = loaded->parsed;
   const bool keep = !bytes_path.empty();
@@ -84,10 +85,20 @@ int compile(const std::string& driver_path, const std::string& job_path,
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 2 && args[0] == "check") return check(args[1]);
-  if (args.size() == 3 && args[0] == "compile") return compile(args[1], args[2], "");
-  if (args.size() == 3 && args[0] == "simulate") return plotc_simulate(args[1], args[2]);
-  if (args.size() == 5 && args[0] == "compile" && args[3] == "--bytes") {
-    return compile(args[1], args[2], args[4]);
+  if (args.size() < 3 || (args[0] != "compile" && args[0] != "simulate")) return usage();
+  // compile and simulate: DRIVER JOB, then options each with one value.
+  std::string bytes_path;
+  std::string calibration_path;
+  for (std::size_t i = 3; i < args.size(); i += 2) {
+    if (i + 1 >= args.size()) return usage();
+    if (args[i] == "--bytes" && args[0] == "compile" && bytes_path.empty()) {
+      bytes_path = args[i + 1];
+    } else if (args[i] == "--calibration" && calibration_path.empty()) {
+      calibration_path = args[i + 1];
+    } else {
+      return usage();
+    }
   }
-  return usage();
+  if (args[0] == "compile") return compile(args[1], args[2], bytes_path, calibration_path);
+  return plotc_simulate(args[1], args[2], calibration_path);
 }

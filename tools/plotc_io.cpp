@@ -4,6 +4,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "driver/calibration.hpp"
+
 using zeft::plotter::json::Ordered;
 
 bool plotc_read_file(const std::string& path, std::string& out) {
@@ -21,7 +23,8 @@ int plotc_print(const Ordered& value, int status) {
 }
 
 std::expected<PlotcDriverAndJob, int> plotc_load_driver_and_job(const std::string& driver_path,
-                                                                const std::string& job_path) {
+                                                                const std::string& job_path,
+                                                                const std::string& calibration_path) {
   std::string driver_text;
   std::string job_text;
   if (!plotc_read_file(driver_path, driver_text)) {
@@ -34,6 +37,21 @@ std::expected<PlotcDriverAndJob, int> plotc_load_driver_and_job(const std::strin
   }
   auto parsed = zeft::plotter::parse_driver(driver_text);
   if (!parsed) return std::unexpected(plotc_print(zeft::plotter::json::to_json(parsed.error()), 1));
+  if (!calibration_path.empty()) {
+    std::string record_text;
+    if (!plotc_read_file(calibration_path, record_text)) {
+      std::cerr << "plotc: cannot read " << calibration_path << "\n";
+      return std::unexpected(2);
+    }
+    auto record = zeft::plotter::read_calibration_toml(record_text);
+    auto applied = record ? zeft::plotter::apply_calibration(parsed->driver, *record)
+                          : std::expected<std::vector<std::string>, std::string>(std::unexpected(record.error()));
+    if (!applied) {
+      Ordered o;
+      o["calibration_refused"] = applied.error();
+      return std::unexpected(plotc_print(o, 1));
+    }
+  }
   auto job = zeft::plotter::json::plot_job_from_text(job_text);
   if (!job) {
     Ordered o;

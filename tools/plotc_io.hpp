@@ -20,7 +20,10 @@ struct PlotcDriverAndJob {
   zeft::plotter::PlotJob job;
 };
 
-// Reads and parses the driver and the job. On failure the message or refusal
-// has been printed and the error is the exit status (2 for I/O, 1 refused).
+// Reads and parses the driver and the job; with `calibration_path` set, lays
+// that calibration record over the driver first, as the program's catalogue
+// does at every load. On failure the message or refusal has been printed and
+// the error is the exit status (2 for I/O, 1 refused).
 std::expected<PlotcDriverAndJob, int> plotc_load_driver_and_job(const std::string& driver_path,
-                                                                const std::string& job_path);
+                                                                const std::string& job_path,
+                                                                const std::string& calibration_path = "");

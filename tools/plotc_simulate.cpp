@@ -6,8 +6,8 @@
 
 using zeft::plotter::json::Ordered;
 
-int plotc_simulate(const std::string& driver_path, const std::string& job_path) {
-  auto loaded = plotc_load_driver_and_job(driver_path, job_path);
+int plotc_simulate(const std::string& driver_path, const std::string& job_path, const std::string& calibration_path) {
+  auto loaded = plotc_load_driver_and_job(driver_path, job_path, calibration_path);
   if (!loaded) return loaded.error();
   const auto& parsed = loaded->parsed;
   auto report = zeft::plotter::simulate_plot_job(loaded->job, parsed.driver);

@@ -31,5 +31,24 @@ out=$("$plotc" simulate "$work/ends_down.toml" "$data/square_job.json"); status=
 grep -q '"passed": false' <<<"$out" || fail "passed: $out"
 grep -q 'the job ends blade-down' <<<"$out" || fail "finding: $out"
 
+# --calibration lays a shop's record over the driver first: the shipped standard
+# driver, which takes only the calibration figure, then takes the job; a record
+# measured for another driver is refused.
+drivers="$(cd "$(dirname "$0")/../../resources/drivers" && pwd)"
+sed 's/"driver_id": "mini-hpgl"/"driver_id": "generic-hpgl"/' "$data/square_job.json" >"$work/generic_job.json"
+printf '%s\n' 'schema = 1' 'driver_id = "generic-hpgl"' 'driver_revision = 1' 'measured_feed_in = 10.0' \
+  'measured_across_in = 6.0' 'notch_feed_end = false' 'notch_across_far = false' >"$work/generic.calibration.toml"
+out=$("$plotc" simulate "$drivers/generic-hpgl.toml" "$work/generic_job.json") || fail "uncalibrated simulate: $out"
+grep -q '"kind": "calibration-only"' <<<"$out" || fail "uncalibrated gate: $out"
+out=$("$plotc" simulate "$drivers/generic-hpgl.toml" "$work/generic_job.json" --calibration "$work/generic.calibration.toml") \
+  || fail "calibrated simulate: $out"
+grep -q '"kind": "allowed"' <<<"$out" || fail "calibrated gate: $out"
+grep -q '"passed": true' <<<"$out" || fail "calibrated passed: $out"
+sed 's/"generic-hpgl"/"summa-hpgl"/' "$work/generic.calibration.toml" >"$work/other.calibration.toml"
+out=$("$plotc" simulate "$drivers/generic-hpgl.toml" "$work/generic_job.json" --calibration "$work/other.calibration.toml"); status=$?
+[ $status -eq 1 ] || fail "a record for another driver must be refused (status $status)"
+grep -q '"calibration_refused": "this calibration was measured for `summa-hpgl`' <<<"$out" || fail "refusal: $out"
+"$plotc" simulate "$drivers/generic-hpgl.toml" "$work/generic_job.json" --calibration 2>/dev/null; [ $? -eq 2 ] || fail "usage status of a flag without its value"
+
 "$plotc" simulate "$data/golden_hpgl.toml" 2>/dev/null; [ $? -eq 2 ] || fail "usage status"
 echo "plotc simulate: passed"
