@@ -1697,6 +1697,7 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ],
   ["Calibrate", "Калибровать"],
   ["lays out and quotes — cutting not proved yet", "раскладка и расчёт — резка ещё не проверена"],
+  ["Cut one figure, measure it, and this machine can cut.", "Вырежьте одну фигуру, измерьте её — и эта машина сможет резать."],
   ["in use", "используется"],
   ["Remove", "Удалить"],
   ["Removes it from this computer only.", "Убирает её только с этого компьютера."],

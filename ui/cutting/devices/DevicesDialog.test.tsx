@@ -471,6 +471,36 @@ describe("the machine rows", () => {
     expect(screen.getByRole("dialog")).toBeTruthy();
   });
 
+  it("offers Calibrate on a machine whose own driver takes only the figure and has no stand-in, and it is ready to cut after", async () => {
+    // As shipped: the standard driver itself still waits for its calibration figure.
+    const waiting = { kind: "calibration-only", reason: "still infers its geometry" };
+    let calibrated = false;
+    const rowsNow = () => driverRows.map((d) => (d.id === "generic-hpgl" && !calibrated ? { ...d, send_gate: waiting } : d));
+    setMachines([machine("Net", { driverId: "generic-hpgl", destination: { kind: "tcp", host: "127.0.0.1", port: 9100 } })]);
+    installPlot({ drivers: rowsNow });
+    (g.__plot as Record<string, unknown>).calibrate = () => ({ bytes: 1, sha256: "0", calibration: true });
+    (g.__plot as Record<string, unknown>).applyCalibration = () => ((calibrated = true), []);
+    await openDialog();
+    expect(statusOf(rows()[0]!)).toBe(ru("lays out and quotes — cutting not proved yet") + ru("Calibrate"));
+    fireEvent.click(screen.getByTestId("machine-calibrate"));
+    await act(async () => fireEvent.click(screen.getByTestId("calibrate-send")));
+    await settle();
+    fireEvent.change(screen.getByTestId("calibrate-feed-in"), { target: { value: "10" } });
+    fireEvent.change(screen.getByTestId("calibrate-across-in"), { target: { value: "6" } });
+    await act(async () => fireEvent.click(screen.getByTestId("calibrate-save")));
+    await settle();
+    fireEvent.click(screen.getByTestId("calibrate-done"));
+    expect(statusOf(rows()[0]!)).toBe(ru("ready to cut — not proved on the machine yet"));
+  });
+
+  it("offers no Calibrate on a machine whose driver file is broken", async () => {
+    setMachines([machine("Q", { driverId: "generic-hpgl" })]);
+    installPlot({ drivers: () => driverRows.map((d) => (d.id === "generic-hpgl" ? { ...d, problem: "unreadable", send_gate: { kind: "calibration-only", reason: "x" } } : d)) });
+    await openDialog();
+    expect(statusOf(rows()[0]!)).toBe(ru("this driver file is unusable"));
+    expect(screen.queryByTestId("machine-calibrate")).toBeNull();
+  });
+
   it("puts the warnings of a port together", () => {
     const q = (queue: string, detail: string | null = null) => ({ kind: "queue" as const, queue, detail });
     expect(machineWarning({ kind: "tcp", host: "h", port: 1 }, null)).toBeNull();

@@ -112,24 +112,26 @@ function status(props: MachineEditorProps): ReactElement {
     return (
       <span className="machines__status" data-tone="ok" data-testid="machine-status">
         {translate("ready to cut — as {driver}", { driver: substitute.label || substitute.id })}
-        {driver !== null && (
-          <button
-            type="button"
-            className="btn btn--small machines__calibrate"
-            title={translate("Optional: cut one figure, measure it, and this machine cuts with its own model's driver.")}
-            onClick={props.onCalibrate}
-            data-testid="machine-calibrate"
-          >
-            {translate("Calibrate")}
-          </button>
-        )}
+        {driver !== null && calibrateButton(props, "Optional: cut one figure, measure it, and this machine cuts with its own model's driver.")}
       </span>
     );
   }
+  // A driver that takes only the calibration figure, with nothing usable to stand in for it (every
+  // driver shipped with the program starts so): the figure is the one way to get this machine cutting.
+  const waitsForCalibration = driver !== null && driver.problem === null && driver.sendGate.kind === "calibration-only";
   return (
     <span className="machines__status" data-testid="machine-status">
       {translate("lays out and quotes — cutting not proved yet")}
+      {waitsForCalibration && calibrateButton(props, "Cut one figure, measure it, and this machine can cut.")}
     </span>
+  );
+}
+
+function calibrateButton(props: MachineEditorProps, title: string): ReactElement {
+  return (
+    <button type="button" className="btn btn--small machines__calibrate" title={translate(title)} onClick={props.onCalibrate} data-testid="machine-calibrate">
+      {translate("Calibrate")}
+    </button>
   );
 }
 
