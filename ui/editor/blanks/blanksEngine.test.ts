@@ -205,9 +205,14 @@ describe("drawing the blanks", () => {
   it("redraws on zoom, scene switch and unit change", async () => {
     const engine = await openEngine(ourFile(square("a", 0, 0, upi)));
     engine.setBlanks([blank("s", 20, 10)], "s");
-    const size = labels(engine)[0]!.fontSize as number;
+    // The font keeps its size in screen pixels; the label is scaled into document units
+    // (a font a fraction of a unit high, scaled up by the view, spreads its letters in WebKit).
+    const inDocument = (t: paper.PointText) => (t.fontSize as number) * t.scaling.y;
+    const size = inDocument(labels(engine)[0]!);
+    const screenPx = labels(engine)[0]!.fontSize;
     engine.zoomBy(2);
-    expect(labels(engine)[0]!.fontSize).toBeCloseTo(size / 2, 9);
+    expect(inDocument(labels(engine)[0]!)).toBeCloseTo(size / 2, 9);
+    expect(labels(engine)[0]!.fontSize).toBe(screenPx);
     engine.setTheme("light", "file");
     expect(labels(engine)[0]!.fillColor!.toCSS(true)).toBe(canvasScenes.light.blankOrigin);
     const { setUnits } = await import("../../foundation/units");

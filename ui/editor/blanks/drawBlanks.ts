@@ -2,6 +2,7 @@
 // outlined in the origin colour with its anchor, and a label under each. Sizes
 // on screen (outlines, the anchor, the label) stay the same at every zoom.
 import paper from "paper";
+import { screenLabel } from "../canvas/screenLabel";
 import { translate } from "../../foundation/translate";
 import { formatLength, formatSize } from "../../foundation/units";
 import type { EditorEngine } from "../engine/EditorEngine";
@@ -89,12 +90,12 @@ export function drawBlanks(engine: EditorEngine): void {
     }
 
     const { text, warn } = blankLabel(blank, active);
-    const label = new paper.PointText({
+    const label = screenLabel({
       point: new paper.Point(rect.left, rect.bottom + labelOffsetPx(blank, engine.blanks, zoom, upi) * px),
       content: text,
       fontFamily: labelFont,
-      fontSize: labelFontPx * px,
-      insert: false,
+      screenPx: labelFontPx,
+      unitsPerPx: px,
     });
     label.fillColor = new paper.Color(warn ? scene.filmWarn : active ? scene.blankOrigin : scene.blankLabel);
     label.name = "blank-label";

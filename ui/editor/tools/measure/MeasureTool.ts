@@ -1,6 +1,7 @@
 // The measure tool: a line from the press to the pointer, snapped to nodes and
 // lines, kept on the drawing when it is at least 3 px long.
 import paper from "paper";
+import { screenLabel } from "../../canvas/screenLabel";
 import { translate } from "../../../foundation/translate";
 import type { EditorEngine } from "../../engine/EditorEngine";
 import { canvasScenes } from "../../engine/scenes";
@@ -93,7 +94,7 @@ class Measuring extends ToolState<MeasureTool> {
     line.strokeScaling = false;
     add(line);
     const text = lengthText(engine, { from: this.from, to: snap.point });
-    const label = new paper.PointText({ point: snap.point.add([px(engine, 8), 0]), content: text, fontSize: px(engine, 12), fontFamily: "monospace", insert: false });
+    const label = screenLabel({ point: snap.point.add([px(engine, 8), 0]), content: text, fontFamily: "monospace", screenPx: 12, unitsPerPx: px(engine, 1) });
     label.fillColor = colour;
     add(label);
     if (snap.kind) {

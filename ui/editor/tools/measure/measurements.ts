@@ -1,6 +1,7 @@
 // Measurements: lines kept on the drawing with their length. They are engine
 // state only, never saved. The hovered one shows a delete badge.
 import paper from "paper";
+import { screenLabel } from "../../canvas/screenLabel";
 import { translate } from "../../../foundation/translate";
 import { formatLength } from "../../../foundation/units";
 import type { EditorEngine } from "../../engine/EditorEngine";
@@ -61,7 +62,7 @@ function line(engine: EditorEngine, from: paper.Point, to: paper.Point, colour: 
 }
 
 function label(engine: EditorEngine, at: paper.Point, text: string, colour: paper.Color): void {
-  const t = new paper.PointText({ point: at, content: text, fontFamily: labelFont, fontSize: px(engine, 12), insert: false });
+  const t = screenLabel({ point: at, content: text, fontFamily: labelFont, screenPx: 12, unitsPerPx: px(engine, 1) });
   t.fillColor = colour;
   t.data = { [markTag]: true };
   engine.layers.chrome.addChild(t);
