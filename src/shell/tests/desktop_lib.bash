@@ -50,7 +50,8 @@ exec_on_virtual_display() {
     dbus-run-session -- bash "$script" "$build" 3>&1 >"$t/session.out" 2>"$t/session.err"
   local rc=$?
   [[ $rc -ne 0 ]] && { echo "--- session stderr (last lines)"; tail -n 20 "$t/session.err"; }
-  rm -rf "$t"
+  # ZEFT_DESKTOP_KEEP=1 keeps the session's folder (its HOME, logs and files) to look into.
+  if [[ -n "${ZEFT_DESKTOP_KEEP:-}" ]]; then echo "kept: $t"; else rm -rf "$t"; fi
   exit $rc
 }
 
