@@ -13,44 +13,8 @@ root="$(cd "$here/../.." && pwd)"
 source "$root/src/shell/tests/desktop_lib.bash"
 source "$root/tests/support/cups_test_server.bash"
 
-if [[ -z "${ZEFT_DESKTOP_INNER:-}" ]]; then
-  need_display_tools
-  for t in python3 node cupsd lpadmin lpstat setpriv; do
-    command -v "$t" >/dev/null 2>&1 || { echo "SKIP: $t is not installed"; exit 77; }
-  done
-  [[ $(id -u) -eq 0 ]] || { echo "SKIP: the private CUPS scheduler needs root (it runs its spool as lp)"; exit 77; }
-  [[ -d "$root/ui/node_modules/vite" ]] || { echo "FAIL: ui/node_modules is missing (run scripts/bootstrap)"; exit 1; }
-  exec_on_virtual_display 1280x800 "$0" "$build"
-fi
-
+cups_probe_test_start "$0" "$build" "$root/ui/cutting/testing/devicesProbe.tsx" zeftDevicesProbe
 log="$XDG_DATA_HOME/app.zeft.cutter/logs/ZEFT Software.log"
-stop_all() {
-  cups_test_server_stop
-  finish
-}
-
-# The page script: the probe entry as one classic script, React included,
-# built with the user interface's own configuration (its JSX transform).
-(cd "$root/ui" && OUT="$tmp/bundle" ENTRY="$root/ui/cutting/testing/devicesProbe.tsx" node --input-type=module -e '
-import { build } from "vite";
-await build({
-  configFile: "vite.config.ts",
-  root: process.cwd(),
-  publicDir: false,
-  logLevel: "error",
-  define: { "process.env.NODE_ENV": JSON.stringify("production") },
-  build: {
-    outDir: process.env.OUT,
-    emptyOutDir: true,
-    minify: false,
-    lib: { entry: process.env.ENTRY, formats: ["iife"], name: "zeftDevicesProbe", fileName: () => "probe.js" },
-  },
-});
-') >"$tmp/bundle.log" 2>&1 || { cat "$tmp/bundle.log"; fail_now "the probe entry did not bundle"; }
-check "the bundle leaves no process.env behind" bash -c '! grep -q "process\.env" "$1"' _ "$tmp/bundle/probe.js"
-
-cups_test_server_start >"$tmp/cups.out" 2>&1 || { cat "$tmp/cups.out"; fail_now "the private CUPS scheduler did not start"; }
-ok "the private CUPS scheduler runs at $CUPS_SERVER"
 
 # The listener the queue points at: takes connections and keeps nothing.
 python3 - "$tmp" <<'PY' &
@@ -74,19 +38,19 @@ except OSError:
 PY
 remember_pid $!
 for i in $(seq 50); do [[ -f "$tmp/port" ]] && break; sleep 0.1; done
-[[ -f "$tmp/port" ]] || { bad "the listener did not start"; stop_all; }
+[[ -f "$tmp/port" ]] || { bad "the listener did not start"; cups_probe_test_stop; }
 read -r port <"$tmp/port"
 
 ZEFT_PROBE_SCRIPT="$tmp/bundle/probe.js" "$build/tests/zeft_shell_probe" >"$tmp/probe.out" 2>&1 &
 remember_pid $!
 
-wait_for_line "$log" 'probe opening {"machines":0}' 60 || { bad "the probe did not open the dialog with no machine"; stop_all; }
+wait_for_line "$log" 'probe opening {"machines":0}' 60 || { bad "the probe did not open the dialog with no machine"; cups_probe_test_stop; }
 # The dialog reads the ports once when it opens and once for its watch's first
 # pass, which only remembers them; the queue must come after both.
 opened=$(grep -nF 'probe opening' "$log" | head -n 1 | cut -d: -f1)
 reads() { tail -n +"$opened" "$log" | grep -cF 'plot_devices ← ok'; }
 for i in $(seq 300); do (($(reads) >= 2)) && break; sleep 0.1; done
-(($(reads) >= 2)) || { bad "the dialog did not read the ports"; stop_all; }
+(($(reads) >= 2)) || { bad "the dialog did not read the ports"; cups_probe_test_stop; }
 check "no machine was set up before the queue existed" bash -c '! grep -qF "probe machines {\"queues\":[\"" "$1"' _ "$log"
 
 lpadmin -p Cutter_A -E -v "socket://127.0.0.1:$port" >"$tmp/lpadmin.out" 2>&1
@@ -104,4 +68,4 @@ wait_for_line "$log" \
 wait_for_line "$log" 'probe done' 15 || bad "the probe did not press Remove"
 expect "after Remove no machine is left" 'probe machines {"queues":[]}'
 expect "and the probe saw none" 'probe done {"machines":0}'
-stop_all
+cups_probe_test_stop

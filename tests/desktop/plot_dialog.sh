@@ -17,45 +17,8 @@ source "$root/tests/support/cups_test_server.bash"
 
 # Bundling, the scheduler and two cuts take longer than the default session.
 export ZEFT_DESKTOP_SECONDS="${ZEFT_DESKTOP_SECONDS:-210}"
-if [[ -z "${ZEFT_DESKTOP_INNER:-}" ]]; then
-  need_display_tools
-  for t in python3 node cupsd lpadmin lpstat setpriv; do
-    command -v "$t" >/dev/null 2>&1 || { echo "SKIP: $t is not installed"; exit 77; }
-  done
-  [[ $(id -u) -eq 0 ]] || { echo "SKIP: the private CUPS scheduler needs root (it runs its spool as lp)"; exit 77; }
-  [[ -d "$root/ui/node_modules/vite" ]] || { echo "FAIL: ui/node_modules is missing (run scripts/bootstrap)"; exit 1; }
-  exec_on_virtual_display 1280x800 "$0" "$build"
-fi
-
+cups_probe_test_start "$0" "$build" "$root/ui/cutting/testing/plotDialogProbe.tsx" zeftPlotDialogProbe
 log="$XDG_DATA_HOME/app.zeft.cutter/logs/ZEFT Software.log"
-stop_all() {
-  cups_test_server_stop
-  finish
-}
-
-# The page script: the probe entry as one classic script, React included,
-# built with the user interface's own configuration (its JSX transform).
-(cd "$root/ui" && OUT="$tmp/bundle" ENTRY="$root/ui/cutting/testing/plotDialogProbe.tsx" node --input-type=module -e '
-import { build } from "vite";
-await build({
-  configFile: "vite.config.ts",
-  root: process.cwd(),
-  publicDir: false,
-  logLevel: "error",
-  define: { "process.env.NODE_ENV": JSON.stringify("production") },
-  build: {
-    outDir: process.env.OUT,
-    emptyOutDir: true,
-    minify: false,
-    lib: { entry: process.env.ENTRY, formats: ["iife"], name: "zeftPlotDialogProbe", fileName: () => "probe.js" },
-  },
-});
-') >"$tmp/bundle.log" 2>&1 || { cat "$tmp/bundle.log"; fail_now "the probe entry did not bundle"; }
-# (A guarded look at process, as in `typeof process !== "undefined" && process.env`, is harmless.)
-check "the bundle leaves no bare process.env behind" bash -c '! grep "process\.env" "$1" | grep -qv "typeof process"' _ "$tmp/bundle/probe.js"
-
-cups_test_server_start >"$tmp/cups.out" 2>&1 || { cat "$tmp/cups.out"; fail_now "the private CUPS scheduler did not start"; }
-ok "the private CUPS scheduler runs at $CUPS_SERVER"
 
 # Two listeners: "tcp" (the calibration figure, then the dialog's job) and
 # "cups" (the job through the queue). Each connection's bytes are kept in
@@ -102,7 +65,7 @@ for t in threads:
 PY
 remember_pid $!
 for i in $(seq 50); do [[ -f "$tmp/ports" ]] && break; sleep 0.1; done
-[[ -f "$tmp/ports" ]] || { bad "the listeners did not start"; stop_all; }
+[[ -f "$tmp/ports" ]] || { bad "the listeners did not start"; cups_probe_test_stop; }
 read -r tcp_port cups_port <"$tmp/ports"
 
 lpadmin -p Cutter_B -E -v "socket://127.0.0.1:$cups_port" >"$tmp/lpadmin.out" 2>&1
@@ -112,7 +75,7 @@ check "lpadmin adds the queue Cutter_B" test $? -eq 0
 ZEFT_PROBE_SCRIPT="$tmp/probe.js" "$build/tests/zeft_shell_probe" >"$tmp/probe.out" 2>&1 &
 remember_pid $!
 
-wait_for_line "$log" 'probe done' 150 || { grep -E 'probe|ERROR|WARN' "$log" | tail -n 30; bad "the probe did not finish"; stop_all; }
+wait_for_line "$log" 'probe done' 150 || { grep -E 'probe|ERROR|WARN' "$log" | tail -n 30; bad "the probe did not finish"; cups_probe_test_stop; }
 for i in $(seq 100); do [[ -f "$tmp/tcp-1" && -f "$tmp/cups-0" ]] && break; sleep 0.1; done
 
 # One logged line's fields, as JSON (the text after the message), by its label.
@@ -150,4 +113,4 @@ while IFS= read -r line; do
   esac
 done <"$tmp/checks.out"
 check "the calibration figure arrived first" test -s "$tmp/tcp-0"
-stop_all
+cups_probe_test_stop

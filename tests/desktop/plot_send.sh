@@ -14,37 +14,14 @@ root="$(cd "$here/../.." && pwd)"
 source "$root/src/shell/tests/desktop_lib.bash"
 
 if [[ -z "${ZEFT_DESKTOP_INNER:-}" ]]; then
-  need_display_tools
-  for t in python3 node; do
-    command -v "$t" >/dev/null 2>&1 || { echo "SKIP: $t is not installed"; exit 77; }
-  done
-  [[ -d "$root/ui/node_modules/vite" ]] || { echo "FAIL: ui/node_modules is missing (run scripts/bootstrap)"; exit 1; }
-  exec_on_virtual_display 1280x800 "$0" "$build"
+  probe_test_on_display "$0" "$build"
 fi
 
 log="$XDG_DATA_HOME/app.zeft.cutter/logs/ZEFT Software.log"
 
-# The page script: the probe entry as one classic script, with React's and
-# the libraries' references to process.env.NODE_ENV settled at build time.
-(cd "$root/ui" && OUT="$tmp/bundle" ENTRY="$root/ui/cutting/testing/plotSendProbe.ts" node --input-type=module -e '
-import { build } from "vite";
-await build({
-  configFile: false,
-  root: process.cwd(),
-  publicDir: false,
-  logLevel: "error",
-  define: { "process.env.NODE_ENV": JSON.stringify("production") },
-  build: {
-    outDir: process.env.OUT,
-    emptyOutDir: true,
-    minify: false,
-    lib: { entry: process.env.ENTRY, formats: ["iife"], name: "zeftPlotSendProbe", fileName: () => "probe.js" },
-  },
-});
-') >"$tmp/bundle.log" 2>&1 || { cat "$tmp/bundle.log"; fail_now "the probe entry did not bundle"; }
+bundle_probe "$root/ui/cutting/testing/plotSendProbe.ts" zeftPlotSendProbe
 files=("$tmp"/bundle/*)
 check "the bundle is one file" test "${#files[@]}" -eq 1
-check "the bundle leaves no process.env behind" bash -c '! grep -q "process\.env" "$1"' _ "$tmp/bundle/probe.js"
 
 # The listener: takes two connections (the calibration figure, then the job)
 # and keeps every byte of each until the sender closes.

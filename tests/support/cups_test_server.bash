@@ -8,6 +8,17 @@
 #                            returns non-zero when it does not come up
 #   cups_test_server_stop    stops it and removes its folder
 #
+# For a desktop test (src/shell/tests/desktop_lib.bash) whose probe page works
+# against the scheduler:
+#   cups_probe_test_start SCRIPT BUILD ENTRY NAME
+#                            outside the session: skips unless the
+#                            scheduler's tools are installed and this is root,
+#                            then runs SCRIPT BUILD again on a virtual display
+#                            (probe_test_on_display); inside: bundles the
+#                            probe ENTRY with the global NAME (bundle_probe)
+#                            and starts the scheduler, or stops the test
+#   cups_probe_test_stop     stops the scheduler and ends the test
+#
 # The scheduler is started through setpriv --pdeathsig, so it also dies with
 # the shell that started it.
 cups_test_dir=""
@@ -71,4 +82,23 @@ cups_test_server_stop() {
   fi
   [[ -n "$cups_test_dir" ]] && rm -rf "$cups_test_dir"
   cups_test_dir=""
+}
+
+cups_probe_test_start() {
+  local script=$1 build=$2 entry=$3 name=$4 t
+  if [[ -z "${ZEFT_DESKTOP_INNER:-}" ]]; then
+    for t in cupsd lpadmin lpstat setpriv; do
+      command -v "$t" >/dev/null 2>&1 || { echo "SKIP: $t is not installed"; exit 77; }
+    done
+    [[ $(id -u) -eq 0 ]] || { echo "SKIP: the private CUPS scheduler needs root (it runs its spool as lp)"; exit 77; }
+    probe_test_on_display "$script" "$build"
+  fi
+  bundle_probe "$entry" "$name"
+  cups_test_server_start >"$tmp/cups.out" 2>&1 || { cat "$tmp/cups.out"; fail_now "the private CUPS scheduler did not start"; }
+  ok "the private CUPS scheduler runs at $CUPS_SERVER"
+}
+
+cups_probe_test_stop() {
+  cups_test_server_stop
+  finish
 }

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ruDictionary, ruEntries } from "./ruDictionary";
-import { currentLanguage, fillPlaceholders, readLanguage, ruPluralForm, translate } from "./translate";
+import { currentLanguage, decimalText, fillPlaceholders, readLanguage, ruPluralForm, translate } from "./translate";
 
 const placeholders = (text: string) => [...text.matchAll(/\{([A-Za-z0-9_]+)\}/g)].map((m) => m[1]).sort();
 
@@ -24,6 +24,23 @@ describe("ruPluralForm", () => {
   it("a value that is not a number is many", () => {
     expect(ruPluralForm("3")).toBe("many");
     expect(ruPluralForm(undefined)).toBe("many");
+  });
+});
+
+describe("decimalText", () => {
+  it.each([
+    [1.4, 1, "ru", "1,4"],
+    [1.4, 1, "en", "1.4"],
+    [0, 1, "ru", "0,0"],
+    [-2.25, 2, "ru", "-2,25"],
+    [0.25, undefined, "ru", "0,25"],
+    [1, undefined, "ru", "1"],
+    [1234.5, 1, "ru", "1234,5"],
+  ] as const)("%s to %s decimals in %s is %s", (value, decimals, lang, text) => {
+    expect(decimalText(value, decimals, lang)).toBe(text);
+  });
+  it("follows the interface language by default", () => {
+    expect(decimalText(1.5, 1)).toBe(currentLanguage() === "ru" ? "1,5" : "1.5");
   });
 });
 

@@ -69,6 +69,15 @@ export function currentLanguage(): Language {
   return language;
 }
 
+/**
+ * A number as the operator reads it: with `decimals` digits after the point
+ * when given, else as it stands, and the decimal comma in Russian.
+ */
+export function decimalText(value: number, decimals?: number, lang: Language = language): string {
+  const text = decimals === undefined ? String(value) : value.toFixed(decimals);
+  return lang === "ru" ? text.replace(".", ",") : text;
+}
+
 /** Nothing changes the language during a run, but screens subscribe so that a change would redraw them. */
 export function subscribeLanguage(listener: () => void): () => void {
   listeners.add(listener);

@@ -5,89 +5,42 @@
 // reload, and a temporary password is replaced through the forced prompt.
 // Screenshots of the sign-in screen, the invitation form, the application form,
 // the legal gate and the prompt land in build/screenshots/ (both themes, smallest and largest size).
-import { createServer, type Server } from "node:http";
-import { existsSync } from "node:fs";
-import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
-import { extname, join, normalize, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium, type Browser, type Page } from "playwright-core";
-import { build } from "vite";
+import { mkdir } from "node:fs/promises";
+import { join } from "node:path";
+import type { Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
 import { log, reset, type AccountSeed } from "../../standin/testing/index";
+import { screenshotDir, startTestPage, type TestPage } from "../foundation/testing/browserPage";
 import { translate } from "../foundation/translate";
 
-const uiRoot = fileURLToPath(new URL("..", import.meta.url));
-const screenshots = resolve(uiRoot, "../build/screenshots");
-const chromiumPath = "/usr/bin/chromium";
 const url = inject("standinUrl");
 
-const types: Record<string, string> = {
-  ".html": "text/html; charset=utf-8",
-  ".js": "text/javascript",
-  ".css": "text/css",
-  ".svg": "image/svg+xml",
-};
-
-let outDir = "";
-let server: Server;
-let origin = "";
-let browser: Browser;
+let testPage: TestPage;
 let seed: AccountSeed;
 
 beforeAll(async () => {
-  if (!existsSync(chromiumPath)) throw new Error(`${chromiumPath} is missing: run scripts/bootstrap`);
-  outDir = await mkdtemp(join(tmpdir(), "zeft-ui-signin-"));
-  await build({
-    root: uiRoot,
-    configFile: resolve(uiRoot, "vite.config.ts"),
-    logLevel: "silent",
-    define: { __ZEFT_GATEWAY_URL__: JSON.stringify(url) },
-    build: { outDir, emptyOutDir: true },
-  });
-  server = createServer((req, res) => {
-    const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname)).replace(/^(\.\.[/\\])+/, "");
-    const file = join(outDir, path === "/" ? "index.html" : path);
-    if (!file.startsWith(outDir)) {
-      res.writeHead(403).end();
-      return;
-    }
-    readFile(file).then(
-      (body) => res.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" }).end(body),
-      () => res.writeHead(404).end(),
-    );
-  });
-  await new Promise<void>((done) => server.listen(0, "127.0.0.1", done));
-  const address = server.address();
-  if (address === null || typeof address === "string") throw new Error("no server address");
-  origin = `http://127.0.0.1:${address.port}`;
-  browser = await chromium.launch({
-    executablePath: chromiumPath,
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
-  await mkdir(screenshots, { recursive: true });
+  testPage = await startTestPage("index.html", { define: { __ZEFT_GATEWAY_URL__: JSON.stringify(url) } });
+  await mkdir(screenshotDir, { recursive: true });
 }, 180_000);
 
 afterAll(async () => {
-  await browser?.close();
-  await new Promise((done) => server?.close(done));
-  if (outDir) await rm(outDir, { recursive: true, force: true });
+  await testPage?.close();
 });
 
 beforeEach(async () => {
   seed = await reset(url, { seed: "account" });
 });
 
-/** A fresh context (its own storage) with these preferences stored before the page's scripts run. */
-async function openPage(path: string, stored: Record<string, unknown> = {}): Promise<{ page: Page; errors: string[] }> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
+/** The program's page at this route ("#/login"), in a fresh context (its own storage) with these preferences stored before its scripts run. */
+async function openPage(route: string, stored: Record<string, unknown> = {}): Promise<{ page: Page; errors: string[] }> {
+  const context = await testPage.browser.newContext({ viewport: { width: 1280, height: 860 } });
   await context.addInitScript((entries: Array<[string, string]>) => {
     for (const [k, v] of entries) localStorage.setItem(k, v);
   }, Object.entries(stored).map(([k, v]): [string, string] => [k, JSON.stringify(v)]));
   const page = await context.newPage();
   const errors: string[] = [];
   page.on("pageerror", (e) => errors.push(e.message));
-  await page.goto(`${origin}${path}`);
+  await page.goto(`${testPage.origin}/index.html${route}`);
   return { page, errors };
 }
 
@@ -102,7 +55,7 @@ async function signIn(page: Page, email: string, password: string): Promise<void
 
 describe("signing in in the browser", { timeout: 90_000 }, () => {
   it("a deep link lands on sign-in; a wrong password is refused; the right one reaches home and survives a reload", async () => {
-    const { page, errors } = await openPage("/#/editor");
+    const { page, errors } = await openPage("#/editor");
     await page.waitForSelector("[data-testid=login-submit]");
     expect(hash(page)).toBe("#/login");
 
@@ -127,7 +80,7 @@ describe("signing in in the browser", { timeout: 90_000 }, () => {
   });
 
   it("the user with a temporary password accepts the blocking document, then chooses a password of their own", async () => {
-    const { page, errors } = await openPage("/#/login");
+    const { page, errors } = await openPage("#/login");
     await page.waitForSelector("[data-testid=login-submit]");
     await signIn(page, seed.more.mustChange.email, seed.password);
     await page.waitForSelector("[data-testid=legal-gate]");
@@ -137,7 +90,7 @@ describe("signing in in the browser", { timeout: 90_000 }, () => {
 
     await page.waitForSelector("[data-testid=password-prompt]");
     await page.waitForSelector(".ed"); // the workspace is under it
-    await page.screenshot({ path: join(screenshots, "signin-prompt-dark.png") });
+    await page.screenshot({ path: join(screenshotDir, "signin-prompt-dark.png") });
     const before = (await log(url)).length;
     await page.fill("[data-testid=password-new]", "my-own-password-1");
     await page.fill("[data-testid=password-again]", "my-own-password-1");
@@ -163,31 +116,31 @@ describe("how the screens look", { timeout: 120_000 }, () => {
   it.each(variants)("sign-in, invitation, the legal gate and the prompt: $theme, $uiSize", async ({ theme, uiSize }) => {
     const stored = { "zeft.theme.v1": { theme }, "zeft.prefs.v1": { uiSize } };
     const name = `${theme}-${uiSize}`;
-    const { page, errors } = await openPage("/#/login", stored);
+    const { page, errors } = await openPage("#/login", stored);
     await page.waitForSelector("[data-testid=login-submit]");
-    await page.screenshot({ path: join(screenshots, `signin-${name}.png`) });
+    await page.screenshot({ path: join(screenshotDir, `signin-${name}.png`) });
     await page.click("[data-testid=go-invite]");
     await page.waitForSelector("[data-testid=invite-code]");
     await page.click("[data-testid=login-submit]", { force: true }); // the consent box is still unticked: the button is off
-    await page.screenshot({ path: join(screenshots, `signin-invite-${name}.png`) });
+    await page.screenshot({ path: join(screenshotDir, `signin-invite-${name}.png`) });
     await page.click("[data-testid=consent-read-tos]");
     await page.waitForSelector("[data-testid=consent-text]");
-    await page.screenshot({ path: join(screenshots, `signin-reader-${name}.png`) });
+    await page.screenshot({ path: join(screenshotDir, `signin-reader-${name}.png`) });
     await page.click("[data-testid=consent-close]");
     await page.click("text=" + translate("Back to sign in"));
     await page.click("[data-testid=go-apply]");
     await page.waitForSelector("[data-testid=apply-form]");
-    await page.screenshot({ path: join(screenshots, `signin-apply-${name}.png`) });
+    await page.screenshot({ path: join(screenshotDir, `signin-apply-${name}.png`) });
     await page.click("[data-testid=apply-cancel]");
 
     await signIn(page, seed.more.mustChange.email, seed.password);
     await page.waitForSelector("[data-testid=legal-gate]");
-    await page.screenshot({ path: join(screenshots, `signin-legal-${name}.png`) });
+    await page.screenshot({ path: join(screenshotDir, `signin-legal-${name}.png`) });
     await page.click("[data-testid=legal-read-terms]");
     await page.click("[data-testid=legal-accept]");
     await page.waitForSelector("[data-testid=password-prompt]");
     await page.fill("[data-testid=password-new]", "1234567");
-    await page.screenshot({ path: join(screenshots, `signin-prompt-${name}.png`) });
+    await page.screenshot({ path: join(screenshotDir, `signin-prompt-${name}.png`) });
 
     // nothing runs out of the window sideways
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);

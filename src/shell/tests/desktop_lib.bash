@@ -55,6 +55,49 @@ exec_on_virtual_display() {
   exit $rc
 }
 
+desktop_lib_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
+
+# Outside the session, for a test whose page script is bundled from a probe
+# entry under ui/: skips unless the display tools, python3, node and TOOL...
+# are installed, fails without the UI's npm packages, then runs SCRIPT BUILD
+# again on a 1280x800 virtual display.
+probe_test_on_display() {
+  local script=$1 build=$2 t
+  shift 2
+  need_display_tools
+  for t in python3 node "$@"; do
+    command -v "$t" >/dev/null 2>&1 || { echo "SKIP: $t is not installed"; exit 77; }
+  done
+  [[ -d "$desktop_lib_root/ui/node_modules/vite" ]] || { echo "FAIL: ui/node_modules is missing (run scripts/bootstrap)"; exit 1; }
+  exec_on_virtual_display 1280x800 "$script" "$build"
+}
+
+# The page script of a probe: ENTRY (a file under ui/) bundled as one classic
+# script into $tmp/bundle/probe.js, its global named NAME, with the user
+# interface's own configuration (its JSX transform) and the libraries'
+# references to process.env.NODE_ENV settled at build time. Stops the test
+# when it does not bundle, and checks that no bare process.env is left (a
+# guarded look, as in `typeof process !== "undefined" && process.env`, is harmless).
+bundle_probe() {
+  (cd "$desktop_lib_root/ui" && OUT="$tmp/bundle" ENTRY="$1" NAME="$2" node --input-type=module -e '
+import { build } from "vite";
+await build({
+  configFile: "vite.config.ts",
+  root: process.cwd(),
+  publicDir: false,
+  logLevel: "error",
+  define: { "process.env.NODE_ENV": JSON.stringify("production") },
+  build: {
+    outDir: process.env.OUT,
+    emptyOutDir: true,
+    minify: false,
+    lib: { entry: process.env.ENTRY, formats: ["iife"], name: process.env.NAME, fileName: () => "probe.js" },
+  },
+});
+') >"$tmp/bundle.log" 2>&1 || { cat "$tmp/bundle.log"; fail_now "the probe entry did not bundle"; }
+  check "the bundle leaves no bare process.env behind" bash -c '! grep "process\.env" "$1" | grep -qv "typeof process"' _ "$tmp/bundle/probe.js"
+}
+
 tmp="${ZEFT_DESKTOP_TMP:-}"
 if [[ -n "${ZEFT_DESKTOP_INNER:-}" ]]; then
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"

@@ -2,7 +2,7 @@
 // port, the cutting settings sent with its jobs, whether it can cut, and the
 // buttons that make it the one in use or remove it.
 import { useState, type ReactElement } from "react";
-import { currentLanguage, translate } from "../../foundation/translate";
+import { decimalText, translate } from "../../foundation/translate";
 import { useLanguage } from "../../foundation/useLanguage";
 import type { DriverSummary, TransportSummary } from "../bridge/types";
 import type { Destination, Machine } from "../machines/machine";
@@ -58,8 +58,7 @@ export function nearestOvercutMm(overcutIn: number): number {
 
 function overcutLabel(mm: number): string {
   if (mm === 0) return translate("no overcut");
-  const text = String(mm);
-  return translate("overcut {mm} mm", { mm: currentLanguage() === "ru" ? text.replace(".", ",") : text });
+  return translate("overcut {mm} mm", { mm: decimalText(mm) });
 }
 
 export interface MachineEditorProps {

@@ -383,10 +383,14 @@ describe("closing after a send", () => {
   ] as const)("%s: the record closes as done, and the machine's proven time is %s", async (_what, where, delivery, proven, after) => {
     vi.useFakeTimers({ now: new Date("2026-12-16T10:00:00Z") });
     machinesStore.setState({ machines: [machineOn(where, { proven })], activeId: "m1" });
-    sendAnswer = () => ({ bytes_written: 2048, transport: where === "serial" ? "serial" : "usb_print", delivery });
+    // The send takes 1.4 s; the notice writes it with the decimal comma.
+    sendAnswer = () => {
+      vi.setSystemTime(Date.now() + 1400);
+      return { bytes_written: 2048, transport: where === "serial" ? "serial" : "usb_print", delivery };
+    };
     const { onClose } = await openDialog();
     await press("plot-cut");
-    expect(text("plot-sent")).toBe(translate("Sent to the plotter — {bytes} bytes in {seconds} s.", { bytes: 2048, seconds: "0.0" }));
+    expect(text("plot-sent")).toBe("Отправлено на плоттер — 2048 байт за 1,4 с.");
     expect(records.closes).toEqual([]);
     const closedAt = new Date().toISOString();
     fireEvent.click(screen.getByTestId("plot-close"));

@@ -6,7 +6,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type ReactElement } 
 import { useStore } from "zustand";
 import { log } from "../../foundation/log";
 import { notify } from "../../foundation/notices";
-import { translate } from "../../foundation/translate";
+import { decimalText, translate } from "../../foundation/translate";
 import { currentUnits, formatArea, formatLength, formatRollLength, formatSqft } from "../../foundation/units";
 import { useLanguage } from "../../foundation/useLanguage";
 import type { EditorEngine } from "../../editor/engine/EditorEngine";
@@ -868,7 +868,7 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
             )}
             {send.sent !== null && !send.sending && (
               <p className="plot__note plot__sent" role="status" data-testid="plot-sent">
-                {translate(sentText, { bytes: send.sent.bytes, seconds: send.sent.seconds.toFixed(1) })}
+                {translate(sentText, { bytes: send.sent.bytes, seconds: decimalText(send.sent.seconds, 1) })}
               </p>
             )}
             {send.outcome !== null && (

@@ -1,8 +1,7 @@
 // What the panel does on its own about each kind of bad cut: the fix it makes
 // on the machine, the sentence that says so, the advice, and the words of the
 // fix in the report (Russian, as support reads them).
-import { currentLanguage } from "../../foundation/translate";
-import { translate } from "../../foundation/translate";
+import { decimalText, translate } from "../../foundation/translate";
 import { plotDevices, plotDrivers, plotQueueState } from "../bridge/commands";
 import { plotAvailable } from "../bridge/plotCall";
 import type { DriverSummary } from "../bridge/types";
@@ -103,6 +102,5 @@ export async function diagnoseNothing(machine: Machine | null, knownDrivers?: re
 /** "+1.5", "-1.0" (with a decimal comma in Russian): how far from the old scale the new one sends, in per cent. */
 export function scaleChangeText(next: number, old: number): string {
   const pct = Math.round((next / old - 1) * 1000) / 10;
-  const text = `${pct > 0 ? "+" : ""}${(pct === 0 ? 0 : pct).toFixed(1)}`;
-  return currentLanguage() === "ru" ? text.replace(".", ",") : text;
+  return `${pct > 0 ? "+" : ""}${decimalText(pct === 0 ? 0 : pct, 1)}`;
 }

@@ -34,6 +34,58 @@ const placeChoices: ReadonlyArray<{ value: NestPlace; label: string; hint: strin
 
 const lengthText = (inches: number) => formatLengthNumber(inches, "fine");
 
+const onEnter = (commit: () => unknown) => (e: ReactKeyboardEvent<HTMLInputElement>) => {
+  if (e.key === "Enter") {
+    e.preventDefault();
+    commit();
+  }
+};
+
+/** A choice's label and, under it, its hint. */
+function ChoiceText({ label, hint }: { label: string; hint: string }): ReactElement {
+  return (
+    <span>
+      <span className="nestp__choice-label">{label}</span>
+      <span className="fields__note nestp__hint">{hint}</span>
+    </span>
+  );
+}
+
+interface TypedFieldProps {
+  label: string;
+  testId: string;
+  value: string;
+  onChange(value: string): void;
+  /** Takes the typed value on leaving the field and on Enter. */
+  commit(): unknown;
+  /** What follows the entry: the unit, or a word about the value. */
+  after: string;
+  className?: string;
+  placeholder?: string;
+}
+
+/** A typed number with its label and what follows it. */
+function TypedField({ label, testId, value, onChange, commit, after, className, placeholder }: TypedFieldProps): ReactElement {
+  return (
+    <label className="nestp__field">
+      <span className="fields__label">{label}</span>
+      <span className="nestp__in">
+        <input
+          className={className === undefined ? "fields__in" : `fields__in ${className}`}
+          data-testid={testId}
+          inputMode="decimal"
+          placeholder={placeholder}
+          value={value}
+          onChange={(e) => onChange(e.target.value)}
+          onBlur={commit}
+          onKeyDown={onEnter(commit)}
+        />
+        <span className="fields__unit">{after}</span>
+      </span>
+    </label>
+  );
+}
+
 export function AutoNestPanel({ engine, selected, onClose }: AutoNestPanelProps): ReactElement {
   useLanguage();
   const settings = nestSettingsStore();
@@ -90,12 +142,6 @@ export function AutoNestPanel({ engine, selected, onClose }: AutoNestPanelProps)
     setSeconds(String(now));
     return now;
   };
-  const onEnter = (commit: () => unknown) => (e: ReactKeyboardEvent<HTMLInputElement>) => {
-    if (e.key === "Enter") {
-      e.preventDefault();
-      commit();
-    }
-  };
 
   const nest = async () => {
     if (!engine || warning !== null || running) return;
@@ -143,10 +189,7 @@ export function AutoNestPanel({ engine, selected, onClose }: AutoNestPanelProps)
             {placeChoices.map((c) => (
               <label key={c.value} className="nestp__choice">
                 <input type="radio" name="nestp-place" value={c.value} checked={settings.place === c.value} onChange={() => settings.set({ place: c.value })} />
-                <span>
-                  <span className="nestp__choice-label">{translate(c.label)}</span>
-                  <span className="fields__note nestp__hint">{translate(c.hint)}</span>
-                </span>
+                <ChoiceText label={translate(c.label)} hint={translate(c.hint)} />
               </label>
             ))}
           </div>
@@ -158,41 +201,23 @@ export function AutoNestPanel({ engine, selected, onClose }: AutoNestPanelProps)
               disabled={repack}
               onChange={(e) => settings.set({ keepOriginal: e.target.checked })}
             />
-            <span>
-              <span className="nestp__choice-label">{translate("Leave the original on the canvas")}</span>
-              <span className="fields__note nestp__hint">
-                {translate(repack ? "Not for a re-lay: the parts it moves are the ones already there." : "A copy goes to the blank, and the part is marked as sent.")}
-              </span>
-            </span>
+            <ChoiceText
+              label={translate("Leave the original on the canvas")}
+              hint={translate(repack ? "Not for a re-lay: the parts it moves are the ones already there." : "A copy goes to the blank, and the part is marked as sent.")}
+            />
           </label>
           <label className="nestp__choice">
             <input type="checkbox" data-testid="nestp-holes" checked={settings.intoHoles} onChange={(e) => settings.set({ intoHoles: e.target.checked })} />
-            <span>
-              <span className="nestp__choice-label">{translate("Use the holes in other parts")}</span>
-              <span className="fields__note nestp__hint">
-                {translate(
-                  settings.intoHoles
-                    ? "A sunroof or a cutout takes a small part. The blank is looked over quickly for holes, then packed again for the full time."
-                    : "A sunroof or a cutout takes a small part, at the gap above.",
-                )}
-              </span>
-            </span>
+            <ChoiceText
+              label={translate("Use the holes in other parts")}
+              hint={translate(
+                settings.intoHoles
+                  ? "A sunroof or a cutout takes a small part. The blank is looked over quickly for holes, then packed again for the full time."
+                  : "A sunroof or a cutout takes a small part, at the gap above.",
+              )}
+            />
           </label>
-          <label className="nestp__field">
-            <span className="fields__label">{translate("Gap between parts")}</span>
-            <span className="nestp__in">
-              <input
-                className="fields__in"
-                data-testid="nestp-gap"
-                inputMode="decimal"
-                value={gap}
-                onChange={(e) => setGap(e.target.value)}
-                onBlur={commitGap}
-                onKeyDown={onEnter(commitGap)}
-              />
-              <span className="fields__unit">{unit}</span>
-            </span>
-          </label>
+          <TypedField label={translate("Gap between parts")} testId="nestp-gap" value={gap} onChange={setGap} commit={commitGap} after={unit} />
           <label className="nestp__field">
             <span className="fields__label">{translate("Rotate")}</span>
             <select className="fields__in" data-testid="nestp-rotate" value={settings.rotations} onChange={(e) => settings.set({ rotations: e.target.value as RotationMode })}>
@@ -203,39 +228,26 @@ export function AutoNestPanel({ engine, selected, onClose }: AutoNestPanelProps)
               ))}
             </select>
           </label>
-          <label className="nestp__field">
-            <span className="fields__label">{translate("Seconds")}</span>
-            <span className="nestp__in">
-              <input
-                className="fields__in nestp__seconds"
-                data-testid="nestp-seconds"
-                inputMode="decimal"
-                value={seconds}
-                onChange={(e) => setSeconds(e.target.value)}
-                onBlur={commitSeconds}
-                onKeyDown={onEnter(commitSeconds)}
-              />
-              <span className="fields__unit">{translate("longer is tighter, and there is no finished")}</span>
-            </span>
-          </label>
+          <TypedField
+            label={translate("Seconds")}
+            testId="nestp-seconds"
+            className="nestp__seconds"
+            value={seconds}
+            onChange={setSeconds}
+            commit={commitSeconds}
+            after={translate("longer is tighter, and there is no finished")}
+          />
           <details className="nestp__advanced" open={settings.maxBlockIn > 0 ? true : undefined}>
             <summary className="fields__label">{translate("Advanced")}</summary>
-            <label className="nestp__field">
-              <span className="fields__label">{translate("Longest block")}</span>
-              <span className="nestp__in">
-                <input
-                  className="fields__in"
-                  data-testid="nestp-block"
-                  inputMode="decimal"
-                  placeholder={translate("none")}
-                  value={block}
-                  onChange={(e) => setBlock(e.target.value)}
-                  onBlur={commitBlock}
-                  onKeyDown={onEnter(commitBlock)}
-                />
-                <span className="fields__unit">{unit}</span>
-              </span>
-            </label>
+            <TypedField
+              label={translate("Longest block")}
+              testId="nestp-block"
+              placeholder={translate("none")}
+              value={block}
+              onChange={setBlock}
+              commit={commitBlock}
+              after={unit}
+            />
             <p className="fields__note">
               {translate(
                 "The layout is cut into blocks no longer than this along the roll, and no part crosses from one block into the next. Leave it empty for one layout of any length.",

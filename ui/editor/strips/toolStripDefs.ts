@@ -82,6 +82,11 @@ function node(key: string, icon: string, label: string, title: string, extra: Pa
   return { key, icon, label, title, needsPick: true, ...extra };
 }
 
+/** A select field from its choices, each [value, label]. */
+function select(key: string, label: string, choices: ReadonlyArray<readonly [string, string]>, title?: string): StripField {
+  return { key, label, kind: "select", options: choices.map(([value, text]) => ({ value, label: text })), ...(title === undefined ? {} : { title }) };
+}
+
 function convertStrip(title: string): ToolStripDef {
   return {
     title,
@@ -137,17 +142,12 @@ export const toolStripDefs: Readonly<Record<ToolStripId, ToolStripDef>> = {
   outline: {
     title: "Outline",
     fields: [
-      {
-        key: "dir",
-        label: "Direction",
-        kind: "select",
-        options: [
-          { value: "out", label: "Outline — grow" },
-          { value: "in", label: "Inline — shrink" },
-        ],
-        title:
-          "Outline grows the contour by the amount; Inline takes the same amount off it. Corners keep their shape either way. On picked lines it is those lines that move — a sensor hole grown opens up.",
-      },
+      select(
+        "dir",
+        "Direction",
+        [["out", "Outline — grow"], ["in", "Inline — shrink"]],
+        "Outline grows the contour by the amount; Inline takes the same amount off it. Corners keep their shape either way. On picked lines it is those lines that move — a sensor hole grown opens up.",
+      ),
       { key: "amount", label: "Amount", kind: "length" },
       {
         key: "keep",
@@ -170,17 +170,12 @@ export const toolStripDefs: Readonly<Record<ToolStripId, ToolStripDef>> = {
         lengthOptions: cornerRadii,
         title: "Rounds every corner of the selected part by this radius and keeps its size.",
       },
-      {
-        key: "corners",
-        label: "Corners",
-        kind: "select",
-        options: [
-          { value: "all", label: "All" },
-          { value: "outer", label: "Outer" },
-          { value: "inner", label: "Inner" },
-        ],
-        title: "Which corners to round. Inner corners are the notches and every corner of a hole.",
-      },
+      select(
+        "corners",
+        "Corners",
+        [["all", "All"], ["outer", "Outer"], ["inner", "Inner"]],
+        "Which corners to round. Inner corners are the notches and every corner of a hole.",
+      ),
     ],
     extras: [],
     defaults: { radius: "0.1", corners: "all" },
@@ -221,16 +216,7 @@ export const toolStripDefs: Readonly<Record<ToolStripId, ToolStripDef>> = {
         kind: "number",
         title: "Distance between lines, as a multiple of the font size. 1.2 is ordinary; the least is 0.25.",
       },
-      {
-        key: "align",
-        label: "Align",
-        kind: "select",
-        options: [
-          { value: "left", label: "Left" },
-          { value: "center", label: "Centre" },
-          { value: "right", label: "Right" },
-        ],
-      },
+      select("align", "Align", [["left", "Left"], ["center", "Centre"], ["right", "Right"]]),
     ],
     extras: [],
     defaults: { text: "ZEFT", font: "roboto-regular", spacing: "1.2", align: "left" },
@@ -278,39 +264,24 @@ export const toolStripDefs: Readonly<Record<ToolStripId, ToolStripDef>> = {
   slice: {
     title: "Slice",
     fields: [
-      {
-        key: "curve",
-        label: "Cut",
-        kind: "select",
-        options: [
-          { value: "straight", label: "Straight" },
-          { value: "arc", label: "Arc" },
-        ],
-        title:
-          "The shape of the cut. Straight: drag across the parts. Arc: drag the chord, then move to bend the cut and click. Both straighten onto horizontal or vertical and hold on the middle of the selection — Shift holds the axis whatever the angle.",
-      },
-      {
-        key: "path",
-        label: "Path",
-        kind: "select",
-        options: [
-          { value: "close", label: "Close path" },
-          { value: "open", label: "Open path" },
-        ],
-        title:
-          "What the cut leaves. Close path: the part comes apart into whole closed pieces you can move away — this is the ordinary cut. Open path: the same subdivision in the same place, but the contours are left OPEN rather than closed along the cut.",
-      },
-      {
-        key: "reach",
-        label: "Reach",
-        kind: "select",
-        options: [
-          { value: "edges", label: "To the edges" },
-          { value: "drawn", label: "Only where drawn" },
-        ],
-        title:
-          "To the edges: even a short stroke divides the whole part, straight on to its edges. Only where drawn: the cut is exactly the line you drew and stops where your hand stopped — for nicking a narrow band or taking one piece out.",
-      },
+      select(
+        "curve",
+        "Cut",
+        [["straight", "Straight"], ["arc", "Arc"]],
+        "The shape of the cut. Straight: drag across the parts. Arc: drag the chord, then move to bend the cut and click. Both straighten onto horizontal or vertical and hold on the middle of the selection — Shift holds the axis whatever the angle.",
+      ),
+      select(
+        "path",
+        "Path",
+        [["close", "Close path"], ["open", "Open path"]],
+        "What the cut leaves. Close path: the part comes apart into whole closed pieces you can move away — this is the ordinary cut. Open path: the same subdivision in the same place, but the contours are left OPEN rather than closed along the cut.",
+      ),
+      select(
+        "reach",
+        "Reach",
+        [["edges", "To the edges"], ["drawn", "Only where drawn"]],
+        "To the edges: even a short stroke divides the whole part, straight on to its edges. Only where drawn: the cut is exactly the line you drew and stops where your hand stopped — for nicking a narrow band or taking one piece out.",
+      ),
     ],
     extras: [],
     defaults: { curve: "straight", path: "close", reach: "edges" },
@@ -322,17 +293,12 @@ export const toolStripDefs: Readonly<Record<ToolStripId, ToolStripDef>> = {
   trace: {
     title: "Trace Photo",
     fields: [
-      {
-        key: "bg",
-        label: "Background",
-        kind: "select",
-        options: [
-          { value: "auto", label: "As the edge of the photo" },
-          { value: "light", label: "Light background" },
-          { value: "dark", label: "Dark background" },
-        ],
-        title: "Which side of the threshold is the table, not the part. The edge of the photo is the usual answer.",
-      },
+      select(
+        "bg",
+        "Background",
+        [["auto", "As the edge of the photo"], ["light", "Light background"], ["dark", "Dark background"]],
+        "Which side of the threshold is the table, not the part. The edge of the photo is the usual answer.",
+      ),
       {
         key: "threshold",
         label: "Threshold",

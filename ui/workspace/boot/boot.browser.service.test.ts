@@ -4,74 +4,25 @@
 // user signed in: unknown routes land on Home without leaving themselves in the
 // history, the reload keys do not reload, the browser's context menu stays
 // away, and closing the page asks only while a document tab is open.
-import { createServer, type Server } from "node:http";
-import { existsSync } from "node:fs";
-import { mkdtemp, readFile, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
-import { extname, join, normalize, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
-import { build } from "vite";
+import type { BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import { reset, type PatternSeed } from "../../../standin/testing/index";
+import { startTestPage, type TestPage } from "../../foundation/testing/browserPage";
 import { translate } from "../../foundation/translate";
 import { reloadWarning } from "./pageGuards";
 
-const uiRoot = fileURLToPath(new URL("../..", import.meta.url));
-const chromiumPath = "/usr/bin/chromium";
 const url = inject("standinUrl");
 
-const types: Record<string, string> = {
-  ".html": "text/html; charset=utf-8",
-  ".js": "text/javascript",
-  ".css": "text/css",
-  ".svg": "image/svg+xml",
-  ".wasm": "application/wasm",
-};
-
-let outDir = "";
-let server: Server;
-let origin = "";
-let browser: Browser;
+let testPage: TestPage;
 let seed: PatternSeed;
 
 beforeAll(async () => {
-  if (!existsSync(chromiumPath)) throw new Error(`${chromiumPath} is missing: run scripts/bootstrap`);
-  outDir = await mkdtemp(join(tmpdir(), "zeft-ui-boot-"));
-  await build({
-    root: uiRoot,
-    configFile: resolve(uiRoot, "vite.config.ts"),
-    logLevel: "silent",
-    define: { __ZEFT_GATEWAY_URL__: JSON.stringify(url) },
-    build: { outDir, emptyOutDir: true },
-  });
-  server = createServer((req, res) => {
-    const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname)).replace(/^(\.\.[/\\])+/, "");
-    const file = join(outDir, path === "/" ? "index.html" : path);
-    if (!file.startsWith(outDir)) {
-      res.writeHead(403).end();
-      return;
-    }
-    readFile(file).then(
-      (body) => res.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" }).end(body),
-      () => res.writeHead(404).end(),
-    );
-  });
-  await new Promise<void>((done) => server.listen(0, "127.0.0.1", done));
-  const address = server.address();
-  if (address === null || typeof address === "string") throw new Error("no server address");
-  origin = `http://127.0.0.1:${address.port}`;
-  browser = await chromium.launch({
-    executablePath: chromiumPath,
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
+  testPage = await startTestPage("index.html", { define: { __ZEFT_GATEWAY_URL__: JSON.stringify(url) } });
   seed = await reset(url, { seed: "patterns" });
 }, 180_000);
 
 afterAll(async () => {
-  await browser?.close();
-  await new Promise((done) => server?.close(done));
-  if (outDir) await rm(outDir, { recursive: true, force: true });
+  await testPage?.close();
 });
 
 const hash = (page: Page) => new URL(page.url()).hash;
@@ -88,11 +39,11 @@ function workspaceShown(): boolean {
 
 /** A new context with shop Alpha's owner signed in through the sign-in screen, on Home. */
 async function signedIn(): Promise<{ context: BrowserContext; page: Page; errors: string[] }> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
+  const context = await testPage.browser.newContext({ viewport: { width: 1280, height: 860 } });
   const page = await context.newPage();
   const errors: string[] = [];
   page.on("pageerror", (e) => errors.push(e.message));
-  await page.goto(`${origin}/#/home`);
+  await page.goto(`${testPage.origin}/index.html#/home`);
   await page.waitForSelector("[data-testid=login-submit]");
   await page.fill("input[name=email]", seed.accounts.alphaOwner.email);
   await page.fill("input[name=password]", seed.password);

@@ -1,5 +1,5 @@
 // The shell's update paths reach the close guards' pre-update save once the
-// saving module is loaded, not the bare fallback that saves nothing.
+// saving module is loaded.
 import { expect, it, vi } from "vitest";
 
 const calls = vi.hoisted(() => ({ saved: 0, installed: 0 }));
