@@ -11,9 +11,10 @@
 # on any Error record in the program's log, any uncaught page error and any
 # request the stand-in answered with a 5xx.
 #
-# Steps whose screens the window does not reach yet are listed in `skip`
-# below with the reason; the probe says so for each and the script prints it.
-# Usage: shop_day.sh BUILD_DIR   (ZEFT_E2E_STEPS="b c" runs listed skipped steps anyway)
+# What the page hands the native side is checked too: the test build writes
+# every command the page calls to calls-<phase>.jsonl, and check_layout.py
+# reads the nest, the sent job and the reopened pattern from there.
+# Usage: shop_day.sh BUILD_DIR
 set -uo pipefail
 build="$(cd "${1:?usage: shop_day.sh BUILD_DIR}" && pwd)"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -30,20 +31,6 @@ if [[ -z "${ZEFT_DESKTOP_INNER:-}" ]]; then
   ZEFT_DESKTOP_SECONDS=900 exec_on_virtual_display 1440x900 "$0" "$build"
 fi
 
-# Steps not run yet, each with the reason (empty: the step runs).
-declare -A skip=(
-  [b-shop]="the shop's name is not on the home page or the title bar yet"
-  [c-sizes]="the foot bar does not show the selected part's size yet"
-  [d]="the editor canvas, blanks and Auto Nest are not reachable from the window yet"
-  [e]="the cutting devices and Calibrate dialogs are not reachable from the window yet"
-  [f]="the plot dialog is not reachable from the window yet"
-  [g]="saving to the shop's library and reopening from it are not reachable from the window yet"
-  [o]="the outbox road needs the plot dialog's send with its cut record in the window"
-)
-# ZEFT_E2E_STEPS="b c": run those steps anyway (to try a screen as it lands).
-for s in ${ZEFT_E2E_STEPS:-}; do skip[$s]=""; done
-shots=()
-for s in b d f g; do [[ -z "${skip[$s]:-}" ]] && shots+=("$s"); done
 
 start_window_manager
 data="$tmp/service"
@@ -105,37 +92,23 @@ listener_port="$(cat "$tmp/listener/port")"
 
 # ---------------------------------------------------------------------------
 # The probe: one classic script with the translations of the texts it looks for.
-(cd "$root/ui" && OUT="$tmp/bundle" ENTRY="$here/shop_day_probe.ts" node --input-type=module -e '
-import { build } from "vite";
-await build({
-  configFile: false,
-  root: process.cwd(),
-  publicDir: false,
-  logLevel: "error",
-  define: { "process.env.NODE_ENV": JSON.stringify("production") },
-  build: {
-    outDir: process.env.OUT,
-    emptyOutDir: true,
-    minify: false,
-    lib: { entry: process.env.ENTRY, formats: ["iife"], name: "zeftShopDayProbe", fileName: () => "probe.js" },
-  },
-});
-') >"$tmp/bundle.log" 2>&1 || { cat "$tmp/bundle.log"; fail_now "the probe did not bundle"; }
+bundle_probe "$here/shop_day_probe.ts" zeftShopDayProbe
 
-# probe_config PHASE: the probe's settings in front of its script.
+# The foot bar's size of the five after the nest, as the first run logged it.
+nested_foot() { grep -F "[webview:probe][INFO] probe nested foot " "$log" 2>/dev/null | tail -n 1 | sed 's/^.*probe nested foot //'; }
+
+# probe_script PHASE: the probe's settings in front of its script.
 probe_script() {
-  local phase=$1 skips="{" s
-  for s in "${!skip[@]}"; do [[ -n "${skip[$s]}" ]] && skips+="$(node -e 'process.stdout.write(JSON.stringify(process.argv[1]) + ":" + JSON.stringify(process.argv[2]) + ",")' "$s" "${skip[$s]}")"; done
-  skips="${skips%,}}"
+  local phase=$1
   node -e '
-const [phase, email, password, shop, fixture, port, skips] = process.argv.slice(1);
+const [phase, email, password, shop, fixture, port, nestedFoot] = process.argv.slice(1);
 const fs = require("fs");
 process.stdout.write("var zeftShopDay = " + JSON.stringify({
   phase, email, password, wrongPassword: password + "-wrong", shopName: shop,
   fixtureName: "five panels.svg", fixtureSvg: fs.readFileSync(fixture, "utf8"),
-  partSizes: [["11.50", "6.00"], ["8.00", "5.00"], ["6.00", "4.00"], ["12.00", "3.00"], ["3.00", "2.00"]],
-  listenerPort: Number(port), skip: JSON.parse(skips),
-}) + ";\n");' "$phase" demo@zeft.local "$password" "$shop_name" "$here/fixtures/five_panels.svg" "$listener_port" "$skips"
+  drawnSizeIn: [29.5, 12], blankIn: [48, 24], patternName: "Shop day panels", nestedFoot,
+  listenerPort: Number(port),
+}) + ";\n");' "$phase" demo@zeft.local "$password" "$shop_name" "$here/fixtures/five_panels.svg" "$listener_port" "$(nested_foot)"
   cat "$tmp/bundle/probe.js"
 }
 
@@ -158,7 +131,7 @@ run_program() {
   probe_script "$phase" >"$tmp/probe-$phase.js"
   local from=0
   [[ -f "$log" ]] && from=$(wc -l <"$log")
-  ZEFT_LOCAL_GATEWAY="$url" ZEFT_PROBE_SCRIPT="$tmp/probe-$phase.js" "$build/tests/zeft_shell_probe" \
+  ZEFT_LOCAL_GATEWAY="$url" ZEFT_PROBE_SCRIPT="$tmp/probe-$phase.js" ZEFT_PROBE_CALLS="$tmp/calls-$phase.jsonl" "$build/tests/zeft_shell_probe" \
     {from_service}<&- {to_service}>&- >"$tmp/program-$phase.out" 2>&1 &
   local program=$!
   remember_pid $program
@@ -186,23 +159,48 @@ run_program() {
   tail -n +$((from + 1)) "$log" 2>/dev/null | grep -F "[webview:probe]" | sed 's/^.*probe /  probe: /' >"$tmp/said-$phase"
   cat "$tmp/said-$phase"
   [[ -n $ended ]] || bad "$phase: the probe did not finish (no 'journey done' nor 'failed at' line)"
-  if grep -q "^  probe: failed at " "$tmp/said-$phase"; then bad "$phase: $(grep -m1 '^  probe: failed at ' "$tmp/said-$phase" | sed 's/^  probe: //')"; fi
+  if grep -q "^  probe: failed at " "$tmp/said-$phase"; then
+    bad "$phase: $(grep -m1 '^  probe: failed at ' "$tmp/said-$phase" | sed 's/^  probe: //')"
+    screenshot "$build/screenshots/e2e-failed-$phase.png"
+    echo "  the window as the probe left it: build/screenshots/e2e-failed-$phase.png"
+  fi
   xdotool search --name "^ZEFT Software" windowclose 2>/dev/null || kill -TERM $program 2>/dev/null
   wait_for_exit $program 30
   local status=$?
   [[ $status -eq 124 ]] && { kill -KILL $program 2>/dev/null; bad "$phase: the program did not end after its window closed"; }
 }
 
-# plotc_clean: the read-back check of the job the dialog sent (its PlotJob JSON,
-# which the probe writes to the log as "probe job <json>") passes with no
-# finding and compiles to the bytes the listener received.
+# The job the plot dialog sent in a run (its PlotJob, as the page handed it to
+# plot_send) in $tmp/job-PHASE.json, and the digest it sent with it, the one
+# its preview measured, in $tmp/digest-PHASE.
+sent_job() { python3 "$here/check_layout.py" sent "$tmp/calls-$1.jsonl" "$tmp/job-$1.json" "$tmp/digest-$1" >/dev/null; }
+
+# The listener's last connection, the bytes of the last send.
+last_connection() { ls "$tmp"/listener/conn-* 2>/dev/null | sort -t- -k2 -n | tail -n 1; }
+
+# plotc_clean PHASE: plotc's read-back check of the sent job, with the shop's
+# calibration laid over the shipped driver as the program lays it, passes with
+# no finding and compiles to the digest that was sent.
 plotc_clean() {
-  grep -F "[webview:probe][INFO] probe job " "$log" | tail -n 1 | sed 's/^.*probe job //' >"$tmp/job.json"
-  [[ -s "$tmp/job.json" ]] || return 1
-  "$build/tools/plotc" simulate "$root/resources/drivers/generic-hpgl.toml" "$tmp/job.json" >"$tmp/simulate.out" 2>&1 || return 1
+  local calibration
+  calibration="$(find "$XDG_DATA_HOME" -name 'generic-hpgl.calibration.toml' | head -n 1)"
+  [[ -n "$calibration" ]] || { echo "no calibration record of generic-hpgl was stored"; return 1; }
+  "$build/tools/plotc" simulate "$root/resources/drivers/generic-hpgl.toml" "$tmp/job-$1.json" --calibration "$calibration" >"$tmp/simulate.out" 2>&1 \
+    || { cat "$tmp/simulate.out"; return 1; }
   python3 -c 'import json,sys; r=json.load(open(sys.argv[1])); sys.exit(0 if r["passed"] and not r["findings"] and r["job"]["sha256"]==sys.argv[2] else 1)' \
-    "$tmp/simulate.out" "$1"
+    "$tmp/simulate.out" "$(cat "$tmp/digest-$1")"
 }
+
+# hp2xx_reads FILE: hp2xx converts the bytes without an ignored command or an unexpected event.
+hp2xx_reads() {
+  (cd "$tmp" && hp2xx -m eps -f "$tmp/job.eps" "$1" </dev/null >"$tmp/hp2xx.out" 2>&1) || return 1
+  grep -Eq 'HPGL commands read: [1-9]' "$tmp/hp2xx.out" && grep -Eq 'command\(s\) ignored: +0$' "$tmp/hp2xx.out" \
+    && grep -Eq 'Unexpected event\(s\): +0$' "$tmp/hp2xx.out" && test -s "$tmp/job.eps"
+}
+
+# cut_records KEY_DIGEST: "<count> <statuses>" of the cut records opened for that stream
+# (the record's idempotency key is the stream's SHA-256 and the send attempt).
+cut_records() { sql "SELECT count(*) || ' ' || coalesce(string_agg(status, ','), '') FROM api.cut_jobs WHERE idempotency_key LIKE '$1:%'"; }
 
 said() { grep -qF -- "  probe: $2" "$tmp/said-$1"; }
 step_ran() { said "$1" "step $2 done"; }
@@ -213,65 +211,62 @@ run_program first
 
 check "a: the sign-in page refused the wrong password with its sentence" said first "refused: "
 check "a: the right password signed in" step_ran first a
-for c in b-shop c-sizes; do
-  if [[ -n "${skip[$c]:-}" ]]; then
-    echo "skip $c: ${skip[$c]}"
-  elif said first "check $c skipped"; then
-    :
-  else
-    step_ran first "${c%%-*}" && check "$c: done" said first "check $c done"
-  fi
-done
+for c in b-shop c-sizes; do step_ran first "${c%%-*}" && check "$c: done" said first "check $c done"; done
 stopped_at="$(sed -n 's/^  probe: failed at \([a-z0-9]*\):.*/\1/p' "$tmp/said-first" | head -n 1)"
 reached=yes
 for s in b c d e f g; do
   [[ $s == "$stopped_at" ]] && { reached=""; continue; }
   if [[ -z $reached ]]; then
     echo "not reached $s: the probe stopped at $stopped_at"
-  elif [[ -n "${skip[$s]:-}" ]]; then
-    echo "skip $s: ${skip[$s]}"
-    check "$s: the probe skipped it for the same reason" said first "step $s skipped: ${skip[$s]}"
   else
     check "$s: done" step_ran first "$s"
   fi
 done
-for s in "${shots[@]}"; do step_ran first "$s" && check "screenshot after $s" test -s "$build/screenshots/e2e-$s.png"; done
+for s in b d f g; do step_ran first "$s" && check "screenshot after $s" test -s "$build/screenshots/e2e-$s.png"; done
 
-# f: the listener holds exactly the previewed bytes; plotc and hp2xx read them.
-if [[ -z "${skip[f]:-}" ]]; then
-  digest="$(grep -F "[webview:probe][INFO] probe preview sha256 " "$log" | tail -n 1 | sed 's/^.*sha256 //')"
-  job="$(ls -t "$tmp"/listener/conn-* 2>/dev/null | head -n 1)"
+# d: the nest as the plot dialog read it off the document: five outlines of the
+# file's areas, inside the 48 × 24 in blank, none over another (0.001 in).
+if step_ran first d && step_ran first f; then
+  check "d: Auto Nest laid the five parts inside the blank without overlap" python3 "$here/check_layout.py" nest "$tmp/calls-first.jsonl" "$here/fixtures/five_panels.svg"
+fi
+
+# f: the listener holds exactly the bytes whose digest the dialog's preview
+# measured and sent the job with; plotc and hp2xx read them.
+if step_ran first f; then
+  check "f: the dialog sent a job with its previewed digest" sent_job first
+  digest="$(cat "$tmp/digest-first" 2>/dev/null)"
+  job="$(last_connection)"
   check "f: the listener received the job" test -s "$job"
-  check "f: its SHA-256 is the one the preview showed" test "$(sha256sum <"$job" | cut -d' ' -f1)" = "$digest"
-  check "f: hp2xx parses the bytes" hp2xx -q -m pre -f "$tmp/job.ps" "$job"
-  check "f: plotc simulate of the same job reports no finding and the same digest" plotc_clean "$digest"
-  # The cut record is opened with the stream's SHA-256 as its idempotency key.
-  check "g: one cut record with the job's digest, finished" \
-    test "$(sql "SELECT count(*) || ' ' || string_agg(status, ',') FROM api.cut_jobs WHERE idempotency_key = '$digest'")" = "1 done"
+  check "f: its SHA-256 is the digest the preview measured" test "$(sha256sum <"$job" | cut -d' ' -f1)" = "$digest"
+  check "f: hp2xx reads the bytes" hp2xx_reads "$job"
+  check "f: plotc simulate of the same job reports no finding and the same digest" plotc_clean first
+  check "g: one cut record for the job's digest, finished" test "$(cut_records "$digest")" = "1 done"
 fi
 
 # g: after a restart the pattern reopens from the library with the same five outlines.
-if [[ -z "${skip[g]:-}" ]]; then
+if step_ran first g; then
   run_program restart
   check "g: the pattern reopened from the library after a restart" step_ran restart g2
+  check "g: its outlines are the five that were cut" python3 "$here/check_layout.py" same "$tmp/calls-first.jsonl" "$tmp/calls-restart.jsonl"
 fi
 
 # 3: the outbox road. The call that closes the cut record is answered with a
 # dropped connection; the cut completes, the closing waits in the outbox, and
-# once the fault is cleared it reaches the database exactly once, across a
-# restart in between.
-if [[ -z "${skip[o]:-}" ]]; then
+# once the fault is cleared (after a restart) it reaches the database exactly once.
+if step_ran first f && step_ran first g; then
   control fault '{"path":"/rpc/finish_cut_job","drop":true,"times":100000}' >/dev/null
   run_program outbox
-  check "3: the second cut completed while its record could not be closed" step_ran outbox o
-  check "3: the record waits, still open" test "$(sql "SELECT count(*) FROM api.cut_jobs WHERE status = 'started'")" = 1
+  check "3: the second cut was sent" step_ran outbox o
+  check "3: the dialog sent it with its previewed digest" sent_job outbox
+  second="$(cat "$tmp/digest-outbox" 2>/dev/null)"
+  check "3: the listener received exactly that stream" test "$(sha256sum <"$(last_connection)" | cut -d' ' -f1)" = "$second"
+  check "3: its record waits, opened and not closed" test "$(cut_records "$second")" = "1 started"
   control faults/clear '{}' >/dev/null
-  run_program restart
-  check "3: the closing reached the database exactly once, nothing lost" \
-    test "$(sql "SELECT count(*) || ' ' || count(*) FILTER (WHERE status = 'done') FROM api.cut_jobs")" = "2 2"
-  check "3: no duplicate record" test "$(sql "SELECT count(DISTINCT idempotency_key) FROM api.cut_jobs")" = 2
+  run_program drained
+  check "3: after a restart the closing reached the database, once" test "$(cut_records "$second")" = "1 done"
+  check "3: no record was lost or doubled" test "$(sql "SELECT count(*) || ' ' || count(DISTINCT idempotency_key) FROM api.cut_jobs WHERE action = 'cut'")" = "2 2"
 else
-  echo "skip 3 (outbox road): ${skip[o]}"
+  echo "not reached 3 (outbox road): it needs the first day's send and save"
 fi
 
 # ---------------------------------------------------------------------------

@@ -1,15 +1,18 @@
 // The page side of the shop's day: drives the program's window through its own
 // controls the way a person would (clicks, typed text, key presses on the
 // elements a person uses) and waits on what the screen shows. Every step
-// writes one log line through the bridge: "probe step <x> done", "probe step
-// <x> skipped: <why>" or "probe failed at <x>: <what> | screen: <text>"; the
+// writes one log line through the bridge: "probe step <x> done" or "probe
+// failed at <x>: <what> | screen: <text>"; the
 // shell script reads them from the program's log. Bundled into one classic
 // script by shop_day.sh, with `zeftShopDay` set in front of it.
 import { translate } from "../../ui/foundation/translate";
 
 interface ShopDayConfig {
-  /** "first": sign in and run the day; "restart": reopen the saved pattern after a restart. */
-  phase: "first" | "restart" | "outbox";
+  /**
+   * "first": sign in and run the day; "restart": reopen the saved pattern after a restart;
+   * "outbox": reopen it and cut it again; "drained": one more start, for the outbox to empty.
+   */
+  phase: "first" | "restart" | "outbox" | "drained";
   email: string;
   password: string;
   wrongPassword: string;
@@ -18,10 +21,14 @@ interface ShopDayConfig {
   fixtureName: string;
   fixtureSvg: string;
   listenerPort: number;
-  /** The fixture's parts, width and height as the foot bar shows them. */
-  partSizes: [string, string][];
-  /** Step letter (or check name) → the reason it is not run yet. */
-  skip: Record<string, string>;
+  /** The five parts together as the file draws them, width and height in inches. */
+  drawnSizeIn: [number, number];
+  /** The blank of step d, along and across the roll, inches. */
+  blankIn: [number, number];
+  /** The name the pattern is saved under in the shop's library. */
+  patternName: string;
+  /** The foot bar's size of the five after the nest, as the first run logged it (later runs). */
+  nestedFoot: string;
 }
 
 declare const zeftShopDay: ShopDayConfig;
@@ -101,32 +108,65 @@ function press(target: EventTarget, key: string, extra: KeyboardEventInit = {}):
   target.dispatchEvent(new KeyboardEvent("keyup", init));
 }
 
-/** Asks the shell script for a screenshot of the window and waits until it is taken. */
+/**
+ * Asks the shell script for a screenshot of the window and waits until it is
+ * taken: the script answers through the stand-in's fault control, after which
+ * a request to /__probe/shot-<name> succeeds.
+ */
 async function shot(name: string): Promise<void> {
   // Two frames: the step's last change is laid out and painted before the shot.
   await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
   await say(`shot ${name}`);
-  await until(`the screenshot ${name}`, () => taken.has(name));
-}
-// The shell script answers a screenshot request through the stand-in's fault
-// control: a request to /__probe/shot-<name> succeeds once it is taken.
-const taken = new Set<string>();
-async function watchShots(): Promise<void> {
   const gateway = window.__zeftLocalGateway ?? "";
-  for (;;) {
-    for (const name of ["b", "d", "f", "g"]) {
-      if (taken.has(name)) continue;
-      try {
-        const answer = await fetch(`${gateway}/__probe/shot-${name}`);
-        if (answer.ok) taken.add(name);
-      } catch {
-        // the stand-in is between answers; try again
-      }
+  await untilAsync(`the screenshot ${name}`, async () => {
+    try {
+      return (await fetch(`${gateway}/__probe/shot-${name}`)).ok;
+    } catch {
+      return false; // the stand-in is between answers; ask again
     }
-    if (taken.size === 4) return;
+  });
+}
+
+/** As `until`, for a test that has to wait on something itself. */
+async function untilAsync(what: string, test: () => Promise<boolean>): Promise<void> {
+  for (const end = Date.now() + limitMs; ; ) {
+    if (await test()) return;
+    if (Date.now() >= end) throw new StepFailure(`waited 60 s for ${what}`);
     await new Promise((r) => setTimeout(r, 250));
   }
 }
+
+/** Opens a menu of the menu bar with the mouse and picks the item that runs `command`. */
+async function menu(top: string, command: string): Promise<void> {
+  const want = translate(top);
+  const bar = await until(`the menu "${want}"`, () =>
+    Array.from(document.querySelectorAll<HTMLElement>(".menubar__item")).find((b) => (b.textContent ?? "").trim() === want),
+  );
+  const item = await until(`"${command}" in the menu "${want}"`, () => {
+    const open = document.querySelector<HTMLButtonElement>(`.menu [data-command="${command}"]`);
+    if (open) return open;
+    if (bar.getAttribute("aria-expanded") !== "true") bar.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, cancelable: true, button: 0 }));
+    return null;
+  });
+  await until(`"${command}" enabled`, () => !item.disabled);
+  click(item);
+}
+
+/** The open dialog (the topmost), whose title or label says `title`. */
+function dialog(title: string): HTMLElement | null {
+  const want = translate(title);
+  const all = Array.from(document.querySelectorAll<HTMLElement>("[role=dialog]")).filter(visible);
+  return (
+    all.reverse().find((d) => {
+      const labelled = d.getAttribute("aria-labelledby");
+      const name = d.getAttribute("aria-label") ?? (labelled ? document.getElementById(labelled)?.textContent : null) ?? d.querySelector(".dlg__title")?.textContent ?? "";
+      return name.trim().startsWith(want);
+    }) ?? null
+  );
+}
+
+/** A length in the words a person types: inches with their unit, whatever unit the window shows. */
+const inches = (n: number) => `${n} in`;
 
 // ---------------------------------------------------------------------------
 // The journey
@@ -148,13 +188,8 @@ async function signIn(): Promise<void> {
   await until("the signed-in window", () => location.hash.startsWith("#/home") && !document.querySelector("[data-testid=login-submit]"));
 }
 
-/** Runs a check of a step unless the screen it needs is not there yet (said in the log). */
+/** A named check within a step, said in the log once it holds. */
 async function check(name: string, run: () => Promise<void>): Promise<void> {
-  const why = config.skip[name];
-  if (why !== undefined) {
-    await say(`check ${name} skipped: ${why}`);
-    return;
-  }
   await run();
   await say(`check ${name} done`);
 }
@@ -163,10 +198,25 @@ async function homeAndNewTab(): Promise<void> {
   await check("b-shop", async () => {
     await until(`the shop's name "${config.shopName}"`, () => hasText(config.shopName));
   });
+  // With no plotter set up, the program opens the cutting devices once at start; a person closes it to work first.
+  const devices = await until("the start-up devices dialog, or none", () => dialog("Cutting devices") ?? (Date.now() > startedAt + 15_000 ? "none" : null));
+  if (devices !== "none") {
+    click(await until("its Done button", () => devices.querySelector<HTMLElement>("[data-testid=devices-done]")));
+    await until("the devices dialog closed", () => !dialog("Cutting devices"));
+  }
   const plus = await until("the new-tab button", () => control("New tab — choose a vehicle (Ctrl+O)"));
   click(plus);
   await until("a picker tab", () => hasText(translate("Choose a vehicle")));
   await shot("b");
+}
+const startedAt = Date.now();
+
+/** The foot bar's size of the selection: "↔ <w> ↕ <h> <unit>" in either unit system. */
+function footSize(widthIn: number, heightIn: number): boolean {
+  const text = document.querySelector("[data-foot=size]")?.textContent ?? "";
+  const metric = `↔ ${(widthIn * 25.4).toFixed(1)} ↕ ${(heightIn * 25.4).toFixed(1)}`;
+  const imperial = `↔ ${widthIn.toFixed(2)} ↕ ${heightIn.toFixed(2)}`;
+  return text.includes(metric) || text.includes(imperial);
 }
 
 async function importPanels(): Promise<void> {
@@ -188,59 +238,120 @@ async function importPanels(): Promise<void> {
   }).split("\u0000")[0] as string;
   await until(`the notice "${notice}"`, () => hasText(notice));
   await check("c-sizes", async () => {
-    // Each part selected on the canvas in turn: the foot bar tells its size.
-    for (const [w, h] of config.partSizes) {
-      press(window, "Tab");
-      await until(`a part of ${w} × ${h}`, () => hasText(`${w}`) && hasText(`${h}`));
-    }
+    // Everything selected: the foot bar gives the size of the five together, as drawn in the file.
+    await menu("Edit", "edit.selectAll");
+    const [w, h] = config.drawnSizeIn;
+    await until(`the foot bar's size of the five parts, ${w} × ${h} in`, () => footSize(w, h));
   });
 }
 
 async function blankAndNest(): Promise<void> {
-  click(await until("the blank tool", () => control("Add Blank")));
-  const width = await until("the blank's width field", () => document.querySelector<HTMLInputElement>("[data-testid=blank-width]"));
-  type(width, "24");
-  press(width, "Enter");
-  click(await until("Auto Nest", () => control("Auto Nest")));
-  click(await until("the nest button", () => control("Nest")));
-  await until("the nest result", () => hasText(translate("Nested")));
+  // Layout → Material Blanks…: a sheet 24 in across the roll and 48 in along it.
+  await menu("Layout", "layout.blankSize");
+  const blanks = await until("the Material Blanks dialog", () => dialog("Material Blanks"));
+  type(await until("the blank's width field", () => blanks.querySelector<HTMLInputElement>(`input[aria-label="${translate("Width")}"]`)), inches(config.blankIn[0]));
+  type(await until("the blank's height field", () => blanks.querySelector<HTMLInputElement>(`input[aria-label="${translate("Height")}"]`)), inches(config.blankIn[1]));
+  click(await until("Apply", () => control("Apply", blanks)));
+  await until("the Material Blanks dialog closed", () => !dialog("Material Blanks"));
+  // Everything selected, then Layout → Auto Nest… and Nest.
+  await menu("Edit", "edit.selectAll");
+  await menu("Layout", "arrange.nesting");
+  const panel = await until("the Auto Nest panel", () => dialog("Auto Nest"));
+  await until("five parts selected", () => (panel.querySelector("[data-testid=nestp-selected]")?.textContent ?? "").includes(translate("{n} part(s) selected", { n: 5 })));
+  click(await until("Nest", () => panel.querySelector<HTMLElement>("[data-testid=nestp-nest]")));
+  const done = translate("Auto Nest — {n} part(s)", { n: 5 });
+  await until(`the result "${done}"`, () => !dialog("Auto Nest") && hasText(done));
+  // The five together as they now lie, for the reopened pattern to be compared with.
+  await menu("Edit", "edit.selectAll");
+  await say(`nested foot ${await until("the foot bar's size", () => document.querySelector("[data-foot=size]")?.textContent?.trim())}`);
   await shot("d");
 }
 
 async function machineAndCalibration(): Promise<void> {
-  click(await until("the devices button", () => control("Cutting Devices…")));
-  click(await until("network set-up", () => control("It is on the network…")));
-  type(await until("the host field", () => document.querySelector<HTMLInputElement>("input[name=host]")), "127.0.0.1");
-  type(await until("the port field", () => document.querySelector<HTMLInputElement>("input[name=port]")), String(config.listenerPort));
-  click(await until("Calibrate", () => control("Calibrate…")));
-  click(await until("send the figure", () => control("Send the calibration square")));
+  // Cut → Cutting Devices…, Add a plotter…, It is on the network…: the listener's address and port.
+  await menu("Cut", "cut.devices");
+  const devices = await until("the devices dialog", () => dialog("Cutting devices"));
+  click(await until("Add a plotter…", () => devices.querySelector<HTMLButtonElement>("[data-testid=devices-add]:not([disabled])")));
+  click(await until("It is on the network…", () => control("It is on the network…", devices)));
+  type(await until("the address field", () => devices.querySelector<HTMLInputElement>("[data-testid=tcp-host]")), "127.0.0.1");
+  type(await until("the port field", () => devices.querySelector<HTMLInputElement>("[data-testid=tcp-port]")), String(config.listenerPort));
+  click(await until("Add it", () => devices.querySelector<HTMLButtonElement>("[data-testid=tcp-add]:not([disabled])")));
+  const row = await until("the new machine's row", () => devices.querySelector<HTMLElement>("[data-testid=machine-row]"));
+  await until("the standard HP-GL driver on it", () => (row.querySelector<HTMLSelectElement>("[data-testid=machine-driver]")?.value ?? row.textContent ?? "").includes("generic-hpgl") || (row.textContent ?? "").includes("Generic HP-GL"));
+  // Calibrate: the figure is cut, then its measurements, as the figure is described, are saved.
+  click(await until("Calibrate", () => row.querySelector<HTMLElement>("[data-testid=machine-calibrate]")));
+  const calibrate = await until("the Calibrate dialog", () => document.querySelector<HTMLElement>(".calibrate, [data-testid=calibrate-send]")?.closest<HTMLElement>("[role=dialog]") ?? null);
+  click(await until("Cut the figure", () => calibrate.querySelector<HTMLButtonElement>("[data-testid=calibrate-send]:not([disabled])")));
+  type(await until("the along-the-roll measurement", () => calibrate.querySelector<HTMLInputElement>("[data-testid=calibrate-feed-in]")), inches(10));
+  type(await until("the across-the-roll measurement", () => calibrate.querySelector<HTMLInputElement>("[data-testid=calibrate-across-in]")), inches(6));
+  click(await until("Save these measurements", () => calibrate.querySelector<HTMLButtonElement>("[data-testid=calibrate-save]:not([disabled])")));
+  click(await until("the calibration saved", () => calibrate.querySelector<HTMLElement>("[data-testid=calibrate-done]")));
+  await until("the machine ready to cut", () =>
+    (devices.querySelector("[data-testid=machine-status]")?.textContent ?? "").startsWith(translate("ready to cut")),
+  );
+  await say(`calibrated: ${devices.querySelector("[data-testid=machine-status]")?.textContent ?? ""}`);
+  click(await until("Done", () => devices.querySelector<HTMLElement>("[data-testid=devices-done]")));
+  await until("the devices dialog closed", () => !dialog("Cutting devices"));
 }
 
 async function plotTheJob(): Promise<void> {
-  click(await until("the Plot button", () => control("Plot")));
-  const digest = await until("the preview's SHA-256", () => document.querySelector("[data-testid=plot-sha256]")?.textContent?.trim());
-  await say(`preview sha256 ${digest}`);
-  // The job as the dialog compiled it, for the script's own read-back check with plotc.
-  const job = document.querySelector("[data-testid=plot-job-json]")?.textContent?.trim();
-  if (job) await say(`job ${job}`);
-  click(await until("Send", () => control("Send to plotter")));
-  await until("the sent notice", () => hasText(translate("Sent")));
-  await shot("f");
+  // Cut → Plot…: the parts on the blank, to the machine set up in step e.
+  await menu("Cut", "cut.plot");
+  const plot = await until("the plot dialog", () => dialog("Cutting"));
+  await until("the job measured", () => plot.getAttribute("data-measured") === "true");
+  click(await until("Cut the job", () => plot.querySelector<HTMLButtonElement>("[data-testid=plot-cut]:not([disabled])")));
+  await until("the sent state", () => plot.querySelector("[data-testid=plot-problem]"));
+  await shot(config.phase === "first" ? "f" : "o");
+  click(await until("Close", () => plot.querySelector<HTMLButtonElement>("[data-testid=plot-close]:not([disabled])")));
+  await until("the plot dialog closed", () => !dialog("Cutting"));
 }
 
 async function saveToLibrary(): Promise<void> {
-  press(window, "s", { ctrlKey: true });
-  const name = await until("the Save As name", () => document.querySelector<HTMLInputElement>("[data-testid=save-name]"));
-  type(name, "Shop day panels");
-  click(await until("Create and save", () => control("Create and save")));
-  await until("the saved notice", () => hasText(translate("Saved as “{name}” — Ctrl+S now writes into it.", { name: "Shop day panels" })));
+  press(document.activeElement ?? document.body, "s", { ctrlKey: true });
+  const save = await until("the Save As dialog", () => dialog("Save As — new shop pattern"));
+  type(await until("the pattern's name", () => save.querySelector<HTMLInputElement>(".savedlg__field input")), config.patternName);
+  click(await until("Create and save", () => control("Create and save", save)));
+  const saved = translate("Saved as “{name}” — Ctrl+S now writes into it.", { name: config.patternName });
+  await until(`the notice "${saved}"`, () => hasText(saved));
   await shot("g");
 }
 
 async function reopenFromLibrary(): Promise<void> {
   click(await until("the new-tab button", () => control("New tab — choose a vehicle (Ctrl+O)")));
-  click(await until("the saved pattern", () => control("Shop day panels")));
-  await until("the reopened tab", () => Array.from(document.querySelectorAll("[role=tab]")).find((t) => (t.textContent ?? "").includes("Shop day panels")));
+  // The program may still be settling on Home after its start: back to the picker's tab while it is not shown.
+  let lastTry = Date.now();
+  const row = await until(`"${config.patternName}" in the picker`, () => {
+    const found = Array.from(document.querySelectorAll<HTMLElement>(".docstack__pane:not([hidden]) tr.lib__row")).find((r) =>
+      (r.textContent ?? "").includes(config.patternName),
+    );
+    if (!found && Date.now() - lastTry > 3000) {
+      lastTry = Date.now();
+      const picker = document.querySelector<HTMLElement>(".tab[data-kind='picker']");
+      if (picker && picker.getAttribute("aria-selected") !== "true") click(picker);
+    }
+    return found;
+  });
+  click(await until("its Open button", () => row.querySelector<HTMLElement>(".lib__acts button")));
+  await until("the reopened tab", () =>
+    Array.from(document.querySelectorAll("[role=tab]")).find((t) => t.getAttribute("aria-selected") === "true" && (t.textContent ?? "").includes(config.patternName)),
+  );
+  // The document is drawn a moment after its tab appears: Select All again until the five are selected.
+  const sizeOnFoot = () => document.querySelector("[data-foot=size]")?.textContent?.trim();
+  for (const end = Date.now() + limitMs; !sizeOnFoot(); ) {
+    if (Date.now() >= end) throw new StepFailure("waited 60 s for Select All to select the reopened parts");
+    await menu("Edit", "edit.selectAll");
+    await new Promise((r) => setTimeout(r, 500));
+  }
+  await shot(`reopened-${config.phase}`);
+  // The saved file keeps a thousandth of an inch, so the last digit of a millimetre may differ;
+  // the script compares the outlines themselves.
+  await say(`reopened foot ${sizeOnFoot()} (nested: ${config.nestedFoot})`);
+  // The plot dialog measures what it would cut; the script compares that with the first day's cut.
+  await menu("Cut", "cut.plot");
+  const plot = await until("the plot dialog", () => dialog("Cutting"));
+  await until("the job measured", () => plot.getAttribute("data-measured") === "true");
+  click(await until("Close", () => plot.querySelector<HTMLButtonElement>("[data-testid=plot-close]:not([disabled])")));
+  await until("the plot dialog closed", () => !dialog("Cutting"));
 }
 
 type Step = readonly [letter: string, run: () => Promise<void>];
@@ -256,20 +367,18 @@ const journeys: Record<ShopDayConfig["phase"], Step[]> = {
     ["g", saveToLibrary],
   ],
   restart: [["g2", reopenFromLibrary]],
-  outbox: [["o", plotTheJob]],
+  outbox: [
+    ["g2", reopenFromLibrary],
+    ["o", plotTheJob],
+  ],
+  drained: [["g2", reopenFromLibrary]],
 };
 
 async function run(): Promise<void> {
   window.addEventListener("error", (event) => void say(`page error: ${event.message}`));
   window.addEventListener("unhandledrejection", (event) => void say(`page error: unhandled ${String(event.reason)}`));
-  void watchShots();
   await say(`start ${config.phase} on ${location.hash}`);
   for (const [letter, step] of journeys[config.phase]) {
-    const why = config.skip[letter];
-    if (why !== undefined) {
-      await say(`step ${letter} skipped: ${why}`);
-      continue;
-    }
     try {
       await step();
     } catch (error) {

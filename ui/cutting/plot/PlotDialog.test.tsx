@@ -145,13 +145,18 @@ describe("the preview", () => {
     await open(await engineWith(rect("a", 1, 1, 4, 4)));
     await settle(300);
     expect(previews).toHaveLength(1);
+    const measured = () => screen.getByRole("dialog").getAttribute("data-measured");
+    expect(measured()).toBe("true");
     for (const copies of ["2", "3", "4"]) {
       fireEvent.change(screen.getByTestId("plot-copies"), { target: { value: copies } });
       await settle(60);
     }
     expect(previews).toHaveLength(1);
+    // A job changed and not yet measured is not marked measured.
+    expect(measured()).toBe("false");
     await settle(300);
     expect(previews.map((j) => j.settings.copies)).toEqual([1, 4]);
+    expect(measured()).toBe("true");
     expect(blocked()).toBeNull();
     expect((screen.getByTestId("plot-cut") as HTMLButtonElement).disabled).toBe(false);
   });

@@ -645,7 +645,7 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
       }}
       data-testid="plot-backdrop"
     >
-      <div className="dlg plot" role="dialog" aria-modal="true" aria-label={translate("Cutting")}>
+      <div className="dlg plot" role="dialog" aria-modal="true" aria-label={translate("Cutting")} data-measured={preview !== null && !pending}>
         <div className="dlg__title">
           <span>{translate("Cutting")}</span>
           <span className="dlg__spacer" />
