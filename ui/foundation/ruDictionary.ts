@@ -1697,6 +1697,10 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ],
   ["Calibrate", "Калибровать"],
   ["lays out and quotes — cutting not proved yet", "раскладка и расчёт — резка ещё не проверена"],
+  // A cut record's state, as the service names it.
+  ["started", "начата"],
+  ["done", "выполнена"],
+  ["failed", "не удалась"],
   ["Cut one figure, measure it, and this machine can cut.", "Вырежьте одну фигуру, измерьте её — и эта машина сможет резать."],
   ["in use", "используется"],
   ["Remove", "Удалить"],

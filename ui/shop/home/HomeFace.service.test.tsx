@@ -57,6 +57,8 @@ describe("the Account face", () => {
     const failed = cuts.querySelector(`tr[data-row="${records.cuts.failed}"]`)!;
     expect(failed.textContent).toContain("<b>hood</b>.svg");
     expect(failed.querySelector("b")).toBeNull();
+    // The record's state in the window's language.
+    expect(failed.textContent).toContain(t("failed"));
     expect(within(cuts).getByText(t("The exact map of a cut is kept until the program closes. For an older cut, open the drawing and use Cut → Print Layout — it prints the drawing as it is today."))).toBeTruthy();
 
     // The rolls: one low of the two active ones, the inactive one badged; on hand 21.5 yd.

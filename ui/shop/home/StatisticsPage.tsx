@@ -107,7 +107,7 @@ export function StatisticsPage({ active }: { active: boolean }) {
                 <td>{row.pattern_name || dash}</td>
                 <td>{row.filename || dash}</td>
                 <td>{row.material_used_yd === null || row.material_used_yd === undefined ? dash : formatRollLength(Number(row.material_used_yd))}</td>
-                <td>{row.status}</td>
+                <td>{t(row.status)}</td>
                 <td>{shortDate(row.started_at)}</td>
               </tr>
             ))}

@@ -141,7 +141,7 @@ export function CutRecordCard({ data, loading, all = false, onSeeAll }: { data: 
                   {row.action === "download" && <span className="badge badge--muted hcard__tag">{t("Download")}</span>}
                 </td>
                 <td>{areaText(row)}</td>
-                <td>{row.status}</td>
+                <td>{t(row.status)}</td>
                 {heldAny && (
                   <td>
                     {row.action !== "download" && cutSheetMemory.recall(row.id) !== null && (
