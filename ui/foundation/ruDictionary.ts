@@ -1059,6 +1059,7 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Height", "Высота"],
   ["Thickness", "Толщина"],
   ["On the roll", "На рулоне"],
+  ["{width} roll", "рулон {width}"],
   ["Orientation", "Ориентация"],
   ["The long side runs along the roll", "Длинная сторона идёт вдоль рулона"],
   ["The long side runs across the roll", "Длинная сторона идёт поперёк рулона"],

@@ -13,6 +13,7 @@ import type { EditorEngine } from "../../editor/engine/EditorEngine";
 import type { CutScope } from "../../editor/engine/types";
 import { cutScopeCounts } from "../../editor/cut/cutGeometry";
 import { checkOverlaps } from "../../editor/cut/filmChecks";
+import { materialShown } from "../../editor/blanks/materialBlank";
 import { geometryReady, loadGeometryEngine } from "../../editor/geometry/clipperEngine";
 import { sessionStore } from "../../service/session";
 import { onPlotProgress, plotDevices, plotDrivers, plotPreview, plotSend } from "../bridge/commands";
@@ -541,7 +542,7 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
           title: filename,
           scopeLabel: scopeLabel(cutScope),
           machine: `${label} · ${destinationText(cutMachine.destination)}`,
-          material: blankNow.material.trim() === "" ? null : blankNow.material,
+          material: blankNow.material.trim() === "" ? null : materialShown(blankNow.material),
           copies: job.settings.copies,
           filmSqft: sqft,
           datum: rebuilt.driver.acrossDatum ?? "bottom",
@@ -628,7 +629,7 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
 
   const blankHint = blank
     ? translate("Everything lying on {material}, {length} × {width}. Parts on another sheet are not sent.", {
-        material: blank.material.trim() !== "" ? blank.material : translate("the active blank"),
+        material: blank.material.trim() !== "" ? materialShown(blank.material) : translate("the active blank"),
         length: formatLength(blank.widthIn, "normal"),
         width: formatLength(blank.heightIn, "normal"),
       })

@@ -10,6 +10,7 @@ import { defaultPrinterWarning, lastDefaultPrinter } from "./defaultPrinter";
 import { computePrintLayout, maxMapPages, type PartName, type PrintBlank, type PrintLayout } from "./layout";
 import { printOrientationStore } from "./orientation";
 import { listPage, mapPage, pageRule } from "./pages";
+import { materialShown } from "../../editor/blanks/materialBlank";
 
 /** The id of the one element that prints. */
 export const printElementId = "zeft-print";
@@ -163,7 +164,7 @@ export async function printLayoutFor(
     const name = row.customName?.trim() ?? "";
     if (name !== "") names.set(row.id, { number: i + 1, name });
   });
-  const material = blank.material.trim() === "" ? null : blank.material;
+  const material = blank.material.trim() === "" ? null : materialShown(blank.material);
   return printNestLayout({
     ...options,
     system: options.system ?? currentUnits(),

@@ -15,6 +15,8 @@ function blank(id: string, widthIn: number, heightIn: number, extra: Partial<Mat
   return { id, atYIn: 0, widthIn, heightIn, origin: 4, material: "", materialRollId: null, thicknessIn: null, orientation: "landscape", ...extra };
 }
 const last = (r: { status: string[] }) => r.status[r.status.length - 1];
+/** A roll's material as the window shows it (the stored label is "<width> roll"). */
+const roll = (width: string) => translate("{width} roll", { width });
 const labels = (engine: Awaited<ReturnType<typeof openEngine>>) =>
   engine.layers.sheet.children.filter((c): c is paper.PointText => c instanceof paper.PointText);
 
@@ -36,7 +38,7 @@ describe("placing the pattern on the blank", () => {
     expect([b.left, b.top]).toEqual([left, top]);
     expect(engine.history.length).toBe(steps + 1);
     expect(last(r)).toBe(
-      translate("Pattern placed on the blank — {content} on {blank}", { content: "3.0 × 1.0 in", blank: "20.0 × 10.0 in" }) + " (60 in roll)",
+      translate("Pattern placed on the blank — {content} on {blank}", { content: "3.0 × 1.0 in", blank: "20.0 × 10.0 in" }) + ` (${roll("60 in")})`,
     );
   });
 
@@ -131,7 +133,7 @@ describe("the engine's blanks", () => {
     expect(last(r)).toMatch(/\(2 листа\)$/);
     engine.setBlanks([blank("a", 300, 58, { material: "60 in roll" })], "gone");
     expect(engine.activeBlank()?.id).toBe("a");
-    expect(last(r)).toBe(translate("Blank {size}", { size: "300.0 × 58.0 in" }) + " — 60 in roll");
+    expect(last(r)).toBe(translate("Blank {size}", { size: "300.0 × 58.0 in" }) + " — " + roll("60 in"));
     engine.setBlanks([], null);
     expect([engine.activeBlank(), last(r)]).toEqual([null, translate("Blank cleared")]);
   });
@@ -151,7 +153,7 @@ describe("the engine's blanks", () => {
     expect(active).toEqual(["c", "a", "b"]);
     expect(engine.setActiveBlank("nope")).toBe(false);
     expect(engine.setActiveBlank("c")).toBe(true);
-    expect(last(r)).toBe(translate("Active blank — {material} {size}", { material: "24 in roll", size: "10.0 × 10.0 in" }));
+    expect(last(r)).toBe(translate("Active blank — {material} {size}", { material: roll("24 in"), size: "10.0 × 10.0 in" }));
   });
 
   it("finds the last blank in the list under a point, and the one under the pointer", async () => {
@@ -188,9 +190,9 @@ describe("drawing the blanks", () => {
     engine.setBlanks([blank("wide", 300, 60, { material: "60 in roll" }), blank("ok", 300, 58, { atYIn: 66, material: "60 in roll" })], "ok");
     const [wide, ok] = labels(engine);
     const scene = canvasScenes.dark;
-    expect(wide!.content).toBe("300.0 × 60.0 in — 60 in roll" + translate(" ⚠ past the {width} safe width", { width: "58.0 in" }));
+    expect(wide!.content).toBe("300.0 × 60.0 in — " + roll("60 in") + translate(" ⚠ past the {width} safe width", { width: "58.0 in" }));
     expect(wide!.fillColor!.toCSS(true)).toBe(scene.filmWarn);
-    expect(ok!.content).toBe("▶ 300.0 × 58.0 in — 60 in roll");
+    expect(ok!.content).toBe("▶ 300.0 × 58.0 in — " + roll("60 in"));
     expect(ok!.fillColor!.toCSS(true)).toBe(scene.blankOrigin);
     engine.setActiveBlank("wide");
     expect(labels(engine)[1]!.fillColor!.toCSS(true)).toBe(scene.blankLabel);

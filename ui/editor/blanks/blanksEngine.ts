@@ -8,7 +8,7 @@ import { moveParts } from "../engine/partTransform";
 import type { CutScope } from "../engine/types";
 import { selection } from "../engine/selection";
 import { blankRect, fitTo } from "../engine/view";
-import { anchorPoint, blankSlackIn, defaultOrigin, isOrigin, type MaterialBlank } from "./materialBlank";
+import { anchorPoint, blankSlackIn, defaultOrigin, isOrigin, materialShown, type MaterialBlank } from "./materialBlank";
 import { drawBlanks } from "./drawBlanks";
 
 
@@ -66,7 +66,7 @@ export function setBlanks(engine: EditorEngine, list: readonly MaterialBlank[], 
     return;
   }
   let text = translate("Blank {size}", { size: sizeText(active) });
-  if (active.material !== "") text += ` — ${active.material}`;
+  if (active.material !== "") text += ` — ${materialShown(active.material)}`;
   if (list.length > 1) text += translate(" ({n} sheets)", { n: list.length });
   engine.emit(text);
 }
@@ -82,7 +82,7 @@ export function setActiveBlank(engine: EditorEngine, id: string): boolean {
   }
   engine.emit(
     translate("Active blank — {material} {size}", {
-      material: blank.material !== "" ? blank.material : translate("unnamed"),
+      material: blank.material !== "" ? materialShown(blank.material) : translate("unnamed"),
       size: sizeText(blank),
     }),
   );
@@ -152,7 +152,7 @@ export function placeOnBlank(engine: EditorEngine, origin?: number): void {
     content: formatSize(box.width / upi, box.height / upi),
     blank: sizeText(blank),
   });
-  if (blank.material !== "") text += ` (${blank.material})`;
+  if (blank.material !== "") text += ` (${materialShown(blank.material)})`;
   engine.emit(text);
 }
 

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { blanksStorageKey, blanksStore, newBlankId, oldBlankStorageKey, readStoredBlanks } from "./blanksStore";
-import { gripEdgeIn, materialLabel, rollNominalIn, rollPresets, safeWidthIn, shopRollChoice, type NewBlank } from "./materialBlank";
+import { translate } from "../../foundation/translate";
+import { gripEdgeIn, materialLabel, materialShown, rollNominalIn, rollPresets, safeWidthIn, shopRollChoice, type NewBlank } from "./materialBlank";
 
 class MemoryStorage {
   items = new Map<string, string>();
@@ -139,6 +140,15 @@ describe("roll widths", () => {
     ["", null, null, null],
   ])("%s → nominal %s, safe %s, grip edge %s", (label, nominal, safe, grip) => {
     expect([rollNominalIn(label), safeWidthIn(label), gripEdgeIn(label)]).toEqual([nominal, safe, grip]);
+  });
+
+  it.each([
+    ["1524 mm roll", translate("{width} roll", { width: "1524 mm" })],
+    ["60 in roll", translate("{width} roll", { width: "60 in" })],
+    ["Gloss PPF — ppf — 60.0 in", "Gloss PPF — ppf — 60.0 in"],
+    ["60 in roll wide", "60 in roll wide"],
+  ])("shows the material %s as %s", (label, shown) => {
+    expect(materialShown(label)).toBe(shown);
   });
 
   it("offers six presets 2 in narrower than nominal, 300 in long and 0.008 in thick", () => {

@@ -8,7 +8,7 @@ import { formatLength, formatSize } from "../../foundation/units";
 import type { EditorEngine } from "../engine/EditorEngine";
 import { canvasScenes } from "../engine/scenes";
 import { blankRect } from "../engine/view";
-import { anchorPoint, pastSafeWidth, type MaterialBlank } from "./materialBlank";
+import { anchorPoint, materialShown, pastSafeWidth, type MaterialBlank } from "./materialBlank";
 
 export const blankOutlinePx = 1.5;
 export const activeOutlinePx = 2.5;
@@ -26,7 +26,7 @@ export const labelAscent = 0.8;
 /** The label under a blank: "▶ " when active, its size, its material and the safe-width warning. */
 export function blankLabel(blank: MaterialBlank, active: boolean): { text: string; warn: boolean } {
   let text = `${active ? "▶ " : ""}${formatSize(blank.widthIn, blank.heightIn)}`;
-  if (blank.material !== "") text += ` — ${blank.material}`;
+  if (blank.material !== "") text += ` — ${materialShown(blank.material)}`;
   const safe = pastSafeWidth(blank);
   if (safe !== null) text += translate(" ⚠ past the {width} safe width", { width: formatLength(safe, "coarse") });
   return { text, warn: safe !== null };

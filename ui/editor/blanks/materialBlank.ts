@@ -1,6 +1,7 @@
 // A blank is a sheet of film on the roll that parts are laid out on and cut
 // from. This module holds its record, the roll widths the shop picks from and
 // the rules that read a roll width back out of a material's label.
+import { translate } from "../../foundation/translate";
 import { formatLength, formatRollWidth, mmPerInch, type UnitSystem } from "../../foundation/units";
 import type { BlankArea } from "../engine/types";
 
@@ -146,6 +147,17 @@ export function shopRollChoices(rows: readonly ShopRollRow[]): MaterialChoice[] 
 }
 
 /** "60 in roll" for a preset; "<stock> — <width>" for a shop roll. */
+/**
+ * A blank's material as the window shows it. A roll width is kept in the label
+ * as "<width> roll", the form the label is read back from; on screen and on
+ * paper its word "roll" is in the window's language.
+ */
+export function materialShown(label: string): string {
+  const roll = /^(\d+(?:[.,]\d+)?\s*(?:in|mm)) roll$/.exec(label.trim());
+  const width = roll?.[1];
+  return width !== undefined ? translate("{width} roll", { width }) : label;
+}
+
 export function materialLabel(choice: MaterialChoice, units?: UnitSystem): string {
   if (choice.nominalIn !== null) return formatRollWidth(choice.nominalIn, units);
   return `${choice.stock ?? ""} — ${formatLength(choice.widthIn, "coarse", units)}`;

@@ -63,7 +63,7 @@ describe("Material Blanks dialog", () => {
   it("starts from the first preset: 300 × 58 in, 0.008 in thick", () => {
     render(<MaterialBlanksDialog engine={null} files={null} onClose={() => {}} />);
     expect(values()).toEqual(["300", "58", "0.008"]);
-    expect((screen.getByLabelText(translate("Material")) as HTMLSelectElement).selectedOptions[0]!.textContent).toBe("60 in roll");
+    expect((screen.getByLabelText(translate("Material")) as HTMLSelectElement).selectedOptions[0]!.textContent).toBe(translate("{width} roll", { width: "60 in" }));
   });
 
   it("offers the shop's rolls in place of the presets, the first one chosen, with its stock", async () => {
@@ -126,7 +126,7 @@ describe("Material Blanks dialog", () => {
     render(<MaterialBlanksDialog engine={engine} files={null} onClose={() => {}} />);
     expect(values()).toEqual(["50", "10", "0.01"]);
     const rows = screen.getAllByRole("listitem");
-    expect(rows.map((r) => r.textContent)).toEqual([`24 in roll100.0 × 20.0 in✕`, `●${translate("Unnamed")}50.0 × 10.0 in✕`]);
+    expect(rows.map((r) => r.textContent)).toEqual([`${translate("{width} roll", { width: "24 in" })}100.0 × 20.0 in✕`, `●${translate("Unnamed")}50.0 × 10.0 in✕`]);
     fireEvent.click(rows[0]!);
     expect(blanksStore.getState().activeId).not.toBe(second);
     expect(values()).toEqual(["100", "20", ""]);

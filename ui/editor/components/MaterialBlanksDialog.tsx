@@ -22,6 +22,7 @@ import { blanksStore } from "../blanks/blanksStore";
 import {
   anchorNames,
   materialLabel,
+  materialShown,
   orientationOf,
   rollPresets,
   shopRollChoices,
@@ -369,8 +370,8 @@ export function MaterialBlanksDialog({ engine, files: given, onClose }: Material
                   <span className="blanks__dot" aria-hidden="true">
                     {b.id === activeId ? "●" : ""}
                   </span>
-                  <span className="blanks__name" title={b.material !== "" ? b.material : undefined}>
-                    {b.material !== "" ? b.material : translate("Unnamed")}
+                  <span className="blanks__name" title={b.material !== "" ? materialShown(b.material) : undefined}>
+                    {b.material !== "" ? materialShown(b.material) : translate("Unnamed")}
                   </span>
                   <span className="blanks__size">{`${b.widthIn.toFixed(1)} × ${b.heightIn.toFixed(1)} in`}</span>
                   <button
@@ -398,7 +399,7 @@ export function MaterialBlanksDialog({ engine, files: given, onClose }: Material
               <select className="fields__in" aria-label={translate("Material")} value={draft.choiceId} onChange={(e) => chooseMaterial(e.target.value)}>
                 {choices.map((c) => (
                   <option key={c.id} value={c.id}>
-                    {materialLabel(c, units)}
+                    {materialShown(materialLabel(c, units))}
                   </option>
                 ))}
               </select>
