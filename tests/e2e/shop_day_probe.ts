@@ -198,18 +198,15 @@ async function homeAndNewTab(): Promise<void> {
   await check("b-shop", async () => {
     await until(`the shop's name "${config.shopName}"`, () => hasText(config.shopName));
   });
-  // With no plotter set up, the program opens the cutting devices once at start; a person closes it to work first.
-  const devices = await until("the start-up devices dialog, or none", () => dialog("Cutting devices") ?? (Date.now() > startedAt + 15_000 ? "none" : null));
-  if (devices !== "none") {
-    click(await until("its Done button", () => devices.querySelector<HTMLElement>("[data-testid=devices-done]")));
-    await until("the devices dialog closed", () => !dialog("Cutting devices"));
-  }
+  // With no plotter set up yet, the program opens the cutting devices once at start; a person closes it to work first.
+  const devices = await until("the start-up devices dialog (no plotter is set up yet)", () => dialog("Cutting devices"));
+  click(await until("its Done button", () => devices.querySelector<HTMLElement>("[data-testid=devices-done]")));
+  await until("the devices dialog closed", () => !dialog("Cutting devices"));
   const plus = await until("the new-tab button", () => control("New tab — choose a vehicle (Ctrl+O)"));
   click(plus);
   await until("a picker tab", () => hasText(translate("Choose a vehicle")));
   await shot("b");
 }
-const startedAt = Date.now();
 
 /** The foot bar's size of the selection: "↔ <w> ↕ <h> <unit>" in either unit system. */
 function footSize(widthIn: number, heightIn: number): boolean {
