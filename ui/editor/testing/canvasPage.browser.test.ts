@@ -258,6 +258,31 @@ describe("the Auto Nest panel in Chromium", { timeout: 120_000 }, () => {
   });
 });
 
+describe("the Material Blanks dialog over a blank in Chromium", { timeout: 120_000 }, () => {
+  it.each([
+    ["dark", "small"],
+    ["light", "small"],
+    ["dark", "huge"],
+    ["light", "huge"],
+  ] as const)("in the %s theme at the %s size names the roll in the window's language and fits the window", async (theme, uiSize) => {
+    const { page, problems } = await openView("blanks", theme, uiSize, true);
+    await waitForKit(page);
+    const roll = translate("{width} roll", { width: "60 in" });
+    await page.waitForSelector(".blanks__name");
+    expect(await page.textContent(".blanks__name")).toBe(roll);
+    const dialog = (await page.locator(".dlg.blanks").boundingBox())!;
+    const viewport = page.viewportSize()!;
+    expect(dialog.x).toBeGreaterThanOrEqual(0);
+    expect(dialog.x + dialog.width).toBeLessThanOrEqual(viewport.width);
+    await page.screenshot({ path: join(screenshotDir, `material-blanks-${theme}-${uiSize}.png`) });
+    // The blank's label on the canvas, with the dialog closed.
+    await page.click(".dlg.blanks .dlg__x");
+    await page.screenshot({ path: join(screenshotDir, `blank-label-${theme}-${uiSize}.png`) });
+    expect(problems).toEqual([]);
+    await page.context().close();
+  });
+});
+
 /** A PNG (8-bit RGBA, no colour chunks) of the given pixels. */
 function encodePng(width: number, height: number, rgba: Uint8Array): Buffer {
   const chunk = (type: string, data: Buffer) => {

@@ -12,6 +12,8 @@ import { patternCatalogue, type CatalogueEntry } from "../../service/documents/c
 import { EditorCanvas } from "../components/EditorCanvas";
 import { ToolStrip, useToolStripValues } from "../components/ToolStrip";
 import { AutoNestPanel } from "../components/AutoNestPanel";
+import { MaterialBlanksDialog } from "../components/MaterialBlanksDialog";
+import { blanksStore } from "../blanks/blanksStore";
 import type { ToolStripId } from "../strips/toolStripDefs";
 import type { EditorEngine } from "../engine/EditorEngine";
 import { Toasts } from "../../foundation/Toasts";
@@ -129,7 +131,17 @@ function TraceControls({ engine }: { engine: EditorEngine | null }): ReactElemen
   );
 }
 
-function CanvasView({ patternId, nestPanel = false, trace = false }: { patternId: string | null; nestPanel?: boolean; trace?: boolean }): ReactElement {
+function CanvasView({
+  patternId,
+  nestPanel = false,
+  blanksDialog = false,
+  trace = false,
+}: {
+  patternId: string | null;
+  nestPanel?: boolean;
+  blanksDialog?: boolean;
+  trace?: boolean;
+}): ReactElement {
   const resolved = themeStore((s) => s.resolved);
   const ink = themeStore((s) => s.ink);
   const scale = uiSizeStore((s) => s.scale);
@@ -143,8 +155,18 @@ function CanvasView({ patternId, nestPanel = false, trace = false }: { patternId
     if (engine && nestPanel) {
       engine.setBlanks([{ id: "b", atYIn: 0, widthIn: 60, heightIn: 24, origin: 4, material: "", materialRollId: null, thicknessIn: null, orientation: "landscape" }], "b");
     }
-  }, [engine, nestPanel]);
+    if (engine && blanksDialog) {
+      // A blank cut from a 60 in roll preset, as the Material Blanks dialog makes it.
+      const store = blanksStore.getState();
+      store.clear();
+      const id = store.add({ widthIn: 60, heightIn: 24, origin: 0, material: "60 in roll", materialRollId: null, thicknessIn: 0.008 });
+      engine.setBlanks(blanksStore.getState().blanks, id);
+      setBlankReady(true);
+    }
+  }, [engine, nestPanel, blanksDialog]);
   const [panelOpen, setPanelOpen] = useState(true);
+  // The dialog opens on a blank that is already there, as it does in the program.
+  const [blankReady, setBlankReady] = useState(false);
   return (
     <div style={{ ...uiScaleStyle(scale), height: "100%", display: "grid", gridTemplateRows: trace ? "auto minmax(0, 1fr) auto" : "minmax(0, 1fr) auto" }}>
       {trace && <TraceControls engine={engine} />}
@@ -153,6 +175,7 @@ function CanvasView({ patternId, nestPanel = false, trace = false }: { patternId
         <EditorCanvas patternId={patternId} onEngine={setEngine} onStatus={setStatus} />
       </div>
       {nestPanel && panelOpen && <AutoNestPanel engine={engine} selected={2} onClose={() => setPanelOpen(false)} />}
+      {blanksDialog && engine && blankReady && panelOpen && <MaterialBlanksDialog engine={engine} files={null} onClose={() => setPanelOpen(false)} />}
       <div data-testid="page-status" style={{ padding: "2px 8px", fontSize: `${12 * scale}px`, minHeight: `${18 * scale}px` }}>
         {status}
       </div>
@@ -206,6 +229,7 @@ function Page({ view }: { view: string }): ReactElement {
   }, [view]);
   if (view === "strips") return <StripsView />;
   if (view === "nest-panel") return <CanvasView patternId="test-kit" nestPanel />;
+  if (view === "blanks") return <CanvasView patternId="test-kit" blanksDialog />;
   if (view === "trace") return <CanvasView patternId="test-kit" trace />;
   if (!(view in patterns)) return <p>no view {view}</p>;
   return <CanvasView patternId={patterns[view] ?? null} />;
