@@ -122,3 +122,18 @@ export async function startTestPage(entry: string, options: TestPageOptions = {}
     },
   };
 }
+
+/** Elements inside `selector` (the matches included) that reach past the right edge of the window. */
+export async function overflowRight(page: Page, selector: string): Promise<string[]> {
+  return page.$$eval(selector, (roots) => {
+    const width = document.documentElement.clientWidth;
+    const out: string[] = [];
+    for (const root of roots) {
+      for (const el of [root, ...root.querySelectorAll("*")]) {
+        const box = el.getBoundingClientRect();
+        if (box.width > 0 && box.right > width + 1) out.push(`${el.tagName.toLowerCase()}.${el.className} → ${Math.round(box.right)}`);
+      }
+    }
+    return out;
+  });
+}

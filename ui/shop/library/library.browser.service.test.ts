@@ -10,7 +10,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
 import { reset, type ShareSeed } from "../../../standin/testing/index";
-import { screenshotDir, startTestPage, type TestPage } from "../../foundation/testing/browserPage";
+import { overflowRight, screenshotDir, startTestPage, type TestPage } from "../../foundation/testing/browserPage";
 import { translate } from "../../foundation/translate";
 
 const url = inject("standinUrl");
@@ -54,21 +54,6 @@ async function open(view: string, theme: string, uiSize: string): Promise<Page> 
     },
     { viewport: { width: 1280, height: 860 } },
   );
-}
-
-/** Nothing inside `selector` reaches past the right edge of the window. */
-async function overflowRight(page: Page, selector: string): Promise<string[]> {
-  return page.$$eval(selector, (roots) => {
-    const width = document.documentElement.clientWidth;
-    const out: string[] = [];
-    for (const root of roots) {
-      for (const el of [root, ...root.querySelectorAll("*")]) {
-        const box = el.getBoundingClientRect();
-        if (box.width > 0 && box.right > width + 1) out.push(`${el.tagName.toLowerCase()}.${el.className} → ${Math.round(box.right)}`);
-      }
-    }
-    return out;
-  });
 }
 
 describe("the library's request block and the friends page in Chromium", { timeout: 90_000 }, () => {

@@ -6,10 +6,9 @@
 // window's right edge. Screenshots land in build/screenshots/.
 import { mkdir } from "node:fs/promises";
 import { join } from "node:path";
-import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import { reset } from "../../../standin/testing/index";
-import { screenshotDir, startTestPage, type TestPage } from "../../foundation/testing/browserPage";
+import { overflowRight, screenshotDir, startTestPage, type TestPage } from "../../foundation/testing/browserPage";
 
 const url = inject("standinUrl");
 let testPage: TestPage;
@@ -29,21 +28,6 @@ const variants = [
   { theme: "dark", uiSize: "huge" },
   { theme: "light", uiSize: "huge" },
 ] as const;
-
-/** Elements inside the dialog that reach past the right edge of the window. */
-async function overflowRight(page: Page): Promise<string[]> {
-  return page.$$eval(".dlg", (roots) => {
-    const width = document.documentElement.clientWidth;
-    const out: string[] = [];
-    for (const root of roots) {
-      for (const el of [root, ...root.querySelectorAll("*")]) {
-        const box = el.getBoundingClientRect();
-        if (box.width > 0 && box.right > width + 1) out.push(`${el.tagName.toLowerCase()}.${el.className} → ${Math.round(box.right)}`);
-      }
-    }
-    return out;
-  });
-}
 
 describe("the quote dialogs on screen", { timeout: 120_000 }, () => {
   it.each(variants)("$theme, $uiSize", async ({ theme, uiSize }) => {
@@ -65,7 +49,7 @@ describe("the quote dialogs on screen", { timeout: 120_000 }, () => {
       );
       if (view === "quote") await page.locator('.qd__rates[data-state="ready"]').waitFor();
       else await page.locator(".pk__group").first().waitFor();
-      expect(await overflowRight(page)).toEqual([]);
+      expect(await overflowRight(page, ".dlg")).toEqual([]);
       await page.screenshot({ path: join(screenshotDir, `${view}-dialog-${name}.png`) });
       if (view === "quote") {
         await page.locator(".qd__body").evaluate((el) => el.scrollTo(0, el.scrollHeight));

@@ -12,7 +12,7 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import { reset, type BaseSeed } from "../../../standin/testing/index";
 import { billingCheckoutHosts } from "../../foundation/settings";
-import { screenshotDir, startTestPage, type TestPage } from "../../foundation/testing/browserPage";
+import { overflowRight, screenshotDir, startTestPage, type TestPage } from "../../foundation/testing/browserPage";
 import { translate } from "../../foundation/translate";
 
 const url = inject("standinUrl");
@@ -70,21 +70,6 @@ const variants = [
   { theme: "dark", uiSize: "huge" },
   { theme: "light", uiSize: "huge" },
 ] as const;
-
-/** Elements inside `selector` that reach past the right edge of the window. */
-async function overflowRight(page: Page, selector: string): Promise<string[]> {
-  return page.$$eval(selector, (roots) => {
-    const width = document.documentElement.clientWidth;
-    const out: string[] = [];
-    for (const root of roots) {
-      for (const el of [root, ...root.querySelectorAll("*")]) {
-        const box = el.getBoundingClientRect();
-        if (box.width > 0 && box.right > width + 1) out.push(`${el.tagName.toLowerCase()}.${el.className} → ${Math.round(box.right)}`);
-      }
-    }
-    return out;
-  });
-}
 
 describe("the store card and the settings page on screen", { timeout: 120_000 }, () => {
   it.each(variants)("$theme, $uiSize", async ({ theme, uiSize }) => {
