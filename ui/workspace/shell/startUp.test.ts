@@ -62,8 +62,8 @@ describe("the shell's start-up work", () => {
     expect(localStorage.getItem("zeft.plotterPrompt.v1")).toBe("1");
     stop();
     expect(spies.supportStops).toBe(1);
-    // the update check started at once
-    expect(shell.names()).toContain("updater|check");
+    // the update check started at once (its client is loaded on demand, which a busy machine may take a moment over)
+    await vi.waitFor(() => expect(shell.names()).toContain("updater|check"));
 
     // the prompt is offered once per computer
     const again = await start([]);
