@@ -44,6 +44,31 @@ describe("export", () => {
     }
   });
 
+  it("keeps every point of a long outline within half a thousandth, and leaves the drawing as it was", async () => {
+    // 600 corners and a circle of curves, none of them on the thousandth grid:
+    // written as steps, each rounded on its own, the outline would drift along its length.
+    const corners = Array.from({ length: 600 }, (_, i) => {
+      const a = (i / 600) * 2 * Math.PI;
+      return `${(10.1234567 + 5.0004321 * Math.cos(a)).toFixed(7)} ${(7.7654321 + 3.3334444 * Math.sin(a)).toFixed(7)}`;
+    });
+    const body = `<path id="ring" d="M${corners.join(" L")} Z" stroke="#000000" fill="none"/>` + square("sq", 0.1111, 0.2222, 1.0004);
+    const first = await openEngine(ourFile(body, 1));
+    first.activate();
+    const circle = new paper.Path.Circle(new paper.Point(20.12345, 3.45678), 2.3456789);
+    circle.name = "circle";
+    circle.strokeColor = new paper.Color(first.cutColour());
+    first.content!.addChild(circle);
+    const ends = (engine: EditorEngine) =>
+      engine.items().map((p) => (p as paper.Path).segments.flatMap((s) => [s.point, s.point.add(s.handleIn), s.point.add(s.handleOut)].map((p) => ({ x: p.x, y: p.y }))));
+    const drawn = ends(first);
+    const again = await openEngine(first.exportSVG());
+    expect(ends(first)).toEqual(drawn);
+    const read = ends(again);
+    expect(read.map((ring) => ring.length)).toEqual(drawn.map((ring) => ring.length));
+    const worst = Math.max(...drawn.flatMap((ring, r) => ring.map((p, i) => Math.max(Math.abs(p.x - read[r]![i]!.x), Math.abs(p.y - read[r]![i]!.y)))));
+    expect(worst).toBeLessThanOrEqual(0.0005 + 1e-9);
+  });
+
   it("writes a part read as navy width 2 back so, and shows it in the cut colour meanwhile", async () => {
     const engine = await openEngine(twoPartFixture);
     const hood = part(engine, "hood");
