@@ -3,7 +3,7 @@
 // one undo step.
 import paper from "paper";
 import { reasonText } from "../../foundation/reasonText";
-import { translate } from "../../foundation/translate";
+import { decimalText, translate } from "../../foundation/translate";
 import { formatLength, roundUpLength } from "../../foundation/units";
 import { partData } from "../document/partData";
 import { recordedInWalkOrder, restoreInWalkOrder } from "../document/fileColours";
@@ -274,8 +274,8 @@ export async function autoNest(engine: EditorEngine, options: AutoNestOptions = 
   const seconds = (now() - started) / 1000;
   const pieces = [translate("Auto Nest — {n} part(s)", { n: nested.length })];
   if (reply.used_length_in > 0) pieces.push(translate("{length} of roll", { length: formatLength(reply.used_length_in, "normal") }));
-  if (reply.density > 0) pieces.push(translate("{percent}% density", { percent: (reply.density * 100).toFixed(1) }));
-  pieces.push(translate("{seconds}s", { seconds: seconds.toFixed(1) }));
+  if (reply.density > 0) pieces.push(translate("{percent}% density", { percent: decimalText(reply.density * 100, 1) }));
+  pieces.push(translate("{seconds}s", { seconds: decimalText(seconds, 1) }));
   if (reply.in_holes > 0) pieces.push(translate("{n} inside another part's hole", { n: reply.in_holes }));
   if (blocks) {
     if (blocks.blocks > 0) pieces.push(translate("in {n} block(s) of at most {block} — cut the roll every {block}", { n: blocks.blocks, block }));

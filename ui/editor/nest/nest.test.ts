@@ -2,7 +2,7 @@
 import paper from "paper";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { clearHooks } from "../../foundation/testing/fakeShell";
-import { translate } from "../../foundation/translate";
+import { currentLanguage, decimalText, translate } from "../../foundation/translate";
 import type { MaterialBlank } from "../blanks/materialBlank";
 import { partData } from "../document/partData";
 import type { EditorEngine } from "../engine/EditorEngine";
@@ -286,12 +286,12 @@ describe("Auto Nest: applying the reply", () => {
     part(engine, "locked").locked = true;
     await engine.autoNest({ clearanceIn: 0, rotations: "none" });
     const pieces = r.notices.at(-1)![0].split(" · ");
-    expect(pieces[3]).toMatch(/^\d+\.\d /);
+    expect(pieces[3]).toMatch(currentLanguage() === "ru" ? /^\d+,\d / : /^\d+\.\d /);
     pieces[3] = "*";
     expect(pieces).toEqual([
       translate("Auto Nest — {n} part(s)", { n: 1 }),
       translate("{length} of roll", { length: "12.50 in" }),
-      translate("{percent}% density", { percent: "45.7" }),
+      translate("{percent}% density", { percent: decimalText(45.7, 1) }),
       "*",
       translate("{n} inside another part's hole", { n: 2 }),
       translate("{n} object(s) with no area left in place", { n: 1 }),

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import paper from "paper";
 import { describe, expect, it, vi } from "vitest";
-import { translate } from "../../foundation/translate";
+import { decimalText, translate } from "../../foundation/translate";
 import type { EditorEngine } from "../engine/EditorEngine";
 import type { EnginePointer } from "../engine/types";
 import { openEngine, ourFile, part, recorder, square, type Recorder } from "../testing/fixtures";
@@ -141,10 +141,10 @@ describe("rotating and resizing", () => {
     expect(last(r)).toBe(translate("Rotate"));
     engine.pointerDrag(pointer(engine, ...around(turn / 2), { shiftKey: true, buttons: 1 }));
     engine.pointerDrag(pointer(engine, ...around(turn), { shiftKey: true, buttons: 1 }));
-    expect(last(r)).toBe(translate("Rotate {degrees}°", { degrees: shown }));
+    expect(last(r)).toBe(translate("Rotate {degrees}°", { degrees: decimalText(Number(shown), 1) }));
     expect(engine.stats().rotating).toEqual({ degrees: Number(shown), snapped: true });
     engine.pointerUp(pointer(engine, ...around(turn)));
-    expect(last(r)).toBe(translate("Rotate {degrees}°", { degrees: shown }));
+    expect(last(r)).toBe(translate("Rotate {degrees}°", { degrees: decimalText(Number(shown), 1) }));
     expect(part(engine, "a").bounds.width).toBeGreaterThan(100);
   });
 

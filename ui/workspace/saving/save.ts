@@ -1,7 +1,7 @@
 // Save and Save As of the active document tab: an own file gets a new version
 // at once; anything else goes through the Save dialog in Save As mode.
 import { notify, reportFailure } from "../../foundation/notices";
-import { translate } from "../../foundation/translate";
+import { decimalText, translate } from "../../foundation/translate";
 import type { EditorEngine } from "../../editor/engine/EditorEngine";
 import { isOwnFile } from "../../service/documents/catalogue";
 import { docTabsStore, type DocTab } from "../../service/documents/docTabs";
@@ -39,7 +39,7 @@ export function activeDocument(): { tab: DocTab; engine: EditorEngine } | null {
 /** "Saved — {kb} kB.": the version's size in kB with one decimal. */
 export function savedText(version: PatternVersionRow): string {
   const bytes = Number(version.byte_size ?? 0);
-  return translate("Saved — {kb} kB.", { kb: (Number.isFinite(bytes) ? bytes / 1024 : 0).toFixed(1) });
+  return translate("Saved — {kb} kB.", { kb: decimalText(Number.isFinite(bytes) ? bytes / 1024 : 0, 1) });
 }
 
 /** Whether the tab writes into a pattern of this shop's own. */

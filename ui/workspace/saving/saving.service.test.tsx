@@ -5,7 +5,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-libra
 import { afterEach, beforeEach, describe, expect, inject, it, vi } from "vitest";
 import { fault, log, reset, type PatternSeed } from "../../../standin/testing/index";
 import { noticeStore } from "../../foundation/notices";
-import { translate } from "../../foundation/translate";
+import { decimalText, translate } from "../../foundation/translate";
 import type { EditorEngine } from "../../editor/engine/EditorEngine";
 import { openEngine } from "../../editor/testing/fixtures";
 import { catalogueBrowserStore } from "../../service/documents/browserStore";
@@ -72,7 +72,7 @@ describe("Save", () => {
     expect(writes).toHaveLength(1);
     expect(dialogs()).toEqual([]);
     const versions = await serviceClient()!.files.listVersions(seed.own.transit);
-    const kb = (Number(versions[0]!.byte_size) / 1024).toFixed(1);
+    const kb = decimalText(Number(versions[0]!.byte_size) / 1024, 1);
     expect(notices()).toEqual([{ kind: "success", text: translate("Saved — {kb} kB.", { kb }) }]);
     expect(tabOf(tabId)).toMatchObject({ dirty: false, versionId: versions[0]!.id, versionNumber: versions[0]!.version });
   });

@@ -85,12 +85,12 @@ describe("the foot bar's left side", () => {
   it("shows placing, the rotation with its snap, and a dragged guide", () => {
     show({ placing: { count: 3, fromAnotherFile: false }, rotating: { degrees: 22.5, snapped: true }, guide: { axis: "v", at: 12.5 } });
     expect(item("placing")!.textContent).toBe(ru("⌐ placing {n} — click to place · Esc to cancel", { n: 3 }));
-    expect(item("angle")!.textContent).toBe(`⟳ 22.5°${ru(" snap")}`);
+    expect(item("angle")!.textContent).toBe(`⟳ 22,5°${ru(" snap")}`);
     expect(item("angle")!.title).toBe(ru("Free rotation — hold Shift to snap to 15°"));
     expect(item("guide")!.textContent).toBe(`│${ru(" guide")} 12.50 in`);
     cleanup();
     show({ rotating: { degrees: 7.04, snapped: false } });
-    expect(item("angle")!.textContent).toBe("⟳ 7.0°");
+    expect(item("angle")!.textContent).toBe("⟳ 7,0°");
   });
 
   it("shows the open strip's note", () => {

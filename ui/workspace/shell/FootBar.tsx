@@ -8,7 +8,7 @@ import { canvasScenes } from "../../editor/engine/scenes";
 import type { EditorStats } from "../../editor/engine/types";
 import type { GhostKind } from "../../editor/document/partData";
 import { themeStore } from "../../foundation/theme";
-import { translate } from "../../foundation/translate";
+import { decimalText, translate } from "../../foundation/translate";
 import { uiSizes, uiSizeStore } from "../../foundation/uiSize";
 import { currentUnits, formatLengthNumber, parseLength, setUnits, subscribeUnits, unitLabel } from "../../foundation/units";
 import { useLanguage } from "../../foundation/useLanguage";
@@ -107,7 +107,7 @@ function FootLeft({ stats, strip, engine }: FootBarProps): ReactElement {
   if (stats.rotating) {
     items.push(
       <span key="angle" className="foot__item" data-foot="angle" title={translate("Free rotation — hold Shift to snap to 15°")}>
-        {`⟳ ${stats.rotating.degrees.toFixed(1)}°`}
+        {`⟳ ${decimalText(stats.rotating.degrees, 1)}°`}
         {stats.rotating.snapped ? translate(" snap") : ""}
       </span>,
     );

@@ -1,7 +1,7 @@
 // Rotating the selection about its box's centre from a corner handle. The
 // angle accumulates step by step; Shift snaps the total to 15 degrees.
 import paper from "paper";
-import { translate } from "../../../foundation/translate";
+import { decimalText, translate } from "../../../foundation/translate";
 import type { EnginePointer } from "../../engine/types";
 import { transformPartData } from "../../engine/partTransform";
 import { drawSelectionMarks } from "../../engine/selection";
@@ -22,7 +22,7 @@ export function wrapDegrees(degrees: number): number {
 /** "Rotate <d>°" with one decimal, the angle wrapped into (-180, 180]. */
 export function rotateStatus(degrees: number): string {
   const shown = wrapDegrees(degrees);
-  return translate("Rotate {degrees}°", { degrees: (Object.is(Math.round(shown * 10), -0) ? 0 : shown).toFixed(1) });
+  return translate("Rotate {degrees}°", { degrees: decimalText(Object.is(Math.round(shown * 10), -0) ? 0 : shown, 1) });
 }
 
 export class Rotating extends ToolState<SelectTool> {
