@@ -258,7 +258,8 @@ describe("SupportDialog", () => {
     fireEvent.click(button("support-remote"));
     await waitFor(() => expect(queryTestId(shown)).not.toBeNull());
     expect((byTestId("support-anydesk") as HTMLInputElement).value).toBe(field);
-    if (shown === "support-remote-noid") expect(document.activeElement).toBe(byTestId("support-anydesk"));
+    // The field takes the focus in an effect after the state shows, which a busy machine may run a moment later.
+    if (shown === "support-remote-noid") await waitFor(() => expect(document.activeElement).toBe(byTestId("support-anydesk")));
     expect(button("support-remote").disabled).toBe(false);
   });
 
