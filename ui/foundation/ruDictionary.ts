@@ -1017,6 +1017,22 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Received from another shop", "Получено от другой мастерской"],
   // End of service calls: requests, shares, photos, support
 
+  // Service calls: the client's own refusals
+  ["shop applications are not available in this build", "заявки на мастерскую в этой сборке не принимаются"],
+  ["applications are not available in this build", "заявки в этой сборке не принимаются"],
+  ["Not signed in to the pattern server", "Нет входа на сервер лекал"],
+  ["This build has no ZEFT service configured, so there is nowhere to save to.", "В этой сборке не настроен сервис ZEFT, поэтому сохранять некуда."],
+  ["the service answered a signed address outside the gateway", "сервис ответил подписанным адресом за пределами шлюза"],
+  ["There is nothing to save — the document is empty.", "Сохранять нечего — документ пуст."],
+  ["Saving a new pattern needs at least a make, a model and a year.", "Чтобы сохранить новое лекало, нужны как минимум марка, модель и год."],
+  ["This action cannot be logged without a filename.", "Без имени файла это действие не записать в журнал."],
+  ["Choose a plotter driver before cutting — the job record has to say which one produced it.", "Перед резкой выберите драйвер плоттера — в записи о задании должно быть сказано, каким драйвером оно сделано."],
+  ["Material used cannot be negative.", "Расход материала не может быть отрицательным."],
+  ["The area a job claims must be more than zero.", "Площадь задания должна быть больше нуля."],
+  ["Material used must be a number of yards, zero or more.", "Расход материала — число ярдов, ноль или больше."],
+  ["A note needs some text.", "В заметке должен быть текст."],
+  // End of service calls: the client's own refusals
+
   // Material blanks
   [" ⚠ past the {width} safe width", " ⚠ шире безопасной ширины {width}"],
   ["Blank cleared", "Заготовки убраны"],
