@@ -13,7 +13,7 @@ import { findCatalogueEntry } from "../../service/documents/catalogue";
 import { docTabsStore, homeTabId } from "../../service/documents/docTabs";
 import { MenuBar } from "../commands/MenuBar";
 import "../features";
-import { busyStore } from "./busyLine";
+import { followActiveBusy, useActiveBusy } from "./busyLine";
 import { DialogHost } from "./dialogs";
 import { followEngineSettings } from "./engineSettings";
 import { useMenuChecks } from "./menuChecks";
@@ -97,7 +97,7 @@ function OpenStrip() {
   const id = workspaceStore((s) => s.strip);
   const values = workspaceStore((s) => s.stripValues);
   const stats = workspaceStore((s) => s.stats);
-  const busy = busyStore((s) => s.text !== null);
+  const busy = useActiveBusy();
   if (id === null) return null;
   return (
     <ToolStrip
@@ -127,6 +127,7 @@ export function EditorShell() {
   useActiveStats();
 
   useEffect(() => followEngineSettings(), []);
+  useEffect(() => followActiveBusy(), []);
   useEffect(() => installShellKeys(), []);
 
   const press: PressButton = (id, bar) => void runToolButton(id, bar);

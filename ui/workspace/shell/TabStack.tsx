@@ -60,7 +60,7 @@ export function documentCallbacks(tabId: string): Omit<EditorCanvasProps, "patte
       const store = workspaceStore.getState();
       if (engine === null) {
         store.detachEngine(tabId);
-        if (isActive(tabId)) reportBusy(tabId, null);
+        reportBusy(tabId, null);
         return;
       }
       giveEngineSettings(engine);
