@@ -316,7 +316,7 @@ export function applyApi(client: ServiceClient) {
       const code = (referenceCode ?? "").trim();
       if (code === "") return Promise.reject(new ZeftError("ZEFT_MISSING_FIELD", "A reference code is required."));
       // An answer without a body is the client's "not found", never a record to read fields from.
-      return client.invoke<Record<string, unknown> | null>("apply", { action: "status", referenceCode: code }).then((answer) => firstRow(answer));
+      return client.invoke<Record<string, unknown> | null>("apply", { action: "status", referenceCode: code }).then((answer) => firstRow<Record<string, unknown>>(answer));
     },
     previewInvite(inviteCode: string): Promise<{ email: string; fullName: string | null }> {
       const code = (inviteCode ?? "").trim();
