@@ -115,4 +115,43 @@ describe("the help dialogs in Chromium", { timeout: 60_000 }, () => {
     await page.screenshot({ path: join(screenshotDir, `shell-bars-${theme}-${uiSize}.png`) });
     await page.context().close();
   });
+
+  it.each(sizes)("the foot bar with the engine's status line in the %s theme at size %s keeps it whole or cut short, and the controls in the window", async (theme, uiSize) => {
+    const page = await testPage.open(
+      "bars-status",
+      (entries: Array<[string, string]>) => {
+        for (const [k, v] of entries) localStorage.setItem(k, v);
+      },
+      [
+        ["zeft.theme.v1", JSON.stringify({ theme })],
+        ["zeft.prefs.v1", JSON.stringify({ uiSize })],
+      ],
+      { viewport: { width: 1100, height: 700 }, locale: "ru-RU", deviceScaleFactor: 2 },
+    );
+    await page.waitForSelector("[data-foot=status]", { state: "attached" });
+    const shown = await page.evaluate(() => {
+      const bar = document.querySelector(".ed__foot")!.getBoundingClientRect();
+      const status = document.querySelector<HTMLElement>("[data-foot=status]")!;
+      const box = status.getBoundingClientRect();
+      const right = document.querySelector(".foot__right")!.getBoundingClientRect();
+      const left = document.querySelector(".foot__left")!.getBoundingClientRect();
+      return {
+        // What of the line can be read: its own width, inside what the left side shows.
+        readable: Math.min(box.right, left.right) - Math.max(box.left, left.left),
+        half: Math.min(left.width / 2, status.scrollWidth) - 1,
+        text: status.textContent,
+        inBar: box.top >= bar.top - 0.5 && box.bottom <= bar.bottom + 0.5,
+        beforeRight: box.right <= right.left + 0.5,
+        cutShort: status.scrollWidth > status.clientWidth + 0.5,
+        ellipsis: getComputedStyle(status).textOverflow,
+        rightInWindow: right.right <= window.innerWidth + 0.5 && right.left > 0,
+      };
+    });
+    expect(shown).toMatchObject({ text: translate("Paste — click where the {n} object(s) should go", { n: 2 }), inBar: true, beforeRight: true, rightInWindow: true });
+    if (shown.cutShort) expect(shown.ellipsis).toBe("ellipsis");
+    expect(shown.readable).toBeGreaterThanOrEqual(shown.half);
+    await page.screenshot({ path: join(screenshotDir, `foot-status-${theme}-${uiSize}.png`) });
+    await page.locator(".ed__foot").screenshot({ path: join(screenshotDir, `foot-status-bar-${theme}-${uiSize}.png`) });
+    await page.context().close();
+  });
 });

@@ -20,6 +20,7 @@ import { useMenuChecks } from "./menuChecks";
 import { runCommand } from "./runCommand";
 import { installShellKeys } from "./shellKeys";
 import { ShellSlotView } from "./slots";
+import { followActiveStatus } from "./statusLine";
 import { changeStripValue, applyOpenStrip, closeToolStrip, runStripExtra } from "./strips";
 import { TabStack } from "./TabStack";
 import { TabStrip } from "./TabStrip";
@@ -128,6 +129,7 @@ export function EditorShell() {
 
   useEffect(() => followEngineSettings(), []);
   useEffect(() => followActiveBusy(), []);
+  useEffect(() => followActiveStatus(), []);
   useEffect(() => installShellKeys(), []);
 
   const press: PressButton = (id, bar) => void runToolButton(id, bar);
