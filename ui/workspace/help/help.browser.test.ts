@@ -7,7 +7,7 @@
 // strip and foot bar are shown the same way.
 import { mkdir } from "node:fs/promises";
 import { join } from "node:path";
-import type { Page } from "playwright-core";
+import type { BrowserContextOptions, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { screenshotDir, startTestPage, type TestPage } from "../../foundation/testing/browserPage";
 import { translate } from "../../foundation/translate";
@@ -23,7 +23,7 @@ afterAll(async () => {
   await testPage?.close();
 });
 
-async function open(view: string, theme: "dark" | "light", uiSize: string): Promise<Page> {
+async function open(view: string, theme: "dark" | "light", uiSize: string, options: BrowserContextOptions = {}): Promise<Page> {
   const stored: Array<[string, string]> = [
     ["zeft.theme.v1", JSON.stringify({ theme })],
     ["zeft.prefs.v1", JSON.stringify({ uiSize })],
@@ -34,7 +34,7 @@ async function open(view: string, theme: "dark" | "light", uiSize: string): Prom
       for (const [k, v] of entries) localStorage.setItem(k, v);
     },
     stored,
-    { viewport: { width: 1100, height: 700 }, locale: "ru-RU" },
+    { viewport: { width: 1100, height: 700 }, locale: "ru-RU", ...options },
   );
 }
 
@@ -117,17 +117,7 @@ describe("the help dialogs in Chromium", { timeout: 60_000 }, () => {
   });
 
   it.each(sizes)("the foot bar with the engine's status line in the %s theme at size %s keeps it whole or cut short, and the controls in the window", async (theme, uiSize) => {
-    const page = await testPage.open(
-      "bars-status",
-      (entries: Array<[string, string]>) => {
-        for (const [k, v] of entries) localStorage.setItem(k, v);
-      },
-      [
-        ["zeft.theme.v1", JSON.stringify({ theme })],
-        ["zeft.prefs.v1", JSON.stringify({ uiSize })],
-      ],
-      { viewport: { width: 1100, height: 700 }, locale: "ru-RU", deviceScaleFactor: 2 },
-    );
+    const page = await open("bars-status", theme, uiSize, { deviceScaleFactor: 2 });
     await page.waitForSelector("[data-foot=status]", { state: "attached" });
     const shown = await page.evaluate(() => {
       const bar = document.querySelector(".ed__foot")!.getBoundingClientRect();
