@@ -1017,6 +1017,22 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Received from another shop", "Получено от другой мастерской"],
   // End of service calls: requests, shares, photos, support
 
+  // Service calls: the client's own refusals
+  ["shop applications are not available in this build", "заявки на мастерскую в этой сборке не принимаются"],
+  ["applications are not available in this build", "заявки в этой сборке не принимаются"],
+  ["Not signed in to the pattern server", "Нет входа на сервер лекал"],
+  ["This build has no ZEFT service configured, so there is nowhere to save to.", "В этой сборке не настроен сервис ZEFT, поэтому сохранять некуда."],
+  ["the service answered a signed address outside the gateway", "сервис ответил подписанным адресом за пределами шлюза"],
+  ["There is nothing to save — the document is empty.", "Сохранять нечего — документ пуст."],
+  ["Saving a new pattern needs at least a make, a model and a year.", "Чтобы сохранить новое лекало, нужны как минимум марка, модель и год."],
+  ["This action cannot be logged without a filename.", "Без имени файла это действие не записать в журнал."],
+  ["Choose a plotter driver before cutting — the job record has to say which one produced it.", "Перед резкой выберите драйвер плоттера — в записи о задании должно быть сказано, каким драйвером оно сделано."],
+  ["Material used cannot be negative.", "Расход материала не может быть отрицательным."],
+  ["The area a job claims must be more than zero.", "Площадь задания должна быть больше нуля."],
+  ["Material used must be a number of yards, zero or more.", "Расход материала — число ярдов, ноль или больше."],
+  ["A note needs some text.", "В заметке должен быть текст."],
+  // End of service calls: the client's own refusals
+
   // Material blanks
   [" ⚠ past the {width} safe width", " ⚠ шире безопасной ширины {width}"],
   ["Blank cleared", "Заготовки убраны"],
@@ -1183,6 +1199,23 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
     "{field} is longer than {max} characters.",
     "Поле «{field}» длиннее {max} символов.",
   ],
+  // Refusals of a filed application that name a field
+  ["{field} is too short to be a business name.", "Поле «{field}» слишком короткое для названия компании."],
+  ["{field} is too short to be a street address.", "Поле «{field}» слишком короткое для адреса."],
+  ["{field} is too short.", "Поле «{field}» слишком короткое."],
+  ["{field} must be a two-letter country code.", "В поле «{field}» нужен двухбуквенный код страны."],
+  ["{field} is required for this country.", "Для этой страны поле «{field}» обязательно."],
+  ["{field} does not look like a complete number.", "Поле «{field}» не похоже на полный номер."],
+  ["{field} does not look like an email address.", "Поле «{field}» не похоже на адрес электронной почты."],
+  ["{field} is required when no country is given.", "Без страны поле «{field}» обязательно."],
+  ["{field} is too short to be a tax id.", "Поле «{field}» слишком короткое для ИНН."],
+  ["{field} is too short to be a VAT number.", "Поле «{field}» слишком короткое для номера плательщика НДС."],
+  ["{field} does not look like a web address.", "Поле «{field}» не похоже на веб-адрес."],
+  ["{field} cannot be both a link and 'we have none'.", "В поле «{field}» не может быть одновременно ссылки и ответа «у нас нет»."],
+  ["{field} is the website again — ZEFT needs a second, separate profile.", "Поле «{field}» — снова сайт; ZEFT нужна вторая, отдельная страница."],
+  ["{field} is required when a connection is declared.", "Если связь указана, поле «{field}» обязательно."],
+  ["{field} has to be accepted before an application can be filed.", "Отметку «{field}» нужно поставить, иначе заявку не подать."],
+  ["{field} has to be confirmed — ZEFT sells business to business.", "Отметку «{field}» нужно поставить — ZEFT продаёт только компаниям."],
   [
     "That is the website again. ZEFT needs a separate profile it can check.",
     "Это снова сайт. ZEFT нужна отдельная страница, которую можно проверить.",

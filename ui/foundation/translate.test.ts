@@ -1,6 +1,53 @@
+import { readdirSync, readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ruDictionary, ruEntries } from "./ruDictionary";
 import { currentLanguage, decimalText, fillPlaceholders, readLanguage, ruPluralForm, translate } from "./translate";
+
+/**
+ * The texts the service client shows, read from its sources: what it passes to
+ * `translate` and `notify`, the actions it reports failures for, and its refusal
+ * texts (a `ZeftError`'s message, or the words after a code in "ZEFT_…: words").
+ * A named constant stands for the text it is set to.
+ */
+function serviceClientTexts(): Array<{ file: string; text: string }> {
+  const root = join(dirname(fileURLToPath(import.meta.url)), "../service/");
+  const sources = (dir: string): string[] =>
+    readdirSync(dir, { withFileTypes: true }).flatMap((entry) => {
+      const path = join(dir, entry.name);
+      if (entry.isDirectory()) return entry.name === "testing" ? [] : sources(path);
+      return /\.tsx?$/.test(entry.name) && !/\.test\.tsx?$/.test(entry.name) ? [path] : [];
+    });
+  const files = sources(root).map((path) => ({ file: path.slice(root.length), code: readFileSync(path, "utf8") }));
+  const text = String.raw`"(?:[^"\\\n]|\\.)*"`;
+  const read = (literal: string): string => JSON.parse(literal) as string;
+  const constants = new Map<string, string>();
+  for (const { code } of files) {
+    for (const m of code.matchAll(new RegExp(String.raw`\bconst (\w+)(?:: string)? =\s*(${text})\s*;`, "g"))) constants.set(m[1]!, read(m[2]!));
+  }
+  // A literal, a named constant, or the two literals of a plain condition.
+  const argument = String.raw`(${text}|[\w.!]+\s*\?\s*${text}\s*:\s*${text}|[A-Za-z_]\w*\b(?!\s*[.(\[?]))`;
+  const places = [
+    String.raw`\btranslate\(\s*${argument}`,
+    String.raw`\bnotify\(\s*${argument}`,
+    String.raw`\b(?:reportFailure|describeFailure)\([^,()]+,\s*${argument}`,
+    String.raw`\bnew ZeftError\(\s*"ZEFT_[A-Z_]+"\s*,\s*${argument}`,
+  ].map((p) => new RegExp(p, "g"));
+  const found: Array<{ file: string; text: string }> = [];
+  for (const { file, code } of files) {
+    for (const place of places) {
+      for (const m of code.matchAll(place)) {
+        const arg = m[1]!;
+        const literals = [...arg.matchAll(new RegExp(text, "g"))].map((l) => read(l[0]));
+        if (literals.length > 0) found.push(...literals.map((t) => ({ file, text: t })));
+        else if (constants.has(arg)) found.push({ file, text: constants.get(arg)! });
+      }
+    }
+    for (const m of code.matchAll(/"ZEFT_[A-Z_]+: ((?:[^"\\\n]|\\.)+)"/g)) found.push({ file, text: read(`"${m[1]}"`) });
+  }
+  return found;
+}
 
 const placeholders = (text: string) => [...text.matchAll(/\{([A-Za-z0-9_]+)\}/g)].map((m) => m[1]).sort();
 
@@ -150,6 +197,15 @@ describe("the Russian dictionary", () => {
       }
     }
     expect(faults).toEqual([]);
+  });
+
+  it("has an entry for every text the service client shows", () => {
+    const texts = serviceClientTexts();
+    // The reading itself: a literal, a constant, both sides of a condition, an action and a coded refusal.
+    expect(texts.map((t) => t.text)).toEqual(
+      expect.arrayContaining(["Enter the reference from your confirmation screen.", "Sending your shop application", "Checking…", "Check for an answer", "A reference code is required.", "the request was filed but the server said nothing back"]),
+    );
+    expect(texts.filter((t) => !ruDictionary.has(t.text)).map((t) => `${t.file}: ${t.text}`)).toEqual([]);
   });
 
   it("has no empty translations", () => {

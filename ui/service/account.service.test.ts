@@ -214,6 +214,14 @@ describe("applications without an account", () => {
   });
 
   it.each([
+    ["an empty body", { status: 200, empty: true }],
+    ["a body of null", { status: 200, raw: "null" }],
+  ])("answers a look-up that comes back with %s as not found", async (_name, answer) => {
+    await fault(url, { path: "/functions/v1/apply", ...answer });
+    await expect(client.apply.status(seed.referenceCode)).rejects.toMatchObject({ code: "ZEFT_NOT_FOUND", message: "Not found." });
+  });
+
+  it.each([
     ["status of blanks", () => client.apply.status("   "), "ZEFT_MISSING_FIELD", "A reference code is required."],
     ["an empty invitation code", () => client.apply.previewInvite(""), "ZEFT_MISSING_FIELD", "An invitation code is required."],
     ["an invalid application", () => client.apply.submit({ ...normalisedForApply(), b2bConfirmed: false }), "ZEFT_INVALID_APPLICATION", "b2bConfirmed has to be confirmed — ZEFT sells business to business"],

@@ -315,7 +315,8 @@ export function applyApi(client: ServiceClient) {
     status(referenceCode: string): Promise<Record<string, unknown>> {
       const code = (referenceCode ?? "").trim();
       if (code === "") return Promise.reject(new ZeftError("ZEFT_MISSING_FIELD", "A reference code is required."));
-      return client.invoke("apply", { action: "status", referenceCode: code });
+      // An answer without a body is the client's "not found", never a record to read fields from.
+      return client.invoke<Record<string, unknown> | null>("apply", { action: "status", referenceCode: code }).then((answer) => firstRow<Record<string, unknown>>(answer));
     },
     previewInvite(inviteCode: string): Promise<{ email: string; fullName: string | null }> {
       const code = (inviteCode ?? "").trim();

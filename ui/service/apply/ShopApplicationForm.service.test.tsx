@@ -10,6 +10,7 @@ import { resetServiceClientForTests, serviceClient } from "../client";
 import { MemoryLocks, MemoryStorage } from "../testing/doubles";
 import { applicationsAvailable, applicationSupportState, checkApplication, loadOwnApplication, loadPendingInvite, submitApplication } from "./calls";
 import type { ApplicationFormValues, ApplicationRecord } from "./fields";
+import { toApplicationRecord } from "./rules";
 import { ShopApplicationForm, applicationSentText } from "./ShopApplicationForm";
 import { byTestId, completeApplication, fillForm, input } from "./testing/formDriver";
 
@@ -69,6 +70,22 @@ describe.each(roads)("the form on the %s road", (road, path, email) => {
     expect(sent).toHaveLength(1);
   });
 
+  it("files without the VAT number of a country the form no longer shows it for", async () => {
+    const handlers = { onCancel: vi.fn(), onSubmitted: vi.fn(), onConflict: vi.fn() };
+    const submit = road === "anonymous" ? { submit: (values: ApplicationFormValues) => submitApplication(values) } : {};
+    render(<ShopApplicationForm {...handlers} {...submit} previous={toApplicationRecord({ country: "" })} />);
+    fillForm({ vatNumber: "AB1" });
+    fillForm({ ...completeApplication, email });
+    expect(document.getElementById("app-vatNumber")).toBeNull();
+    fireEvent.click(byTestId("apply-submit"));
+    await waitFor(() => expect(handlers.onSubmitted).toHaveBeenCalledTimes(1));
+    expect(notices()).toEqual([translate(applicationSentText)]);
+    const [filed] = (await log(url)).filter((e) => e.path === path);
+    const body = filed!.body as Record<string, unknown> & { application?: Record<string, unknown> };
+    if (road === "account") expect(body.p_vat_number).toBeNull();
+    else expect(body.application).not.toHaveProperty("vatNumber");
+  });
+
   it("shows a refusal that names the business name under that field and focuses it", async () => {
     const refusal =
       road === "account"
@@ -79,7 +96,7 @@ describe.each(roads)("the form on the %s road", (road, path, email) => {
     fillForm({ ...completeApplication, email });
     fireEvent.click(byTestId("apply-submit"));
     await waitFor(() => expect(document.querySelector('[data-testid="apply-err-businessName"]')).not.toBeNull());
-    expect(byTestId("apply-err-businessName").textContent).toBe("businessName is already on file");
+    expect(byTestId("apply-err-businessName").textContent).toBe(`${translate("Business name")} is already on file.`);
     expect(document.activeElement).toBe(input("businessName"));
     expect(notices()).toEqual([]);
     expect(onSubmitted).not.toHaveBeenCalled();

@@ -1,6 +1,6 @@
 import { act, cleanup, configure, fireEvent, render, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { ZeftError } from "../../foundation/errors";
+import { ZeftError, lowerFirst } from "../../foundation/errors";
 import { noticeStore } from "../../foundation/notices";
 import { translate } from "../../foundation/translate";
 import type { ApplicationFormValues, ApplicationRecord } from "./fields";
@@ -205,12 +205,23 @@ describe("sending", () => {
     expect((byTestId("apply-submit") as HTMLButtonElement).disabled).toBe(false);
   });
 
+  it("a refusal of a field the form does not show names it by its label in the window's language", async () => {
+    renderForm({ submit: () => Promise.reject(new ZeftError("ZEFT_INVALID_APPLICATION", "vatNumber is too short to be a VAT number", undefined, "vatNumber")) });
+    fillForm(completeApplication);
+    send();
+    await waitFor(() => expect(notices()).toHaveLength(1));
+    expect(notices()[0]).toBe(
+      `${translate("Sending your shop application")} — ${lowerFirst(translate("{field} is too short to be a VAT number.", { field: translate("VAT number") }))}`,
+    );
+    expect(notices()[0]).not.toContain("vatNumber");
+  });
+
   it("a refusal that names a shown field stands under it and takes the focus", async () => {
     renderForm({ submit: () => Promise.reject("ZEFT_INVALID_APPLICATION: phone is already registered") });
     fillForm(completeApplication);
     send();
     await waitFor(() => expect(queryTestId("apply-err-phone")).not.toBeNull());
-    expect(byTestId("apply-err-phone").textContent).toBe("phone is already registered");
+    expect(byTestId("apply-err-phone").textContent).toBe(`${translate("Phone number")} is already registered.`);
     expect(document.activeElement).toBe(input("phone"));
     expect(notices()).toEqual([]);
   });

@@ -1,7 +1,7 @@
 // The shop application form: one page of sections, checked as the user sends
 // it (and live after the first Send), filed through the given function.
 import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
-import { toZeftError } from "../../foundation/errors";
+import { ZeftError, toZeftError } from "../../foundation/errors";
 import { notify, reportFailure } from "../../foundation/notices";
 import { translate } from "../../foundation/translate";
 import { useLanguage } from "../../foundation/useLanguage";
@@ -23,7 +23,7 @@ import {
   type ApplicationSection,
   type ApplicationValueKey,
 } from "./fields";
-import { applicationFieldError, linkExamples, type ApplicationErrors } from "./rules";
+import { applicationFieldError, applicationRefusalText, linkExamples, type ApplicationErrors } from "./rules";
 
 export const applicationSentText = "Application sent. ZEFT's back office reviews it and the shop is created on approval.";
 export const sendingAction = "Sending your shop application";
@@ -239,11 +239,13 @@ export function ShopApplicationForm(props: ShopApplicationFormProps) {
       const error = toZeftError(thrown);
       const named = error.code === "ZEFT_INVALID_APPLICATION" && isApplicationValueKey(error.field) ? error.field : null;
       const shownField = named !== null && applicationFields.some((f) => f.key === named) && applicationFieldShown(named, values);
+      const refusal = applicationRefusalText(error);
       if (named !== null && shownField) {
-        setErrors((now) => ({ ...now, [named]: translate(error.message) }));
+        setErrors((now) => ({ ...now, [named]: refusal ?? translate(error.message) }));
         focusField(named);
       } else {
-        const view = reportFailure(error, sendingAction);
+        const told = refusal === null ? error : new ZeftError(error.code, refusal, error, error.field);
+        const view = reportFailure(told, sendingAction);
         if (view.denied || applicationConflictCodes.includes(error.code)) onConflict?.();
       }
     } finally {

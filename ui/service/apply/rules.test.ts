@@ -1,7 +1,9 @@
 import { describe, expect, it } from "vitest";
+import { ZeftError } from "../../foundation/errors";
 import { translate } from "../../foundation/translate";
-import { applicationDefaults, applicationFieldShown, type ApplicationFormValues } from "./fields";
-import { applicationFieldError, linkExamples, normaliseApplicationForm, toApplicationPayload, toApplicationRecord } from "./rules";
+import { applicationRules } from "../application";
+import { applicationDefaults, applicationFieldShown, applicationFields, type ApplicationFormValues } from "./fields";
+import { applicationFieldError, applicationRefusalText, linkExamples, normaliseApplicationForm, toApplicationPayload, toApplicationRecord } from "./rules";
 
 const good: ApplicationFormValues = {
   ...applicationDefaults,
@@ -115,6 +117,16 @@ describe("conversions", () => {
     expect(toApplicationPayload({ ...good, affiliated: "yes", affiliationNote: " We resell X " })).toMatchObject({ affiliated: true, affiliationNote: "We resell X" });
   });
 
+  it.each([
+    ["Russia", "RU", false],
+    ["Belarus", "BY", false],
+    ["a country of the rest of the world", "DE", true],
+  ])("sends the VAT number for %s only where the form shows it", (_where, country, sent) => {
+    const payload = toApplicationPayload({ ...good, country, vatNumber: "DE1" });
+    if (sent) expect(payload.vatNumber).toBe("DE1");
+    else expect(payload).not.toHaveProperty("vatNumber");
+  });
+
   it("turns none marks into booleans: false beside a link, true without one, absent when neither", () => {
     const payload = toApplicationPayload({ ...good, websiteNone: "none", socialUrl: "", socialNone: "none", mapNone: "" , mapUrl: "" });
     expect(payload.websiteNone).toBe(false);
@@ -162,3 +174,29 @@ describe("linkExamples", () => {
     expect(linkExamples(key, country)).toBe(expected);
   });
 });
+
+describe("refusals that name a field", () => {
+  const refusal = (field: string, reason: string) => new ZeftError("ZEFT_INVALID_APPLICATION", `${field} ${reason}`, undefined, field);
+  const labelled = applicationRules.filter(([, field]) => applicationFields.some((f) => f.key === field));
+
+  it.each(labelled.map(([, field, reason]) => [field, reason]))("%s %s: the label and the reason in the window's language", (field, reason) => {
+    const text = applicationRefusalText(refusal(field, reason))!;
+    expect(text).toContain(translate(applicationFields.find((f) => f.key === field)!.label));
+    expect(text).not.toContain(field);
+    expect(text).not.toContain(reason.replace(/\d+/, ""));
+    for (const limit of reason.match(/\d+/) ?? []) expect(text).toContain(limit);
+  });
+
+  it.each<[string, ZeftError]>([
+    ["another code", new ZeftError("ZEFT_BAD_INPUT", "vatNumber is too short to be a VAT number")],
+    ["a value the form has no field for", refusal("language", "must be en or ru")],
+    ["a message that names no field", new ZeftError("ZEFT_INVALID_APPLICATION")],
+  ])("leaves %s to the general failure text", (_what, failure) => {
+    expect(applicationRefusalText(failure)).toBeNull();
+  });
+
+  it("puts a label before a reason the client does not know", () => {
+    expect(applicationRefusalText(refusal("phone", "is already registered"))).toBe(`${translate("Phone number")} is already registered.`);
+  });
+});
+

@@ -1,5 +1,6 @@
 // The application form's own rules and messages, and the conversions between
 // the form's values, what is filed, and the service's answers.
+import type { ZeftError } from "../../foundation/errors";
 import { translate } from "../../foundation/translate";
 import {
   currentAffiliationVersion,
@@ -54,10 +55,15 @@ function noneFlag(link: string, mark: string): boolean | undefined {
   return mark === "none" ? true : undefined;
 }
 
-/** The application as it is filed: the form's values normalised, with its marks and ticks as booleans. */
+/**
+ * The application as it is filed: the form's values normalised, with its marks
+ * and ticks as booleans. A field the form does not show (a VAT number for a
+ * country that has none) is not sent: nobody could see or correct it.
+ */
 export function toApplicationPayload(values: Partial<Record<string, unknown>>): Record<string, unknown> {
   const v = normaliseApplicationForm(values);
   const payload: Record<string, unknown> = { ...v };
+  for (const field of applicationFields) if (!applicationFieldShown(field.key, v)) delete payload[field.key];
   for (const [link, mark] of [["website", "websiteNone"], ["socialUrl", "socialNone"], ["mapUrl", "mapNone"]] as const) {
     const flag = noneFlag(v[link], v[mark]);
     if (flag === undefined) delete payload[mark];
@@ -70,6 +76,25 @@ export function toApplicationPayload(values: Partial<Record<string, unknown>>): 
   payload.termsAccepted = v.termsAccepted === "yes";
   payload.b2bConfirmed = v.b2bConfirmed === "yes";
   return payload;
+}
+
+/**
+ * A refusal of the application that names one of the form's fields ("<key>
+ * <reason>", as the service and the client's own checks word it), told with
+ * the field's label in the window's language; null for any other failure. A
+ * number in the reason is the field's limit.
+ */
+export function applicationRefusalText(failure: ZeftError): string | null {
+  if (failure.code !== "ZEFT_INVALID_APPLICATION") return null;
+  const named = /^([A-Za-z][A-Za-z0-9]*)\s+(\S.*)$/s.exec(failure.message.trim());
+  const field = named && applicationFields.find((f) => f.key === named[1]);
+  if (!named || !field) return null;
+  const reason = /[.!?…]$/.test(named[2]!) ? named[2]! : `${named[2]!}.`;
+  const limit = /\b\d+\b/.exec(reason)?.[0];
+  const label = translate(field.label);
+  return limit === undefined
+    ? translate(`{field} ${reason}`, { field: label })
+    : translate(`{field} ${reason.replace(limit, "{max}")}`, { field: label, max: limit });
 }
 
 /** The state of a status text; anything unlisted, an empty status included, is still pending. */

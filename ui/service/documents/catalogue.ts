@@ -193,26 +193,43 @@ export async function loadPatternCatalogue(includePutAway = false): Promise<Cata
   });
 }
 
-/** The entry of an id: cached, read from the service, or found in the whole catalogue; null otherwise. Never fails. */
-export async function findCatalogueEntry(id: string): Promise<CatalogueEntry | null> {
+/** The entry of an id read on its own: cached, or the service's row; null when neither answers. */
+async function entryByRow(id: string): Promise<CatalogueEntry | null> {
   const cached = patternCatalogue.get(id);
   if (cached) return cached;
   const client = serviceClient();
-  if (client) {
-    try {
-      const row = await client.files.getPattern(id);
-      const libraries = row.library_id ? await client.files.listLibraries().catch(() => [] as LibraryRow[]) : [];
-      const entry = toCatalogueEntry(row, namesOf(libraries));
-      patternCatalogue.set(entry.id, entry);
-      return entry;
-    } catch {
-      // Looked for in the whole catalogue below.
-    }
-  }
+  if (!client) return null;
   try {
-    await loadPatternCatalogue(false);
+    const row = await client.files.getPattern(id);
+    const libraries = row.library_id ? await client.files.listLibraries().catch(() => [] as LibraryRow[]) : [];
+    const entry = toCatalogueEntry(row, namesOf(libraries));
+    patternCatalogue.set(entry.id, entry);
+    return entry;
   } catch {
-    // Not found.
+    return null;
   }
-  return patternCatalogue.get(id) ?? null;
+}
+
+/**
+ * The entries of several ids, each as `findCatalogueEntry` finds it; the whole
+ * catalogue is read at most once for all the ids its rows did not answer.
+ * Never fails.
+ */
+export async function findCatalogueEntries(ids: readonly string[]): Promise<Map<string, CatalogueEntry | null>> {
+  const wanted = [...new Set(ids)];
+  const found = new Map(await Promise.all(wanted.map(async (id) => [id, await entryByRow(id)] as const)));
+  if (wanted.some((id) => found.get(id) === null)) {
+    try {
+      await loadPatternCatalogue(false);
+    } catch {
+      // Not found.
+    }
+    for (const id of wanted) if (found.get(id) === null) found.set(id, patternCatalogue.get(id) ?? null);
+  }
+  return found;
+}
+
+/** The entry of an id: cached, read from the service, or found in the whole catalogue; null otherwise. Never fails. */
+export async function findCatalogueEntry(id: string): Promise<CatalogueEntry | null> {
+  return (await findCatalogueEntries([id])).get(id) ?? null;
 }

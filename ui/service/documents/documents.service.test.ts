@@ -140,4 +140,12 @@ describe("warmth", () => {
     await warming;
     expect(patternWarmth.getState().state).toEqual({ [seed.own.transit]: "ready", [unknown]: "gone" });
   });
+
+  it("reads the whole catalogue once for all the drawings of one check that their rows do not answer", async () => {
+    const unknown = ["00000000-0000-4000-8000-000000000001", "00000000-0000-4000-8000-000000000002", "00000000-0000-4000-8000-000000000003"];
+    await patternWarmth.getState().warm([...unknown, seed.library.camry]);
+    expect(patternWarmth.getState().state).toEqual({ ...Object.fromEntries(unknown.map((id) => [id, "gone"])), [seed.library.camry]: "ready" });
+    const single = (r: { body: unknown }) => (r.body as { single?: boolean } | null)?.single === true;
+    expect((await searches()).filter((r) => !single(r))).toHaveLength(1);
+  });
 });

@@ -5,6 +5,7 @@ import { useEffect, useState } from "react";
 import type { CatalogueEntry } from "../../service/documents/catalogue";
 import { translate } from "../../foundation/translate";
 import { useLanguage } from "../../foundation/useLanguage";
+import { keyCaptureActive } from "../../workspace/commands/keyCapture";
 import { artworkUrl } from "./artwork";
 
 type Picture = { state: "loading" } | { state: "ready"; url: string } | { state: "failed" };
@@ -52,7 +53,7 @@ function Plate({ what, path, missing, onOpen }: { what: string; path: string | n
 function FullPage({ url, what, onClose }: { url: string; what: string; onClose(): void }) {
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape") return;
+      if (e.key !== "Escape" || keyCaptureActive()) return;
       e.preventDefault();
       e.stopImmediatePropagation();
       onClose();

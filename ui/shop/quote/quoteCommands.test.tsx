@@ -3,12 +3,12 @@
 // Save they run read back from the tab.
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { noticeStore } from "../../foundation/notices";
 import { translate as t } from "../../foundation/translate";
 import { docTabsStore, initialDocTabs } from "../../service/documents/docTabs";
 import { resetServiceClientForTests } from "../../service/client";
 import { DialogHost, registerCommand, resetWorkspace, runCommand, workspaceStore } from "../../workspace";
 import { refusedSaveWarning } from "./PackagesDialog";
-import { noLinesText } from "./QuoteDialog";
 import { saveThroughCommand, setQuoteSave } from "./quoteCommands";
 import { openThreeParts } from "./testing/threeParts";
 
@@ -16,6 +16,7 @@ vi.setConfig({ testTimeout: 20_000 });
 
 beforeEach(() => {
   resetWorkspace();
+  noticeStore.getState().clear();
   docTabsStore.setState(initialDocTabs());
   resetServiceClientForTests({ url: "http://127.0.0.1:9" });
 });
@@ -27,16 +28,26 @@ afterEach(() => {
 const kinds = () => workspaceStore.getState().dialogs.map((d) => d.kind);
 
 describe("cut.packages and cut.quote", () => {
-  it("open their dialogs, which say so when there is no drawing", async () => {
+  it.each([
+    ["cut.packages", "Packages"],
+    ["cut.quote", "Quote"],
+  ])("%s without a document warns \"%s — no document open.\" and opens nothing", async (id, label) => {
+    render(<DialogHost />);
+    await act(() => runCommand(id));
+    expect(kinds()).toEqual([]);
+    expect(noticeStore.getState().notices.map((n) => [n.kind, n.text])).toEqual([["warn", t(label) + t(" — no document open.")]]);
+  });
+
+  it("open their dialogs on the active document", async () => {
+    const { engine } = await openThreeParts();
+    workspaceStore.getState().attachEngine(docTabsStore.getState().openPicker(), engine);
     render(<DialogHost />);
     await act(() => runCommand("cut.packages"));
     expect(kinds()).toEqual(["packages"]);
-    screen.getByText(t("Nothing to sort - open a pattern first."));
     fireEvent.click(screen.getAllByRole("button", { name: t("Close") })[1]!);
     expect(kinds()).toEqual([]);
     await act(() => runCommand("cut.quote"));
     expect(kinds()).toEqual(["quote"]);
-    screen.getByText(t(noLinesText));
   });
 
   it("\"Apply to job\" with the save refused closes Packages and opens the Quote dialog with its warning", async () => {

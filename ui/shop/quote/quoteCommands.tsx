@@ -66,5 +66,5 @@ function HostedQuote({ onClose, warning }: HostedDialogProps & { warning?: strin
 
 registerDialog(dialogKinds.packages, HostedPackages);
 registerDialog(dialogKinds.quote, HostedQuote);
-registerCommand("cut.packages", () => openDialog(dialogKinds.packages));
-registerCommand("cut.quote", () => openDialog(dialogKinds.quote));
+registerCommand("cut.packages", () => openDialog(dialogKinds.packages), { needsDocument: true });
+registerCommand("cut.quote", () => openDialog(dialogKinds.quote), { needsDocument: true });

@@ -5,6 +5,7 @@
 import { notify } from "../../foundation/notices";
 import { docTabsStore } from "../../service/documents/docTabs";
 import { chordOf } from "../commands/chords";
+import { keyCaptureActive } from "../commands/keyCapture";
 import { shortcutStore } from "../commands/shortcutStore";
 
 export const f5Warning = "F5 does not reload here — it would close every open file. Zoom Out is F6.";
@@ -41,9 +42,12 @@ export function reloadKeyOf(event: KeyboardEvent): ReloadKey | null {
 /**
  * The reload keys never reload the page. A chord the user bound to a command is
  * left to the workspace's own key handler; otherwise a warning says why nothing
- * happened, once per press however long the key is held.
+ * happened, once per press however long the key is held. While a dialog
+ * captures a key to bind, the press is that dialog's (which also keeps it from
+ * reloading).
  */
 export function reloadGuard(event: KeyboardEvent): void {
+  if (keyCaptureActive()) return;
   const key = reloadKeyOf(event);
   if (key === null) return;
   event.preventDefault();

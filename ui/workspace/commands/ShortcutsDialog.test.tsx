@@ -1,6 +1,12 @@
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { noticeStore } from "../../foundation/notices";
 import { translate } from "../../foundation/translate";
+import { uiSizeStore } from "../../foundation/uiSize";
+import { docTabsStore } from "../../service/documents/docTabs";
+import { f5Warning, installReloadGuard } from "../boot/pageGuards";
+import { installShellKeys } from "../shell/shellKeys";
+import { resetWorkspace, workspaceStore } from "../shell/workspaceStore";
 import { shortcutStore } from "./shortcutStore";
 import { keyCaptureActive, ShortcutsDialog } from "./ShortcutsDialog";
 
@@ -130,3 +136,64 @@ describe("the Keyboard Shortcuts dialog", () => {
     expect(onClose).toHaveBeenCalledTimes(2);
   });
 });
+
+describe("capturing a key with the boot's and the shell's key listeners installed", () => {
+  let undo: Array<() => void> = [];
+  beforeEach(() => {
+    // Installed first, as at start-up: they see every key before the dialog's own listener does.
+    undo = [installReloadGuard(window), installShellKeys()];
+    resetWorkspace();
+    noticeStore.getState().clear();
+  });
+  afterEach(() => {
+    for (const step of undo) step();
+    resetWorkspace();
+    noticeStore.getState().clear();
+  });
+
+  const press = (init: KeyboardEventInit) => {
+    const event = new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init });
+    act(() => {
+      document.body.dispatchEvent(event);
+    });
+    return event;
+  };
+  const dialogs = () => workspaceStore.getState().dialogs.map((d) => d.kind);
+  const notices = () => noticeStore.getState().notices.map((n) => n.text);
+
+  it.each<[string, string, KeyboardEventInit, string, () => unknown]>([
+    ["a chord bound to Plot…", "file.import", { code: "KeyK", key: "k", ctrlKey: true }, "Ctrl+K", () => shortcutStore.getState().bind("cut.plot", "Ctrl+K")],
+    ["F5, which would warn about reloading", "view.zoomOut", { code: "F5", key: "F5" }, "F5", () => null],
+    ["Ctrl+R, which would warn about reloading", "view.fitPage", { code: "KeyR", key: "r", ctrlKey: true }, "Ctrl+R", () => null],
+    ["Ctrl+O, which would open a picker", "view.fitBlank", { code: "KeyO", key: "o", ctrlKey: true }, "Ctrl+O", () => null],
+    ["Ctrl+Alt+=, which would grow the interface", "view.zoomIn", { code: "Equal", key: "=", ctrlKey: true, altKey: true }, "Ctrl+Alt+=", () => null],
+  ])("takes %s for the command being set, and nothing else happens", async (_what, command, init, chord, before) => {
+    before();
+    const tabsBefore = docTabsStore.getState().docs.length;
+    const size = uiSizeStore.getState().uiSize;
+    render(<ShortcutsDialog onClose={() => {}} />);
+    startCapture(command);
+    const event = press(init);
+    expect(event.defaultPrevented).toBe(true);
+    expect(shortcutStore.getState().chordsFor(command)).toEqual([chord]);
+    await new Promise((r) => setTimeout(r, 0));
+    expect(dialogs()).toEqual([]);
+    expect(notices()).toEqual([]);
+    expect(docTabsStore.getState().docs.length).toBe(tabsBefore);
+    expect(uiSizeStore.getState().uiSize).toBe(size);
+    expect(keyCaptureActive()).toBe(false);
+  });
+
+  it("gives the keys back once the capture ends", async () => {
+    shortcutStore.getState().bind("cut.plot", "Ctrl+K");
+    render(<ShortcutsDialog onClose={() => {}} />);
+    startCapture("file.import");
+    fireEvent.keyDown(window, { code: "Escape", key: "Escape" });
+    expect(note()).toBe(translate("Cancelled."));
+    press({ code: "KeyK", key: "k", ctrlKey: true });
+    await waitFor(() => expect(dialogs()).toEqual(["plot"]));
+    press({ code: "F5", key: "F5" });
+    expect(notices()).toEqual([translate(f5Warning)]);
+  });
+});
+

@@ -4,15 +4,11 @@ import { useEffect, useMemo, useState } from "react";
 import { translate } from "../../foundation/translate";
 import { useLanguage } from "../../foundation/useLanguage";
 import { chordOf, isModifierCode } from "./chords";
+import { captureKeys } from "./keyCapture";
 import { bindableCommands, pathSeparator, type BindableCommand } from "./menus";
 import { shortcutStore } from "./shortcutStore";
 
-let capturing = false;
-
-/** True while the dialog waits for a key: the workspace's own key handling stands aside. */
-export function keyCaptureActive(): boolean {
-  return capturing;
-}
+export { keyCaptureActive } from "./keyCapture";
 
 function englishPath(c: BindableCommand): string {
   return c.pathParts.join(pathSeparator);
@@ -38,11 +34,7 @@ export function ShortcutsDialog({ onClose }: { onClose(): void }) {
 
   useEffect(() => {
     if (target === null) return;
-    capturing = true;
-    const onKey = (e: KeyboardEvent) => {
-      e.preventDefault();
-      e.stopPropagation();
-      e.stopImmediatePropagation();
+    return captureKeys((e) => {
       if (e.code === "Escape") {
         setTarget(null);
         setNote(translate("Cancelled."));
@@ -58,21 +50,7 @@ export function ShortcutsDialog({ onClose }: { onClose(): void }) {
       else if (answer !== null)
         setNote(translate("{chord} was on \"{command}\" and is now on this command.", { chord, command: answer }));
       else setNote(translate("{chord} bound.", { chord }));
-    };
-    const swallow = (e: KeyboardEvent) => {
-      e.preventDefault();
-      e.stopPropagation();
-      e.stopImmediatePropagation();
-    };
-    window.addEventListener("keydown", onKey, true);
-    window.addEventListener("keyup", swallow, true);
-    window.addEventListener("keypress", swallow, true);
-    return () => {
-      capturing = false;
-      window.removeEventListener("keydown", onKey, true);
-      window.removeEventListener("keyup", swallow, true);
-      window.removeEventListener("keypress", swallow, true);
-    };
+    });
   }, [target]);
 
   const rows = useMemo(

@@ -7,7 +7,7 @@
 // strip and foot bar are shown the same way.
 import { mkdir } from "node:fs/promises";
 import { join } from "node:path";
-import type { Page } from "playwright-core";
+import type { BrowserContextOptions, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { screenshotDir, startTestPage, type TestPage } from "../../foundation/testing/browserPage";
 import { translate } from "../../foundation/translate";
@@ -23,7 +23,7 @@ afterAll(async () => {
   await testPage?.close();
 });
 
-async function open(view: string, theme: "dark" | "light", uiSize: string): Promise<Page> {
+async function open(view: string, theme: "dark" | "light", uiSize: string, options: BrowserContextOptions = {}): Promise<Page> {
   const stored: Array<[string, string]> = [
     ["zeft.theme.v1", JSON.stringify({ theme })],
     ["zeft.prefs.v1", JSON.stringify({ uiSize })],
@@ -34,7 +34,7 @@ async function open(view: string, theme: "dark" | "light", uiSize: string): Prom
       for (const [k, v] of entries) localStorage.setItem(k, v);
     },
     stored,
-    { viewport: { width: 1100, height: 700 }, locale: "ru-RU" },
+    { viewport: { width: 1100, height: 700 }, locale: "ru-RU", ...options },
   );
 }
 
@@ -113,6 +113,35 @@ describe("the help dialogs in Chromium", { timeout: 60_000 }, () => {
     expect(right.left).toBeGreaterThan(0);
     expect(await page.locator(".palstrip__swatch").count()).toBe(200);
     await page.screenshot({ path: join(screenshotDir, `shell-bars-${theme}-${uiSize}.png`) });
+    await page.context().close();
+  });
+
+  it.each(sizes)("the foot bar with the engine's status line in the %s theme at size %s keeps it whole or cut short, and the controls in the window", async (theme, uiSize) => {
+    const page = await open("bars-status", theme, uiSize, { deviceScaleFactor: 2 });
+    await page.waitForSelector("[data-foot=status]", { state: "attached" });
+    const shown = await page.evaluate(() => {
+      const bar = document.querySelector(".ed__foot")!.getBoundingClientRect();
+      const status = document.querySelector<HTMLElement>("[data-foot=status]")!;
+      const box = status.getBoundingClientRect();
+      const right = document.querySelector(".foot__right")!.getBoundingClientRect();
+      const left = document.querySelector(".foot__left")!.getBoundingClientRect();
+      return {
+        // What of the line can be read: its own width, inside what the left side shows.
+        readable: Math.min(box.right, left.right) - Math.max(box.left, left.left),
+        half: Math.min(left.width / 2, status.scrollWidth) - 1,
+        text: status.textContent,
+        inBar: box.top >= bar.top - 0.5 && box.bottom <= bar.bottom + 0.5,
+        beforeRight: box.right <= right.left + 0.5,
+        cutShort: status.scrollWidth > status.clientWidth + 0.5,
+        ellipsis: getComputedStyle(status).textOverflow,
+        rightInWindow: right.right <= window.innerWidth + 0.5 && right.left > 0,
+      };
+    });
+    expect(shown).toMatchObject({ text: translate("Paste — click where the {n} object(s) should go", { n: 2 }), inBar: true, beforeRight: true, rightInWindow: true });
+    if (shown.cutShort) expect(shown.ellipsis).toBe("ellipsis");
+    expect(shown.readable).toBeGreaterThanOrEqual(shown.half);
+    await page.screenshot({ path: join(screenshotDir, `foot-status-${theme}-${uiSize}.png`) });
+    await page.locator(".ed__foot").screenshot({ path: join(screenshotDir, `foot-status-bar-${theme}-${uiSize}.png`) });
     await page.context().close();
   });
 });

@@ -309,6 +309,63 @@ describe("the busy line", () => {
   });
 });
 
+describe("the busy line of each tab", () => {
+  it("follows the active tab, and a tab's done clears its own line in the background", () => {
+    known("p1");
+    known("p2");
+    showShell();
+    let a = "";
+    let b = "";
+    act(() => {
+      a = tabs().open("p1")!;
+      b = tabs().open("p2")!;
+      workspaceStore.getState().setStrip("outline", { dir: "out", amount: "0.125", keep: "0" });
+    });
+    // In front, with a part selected there.
+    const front = (id: string) => {
+      act(() => tabs().focus(id));
+      act(() => workspaceStore.getState().setStats({ ...workspaceStore.getState().stats, selected: 1 }));
+    };
+    front(a);
+    const shown = () => noticeStore.getState().notices.map((n) => [n.kind, n.text, n.ttl]);
+    const apply = () => document.querySelector<HTMLButtonElement>(".strip [data-action='apply']")!;
+    const applies = () => [apply().disabled, apply().textContent];
+
+    act(() => reportBusy(a, "Nesting…"));
+    expect(shown()).toEqual([["info", "Nesting…", 0]]);
+    expect(applies()).toEqual([true, translate("Working…")]);
+    // Another tab in front: its own idle state, and Enter applies there.
+    front(b);
+    expect(shown()).toEqual([]);
+    expect(applies()).toEqual([false, translate("Apply")]);
+    applied.count = 0;
+    fireEvent.keyDown(document.body, { key: "Enter", code: "Enter" });
+    expect(applied.count).toBe(1);
+    // Back on the busy tab, its line is there again.
+    front(a);
+    expect(shown()).toEqual([["info", "Nesting…", 0]]);
+    // The work ends while the tab is in the background: nothing is left over.
+    front(b);
+    act(() => reportBusy(a, null));
+    front(a);
+    expect(shown()).toEqual([]);
+    expect(applies()).toEqual([false, translate("Apply")]);
+  });
+
+  it("ends with the tab: a tab closed while busy leaves no line behind", () => {
+    known("p1");
+    showShell();
+    let a = "";
+    act(() => {
+      a = tabs().open("p1")!;
+    });
+    act(() => reportBusy(a, "Tracing…"));
+    act(() => tabs().close(a));
+    act(() => void tabs().open("p1"));
+    expect(noticeStore.getState().notices).toEqual([]);
+  });
+});
+
 describe("keys", () => {
   it("runs a bound chord's command, but not while typing in a field", async () => {
     const run = vi.fn();

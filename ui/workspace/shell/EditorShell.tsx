@@ -13,13 +13,14 @@ import { findCatalogueEntry } from "../../service/documents/catalogue";
 import { docTabsStore, homeTabId } from "../../service/documents/docTabs";
 import { MenuBar } from "../commands/MenuBar";
 import "../features";
-import { busyStore } from "./busyLine";
+import { followActiveBusy, useActiveBusy } from "./busyLine";
 import { DialogHost } from "./dialogs";
 import { followEngineSettings } from "./engineSettings";
 import { useMenuChecks } from "./menuChecks";
 import { runCommand } from "./runCommand";
 import { installShellKeys } from "./shellKeys";
 import { ShellSlotView } from "./slots";
+import { followActiveStatus } from "./statusLine";
 import { changeStripValue, applyOpenStrip, closeToolStrip, runStripExtra } from "./strips";
 import { TabStack } from "./TabStack";
 import { TabStrip } from "./TabStrip";
@@ -97,7 +98,7 @@ function OpenStrip() {
   const id = workspaceStore((s) => s.strip);
   const values = workspaceStore((s) => s.stripValues);
   const stats = workspaceStore((s) => s.stats);
-  const busy = busyStore((s) => s.text !== null);
+  const busy = useActiveBusy();
   if (id === null) return null;
   return (
     <ToolStrip
@@ -127,6 +128,8 @@ export function EditorShell() {
   useActiveStats();
 
   useEffect(() => followEngineSettings(), []);
+  useEffect(() => followActiveBusy(), []);
+  useEffect(() => followActiveStatus(), []);
   useEffect(() => installShellKeys(), []);
 
   const press: PressButton = (id, bar) => void runToolButton(id, bar);

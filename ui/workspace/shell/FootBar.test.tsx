@@ -98,6 +98,24 @@ describe("the foot bar's left side", () => {
     expect(item("strip")!.textContent).toBe(ru("{selected} of {total} nodes picked — {shown} shown at this zoom", { selected: 3, total: 10, shown: 2 }));
   });
 
+  it.each<[string, string | null, string | null, string | null]>([
+    ["no strip", null, "Traced 2 contours", "status"],
+    ["a strip without a note", "trace", "Traced 2 contours", "status"],
+    ["a strip with a note", "node", "Traced 2 contours", "strip"],
+    ["no status line", null, null, null],
+  ])("in the note's place with %s, shows the engine's status line only while no strip note shows", (_what, strip, status, shown) => {
+    const stats = { selected: 1, overlaps: { pairs: 1, worstSqIn: 1 } };
+    render(<FootBar stats={{ ...defaultStats(), ...stats }} strip={strip} engine={fakeEngine() as unknown as EditorEngine} status={status} />);
+    const notes = [...document.querySelectorAll(".foot__item--note")].map((e) => e.getAttribute("data-foot"));
+    expect(notes).toEqual(shown === null ? [] : [shown]);
+    if (shown === "status") {
+      expect(item("status")!.textContent).toBe(status);
+      // Where the strip note stands: after the size, before the film checks.
+      const order = [...document.querySelector(".foot__left")!.children].map((e) => e.getAttribute("data-foot"));
+      expect(order).toEqual(["size", "status", "overlaps"]);
+    }
+  });
+
   it("resizes from the size fields when the size is editable: Enter applies, Escape puts the number back", () => {
     const engine = show({ selected: 1, w: 10, h: 5, sizeEditable: true })!;
     const width = screen.getByRole("textbox", { name: ru("Width") }) as HTMLInputElement;

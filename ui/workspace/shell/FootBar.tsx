@@ -1,7 +1,7 @@
 // The editor's foot bar: on the left the notes that apply now (clock, support
-// session, selection size, rotation, placing, guides, the open strip's note,
-// film checks, quote picks, original shapes); on the right the interface size,
-// the theme, the line ink and the unit system.
+// session, selection size, rotation, placing, guides, the open strip's note or
+// else the engine's status line, film checks, quote picks, original shapes);
+// on the right the interface size, the theme, the line ink and the unit system.
 import { useEffect, useState, useSyncExternalStore, type KeyboardEvent, type ReactElement } from "react";
 import type { EditorEngine } from "../../editor/engine/EditorEngine";
 import { canvasScenes } from "../../editor/engine/scenes";
@@ -68,9 +68,11 @@ export interface FootBarProps {
   strip: string | null;
   /** The active document's engine, or null. */
   engine: EditorEngine | null;
+  /** The active engine's latest status line, shown where a strip note goes while there is none. */
+  status?: string | null;
 }
 
-function FootLeft({ stats, strip, engine }: FootBarProps): ReactElement {
+function FootLeft({ stats, strip, engine, status = null }: FootBarProps): ReactElement {
   const skew = sessionStore((s) => s.clockSkew);
   const until = sessionStore((s) => s.supportUntil);
   const scene = themeStore((s) => s.resolved);
@@ -143,6 +145,13 @@ function FootLeft({ stats, strip, engine }: FootBarProps): ReactElement {
   }
   const note = stripNote(strip, stats);
   if (note) items.push(<span key="strip" className="foot__item foot__item--note" data-foot="strip">{note}</span>);
+  else if (status) {
+    items.push(
+      <span key="status" className="foot__item foot__item--note" data-foot="status" title={status}>
+        {status}
+      </span>,
+    );
+  }
 
   const clickable = (key: string, text: string, title: string, run: () => unknown, warn = true) =>
     items.push(

@@ -11,6 +11,7 @@ import type { CatalogueEntry } from "../../service/documents/catalogue";
 import { docTabsStore, type DocTab } from "../../service/documents/docTabs";
 import { PatternLibrary } from "../../shop/library/PatternLibrary";
 import { reportBusy } from "./busyLine";
+import { reportStatus } from "./statusLine";
 import { openCanvasContextMenu } from "./contextMenu";
 import { giveEngineSettings } from "./engineSettings";
 import { ShellSlotView } from "./slots";
@@ -60,13 +61,17 @@ export function documentCallbacks(tabId: string): Omit<EditorCanvasProps, "patte
       const store = workspaceStore.getState();
       if (engine === null) {
         store.detachEngine(tabId);
-        if (isActive(tabId)) reportBusy(tabId, null);
+        reportBusy(tabId, null);
         return;
       }
       giveEngineSettings(engine);
       store.attachEngine(tabId, engine);
     },
     onBusy: (text) => reportBusy(tabId, text),
+    onStatus(text) {
+      // The settings an engine is given before it joins the map are no news to the user.
+      if (workspaceStore.getState().engines[tabId] !== undefined) reportStatus(tabId, text);
+    },
     onStats(stats: EditorStats) {
       if (!isActive(tabId)) return;
       workspaceStore.getState().setStats(stats);

@@ -1,16 +1,19 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { MemoryRouter } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ToolStrip } from "../../editor/components/ToolStrip";
 import { initialStripValues } from "../../editor/strips/stripValues";
 import { toolStripDefs } from "../../editor/strips/toolStripDefs";
 import { defaultStats } from "../../editor/engine/types";
+import { ourFile, square } from "../../editor/testing/fixtures";
 import { translate } from "../../foundation/translate";
 import { resetServiceClientForTests } from "../../service/client";
+import { patternCatalogue, type CatalogueEntry } from "../../service/documents/catalogue";
 import { docTabsStore, initialDocTabs } from "../../service/documents/docTabs";
 import { anyTabDirty, shellBusy } from "./bars";
 import { dialogKinds } from "./dialogKinds";
 import { EditorShell } from "./EditorShell";
+import { runCommand } from "./runCommand";
 import { openDialog, resetWorkspace, workspaceStore } from "./workspaceStore";
 
 // Rendering is slow on a busy machine: allow for it.
@@ -45,6 +48,39 @@ describe("the shell's bars", () => {
     );
     fireEvent.click(support);
     expect(workspaceStore.getState().dialogs.map((d) => d.kind)).toEqual([dialogKinds.support]);
+  });
+
+  it("show the active engine's latest status line where a strip note goes, until another tab comes to the front", async () => {
+    const load = async () => ourFile(square("p", 0, 0, 2));
+    patternCatalogue.set("p1", { id: "p1", library: "Test Library", make: "Audi", model: "A4", yearStart: 2020, yearEnd: null, area: "Exterior", title: null, remote: false, load } as CatalogueEntry);
+    render(
+      <MemoryRouter>
+        <EditorShell />
+      </MemoryRouter>,
+    );
+    let tab = "";
+    act(() => {
+      tab = docTabsStore.getState().open("p1")!;
+    });
+    await waitFor(() => expect(workspaceStore.getState().engines[tab]).toBeDefined());
+    const status = () => document.querySelector(".ed__foot [data-foot=status]")?.textContent ?? null;
+    const note = () => document.querySelector(".ed__foot .foot__item--note")?.getAttribute("data-foot") ?? null;
+    expect(status()).toBeNull();
+    await act(() => runCommand("edit.undo"));
+    expect(status()).toBe(translate("Nothing to undo"));
+    // Stats without a status keep the line.
+    act(() => workspaceStore.getState().engines[tab]!.emit());
+    expect(status()).toBe(translate("Nothing to undo"));
+    // A strip with a note of its own takes the place; without one the line is back.
+    act(() => workspaceStore.getState().setStrip("node"));
+    expect([note(), status()]).toEqual(["strip", null]);
+    act(() => workspaceStore.getState().setStrip(null));
+    expect(status()).toBe(translate("Nothing to undo"));
+    // Another tab, and back: the line is gone.
+    act(() => void docTabsStore.getState().openPicker());
+    expect(status()).toBeNull();
+    act(() => docTabsStore.getState().focus(tab));
+    expect(status()).toBeNull();
   });
 
   it("count a plot or devices dialog as busy, and any dirty tab as unsaved work", () => {

@@ -11,6 +11,7 @@ import { partColours } from "./partColours";
 import { saveThenInstallUpdate } from "./preUpdate";
 import { registerShellPart } from "./slots";
 import { startShellWork } from "./startUp";
+import { useActiveStatus } from "./statusLine";
 import { TitleBar } from "./TitleBar";
 import { openDialog, workspaceStore } from "./workspaceStore";
 
@@ -24,7 +25,8 @@ function ShellFootBar(): ReactElement {
   const stats = workspaceStore((s) => s.stats);
   const strip = workspaceStore((s) => s.strip);
   const engine = useActiveEngine();
-  return <FootBar stats={stats} strip={strip} engine={engine} />;
+  const status = useActiveStatus();
+  return <FootBar stats={stats} strip={strip} engine={engine} status={status} />;
 }
 
 function ShellColourStrip(): ReactElement | null {

@@ -7,6 +7,7 @@ import { useLanguage } from "../../foundation/useLanguage";
 import type { EditorEngine } from "../../editor/engine/EditorEngine";
 import { blanksStore } from "../../editor/blanks/blanksStore";
 import { menuBarModel, isSeparator, type MenuEntry } from "../commands/menus";
+import { keyCaptureActive } from "../commands/keyCapture";
 import { printedShortcut, workspaceMenuLabel } from "../commands/menuLabels";
 import { shortcutStore } from "../commands/shortcutStore";
 import { runCommand } from "./runCommand";
@@ -194,7 +195,7 @@ export function CanvasContextMenu({ x, y, entries, onPick, onClose }: CanvasCont
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape") return;
+      if (e.key !== "Escape" || keyCaptureActive()) return;
       e.preventDefault();
       e.stopPropagation();
       onClose();

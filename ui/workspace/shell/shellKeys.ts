@@ -1,11 +1,13 @@
 // The keys the shell answers on the window: the user's shortcuts (capture
 // phase, not while typing in a field), the built-in chords for opening,
 // printing, saving and the interface size, and Enter for the open tool strip.
+// None of them while a dialog captures a key to bind.
 import { canApplyStrip, enterApplies } from "../../editor/components/ToolStrip";
 import { toolStripDefs } from "../../editor/strips/toolStripDefs";
 import { uiSizeStore } from "../../foundation/uiSize";
 import { docTabsStore } from "../../service/documents/docTabs";
 import { chordOf } from "../commands/chords";
+import { keyCaptureActive } from "../commands/keyCapture";
 import { shortcutStore } from "../commands/shortcutStore";
 import { activeBusy } from "./busyLine";
 import { runCommand } from "./runCommand";
@@ -21,6 +23,7 @@ export function typingTarget(target: EventTarget | null): boolean {
 }
 
 function shortcut(e: KeyboardEvent): void {
+  if (keyCaptureActive()) return;
   if (e.key === "Enter") {
     enter(e);
     if (e.defaultPrevented) return;
@@ -38,7 +41,7 @@ function shortcut(e: KeyboardEvent): void {
 const isKey = (e: KeyboardEvent, code: string, key: string) => e.code === code || e.key.toLowerCase() === key;
 
 function builtIn(e: KeyboardEvent): void {
-  if (e.defaultPrevented) return;
+  if (e.defaultPrevented || keyCaptureActive()) return;
   const ctrl = e.ctrlKey || e.metaKey;
   if (ctrl && e.altKey) {
     if (e.code === "Equal" || e.code === "NumpadAdd" || e.key === "=" || e.key === "+") {

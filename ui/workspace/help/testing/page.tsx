@@ -5,6 +5,7 @@ import { StrictMode, useEffect, type ReactElement } from "react";
 import { createRoot } from "react-dom/client";
 import "../../../foundation/style.css";
 import "../../../foundation/theme";
+import { translate } from "../../../foundation/translate";
 import { uiScaleStyle, uiSizeStore } from "../../../foundation/uiSize";
 import { resetServiceClientForTests } from "../../../service/client";
 import { AboutDialog } from "../AboutDialog";
@@ -42,6 +43,24 @@ function BarsView(): ReactElement {
       <ColourStrip colours={partColours} engine={engine} selected={2} />
       <footer className="ed__foot">
         <FootBar stats={stats} strip="node" engine={null} />
+      </footer>
+    </div>
+  );
+}
+
+/** The foot bar of a document with the engine's status line in the note's place and no strip open. */
+function StatusView(): ReactElement {
+  const stats = { ...defaultStats(), selected: 2, w: 12.5, h: 4.25, overlaps: { pairs: 2, worstSqIn: 1 }, quotePicked: 4, ghosts: ["edge-wrap"] };
+  const engine = {} as EditorEngine;
+  const status = translate("Paste — click where the {n} object(s) should go", { n: 2 });
+  return (
+    <div className="ed" data-view="document" data-strip="off" style={{ height: "100vh" }}>
+      <header className="ed__title">
+        <span className="ed__wintitle">ZEFT Software — hood.svg</span>
+      </header>
+      <div style={{ gridArea: "canvas", background: "var(--ground)" }} />
+      <footer className="ed__foot">
+        <FootBar stats={stats} strip={null} engine={engine} status={status} />
       </footer>
     </div>
   );
@@ -93,6 +112,7 @@ const views: Record<string, () => ReactElement> = {
   phone: () => <PhotoFromPhoneDialog onPick={() => {}} onClose={() => {}} />,
   "phone-empty": () => <PhotoFromPhoneDialog onPick={() => {}} onClose={() => {}} />,
   bars: () => <BarsView />,
+  "bars-status": () => <StatusView />,
 };
 
 function TestPage(): ReactElement {
