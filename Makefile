@@ -4,13 +4,18 @@ BUILD := build
 # `make run` against the local stand-in of the service (local) or the shop's real one (remote).
 SERVICE ?= local
 
-.PHONY: run test bench fuzz bootstrap ui native
+.PHONY: run test bench fuzz bootstrap ui native typecheck
 
 bootstrap:
 	@scripts/bootstrap
 
+# The interface is built only when its sources, lock file or configuration
+# changed (scripts/build-ui); the type check is `make test`'s, incremental.
 ui: bootstrap
-	cd ui && npm run build
+	@scripts/build-ui
+
+typecheck: bootstrap
+	@scripts/typecheck-ui
 
 native: ui
 	@if [ ! -f $(BUILD)/build.ninja ]; then cmake --preset default; fi
@@ -23,7 +28,7 @@ run: native
 	  *) echo "SERVICE must be local or remote, not '$(SERVICE)'" >&2; exit 2 ;; \
 	esac
 
-test: native
+test: native typecheck
 	@scripts/run-tests
 
 bench: native

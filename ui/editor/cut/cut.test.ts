@@ -262,6 +262,42 @@ describe("the background scan", () => {
     expect(engine.filmChecks.seq).toBe(start + 2);
   });
 
+  it("never runs during a drag, however long it lasts, and runs once after the release", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const engine = await setUp(rect("a", 1, 1, 1, 1) + rect("b", 5, 5, 1, 1));
+    vi.advanceTimersByTime(scanDelayMs);
+    const start = engine.filmChecks.seq;
+    engine.setSelection([part(engine, "a")]);
+    const press = (x: number) => ({ point: new paper.Point(x, 1.5 * upi), button: 0, buttons: 1 });
+    engine.pointerDown(press(1.5 * upi));
+    for (let i = 1; i <= 4; i++) {
+      engine.pointerDrag(press(1.5 * upi + i * 20));
+      vi.advanceTimersByTime(scanDelayMs * 2);
+    }
+    expect(engine.filmChecks.seq).toBe(start);
+    engine.pointerUp(press(1.5 * upi + 80));
+    expect(part(engine, "a").bounds.left).toBeCloseTo(upi + 80, 6);
+    vi.advanceTimersByTime(scanDelayMs - 1);
+    expect(engine.filmChecks.seq).toBe(start);
+    vi.advanceTimersByTime(1);
+    expect(engine.filmChecks.seq).toBe(start + 1);
+  });
+
+  it("measures the drawing as it is after the wait for the polygon engine, not before", async () => {
+    const engine = await setUp(rect("a", 0, 0, 2, 2) + rect("b", 1, 1, 2, 2));
+    expect(await runScan(engine)).toBe(true);
+    expect(engine.stats().overlaps).toEqual({ pairs: 1, worstSqIn: 1 });
+    let loaded: (ready: boolean) => void = () => {};
+    vi.spyOn(engine, "geometryWait").mockImplementation(() => new Promise<boolean>((resolve) => (loaded = resolve)));
+    const scan = runScan(engine);
+    // B moves half an inch further onto A while the run waits.
+    engine.setSelection([part(engine, "b")]);
+    engine.nudge(-upi / 2, 0);
+    loaded(true);
+    expect(await scan).toBe(true);
+    expect(engine.stats().overlaps).toEqual({ pairs: 1, worstSqIn: 1.5 });
+  });
+
   it("lets a newer run win: the older one paints nothing", async () => {
     const engine = await setUp(rect("a", 0, 0, 2, 2) + rect("b", 1, 1, 2, 2));
     const first = runScan(engine);

@@ -1,7 +1,8 @@
 // The checks that watch the layout on the film: parts that overlap, parts
 // that run off the edge of a blank, and parts too wide for the active blank.
-// A quiet scan runs 400 ms after every change and paints its marks; Check
-// Overlaps runs the overlap check on demand.
+// A quiet scan runs 400 ms after every change, never while a button is held
+// on the canvas (it runs 400 ms after the release), and paints its marks;
+// Check Overlaps runs the overlap check on demand.
 import paper from "paper";
 import { translate } from "../../foundation/translate";
 import { formatArea, formatLength, roundUpLength } from "../../foundation/units";
@@ -57,30 +58,57 @@ export interface FilmChecks {
   timer: ReturnType<typeof setTimeout> | null;
   /** The sequence number of the newest scan run. */
   seq: number;
+  /** Counts the changes that asked for a scan, so a run knows whether the drawing moved while it waited. */
+  changes: number;
   overlaps: OverlapPair[];
   offFilm: OffFilmFinding[];
   oversize: Oversize | null;
 }
 
 export function newFilmChecks(): FilmChecks {
-  return { timer: null, seq: 0, overlaps: [], offFilm: [], oversize: null };
+  return { timer: null, seq: 0, changes: 0, overlaps: [], offFilm: [], oversize: null };
 }
 
 const sqIn = (intArea: number) => intArea / (intPerInch * intPerInch);
 const ringsArea = (rings: readonly Ring[]) => Math.abs(rings.reduce((sum, r) => sum + ringArea(r), 0));
 
-/** A part's area as one shape: its rings unioned by the non-zero rule. */
-function unitedRings(part: paper.Item, upi: number): Ring[] {
-  const rings = itemToClipperPaths(part, upi).filter((r) => r.length >= 3);
-  return rings.length === 0 ? [] : clipBoolean("union", rings);
+/**
+ * The parts' outlines as one run of the checks sees them: each part is
+ * flattened, and united, at most once however many checks ask for it.
+ */
+export class PartShapes {
+  private readonly flat = new Map<paper.Item, Ring[]>();
+  private readonly united = new Map<paper.Item, Ring[]>();
+
+  constructor(readonly upi: number) {}
+
+  /** The part's outline flattened to rings. */
+  rings(part: paper.Item): Ring[] {
+    let rings = this.flat.get(part);
+    if (rings === undefined) {
+      rings = itemToClipperPaths(part, this.upi);
+      this.flat.set(part, rings);
+    }
+    return rings;
+  }
+
+  /** The part's area as one shape: its rings unioned by the non-zero rule. */
+  unitedRings(part: paper.Item): Ring[] {
+    let united = this.united.get(part);
+    if (united === undefined) {
+      const rings = this.rings(part).filter((r) => r.length >= 3);
+      united = rings.length === 0 ? [] : clipBoolean("union", rings);
+      this.united.set(part, united);
+    }
+    return united;
+  }
 }
 
 // ---- findings ------------------------------------------------------------------
 
 /** Pairs of parts that share at least 0.001 sq in, largest first. */
-export function overlapPairs(engine: EditorEngine, parts: readonly paper.Item[]): OverlapPair[] {
-  const upi = engine.unitsPerInch;
-  const shapes = parts.map((part) => ({ part, box: part.bounds, rings: unitedRings(part, upi) })).filter((s) => s.rings.length > 0);
+export function overlapPairs(engine: EditorEngine, parts: readonly paper.Item[], known = new PartShapes(engine.unitsPerInch)): OverlapPair[] {
+  const shapes = parts.map((part) => ({ part, box: part.bounds, rings: known.unitedRings(part) })).filter((s) => s.rings.length > 0);
   const pairs: OverlapPair[] = [];
   for (let i = 0; i < shapes.length; i++) {
     for (let j = i + 1; j < shapes.length; j++) {
@@ -108,7 +136,7 @@ function rectRing(r: paper.Rectangle, upi: number): Ring {
 }
 
 /** Parts that reach past the blank they lie on most, measured against that blank; largest first. */
-export function offFilmFindings(engine: EditorEngine, parts: readonly paper.Item[]): OffFilmFinding[] {
+export function offFilmFindings(engine: EditorEngine, parts: readonly paper.Item[], known = new PartShapes(engine.unitsPerInch)): OffFilmFinding[] {
   const upi = engine.unitsPerInch;
   const rects = engine.blanks.map((b) => rectOf(engine, b)).filter((r): r is paper.Rectangle => r !== null);
   const findings: OffFilmFinding[] = [];
@@ -117,7 +145,7 @@ export function offFilmFindings(engine: EditorEngine, parts: readonly paper.Item
     if (rects.some((r) => r.contains(box))) continue;
     const touched = rects.filter((r) => r.intersects(box));
     if (touched.length === 0) continue;
-    const rings = unitedRings(item, upi);
+    const rings = known.unitedRings(item);
     const area = ringsArea(rings);
     if (area < minFindingInt) continue;
     let best: { rect: paper.Rectangle; outside: Ring[]; outsideArea: number } | null = null;
@@ -136,16 +164,15 @@ export function offFilmFindings(engine: EditorEngine, parts: readonly paper.Item
 }
 
 /** Unlocked parts whose narrowest extent plus the nest clearance is more than the active blank takes. */
-export function oversizeParts(engine: EditorEngine): Oversize | null {
+export function oversizeParts(engine: EditorEngine, known = new PartShapes(engine.unitsPerInch)): Oversize | null {
   const blank = activeBlank(engine);
   if (!blank || !engine.content) return null;
-  const upi = engine.unitsPerInch;
   const limit = blank.heightIn - 0.001;
   const items: paper.Item[] = [];
   let widestIn = 0;
   for (const part of engine.items()) {
     if (part.locked) continue;
-    const points: InchPoint[] = itemToClipperPaths(part, upi).flatMap((r) => r.map((p): InchPoint => [p.x / intPerInch, p.y / intPerInch]));
+    const points: InchPoint[] = known.rings(part).flatMap((r) => r.map((p): InchPoint => [p.x / intPerInch, p.y / intPerInch]));
     if (points.length === 0) continue;
     const figure = acrossExtent(convexHull(points), "free") + engine.nestClearanceIn;
     if (figure > limit) {
@@ -231,9 +258,12 @@ export function filmCheckStats(engine: EditorEngine, stats: EditorStats): void {
 /** Starts the 400 ms wait again; the scan runs when no change came for that long. */
 export function scheduleScan(engine: EditorEngine): void {
   const checks = engine.filmChecks;
+  checks.changes += 1;
   if (checks.timer !== null) clearTimeout(checks.timer);
   checks.timer = setTimeout(() => {
     checks.timer = null;
+    // A drag under way: its release starts the wait again.
+    if (engine.pointerHeld) return;
     void runScan(engine);
   }, scanDelayMs);
 }
@@ -252,17 +282,24 @@ export async function runScan(engine: EditorEngine): Promise<boolean> {
   const current = () => seq === checks.seq && !engine.destroyed;
   try {
     engine.activate();
-    checks.oversize = oversizeParts(engine);
+    // Each part is flattened once for the whole run; a change while the run
+    // waits for the polygon engine has them flattened afresh.
+    let known = new PartShapes(engine.unitsPerInch);
+    const changes = checks.changes;
+    checks.oversize = oversizeParts(engine, known);
     if (partsOnFilm(engine).length === 0) {
       hideFilmMarks(engine);
       engine.emit();
       return true;
     }
     if (!(await engine.geometryWait()) || !current()) return false;
+    // A drag began while the polygon engine loaded: the release scans again.
+    if (engine.pointerHeld) return false;
+    if (checks.changes !== changes) known = new PartShapes(engine.unitsPerInch);
     engine.activate();
     const parts = partsOnFilm(engine);
-    showOffFilm(engine, offFilmFindings(engine, parts));
-    showOverlaps(engine, parts.length < 2 ? [] : overlapPairs(engine, parts));
+    showOffFilm(engine, offFilmFindings(engine, parts, known));
+    showOverlaps(engine, parts.length < 2 ? [] : overlapPairs(engine, parts, known));
     engine.emit();
     return true;
   } catch {

@@ -347,11 +347,18 @@ export class EditorEngine {
     });
     listen(win, "keyup", (e) => this.handleKeyUp(e as KeyboardEvent));
     listen(win, "blur", () => {
+      if (this.pointerHeld) {
+        this.pointerHeld = false;
+        if (this.content) this.restartOverlapScan();
+      }
       this.cancelGesture();
       this.endPan();
       this.setSpaceHeld(false);
     });
   }
+
+  /** A button is down on the canvas: a drag may be under way, and the film checks' scan waits for its end. */
+  pointerHeld = false;
 
   /** A double-click at a document point; the pointer tools fill this in. */
   doubleClick: ((point: paper.Point) => void) | null = null;
@@ -381,6 +388,7 @@ export class EditorEngine {
 
   pointerDown(event: EnginePointer): void {
     this.activate();
+    this.pointerHeld = true;
     this.lastPointer = event.point;
     if (event.button === 1) {
       this.startPan(event, "grabbing");
@@ -418,6 +426,7 @@ export class EditorEngine {
 
   pointerUp(event: EnginePointer): void {
     this.activate();
+    this.pointerHeld = false;
     if (this.content) this.restartOverlapScan();
     if (this.pan) {
       this.endPan();

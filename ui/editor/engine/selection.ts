@@ -87,15 +87,38 @@ export function drawSelectionMarks(engine: EditorEngine): void {
       add(handle, "handle");
     }
   }
-  if (engine.blankMagnet) {
-    for (const [from, to] of coincidingBlankEdges(engine, bounds)) {
-      const edge = new paper.Path.Line({ from, to, insert: false });
-      edge.strokeColor = new paper.Color(magnetEdgeColour);
-      edge.strokeWidth = 2;
-      edge.strokeScaling = false;
-      add(edge, "magnet");
-    }
+  if (engine.blankMagnet) drawMagnetEdges(engine, bounds);
+}
+
+/** The blank edges that the selection box lies on, with the blank magnet on. */
+function drawMagnetEdges(engine: EditorEngine, bounds: paper.Rectangle): void {
+  for (const [from, to] of coincidingBlankEdges(engine, bounds)) {
+    const edge = new paper.Path.Line({ from, to, insert: false });
+    edge.strokeColor = new paper.Color(magnetEdgeColour);
+    edge.strokeWidth = 2;
+    edge.strokeScaling = false;
+    edge.data = { selectionMark: true, kind: "magnet" };
+    engine.layers.chrome.addChild(edge);
   }
+}
+
+/**
+ * During a drag of the whole selection: its marks, drawn once, move with the
+ * parts by `step` instead of being drawn again; only the blank magnet's edges
+ * are found again for the box now at `bounds`. Draws them all afresh when
+ * there is no selection box (the node tool) or in the edge tool.
+ */
+export function moveSelectionMarks(engine: EditorEngine, step: paper.Point, bounds: paper.Rectangle): void {
+  const marks = engine.layers.chrome.children.filter((c) => c.data?.selectionMark === true);
+  if (engine.toolId === "edge" || !marks.some((m) => m.data.kind === "box")) {
+    drawSelectionMarks(engine);
+    return;
+  }
+  for (const mark of marks) {
+    if (mark.data.kind === "magnet") mark.remove();
+    else if (!step.isZero()) mark.translate(step);
+  }
+  if (engine.blankMagnet) drawMagnetEdges(engine, bounds);
 }
 
 export function setSelection(engine: EditorEngine, parts: Iterable<paper.Item>): void {

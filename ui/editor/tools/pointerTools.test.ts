@@ -10,6 +10,7 @@ import type { FrameClock } from "./autoPan";
 import { copyCursor, rotateCursor } from "./cursors";
 import { gripCursors } from "./handles";
 import { nodeToolOnePart } from "./select/Idle";
+import { drawSelectionMarks } from "../engine/selection";
 import { snapAxis, snapRanks } from "./snapping";
 
 vi.setConfig({ testTimeout: 20_000 });
@@ -371,6 +372,35 @@ describe("tools and handles", () => {
     engine.setTool("zoom-out");
     drag(engine, [200, 200], []);
     expect(engine.scope.view.zoom).toBeCloseTo(1 / 1.6, 12);
+  });
+
+  it("carries the selection's marks along a drag, showing at each move what drawing them afresh shows", async () => {
+    const engine = await engineAt(square("a", 0, 100, 100) + square("b", 300, 100, 50));
+    engine.setBlanks([blank("b", 5, 5, 0)], "b");
+    engine.setBlankMagnet(true);
+    engine.setSelection([part(engine, "a"), part(engine, "b")]);
+    const marks = () => engine.layers.chrome.children.filter((c) => c.data?.selectionMark === true);
+    const seen = () =>
+      marks()
+        .map((m) => `${m.data.kind} ${[m.bounds.left, m.bounds.top, m.bounds.width, m.bounds.height].map((v) => v.toFixed(6)).join(" ")}`)
+        .sort();
+    engine.pointerDown(pointer(engine, 50, 150));
+    // Down and right, then up until the box lies on the blank's top edge at y = 0, then off it again.
+    const moves: Array<[number, number]> = [[60, 150], [70, 120], [70, 50], [80, 60]];
+    const outlineMarks = () => marks().filter((m) => m.data.kind === "outline");
+    let outlines: paper.Item[] | null = null;
+    for (const [i, [x, y]] of moves.entries()) {
+      engine.pointerDrag(pointer(engine, x, y, { buttons: 1, altKey: true }));
+      // Moved, not cloned again.
+      if (outlines) expect(outlineMarks().every((m, k) => m === outlines![k]) && outlineMarks().length === 2).toBe(true);
+      const carried = seen();
+      expect(carried.filter((m) => m.startsWith("magnet")).length > 0).toBe(i === 2);
+      drawSelectionMarks(engine);
+      expect(carried).toEqual(seen());
+      outlines = outlineMarks();
+    }
+    engine.pointerUp(pointer(engine, 80, 60));
+    expect([part(engine, "a").bounds.left, part(engine, "a").bounds.top]).toEqual([30, 10]);
   });
 
   it("outlines the selection with 8 handles and, with the magnet on, draws the blank edges it lies on", async () => {

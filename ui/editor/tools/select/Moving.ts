@@ -3,7 +3,7 @@
 import paper from "paper";
 import type { EnginePointer } from "../../engine/types";
 import { transformPartData } from "../../engine/partTransform";
-import { drawSelectionMarks } from "../../engine/selection";
+import { drawSelectionMarks, moveSelectionMarks } from "../../engine/selection";
 import { AutoPan } from "../autoPan";
 import { primaryHeld } from "../Captured";
 import { clearSnapLines, drawSnapLines, gatherTargets, snapMove, type HeldSnap, type SnapTargets } from "../snapping";
@@ -20,6 +20,8 @@ export class Moving extends ToolState<SelectTool> {
   private held: { x: HeldSnap | null; y: HeldSnap | null } = { x: null, y: null };
   private applied = new paper.Point(0, 0);
   private started = false;
+  /** The selection's marks were drawn for this drag; later moves carry them along. */
+  private marksDrawn = false;
   private alt = false;
   private autoPan: AutoPan | null = null;
 
@@ -34,6 +36,7 @@ export class Moving extends ToolState<SelectTool> {
     this.held = { x: null, y: null };
     this.applied = new paper.Point(0, 0);
     this.started = false;
+    this.marksDrawn = false;
     this.alt = event.altKey === true;
     this.autoPan = new AutoPan(engine, (x, y) => this.follow(engine.scope.view.viewToProject(new paper.Point(x, y))));
   }
@@ -73,7 +76,9 @@ export class Moving extends ToolState<SelectTool> {
     this.applied = delta;
     if (this.alt) clearSnapLines(engine);
     else drawSnapLines(engine, this.held);
-    drawSelectionMarks(engine);
+    if (this.marksDrawn) moveSelectionMarks(engine, step, new paper.Rectangle(this.box.point.add(delta), this.box.size));
+    else drawSelectionMarks(engine);
+    this.marksDrawn = true;
     engine.callbacks.onStats?.(engine.stats());
   }
 
