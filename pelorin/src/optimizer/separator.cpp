@@ -114,6 +114,7 @@ SeparationResult OverlapSeparator::separate(const Terminator& terminator) {
         evals += c.evals;
       }
       ++iterations;
+      terminator.count_iteration();
 
       std::size_t winner = 0;
       float least = sep.workers_[0]->tracker().total_weighted_overlap();
