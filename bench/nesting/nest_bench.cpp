@@ -40,6 +40,7 @@
 #include "lib/dispatcher.hpp"
 #include "lib/log.hpp"
 #include "nest_check_json.hpp"
+#include "optimizer/work_counters.hpp"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
@@ -90,7 +91,9 @@ std::string csv_field(const std::string& text) {
 struct Run {
   std::string instance, rotations, verdict, finding;
   double roll_width = 0, used = 0, l_star = 0, density = 0, density_star = 0, seconds = 0, time_limit = 0;
-  double evals_per_s = 0;
+  double evals_per_s = 0;       // failed separations only (their log lines)
+  double run_evals_per_s = 0;   // every separation of the run, over its wall time
+  double iterations_per_s = 0;  // separator iterations over the run's wall time
   std::uint64_t copies = 0, placed = 0;
   std::string seed;
   bool retried = false, ok = false;
@@ -306,9 +309,9 @@ int main(int argc, char** argv) {
   zeft::Dispatcher dispatcher(zeft::production_command_table(), zeft::AppHandle(events));
   std::vector<Run> runs;
   bool failed = false;
-  std::printf("%-8s %-7s %7s %6s %5s %6s %6s %10s %10s %8s %8s %7s %5s %9s  %s\n", "instance", "rot", "width", "copies",
-              "seed", "limit", "placed", "used_len", "L*", "density", "density*", "secs", "retry", "evals/s",
-              "check");
+  std::printf("%-8s %-7s %7s %6s %5s %6s %6s %10s %10s %8s %8s %7s %5s %9s %10s %8s  %s\n", "instance", "rot", "width",
+              "copies", "seed", "limit", "placed", "used_len", "L*", "density", "density*", "secs", "retry", "evals/s",
+              "run_ev/s", "iter/s", "check");
   for (const fs::path& file : files) {
     const std::string name = file.stem().string();
     if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
@@ -338,10 +341,16 @@ int main(int argc, char** argv) {
         for (const auto& p : check_request->parts) run.copies += p.quantity;
       }
       sink->reset();
+      const pelorin::WorkCounts work_before = pelorin::work_counters().read();
       const auto start = std::chrono::steady_clock::now();
       const zeft::Answer answer = call_nest_parts(dispatcher, req);
       run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       run.evals_per_s = sink->evals_per_second();
+      const pelorin::WorkCounts work_after = pelorin::work_counters().read();
+      if (run.seconds > 0) {
+        run.run_evals_per_s = static_cast<double>(work_after.evaluations - work_before.evaluations) / run.seconds;
+        run.iterations_per_s = static_cast<double>(work_after.iterations - work_before.iterations) / run.seconds;
+      }
       if (!answer.ok) {
         run.verdict = "REJECTED";
         run.finding = answer.json;
@@ -368,12 +377,12 @@ int main(int argc, char** argv) {
         }
       }
       failed = failed || !run.ok;
-      std::printf("%-8s %-7s %7g %6llu %5s %6g %6llu %10.4f %10.4f %7.3f%% %7.3f%% %7.2f %5s %9.0f  %s%s%s\n",
+      std::printf("%-8s %-7s %7g %6llu %5s %6g %6llu %10.4f %10.4f %7.3f%% %7.3f%% %7.2f %5s %9.0f %10.0f %8.1f  %s%s%s\n",
                   run.instance.c_str(), run.rotations.c_str(), run.roll_width,
                   static_cast<unsigned long long>(run.copies), run.seed.c_str(), run.time_limit,
                   static_cast<unsigned long long>(run.placed), run.used, run.l_star, run.density * 100.0,
                   run.density_star * 100.0, run.seconds, run.retried ? "yes" : "no", run.evals_per_s,
-                  run.verdict.c_str(), run.finding.empty() ? "" : ": ", run.finding.c_str());
+                  run.run_evals_per_s, run.iterations_per_s, run.verdict.c_str(), run.finding.empty() ? "" : ": ", run.finding.c_str());
       std::fflush(stdout);
       runs.push_back(std::move(run));
     }
@@ -408,11 +417,12 @@ int main(int argc, char** argv) {
 
   std::ofstream csv(csv_dir / "nest_bench.csv");
   csv << "instance,rotations,roll_width_in,copies,seed,time_limit_secs,placed,used_length_in,l_star,density,"
-         "density_star,seconds,retried,evals_per_s,check,first_finding\n";
+         "density_star,seconds,retried,evals_per_s,run_evals_per_s,iterations_per_s,check,first_finding\n";
   for (const Run& r : runs) {
-    csv << fmt::format("{},{},{},{},{},{},{},{:.6f},{:.6f},{:.6f},{:.6f},{:.3f},{},{:.0f},{},{}\n", r.instance,
+    csv << fmt::format("{},{},{},{},{},{},{},{:.6f},{:.6f},{:.6f},{:.6f},{:.3f},{},{:.0f},{:.0f},{:.1f},{},{}\n", r.instance,
                        csv_field(r.rotations), r.roll_width, r.copies, r.seed, r.time_limit, r.placed, r.used,
-                       r.l_star, r.density, r.density_star, r.seconds, r.retried, r.evals_per_s, r.verdict,
+                       r.l_star, r.density, r.density_star, r.seconds, r.retried, r.evals_per_s, r.run_evals_per_s,
+                       r.iterations_per_s, r.verdict,
                        csv_field(r.finding));
   }
   std::printf("CSV: %s\n", (csv_dir / "nest_bench.csv").c_str());

@@ -1,6 +1,7 @@
 #include "optimizer/optimizer.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <optional>
 
@@ -37,18 +38,27 @@ colvane::SPSolution optimize(std::shared_ptr<const colvane::StripInstance> insta
   const Xoshiro256pp exploration_rng = rng.child();
   const Xoshiro256pp compression_rng = rng.child();
 
-  colvane::SPProblem problem = construct_layout(std::move(instance), construction_rng, options.clock);
+  std::shared_ptr<const colvane::Clock> clock = options.clock;
+  std::chrono::nanoseconds explore_limit = exploration.time_limit;
+  std::chrono::nanoseconds compress_limit = compression.time_limit;
+  if (options.work_budget) {
+    clock = std::make_shared<const WorkClock>();
+    explore_limit = WorkClock::tick * static_cast<std::int64_t>(options.work_budget->exploration_iterations);
+    compress_limit = WorkClock::tick * static_cast<std::int64_t>(options.work_budget->compression_iterations);
+  }
+
+  colvane::SPProblem problem = construct_layout(std::move(instance), construction_rng, clock);
 
   std::optional<colvane::SPSolution> best;
   std::optional<colvane::SPProblem> left_behind;
   {
-    const Terminator explore_until(options.clock, exploration.time_limit);
+    const Terminator explore_until(clock, explore_limit);
     OverlapSeparator explorer(std::move(problem), exploration_rng, exploration.separation, options.pool_threads);
     best = exploration_phase(explorer, exploration, explore_until).best;
     left_behind.emplace(explorer.problem());
   }  // the exploration workers and threads end here
 
-  const Terminator compress_until(options.clock, compression.time_limit);
+  const Terminator compress_until(clock, compress_limit);
   OverlapSeparator compressor(std::move(*left_behind), compression_rng, compression.separation, options.pool_threads);
   return compression_phase(compressor, compression, std::move(*best), compress_until);
 }

@@ -9,6 +9,7 @@
 // calling thread; with a seed and a fake clock a run repeats itself bit for
 // bit at any number of pool threads. Failures are BrokenInvariants.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -19,11 +20,21 @@
 
 namespace pelorin {
 
+// A run bounded by work instead of time (for tests and the benchmark): each
+// phase ends after about this many separator iterations (checked where its
+// deadline is), whatever the phase's time limit. The clock option is then
+// replaced by a WorkClock shared by both phases.
+struct WorkBudget {
+  std::uint64_t exploration_iterations = 0;
+  std::uint64_t compression_iterations = 0;
+};
+
 struct OptimizeOptions {
   std::shared_ptr<const colvane::Clock> clock = colvane::steady_clock();
   // Threads of each separator's pool (default: its worker count). Changes
   // only the schedule, never the result.
   std::optional<std::size_t> pool_threads;
+  std::optional<WorkBudget> work_budget;
 };
 
 colvane::SPSolution optimize(std::shared_ptr<const colvane::StripInstance> instance, Xoshiro256pp& rng,

@@ -7,6 +7,7 @@
 #include "geometry/broken_invariant.hpp"
 #include "io/log.hpp"
 #include "optimizer/separator_loop.hpp"
+#include "optimizer/work_counters.hpp"
 #include "quantify/overlap_entry.hpp"
 
 namespace pelorin {
@@ -109,11 +110,15 @@ SeparationResult OverlapSeparator::separate(const Terminator& terminator) {
         counts[i] = w.move_items();
       };
       sep.pool_->run(sep.workers_.size(), task);
+      std::size_t step_evals = 0;
       for (const MoveCounts& c : counts) {
         moves += c.moves;
-        evals += c.evals;
+        step_evals += c.evals;
       }
+      evals += step_evals;
+      work_counters().add(step_evals);
       ++iterations;
+      terminator.count_iteration();
 
       std::size_t winner = 0;
       float least = sep.workers_[0]->tracker().total_weighted_overlap();
