@@ -106,7 +106,10 @@ export function mutate(input: Uint8Array, seeds: readonly Uint8Array[], random: 
         bytes = bytes.slice(0, at);
         break;
       default:
-        if (bytes.length > 0) bytes[Math.min(at, bytes.length - 1)] ^= 1 << pick(8);
+        if (bytes.length > 0) {
+          const i = Math.min(at, bytes.length - 1);
+          bytes[i] = (bytes[i] ?? 0) ^ (1 << pick(8));
+        }
     }
     if (bytes.length > 65_536) bytes = bytes.slice(0, 65_536);
   }
