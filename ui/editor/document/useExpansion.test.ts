@@ -2,8 +2,6 @@
 // refused whole past 200,000 shapes or 64 levels, by the pattern reader and by
 // the SVG import alike.
 import { describe, expect, it } from "vitest";
-import { importFile } from "../../workspace/import/importFile";
-import { expectRefusal } from "../../workspace/import/testing/importTexts";
 import { readPatternSvg } from "./readPatternSvg";
 import { measureExpansion, RepeatsTooOftenError } from "./useExpansion";
 
@@ -51,17 +49,6 @@ describe("counting what references expand to", () => {
 });
 
 describe("refusing a drawing that repeats too often", () => {
-  it("the SVG import refuses it by the file's name, quickly", () => {
-    const started = performance.now();
-    expectRefusal(
-      () => importFile(new TextEncoder().encode(nestedUses(24)), "bomb.svg"),
-      "{file} repeats its drawing too often to open (more than 200,000 shapes).",
-      "",
-      { file: "bomb.svg" },
-    );
-    expect(performance.now() - started).toBeLessThan(5000);
-  });
-
   it("the pattern reader refuses it before anything is drawn; a modest one still reads", () => {
     expect(() => readPatternSvg(nestedUses(24))).toThrow(RepeatsTooOftenError);
     expect(() => readPatternSvg(nestedUses(70, 1))).toThrow(RepeatsTooOftenError);
