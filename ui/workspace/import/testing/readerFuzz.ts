@@ -4,6 +4,8 @@
 // throw anything else, take more than 10 s, or hold more than 1 GB of heap.
 import { readFileSync, readdirSync, existsSync } from "node:fs";
 import { join as joinPath } from "node:path";
+import { setFlagsFromString } from "node:v8";
+import { runInNewContext } from "node:vm";
 import { deflateSync } from "node:zlib";
 import { notValidSvg, readPatternSvg } from "../../../editor/document/readPatternSvg";
 import { RepeatsTooOftenError } from "../../../editor/document/useExpansion";
@@ -124,6 +126,12 @@ export function isRefusal(error: unknown): boolean {
 export const maxInputMs = 10_000;
 export const maxHeapBytes = 1024 * 1024 * 1024;
 
+function collectGarbage(): void {
+  setFlagsFromString("--expose-gc");
+  const gc = runInNewContext("gc") as (() => void) | undefined;
+  gc?.();
+}
+
 /** What went wrong with one input, or null when the reader read or refused it in time and in bounds. */
 export function fuzzOne(target: string, bytes: Uint8Array): string | null {
   const read = fuzzTargets[target];
@@ -136,7 +144,12 @@ export function fuzzOne(target: string, bytes: Uint8Array): string | null {
   }
   const took = performance.now() - started;
   if (took > maxInputMs) return `${target} took ${Math.round(took)} ms`;
-  const heap = process.memoryUsage().heapUsed;
+  let heap = process.memoryUsage().heapUsed;
+  if (heap > maxHeapBytes) {
+    // Garbage of earlier inputs counts until it is collected: collect, then judge.
+    collectGarbage();
+    heap = process.memoryUsage().heapUsed;
+  }
   if (heap > maxHeapBytes) return `${target} left ${Math.round(heap / 1048576)} MB of heap in use`;
   return null;
 }
