@@ -3224,6 +3224,8 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Imported {format}: {n} contour(s){size}. Check the size against the real part.", { one: "Импортирован {format}: {n} контур{size}. Сверьте размер с настоящей деталью.", few: "Импортирован {format}: {n} контура{size}. Сверьте размер с настоящей деталью.", many: "Импортирован {format}: {n} контуров{size}. Сверьте размер с настоящей деталью." }],
   ["{name} — could not be opened.", "{name} — не удалось открыть."],
   ["Could not read {name}", "Не удалось прочитать {name}"],
+  ["{file} repeats its drawing too often to open (more than 200,000 shapes).", "{file} повторяет свой рисунок слишком много раз, чтобы его открыть (больше 200 000 фигур)."],
+  ["{file} is larger than 256 MB — import a smaller file.", "{file} больше 256 МБ — импортируйте файл поменьше."],
   ["Opened {n} of {total} file(s), each in its own tab. Check the sizes against the real parts.", "Открыто файлов: {n} из {total}, каждый в своей вкладке. Сверьте размеры с настоящими деталями."],
   ["Could not read: {names}. Open them one at a time to see why.", "Не удалось прочитать: {names}. Откройте их по одному, чтобы увидеть причину."],
   ["Only the first {n} files were opened. Select the rest and import them next.", { one: "Открыт только первый {n} файл. Выберите остальные и импортируйте их следом.", few: "Открыты только первые {n} файла. Выберите остальные и импортируйте их следом.", many: "Открыты только первые {n} файлов. Выберите остальные и импортируйте их следом." }],

@@ -12,6 +12,7 @@ import { currentUnits, subscribeUnits } from "../../foundation/units";
 import { useLanguage } from "../../foundation/useLanguage";
 import { catalogueTitle, patternCatalogue } from "../../service/documents/catalogue";
 import { EditorEngine, noDrawableGeometry } from "../engine/EditorEngine";
+import { repeatsTooOften, RepeatsTooOftenError } from "../document/useExpansion";
 import type { EditorCallbacks, ViewState } from "../engine/types";
 import { addRecentFile } from "../canvas/recentFiles";
 import { rememberedView, viewSaver, type ViewSaver } from "../canvas/viewMemory";
@@ -181,6 +182,10 @@ export function EditorCanvas(props: EditorCanvasProps): ReactElement {
         if (!live) return;
         const message = errorText(failure).trim() || "no reason given";
         log.error(`failed to open pattern ${patternId}: ${message}`);
+        if (failure instanceof RepeatsTooOftenError) {
+          setShown({ kind: "failed", message: translate(repeatsTooOften, { file: catalogueTitle(entry) }) });
+          return;
+        }
         setShown(message === noDrawableGeometry ? { kind: "empty" } : { kind: "failed", message: translate(message) });
       }
     })();

@@ -2,6 +2,7 @@
 // clean-ups that make the drawing import the same way everywhere. The text is
 // parsed as XML and never shown as markup; the scene library imports the result.
 import paper from "paper";
+import { measureExpansion } from "./useExpansion";
 
 /** Inches per SVG length unit; unit names match case-insensitively. */
 export const svgUnitTable: Readonly<Record<string, number>> = {
@@ -140,7 +141,11 @@ function markCompoundPathsEvenOdd(root: Element): void {
 
 export const notValidSvg = "Not a valid SVG file";
 
-/** Reads a pattern file; throws "Not a valid SVG file" when the text is not an SVG document. */
+/**
+ * Reads a pattern file; throws "Not a valid SVG file" when the text is not an
+ * SVG document, and `RepeatsTooOftenError` when its references expand past the
+ * bound (checked before anything is drawn).
+ */
 export function readPatternSvg(text: string): PatternSvg {
   const xml = xmlWindow();
   let doc: Document;
@@ -153,6 +158,7 @@ export function readPatternSvg(text: string): PatternSvg {
   if (!root || root.localName !== "svg" || doc.getElementsByTagName("parsererror").length > 0) {
     throw new Error(notValidSvg);
   }
+  measureExpansion(root);
   const pageWidthIn = parseLengthIn(root.getAttribute("width"));
   const pageHeightIn = parseLengthIn(root.getAttribute("height"));
   const viewBox = parseViewBox(root.getAttribute("viewBox"));

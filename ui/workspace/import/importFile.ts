@@ -7,6 +7,7 @@ import { readPdf } from "./pdf";
 import { readPostScript } from "./postScript";
 import { sniffImportFormat } from "./sniff";
 import { readSvgImport } from "./svgImport";
+import { repeatsTooOften, RepeatsTooOftenError } from "../../editor/document/useExpansion";
 
 /** The chooser's accepted file types. */
 export const importAccept = ".svg,.eps,.ps,.ai,.plt,.hpgl,.hgl,.cwe,.ppf,.cdl,.pdf";
@@ -23,7 +24,12 @@ export function importFile(bytes: Uint8Array, fileName: string): ImportedDrawing
   const format = sniffImportFormat(bytes, fileName);
   switch (format) {
     case "svg":
-      return readSvgImport(decodeText(bytes, "utf-8"));
+      try {
+        return readSvgImport(decodeText(bytes, "utf-8"));
+      } catch (error) {
+        if (error instanceof RepeatsTooOftenError) throw importError(repeatsTooOften, "", { file: fileName });
+        throw error;
+      }
     case "hpgl":
       return readHpgl(decodeText(bytes, "latin1"));
     case "eps":

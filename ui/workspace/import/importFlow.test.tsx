@@ -125,7 +125,7 @@ describe("one file", () => {
 
   it("a file whose reading throws is reported for the file by name", async () => {
     vi.spyOn(console, "error").mockImplementation(() => undefined);
-    const broken: ChosenFile = { name: "notes.svg", arrayBuffer: () => Promise.reject(new Error("the disk went away")) };
+    const broken: ChosenFile = { name: "notes.svg", size: 1024, arrayBuffer: () => Promise.reject(new Error("the disk went away")) };
     await importChosenFiles([broken]);
     const [only, ...rest] = noticeStore.getState().notices;
     expect(rest).toEqual([]);
@@ -133,6 +133,25 @@ describe("one file", () => {
     expect(only?.text.startsWith(`${shown("Could not read {name}", { name: "notes.svg" })} — `)).toBe(true);
     expect(only?.text).toContain("the disk went away");
     expect(tabs().docs).toHaveLength(1);
+  });
+
+  it.each([
+    ["just above 256 MiB", 256 * 1024 * 1024 + 1],
+    ["several gigabytes", 6 * 1024 ** 3],
+  ])("a file of %s is refused by its size before a byte is read", async (_, size) => {
+    const arrayBuffer = vi.fn(() => Promise.resolve(new ArrayBuffer(0)));
+    await importChosenFiles([{ name: "huge.pdf", size, arrayBuffer }]);
+    expect(arrayBuffer).not.toHaveBeenCalled();
+    expect(notices()).toEqual([["warn", shown("{file} is larger than 256 MB — import a smaller file.", { file: "huge.pdf" })]]);
+    expect(tabs().docs).toHaveLength(1);
+  });
+
+  it("a file of exactly 256 MiB is still read", async () => {
+    const bytes = ascii("IN;PU0,0;PD1016,0,1016,1016;");
+    const arrayBuffer = vi.fn(() => Promise.resolve(bytes.slice().buffer as ArrayBuffer));
+    await importChosenFiles([{ name: "edge.plt", size: 256 * 1024 * 1024, arrayBuffer }]);
+    expect(arrayBuffer).toHaveBeenCalledOnce();
+    expect(tabs().docs).toHaveLength(2);
   });
 
   it("a tab that cannot be opened is an error naming the file", async () => {
@@ -178,7 +197,7 @@ describe("several files", () => {
 
   it("when every file fails the summary is a warning, and only failures that are not refusals reach the console", async () => {
     const consoleError = vi.spyOn(console, "error").mockImplementation(() => undefined);
-    const broken: ChosenFile = { name: "gone.svg", arrayBuffer: () => Promise.reject(new Error("gone")) };
+    const broken: ChosenFile = { name: "gone.svg", size: 1024, arrayBuffer: () => Promise.reject(new Error("gone")) };
     await importChosenFiles([textFile("a.svg", ""), broken]);
     expect(notices()).toEqual([
       ["warn", shown("Opened {n} of {total} file(s), each in its own tab. Check the sizes against the real parts.", { n: 0, total: 2 })],

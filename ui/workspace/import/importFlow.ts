@@ -13,9 +13,13 @@ import { importFile } from "./importFile";
 /** At most this many files are read from one choice. */
 export const importBatchLimit = 20;
 
-/** The file the chooser handed over: its name and a way to read its bytes. */
+/** The largest file read for import: anything above is refused before a byte of it is read. */
+export const importSizeLimit = 256 * 1024 * 1024;
+
+/** The file the chooser handed over: its name, its size in bytes and a way to read its bytes. */
 export interface ChosenFile {
   readonly name: string;
+  readonly size: number;
   arrayBuffer(): Promise<ArrayBuffer>;
 }
 
@@ -53,6 +57,9 @@ type Outcome =
   | { readonly kind: "failed"; readonly error: unknown };
 
 async function importOne(file: ChosenFile): Promise<Outcome> {
+  if (file.size > importSizeLimit) {
+    return { kind: "refused", text: translate("{file} is larger than 256 MB — import a smaller file.", { file: file.name }) };
+  }
   let drawing: ImportedDrawing;
   try {
     const bytes = new Uint8Array(await file.arrayBuffer());

@@ -240,6 +240,8 @@ interface Shape {
 
 class OperatorBudgetSpent extends Error {}
 
+const noOperands: readonly (number | string)[] = [];
+
 interface Instruction {
   readonly op: string;
   readonly operands: readonly (number | string)[];
@@ -286,9 +288,13 @@ class ContentRunner {
   /**
    * Turns content into its operators, each with the last six operands before
    * it (no operator reads more), so a form drawn many times is read once.
+   * Reading stops one operator past what is left of the budget: running the
+   * program then stops at the same operator as running all of it would, and
+   * no more of the content is held than the budget lets run.
    */
   compile(content: string): Instruction[] {
     const text = this.cutInlineImages(content);
+    const limit = Math.max(0, this.maxOperators - this.operators) + 1;
     const program: Instruction[] = [];
     let operands: (number | string)[] = [];
     for (const token of psTokens(text)) {
@@ -298,7 +304,8 @@ class ContentRunner {
         continue;
       }
       if (token.kind !== "operator") continue;
-      program.push({ op: token.name, operands: operands.slice(-6) });
+      program.push({ op: token.name, operands: operands.length === 0 ? noOperands : operands.slice(-6) });
+      if (program.length >= limit) break;
       operands = [];
     }
     return program;

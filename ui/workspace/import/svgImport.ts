@@ -1,6 +1,7 @@
 import type { ImportedDrawing } from "./drawing";
 import { damageHint, importError } from "./importError";
 import { translate } from "../../foundation/translate";
+import { measureExpansion } from "../../editor/document/useExpansion";
 
 const shapeNames = ["path", "polygon", "polyline", "rect", "circle", "ellipse", "line"];
 
@@ -113,7 +114,10 @@ function countElements(doc: Document, names: readonly string[]): number {
   return n;
 }
 
-/** Reads an SVG text as it stands: the editor reads its size and shapes itself. */
+/**
+ * Reads an SVG text as it stands: the editor reads its size and shapes itself.
+ * Throws `RepeatsTooOftenError` when its references expand past the bound.
+ */
 export function readSvgImport(text: string): ImportedDrawing {
   let markup = removeRootPrefix(text);
   if (!/<svg[\s/>]/.test(markup)) {
@@ -124,6 +128,7 @@ export function readSvgImport(text: string): ImportedDrawing {
   let texts: number;
   let images: number;
   if (parsed !== null) {
+    measureExpansion(parsed.doc.documentElement);
     try {
       stripActiveContent(parsed.doc);
       markup = new XMLSerializer().serializeToString(parsed.doc);
