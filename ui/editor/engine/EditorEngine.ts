@@ -99,6 +99,8 @@ export interface Snapshot {
   themed: ReadonlyArray<{ stroke: string | null; fill: string | null; width: number } | null>;
 }
 
+const unboundedNote = "Left out {n} part(s) of the file whose size could not be worked out.";
+
 let docCounter = 0;
 
 function round3(value: number): number {
@@ -115,6 +117,11 @@ export function segmentCount(item: paper.Item): number {
 function hasDrawablePath(item: paper.Item): boolean {
   if (item instanceof paper.Path) return item.segments.length > 0;
   return (item.children ?? []).some(hasDrawablePath);
+}
+
+function hasFiniteBounds(item: paper.Item): boolean {
+  const b = item.bounds;
+  return [b.x, b.y, b.width, b.height].every(Number.isFinite);
 }
 
 function removeClipping(group: paper.Item): void {
@@ -574,6 +581,12 @@ export class EditorEngine {
       removeClipping(root);
     }
     if (!hasDrawablePath(root)) throw new Error(noDrawableGeometry);
+    // A part whose size cannot be worked out (a length of "inherit", a named font size) would
+    // spoil the document's size: it is left out, and the user is told.
+    const unbounded = (root instanceof paper.Group ? [...root.children] : [root]).filter((item) => !hasFiniteBounds(item));
+    if (unbounded.includes(root)) throw new Error(noDrawableGeometry);
+    for (const item of unbounded) item.remove();
+    if (!hasDrawablePath(root)) throw new Error(noDrawableGeometry);
 
     this.clearDocument();
     this.unitsPerInch = read.unitsPerInch;
@@ -610,6 +623,7 @@ export class EditorEngine {
     this.redrawMarks();
     fitPage(this, null);
     this.emit();
+    if (unbounded.length > 0) this.refuse(unboundedNote, { n: unbounded.length });
   }
 
   /** Clears the scene and every piece of state that belongs to the open document. */

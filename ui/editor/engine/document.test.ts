@@ -3,6 +3,8 @@ import paper from "paper";
 import { describe, expect, it, vi } from "vitest";
 import { addGhost, partData } from "../document/partData";
 import { EditorEngine } from "./EditorEngine";
+import { ruDictionary } from "../../foundation/ruDictionary";
+import { translate } from "../../foundation/translate";
 import { foreignSquare, openEngine, ourFile, part, recorder, square, strokeHex, twoPartFixture } from "../testing/fixtures";
 
 const golden =
@@ -134,6 +136,31 @@ describe("open", () => {
     const engine = await openEngine(twoPartFixture);
     await expect(engine.open(text)).rejects.toThrow("SVG contained no drawable geometry");
     expect(engine.items().map((p) => p.name)).toEqual(["hood", "roof"]);
+  });
+
+  it.each([
+    ["x of inherit", '<rect id="bad" x="inherit" y="0" width="10" height="10" stroke="#000"/>'],
+    ["a text of a named font size", '<text id="bad" x="0" y="0" font-size="xx-large">A</text>'],
+  ])("leaves out a part whose size cannot be worked out (%s), with a warning", async (_name, bad) => {
+    const r = recorder();
+    const engine = await openEngine(
+      `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 200 100">${bad}<rect id="good" x="10" y="20" width="30" height="40" stroke="#000"/></svg>`,
+      r,
+    );
+    const names = engine.items().map((p) => p.name);
+    expect(names).toContain("good");
+    expect(names).not.toContain("bad");
+    expect([engine.content!.bounds.width, engine.content!.bounds.height].every(Number.isFinite)).toBe(true);
+    const note = "Left out {n} part(s) of the file whose size could not be worked out.";
+    expect(ruDictionary.has(note)).toBe(true);
+    expect(r.notices).toContainEqual([translate(note, { n: 1 }), "warn"]);
+  });
+
+  it("refuses a file whose only part has no size it can work out", async () => {
+    const engine = new EditorEngine({ width: 100, height: 100 });
+    await expect(
+      engine.open('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><rect x="inherit" width="5" height="5" stroke="#000"/></svg>'),
+    ).rejects.toThrow("SVG contained no drawable geometry");
   });
 
   it("passes the reader's refusal on", async () => {
