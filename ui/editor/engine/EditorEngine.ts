@@ -129,6 +129,36 @@ function removeClipping(group: paper.Item): void {
   if (group instanceof paper.Group) group.clipped = false;
 }
 
+/** Writes every transform below `item` into the coordinates of its paths. */
+function bakeTransforms(item: paper.Item): void {
+  if (!item.applyMatrix) item.applyMatrix = true;
+  for (const child of item.children ?? []) bakeTransforms(child);
+}
+
+/**
+ * Makes every item below `item` something the cut follows: a symbol placed by
+ * `use` becomes a copy of its drawing where it was placed, a shape item becomes
+ * a path, and clip masks at any depth are removed (what they clipped stays whole).
+ */
+function expandForCut(item: paper.Item): void {
+  removeClipping(item);
+  for (const child of [...(item.children ?? [])]) {
+    if (child instanceof paper.SymbolItem) {
+      const copy = child.definition.item.clone({ insert: false });
+      copy.transform(child.matrix);
+      bakeTransforms(copy);
+      if (child.name) copy.name = child.name;
+      child.replaceWith(copy);
+      expandForCut(copy);
+    } else if (child instanceof paper.Shape) {
+      const path = child.toPath(false);
+      child.replaceWith(path);
+    } else {
+      expandForCut(child);
+    }
+  }
+}
+
 export class EditorEngine {
   readonly scope: paper.PaperScope;
   readonly docId: number;
@@ -574,8 +604,9 @@ export class EditorEngine {
       imported = null;
     }
     if (!imported) throw new Error(noDrawableGeometry);
+    if (imported instanceof paper.Shape) imported = imported.toPath(false);
     let root: paper.Item = imported;
-    removeClipping(root);
+    expandForCut(root);
     while (root.children?.length === 1 && root.firstChild instanceof paper.Group) {
       root = root.firstChild;
       removeClipping(root);

@@ -163,6 +163,39 @@ describe("open", () => {
     ).rejects.toThrow("SVG contained no drawable geometry");
   });
 
+  it("turns symbol uses and clipped shapes into paths and removes clip masks at every depth", async () => {
+    const engine = await openEngine(
+      '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" viewBox="0 0 200 100">' +
+        '<defs><symbol id="glyph" overflow="visible"><path d="M0 0h10v10h-10z" stroke="#000"/></symbol>' +
+        '<clipPath id="clip"><rect x="0" y="0" width="150" height="90"/></clipPath></defs>' +
+        '<g id="text"><use xlink:href="#glyph" x="50" y="20"/><use xlink:href="#glyph" x="70" y="20"/></g>' +
+        '<g id="outer"><g id="inner" clip-path="url(#clip)"><rect id="box" x="100" y="40" width="20" height="30" stroke="#000"/>' +
+        '<circle id="dot" cx="140" cy="80" r="5" stroke="#000"/></g></g></svg>',
+    );
+    const all: paper.Item[] = [];
+    const walk = (item: paper.Item): void => {
+      all.push(item);
+      for (const child of item.children ?? []) walk(child);
+    };
+    walk(engine.content!);
+    expect(all.filter((i) => i instanceof paper.SymbolItem || i instanceof paper.Shape || i.clipMask)).toEqual([]);
+    const paths = all.filter((i): i is paper.Path => i instanceof paper.Path);
+    // Every path's own points, relative to the rectangle: the open moves the drawing as a whole.
+    const boxes = paths.map((p) => {
+      const xs = p.segments.map((s) => s.point.x);
+      const ys = p.segments.map((s) => s.point.y);
+      return [Math.min(...xs), Math.min(...ys), Math.max(...xs) - Math.min(...xs), Math.max(...ys) - Math.min(...ys)];
+    });
+    const [ox = 0, oy = 0] = boxes[2] ?? [];
+    // Two glyph squares where they were placed, the rectangle and the circle whole, and nothing of the clip.
+    expect(boxes.map(([x = 0, y = 0, w = 0, h = 0]) => [x - ox, y - oy, w, h].map((v) => Math.round(v)))).toEqual([
+      [-50, -20, 10, 10],
+      [-30, -20, 10, 10],
+      [0, 0, 20, 30],
+      [35, 35, 10, 10],
+    ]);
+  });
+
   it("passes the reader's refusal on", async () => {
     const engine = new EditorEngine({ width: 100, height: 100 });
     await expect(engine.open("<html/>")).rejects.toThrow("Not a valid SVG file");
