@@ -350,6 +350,8 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["This file is not an SVG.", "Это не файл SVG."],
   ["It has no <svg> element, so there is nothing to read.", "В нём нет элемента <svg>, читать нечего."],
   ["This SVG draws nothing.", "Этот SVG ничего не рисует."],
+  ["Left out {n} element(s) this reader could not use: {names}.", "Пропущено элементов, которые эта программа не может прочитать: {n} ({names})."],
+  ["Left out {n} part(s) of the file whose size could not be worked out.", "Не загружено деталей файла, размер которых не удалось определить: {n}."],
   ["It parsed, but carries no paths or shapes.", "Файл прочитан, но в нём нет ни контуров, ни фигур."],
   [
     "This file carries live text. A cutter needs outlines — convert text to curves in the drawing program, or it may cut nothing or the wrong shape.",

@@ -84,3 +84,27 @@ describe("pre-processing", () => {
     expect(root.getAttribute("viewBox")).toBe("0 0 960 480");
   });
 });
+
+describe("percentage lengths", () => {
+  const attrs = (markup: string, selector: string, names: string[]) => {
+    const el = parse(markup).querySelector(selector);
+    return names.map((name) => el?.getAttribute(name) ?? null);
+  };
+
+  it.each([
+    ["the viewBox", 'viewBox="0 0 200 100"', '<rect id="s" x="10%" y="10%" width="80%" height="50%"/>', ["x", "y", "width", "height"], ["20", "10", "160", "50"]],
+    ["the root's size without a viewBox", 'width="2in" height="1in"', '<rect id="s" width="50%" height="50%"/>', ["width", "height"], ["96", "48"]],
+    ["a circle's radius: the viewport's diagonal over √2", 'viewBox="0 0 300 400"', '<circle id="s" cx="50%" cy="50%" r="10%"/>', ["cx", "cy", "r"], ["150", "200", String((Math.hypot(300, 400) / Math.SQRT2) * 0.1)]],
+    ["a line", 'viewBox="0 0 200 100"', '<line id="s" x1="0%" y1="100%" x2="100%" y2="0"/>', ["x1", "y1", "x2", "y2"], ["0", "100", "200", "0"]],
+    ["an inner svg's viewBox", 'viewBox="0 0 200 100"', '<svg width="50%" height="100%" viewBox="0 0 10 10"><rect id="s" width="50%" height="20%"/></svg>', ["width", "height"], ["5", "2"]],
+    ["an inner svg's own size, itself a percentage", 'viewBox="0 0 200 100"', '<svg id="s" width="50%" height="100%"><rect width="50%" height="20%"/></svg>', ["width", "height"], ["100", "100"]],
+    ["nothing when the file gives no viewport", "", '<rect id="s" width="80%" height="9"/>', ["width", "height"], ["80%", "9"]],
+  ])("resolve against %s", (_name, rootAttrs, body, names, values) => {
+    expect(attrs(readPatternSvg(svg(rootAttrs, body)).markup, "#s", names)).toEqual(values);
+  });
+
+  it("an inner svg sized in percent gives its children that size", () => {
+    const markup = readPatternSvg(svg('viewBox="0 0 200 100"', '<svg width="50%" height="100%"><rect id="s" width="50%" height="20%"/></svg>')).markup;
+    expect(attrs(markup, "#s", ["width", "height"])).toEqual(["50", "20"]);
+  });
+});

@@ -139,6 +139,58 @@ function markCompoundPathsEvenOdd(root: Element): void {
   }
 }
 
+const horizontalLengths = new Set(["x", "width", "cx", "rx", "x1", "x2", "dx"]);
+const verticalLengths = new Set(["y", "height", "cy", "ry", "y1", "y2", "dy"]);
+const percentage = /^\s*([+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?)\s*%\s*$/;
+const plainLength = /^\s*([+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?)\s*(px)?\s*$/i;
+
+/** The size in user units that percentages inside `svg` refer to, or null when the file does not say. */
+function viewportOf(svg: Element, parent: readonly [number, number] | null): readonly [number, number] | null {
+  const box = parseViewBox(svg.getAttribute("viewBox"));
+  if (box !== null && box[2] > 0 && box[3] > 0) return [box[2], box[3]];
+  const side = (name: string, of: number | undefined): number | null => {
+    const value = svg.getAttribute(name);
+    if (value === null) return of ?? null;
+    const pct = percentage.exec(value);
+    if (pct !== null) return of === undefined ? null : (Number(pct[1]) / 100) * of;
+    const plain = plainLength.exec(value);
+    if (plain !== null) return Number(plain[1]);
+    const inches = parseLengthIn(value);
+    return inches === null ? null : inches * defaultUnitsPerInch;
+  };
+  const width = side("width", parent?.[0]);
+  const height = side("height", parent?.[1]);
+  if (width === null || height === null || !(width > 0) || !(height > 0)) return parent;
+  return [width, height];
+}
+
+/**
+ * Percentage lengths become user units of the nearest viewport in the file, so
+ * an 80 % rectangle has one size whatever window the drawing is opened in.
+ */
+function resolvePercentages(element: Element, viewport: readonly [number, number] | null): void {
+  const own = element.localName === "svg" ? viewportOf(element, viewport) : viewport;
+  if (own !== null) {
+    for (const attr of Array.from(element.attributes)) {
+      if (attr.namespaceURI !== null) continue;
+      const m = percentage.exec(attr.value);
+      if (m === null) continue;
+      const name = attr.localName;
+      // An inner svg's own position and size refer to the viewport around it.
+      const base = element.localName === "svg" ? viewport : own;
+      if (base === null) continue;
+      let reference: number;
+      if (horizontalLengths.has(name)) reference = base[0];
+      else if (verticalLengths.has(name)) reference = base[1];
+      else if (name === "r") reference = Math.hypot(base[0], base[1]) / Math.SQRT2;
+      else continue;
+      const value = (Number(m[1]) / 100) * reference;
+      if (Number.isFinite(value)) element.setAttribute(name, String(value));
+    }
+  }
+  for (const child of Array.from(element.children)) resolvePercentages(child, own);
+}
+
 export const notValidSvg = "Not a valid SVG file";
 
 /**
@@ -163,6 +215,7 @@ export function readPatternSvg(text: string): PatternSvg {
   const pageHeightIn = parseLengthIn(root.getAttribute("height"));
   const viewBox = parseViewBox(root.getAttribute("viewBox"));
   const { unitsPerInch, writtenByUs } = unitsPerInchOf(text, viewBox, pageWidthIn, root.getAttribute(unitsAttribute));
+  resolvePercentages(root, null);
   completeCornerRadii(root);
   markCompoundPathsEvenOdd(root);
   root.removeAttribute("width");

@@ -99,6 +99,8 @@ export interface Snapshot {
   themed: ReadonlyArray<{ stroke: string | null; fill: string | null; width: number } | null>;
 }
 
+const unboundedNote = "Left out {n} part(s) of the file whose size could not be worked out.";
+
 let docCounter = 0;
 
 function round3(value: number): number {
@@ -117,9 +119,44 @@ function hasDrawablePath(item: paper.Item): boolean {
   return (item.children ?? []).some(hasDrawablePath);
 }
 
+function hasFiniteBounds(item: paper.Item): boolean {
+  const b = item.bounds;
+  return [b.x, b.y, b.width, b.height].every(Number.isFinite);
+}
+
 function removeClipping(group: paper.Item): void {
   for (const child of [...(group.children ?? [])]) if (child.clipMask) child.remove();
   if (group instanceof paper.Group) group.clipped = false;
+}
+
+/** Writes every transform below `item` into the coordinates of its paths. */
+function bakeTransforms(item: paper.Item): void {
+  if (!item.applyMatrix) item.applyMatrix = true;
+  for (const child of item.children ?? []) bakeTransforms(child);
+}
+
+/**
+ * Makes every item below `item` something the cut follows: a symbol placed by
+ * `use` becomes a copy of its drawing where it was placed, a shape item becomes
+ * a path, and clip masks at any depth are removed (what they clipped stays whole).
+ */
+function expandForCut(item: paper.Item): void {
+  removeClipping(item);
+  for (const child of [...(item.children ?? [])]) {
+    if (child instanceof paper.SymbolItem) {
+      const copy = child.definition.item.clone({ insert: false });
+      copy.transform(child.matrix);
+      bakeTransforms(copy);
+      if (child.name) copy.name = child.name;
+      child.replaceWith(copy);
+      expandForCut(copy);
+    } else if (child instanceof paper.Shape) {
+      const path = child.toPath(false);
+      child.replaceWith(path);
+    } else {
+      expandForCut(child);
+    }
+  }
 }
 
 export class EditorEngine {
@@ -576,12 +613,19 @@ export class EditorEngine {
       imported = null;
     }
     if (!imported) throw new Error(noDrawableGeometry);
+    if (imported instanceof paper.Shape) imported = imported.toPath(false);
     let root: paper.Item = imported;
-    removeClipping(root);
+    expandForCut(root);
     while (root.children?.length === 1 && root.firstChild instanceof paper.Group) {
       root = root.firstChild;
       removeClipping(root);
     }
+    if (!hasDrawablePath(root)) throw new Error(noDrawableGeometry);
+    // A part whose size cannot be worked out (a length of "inherit", a named font size) would
+    // spoil the document's size: it is left out, and the user is told.
+    const unbounded = (root instanceof paper.Group ? [...root.children] : [root]).filter((item) => !hasFiniteBounds(item));
+    if (unbounded.includes(root)) throw new Error(noDrawableGeometry);
+    for (const item of unbounded) item.remove();
     if (!hasDrawablePath(root)) throw new Error(noDrawableGeometry);
 
     this.clearDocument();
@@ -619,6 +663,7 @@ export class EditorEngine {
     this.redrawMarks();
     fitPage(this, null);
     this.emit();
+    if (unbounded.length > 0) this.refuse(unboundedNote, { n: unbounded.length });
   }
 
   /** Clears the scene and every piece of state that belongs to the open document. */

@@ -3,6 +3,8 @@ import paper from "paper";
 import { describe, expect, it, vi } from "vitest";
 import { addGhost, partData } from "../document/partData";
 import { EditorEngine } from "./EditorEngine";
+import { ruDictionary } from "../../foundation/ruDictionary";
+import { translate } from "../../foundation/translate";
 import { foreignSquare, openEngine, ourFile, part, recorder, square, strokeHex, twoPartFixture } from "../testing/fixtures";
 
 const golden =
@@ -134,6 +136,64 @@ describe("open", () => {
     const engine = await openEngine(twoPartFixture);
     await expect(engine.open(text)).rejects.toThrow("SVG contained no drawable geometry");
     expect(engine.items().map((p) => p.name)).toEqual(["hood", "roof"]);
+  });
+
+  it.each([
+    ["x of inherit", '<rect id="bad" x="inherit" y="0" width="10" height="10" stroke="#000"/>'],
+    ["a text of a named font size", '<text id="bad" x="0" y="0" font-size="xx-large">A</text>'],
+  ])("leaves out a part whose size cannot be worked out (%s), with a warning", async (_name, bad) => {
+    const r = recorder();
+    const engine = await openEngine(
+      `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 200 100">${bad}<rect id="good" x="10" y="20" width="30" height="40" stroke="#000"/></svg>`,
+      r,
+    );
+    const names = engine.items().map((p) => p.name);
+    expect(names).toContain("good");
+    expect(names).not.toContain("bad");
+    expect([engine.content!.bounds.width, engine.content!.bounds.height].every(Number.isFinite)).toBe(true);
+    const note = "Left out {n} part(s) of the file whose size could not be worked out.";
+    expect(ruDictionary.has(note)).toBe(true);
+    expect(r.notices).toContainEqual([translate(note, { n: 1 }), "warn"]);
+  });
+
+  it("refuses a file whose only part has no size it can work out", async () => {
+    const engine = new EditorEngine({ width: 100, height: 100 });
+    await expect(
+      engine.open('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><rect x="inherit" width="5" height="5" stroke="#000"/></svg>'),
+    ).rejects.toThrow("SVG contained no drawable geometry");
+  });
+
+  it("turns symbol uses and clipped shapes into paths and removes clip masks at every depth", async () => {
+    const engine = await openEngine(
+      '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" viewBox="0 0 200 100">' +
+        '<defs><symbol id="glyph" overflow="visible"><path d="M0 0h10v10h-10z" stroke="#000"/></symbol>' +
+        '<clipPath id="clip"><rect x="0" y="0" width="150" height="90"/></clipPath></defs>' +
+        '<g id="text"><use xlink:href="#glyph" x="50" y="20"/><use xlink:href="#glyph" x="70" y="20"/></g>' +
+        '<g id="outer"><g id="inner" clip-path="url(#clip)"><rect id="box" x="100" y="40" width="20" height="30" stroke="#000"/>' +
+        '<circle id="dot" cx="140" cy="80" r="5" stroke="#000"/></g></g></svg>',
+    );
+    const all: paper.Item[] = [];
+    const walk = (item: paper.Item): void => {
+      all.push(item);
+      for (const child of item.children ?? []) walk(child);
+    };
+    walk(engine.content!);
+    expect(all.filter((i) => i instanceof paper.SymbolItem || i instanceof paper.Shape || i.clipMask)).toEqual([]);
+    const paths = all.filter((i): i is paper.Path => i instanceof paper.Path);
+    // Every path's own points, relative to the rectangle: the open moves the drawing as a whole.
+    const boxes = paths.map((p) => {
+      const xs = p.segments.map((s) => s.point.x);
+      const ys = p.segments.map((s) => s.point.y);
+      return [Math.min(...xs), Math.min(...ys), Math.max(...xs) - Math.min(...xs), Math.max(...ys) - Math.min(...ys)];
+    });
+    const [ox = 0, oy = 0] = boxes[2] ?? [];
+    // Two glyph squares where they were placed, the rectangle and the circle whole, and nothing of the clip.
+    expect(boxes.map(([x = 0, y = 0, w = 0, h = 0]) => [x - ox, y - oy, w, h].map((v) => Math.round(v)))).toEqual([
+      [-50, -20, 10, 10],
+      [-30, -20, 10, 10],
+      [0, 0, 20, 30],
+      [35, 35, 10, 10],
+    ]);
   });
 
   it("passes the reader's refusal on", async () => {

@@ -20,10 +20,17 @@ describe("hp2xx samples", () => {
   it.each([
     ["arcs.hp", "This file scales its own coordinates (SC), which this importer cannot read.", "Export it again with scaling turned off, or send the file to ZEFT and we will add it.", undefined],
     ["acad.hp.gz", "This file scales its own coordinates (SC), which this importer cannot read.", "Export it again with scaling turned off, or send the file to ZEFT and we will add it.", undefined],
-    ["pages.hp", "This plotter file draws nothing.", "It parsed as HP-GL, but the pen is never put down along a path.", undefined],
     ["pages.2.eps", "No artwork was found in this EPS.", "The page used operators this reader does not know: {names}.", { names: "eop, @end" }],
   ])("%s is refused", (name, message, detail, vars) => {
     expectRefusal(() => read(name), message, detail, vars);
+  });
+
+  it("pages.hp: its three page frames, drawn by edge rectangles with the pen up, and its labels skipped", () => {
+    const drawing = read("pages.hp");
+    const m = markupOf(drawing);
+    expect(m.paths.map((p) => p.d.endsWith("Z"))).toEqual([true, true, true]);
+    expect([m.width, m.height]).toEqual(["0.984252in", "0.984252in"]);
+    expect(drawing.notes).toContain(shown("{n} text label(s) dropped: HP-GL text is not cut geometry.", { n: 3 }));
   });
 
   it("colors.hp: seven closed squares on seven pens", () => {

@@ -132,3 +132,48 @@ describe("readHpgl notes", () => {
     expect(drawing.contours).toBe(1);
   });
 });
+
+describe("readHpgl arcs, rectangles, wedges and curves", () => {
+  // Each draws an outline of the given size in plotter units; none is a mode to ignore.
+  it.each([
+    ["a three-point arc (AT) through the top of a circle", "IN;PU0,0;PD;AT508,508,1016,0;", 1, false, [1016, 508]],
+    ["a three-point arc (RT) relative to the current point", "IN;PU100,100;PD;RT508,-508,1016,0;", 1, false, [1016, 508]],
+    ["an AT through three points on a line is a line", "IN;PU0,0;PD;AT508,0,1016,0;", 1, false, [1016, 1]],
+    ["an edge rectangle (EA) with the pen up", "IN;PU100,100;EA1116,608;", 1, true, [1016, 508]],
+    ["an edge rectangle (ER), relative", "IN;PU100,100;ER-1016,508;", 1, true, [1016, 508]],
+    ["a filled rectangle (RA) gives its outline", "IN;PU0,0;RA1016,1016;", 1, true, [1016, 1016]],
+    ["a filled rectangle (RR) gives its outline", "IN;PU0,0;RR1016,-508;", 1, true, [1016, 508]],
+    ["a quarter wedge (EW)", "IN;PU0,0;EW1016,0,90;", 1, true, [1016, 1016]],
+    ["a filled half wedge (WG) gives its outline", "IN;PU0,0;WG508,0,180;", 1, true, [1016, 508]],
+    ["a full wedge is a circle", "IN;PU0,0;EW508,0,360;", 1, true, [1016, 1016]],
+    ["a Bézier (BZ)", "IN;PU0,0;PD;BZ0,1016,1016,1016,1016,0;", 1, false, [1016, 1016]],
+    ["two relative Béziers (BR), each from the end of the last", "IN;PU0,0;PD;BR0,508,508,508,508,0,0,-508,508,-508,508,0;", 1, false, [1016, 1016]],
+  ])("%s", (_label, text, contours, closed, size) => {
+    const drawing = readHpgl(text);
+    const m = markupOf(drawing);
+    expect(drawing.contours).toBe(contours);
+    expect(m.paths.map((p) => p.d.endsWith("Z"))).toEqual([closed]);
+    expect(m.viewBox[2]).toBeCloseTo(size[0]!, 0);
+    expect(m.viewBox[3]).toBeCloseTo(size[1]!, 0);
+    expect(drawing.notes).toEqual([shown(unitsNote)]);
+  });
+
+  it("leaves the current point and pen of an edge rectangle as they were", () => {
+    const drawing = readHpgl("IN;PU0,0;PD;EA100,100;PD200,0;");
+    expect(drawing.contours).toBe(2);
+    expect(commands(markupOf(drawing).paths[1]?.d ?? "").map((c) => c.op)).toEqual(["M", "L"]);
+  });
+
+  it("an AT moves to its end point with the pen up", () => {
+    const drawing = readHpgl("IN;PU0,0;AT508,508,1016,0;PD1016,1016;");
+    // One straight run up from (1016, 0): the left edge, at the bottom once y is flipped.
+    expect(drawing.contours).toBe(1);
+    expect(commands(markupOf(drawing).paths[0]?.d ?? "")[0]?.args).toEqual([0, 1016]);
+  });
+
+  it("skips a buffered label (BL) as text, not commands", () => {
+    const drawing = readHpgl("IN;PU0,0;BLPD500,500;PU\u0003;PD100,0;");
+    expect(drawing.contours).toBe(1);
+    expect(markupOf(drawing).viewBox[2]).toBe(100);
+  });
+});

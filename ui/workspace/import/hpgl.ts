@@ -34,7 +34,8 @@ export function parseHpgl(text: string): Parsed {
     }
     const mnemonic = text.slice(i, i + 2).toUpperCase();
     i += 2;
-    if (mnemonic === "LB") {
+    if (mnemonic === "LB" || mnemonic === "BL") {
+      // A buffered label (BL) is text too: kept for a later print, never drawn as commands.
       const end = text.indexOf(terminator, i);
       i = end < 0 ? n : end + 1;
       labels++;
@@ -104,6 +105,37 @@ function arcPieces(cx: number, cy: number, r: number, startAngle: number, sweepD
     a = b;
   }
   return out;
+}
+
+/**
+ * Centre and signed sweep (degrees) of the circle from `a` through `b` to `c`,
+ * or null when the three points lie on one line.
+ */
+function threePointArc(
+  ax: number,
+  ay: number,
+  bx: number,
+  by: number,
+  cx: number,
+  cy: number,
+): { cx: number; cy: number; sweep: number } | null {
+  const d = 2 * (ax * (by - cy) + bx * (cy - ay) + cx * (ay - by));
+  const scale = Math.max(Math.abs(ax), Math.abs(ay), Math.abs(bx), Math.abs(by), Math.abs(cx), Math.abs(cy), 1);
+  if (Math.abs(d) <= 1e-12 * scale * scale) return null;
+  const a2 = ax * ax + ay * ay;
+  const b2 = bx * bx + by * by;
+  const c2 = cx * cx + cy * cy;
+  const ox = (a2 * (by - cy) + b2 * (cy - ay) + c2 * (ay - by)) / d;
+  const oy = (a2 * (cx - bx) + b2 * (ax - cx) + c2 * (bx - ax)) / d;
+  const angle = (px: number, py: number): number => Math.atan2(py - oy, px - ox);
+  const turn = 2 * Math.PI;
+  const norm = (v: number): number => ((v % turn) + turn) % turn;
+  const start = angle(ax, ay);
+  const toMid = norm(angle(bx, by) - start);
+  const toEnd = norm(angle(cx, cy) - start);
+  // Counter-clockwise when the middle point comes before the end going that way.
+  const sweep = toMid <= toEnd ? toEnd : toEnd - turn;
+  return { cx: ox, cy: oy, sweep: (sweep * 180) / Math.PI };
 }
 
 interface PlotPath {
@@ -206,6 +238,100 @@ export function readHpgl(text: string): ImportedDrawing {
         if (last !== undefined) {
           x = last.x;
           y = last.y;
+        }
+        break;
+      }
+      case "AT":
+      case "RT": {
+        if (params.length < 4) break;
+        const rel = mnemonic === "RT";
+        const [p0, p1, p2, p3] = params as [number, number, number, number];
+        const mx = rel ? x + p0 : p0;
+        const my = rel ? y + p1 : p1;
+        const ex = rel ? x + p2 : p2;
+        const ey = rel ? y + p3 : p3;
+        const arc = threePointArc(x, y, mx, my, ex, ey);
+        if (arc === null || (ex === x && ey === y)) {
+          // On one line the arc is a straight line to the end point.
+          const wasAbsolute: boolean = absolute;
+          absolute = true;
+          moveThrough([ex, ey]);
+          absolute = wasAbsolute;
+          break;
+        }
+        const r = Math.hypot(x - arc.cx, y - arc.cy);
+        const pieces = arcPieces(arc.cx, arc.cy, r, Math.atan2(y - arc.cy, x - arc.cx), arc.sweep);
+        if (penDown) {
+          const path = pathHere();
+          path.sub.segments.push(...pieces);
+          path.points += pieces.length;
+        }
+        x = ex;
+        y = ey;
+        break;
+      }
+      case "BZ":
+      case "BR": {
+        const rel = mnemonic === "BR";
+        for (let p = 0; p + 5 < params.length; p += 6) {
+          const at = (k: number, base: number): number => (rel ? base : 0) + (params[p + k] as number);
+          const seg = { kind: "C" as const, x1: at(0, x), y1: at(1, y), x2: at(2, x), y2: at(3, y), x: at(4, x), y: at(5, y) };
+          if (penDown) {
+            const path = pathHere();
+            path.sub.segments.push(seg);
+            path.points++;
+          }
+          x = seg.x;
+          y = seg.y;
+        }
+        break;
+      }
+      case "EA":
+      case "ER":
+      case "RA":
+      case "RR": {
+        // Edge and fill rectangles draw their outline from the current point to the opposite corner.
+        if (params.length < 2) break;
+        const rel = mnemonic === "ER" || mnemonic === "RR";
+        const ox = rel ? x + (params[0] as number) : (params[0] as number);
+        const oy = rel ? y + (params[1] as number) : (params[1] as number);
+        if (ox === x || oy === y) break;
+        endPath();
+        paths.push({
+          points: 5,
+          sub: {
+            x,
+            y,
+            segments: [
+              { kind: "L", x: ox, y },
+              { kind: "L", x: ox, y: oy },
+              { kind: "L", x, y: oy },
+              { kind: "L", x, y },
+            ],
+            closed: false,
+          },
+        });
+        break;
+      }
+      case "EW":
+      case "WG": {
+        // A wedge: from the centre out along the start angle, round the arc, and back.
+        if (params.length < 3) break;
+        const [r, startDeg, sweep] = params as [number, number, number];
+        if (r === 0 || sweep === 0) break;
+        endPath();
+        const start = ((startDeg * Math.PI) / 180) + (r < 0 ? Math.PI : 0);
+        const radius = Math.abs(r);
+        const pieces = arcPieces(x, y, radius, start, Math.max(-360, Math.min(360, sweep)));
+        const sx = x + radius * Math.cos(start);
+        const sy = y + radius * Math.sin(start);
+        if (Math.abs(sweep) >= 360) {
+          paths.push({ points: pieces.length + 1, sub: { x: sx, y: sy, segments: pieces, closed: false } });
+        } else {
+          paths.push({
+            points: pieces.length + 3,
+            sub: { x, y, segments: [{ kind: "L", x: sx, y: sy }, ...pieces, { kind: "L", x, y }], closed: false },
+          });
         }
         break;
       }

@@ -100,3 +100,58 @@ describe("importFile for SVG", () => {
     }
   });
 });
+
+describe("readSvgImport leaves out what the scene library cannot read", () => {
+  const leftOut = "Left out {n} element(s) this reader could not use: {names}.";
+  const read = (body: string) => readSvgImport(`<svg ${ns} xmlns:xlink="http://www.w3.org/1999/xlink">${body}</svg>`);
+  const keep = '<rect id="keep" width="4" height="4"/>';
+
+  it.each([
+    ["a use of a missing element", '<use xlink:href="#nowhere"/>', "use"],
+    ["a use of its own group", '<g id="self"><use xlink:href="#self"/></g>', "use"],
+    ["two uses of each other", '<defs><g id="p"><use id="u1" xlink:href="#q"/></g><g id="q"><use xlink:href="#p"/></g></defs><use xlink:href="#p"/>', "use"],
+    ["a polygon without points", "<polygon/>", "polygon"],
+    ["a path that starts with an arc", '<path d="A5 5 0 0 1 10 10"/>', "path"],
+  ])("%s", (_label, bad, name) => {
+    const drawing = read(keep + bad);
+    expect(drawing.notes).toEqual([shown(leftOut, { n: 1, names: name })]);
+    const doc = new DOMParser().parseFromString(drawing.markup, "image/svg+xml");
+    expect(doc.getElementById("keep")).not.toBeNull();
+    expect(drawing.contours).toBe(1);
+  });
+
+  it.each([
+    ["a gradient of one stop", '<linearGradient id="g"><stop offset="0"/></linearGradient>'],
+    ["something that is not a gradient", '<g id="g"/>'],
+    ["nothing", ""],
+  ])("drops fill naming %s and keeps the shape's outline", (_label, defs) => {
+    const drawing = read(`<defs>${defs}</defs><rect id="r" width="4" height="4" fill="url(#g)" stroke="url(#g)"/>`);
+    const rect = new DOMParser().parseFromString(drawing.markup, "image/svg+xml").getElementById("r");
+    expect([rect?.getAttribute("fill"), rect?.getAttribute("stroke")]).toEqual(["none", "#000000"]);
+    expect(drawing.contours).toBe(1);
+  });
+
+  it("keeps a gradient of two stops and drops a clip path inside its own clip", () => {
+    const drawing = read(
+      '<defs><linearGradient id="g"><stop offset="0"/><stop offset="1"/></linearGradient></defs>' +
+        '<clipPath id="c"><rect id="inner" width="2" height="2" clip-path="url(#c)"/></clipPath><rect id="r" width="4" height="4" fill="url(#g)" clip-path="url(#c)"/>',
+    );
+    const doc = new DOMParser().parseFromString(drawing.markup, "image/svg+xml");
+    expect(doc.getElementById("r")?.getAttribute("fill")).toBe("url(#g)");
+    expect(doc.getElementById("r")?.getAttribute("clip-path")).toBe("url(#c)");
+    expect(doc.getElementById("inner")?.hasAttribute("clip-path")).toBe(false);
+  });
+
+  it("counts what is drawn: shapes placed by use of a symbol, not those in defs, symbols or clip paths", () => {
+    const drawing = read(
+      '<defs><path id="unused" d="M0 0h1"/><symbol id="s"><path d="M0 0h1"/><path d="M0 1h1"/></symbol></defs>' +
+        '<clipPath id="c"><rect width="9" height="9"/></clipPath>' +
+        '<use xlink:href="#s"/><use xlink:href="#s" x="5"/><rect width="2" height="2" clip-path="url(#c)"/>',
+    );
+    expect(drawing.contours).toBe(5);
+  });
+
+  it("a file of only unusable elements is refused as drawing nothing", () => {
+    expectRefusal(() => read('<polygon/><use xlink:href="#x"/>'), "This SVG draws nothing.", "It parsed, but carries no paths or shapes.");
+  });
+});

@@ -85,6 +85,140 @@ function stripActiveContent(doc: Document): void {
   }
 }
 
+const hiddenContainers = new Set(["defs", "symbol", "clippath", "mask", "pattern", "marker"]);
+const gradientNames = new Set(["lineargradient", "radialgradient"]);
+const leftOutNote = "Left out {n} element(s) this reader could not use: {names}.";
+
+function hrefOf(el: Element): string | null {
+  return el.getAttribute("href") ?? el.getAttributeNS("http://www.w3.org/1999/xlink", "href");
+}
+
+function isInside(el: Element, ancestor: Element): boolean {
+  for (let node: Element | null = el; node !== null; node = node.parentElement) if (node === ancestor) return true;
+  return false;
+}
+
+/** Stops of a gradient, following its href chain (a loop ends the chain). */
+function gradientStops(gradient: Element, byId: Map<string, Element>): number {
+  const seen = new Set<Element>();
+  for (let g: Element | undefined = gradient; g !== undefined && !seen.has(g); ) {
+    seen.add(g);
+    const stops = Array.from(g.children).filter((c) => localName(c) === "stop").length;
+    if (stops > 0) return stops;
+    const href = hrefOf(g);
+    g = href?.startsWith("#") ? byId.get(href.slice(1)) : undefined;
+    if (g !== undefined && !gradientNames.has(localName(g))) return 0;
+  }
+  return 0;
+}
+
+/**
+ * Takes out what the scene library cannot read, so one bad element does not
+ * empty the drawing: uses of missing or enclosing elements, polygons without
+ * points, paths that do not start with a move, and paint that names no usable
+ * gradient (the shape keeps its outline). Returns the names of the elements taken out.
+ */
+function dropUnusable(doc: Document): string[] {
+  const all = Array.from(doc.getElementsByTagName("*"));
+  const byId = new Map<string, Element>();
+  for (const el of all) {
+    const id = el.getAttribute("id");
+    if (id !== null && !byId.has(id)) byId.set(id, el);
+  }
+  const dropped: string[] = [];
+  const drop = (el: Element): void => {
+    dropped.push(localName(el));
+    el.parentNode?.removeChild(el);
+  };
+  const paintUrl = /^\s*url\(\s*['"]?#([^)'"]*)['"]?\s*\)/;
+  for (const el of all) {
+    if (!isInside(el, doc.documentElement)) continue;
+    const name = localName(el);
+    if (name === "use") {
+      const href = hrefOf(el);
+      const target = href?.startsWith("#") ? byId.get(href.slice(1)) : undefined;
+      if (target === undefined || isInside(el, target) || target.getElementsByTagName("use").length > 0 && usesLoop(target, byId)) {
+        drop(el);
+        continue;
+      }
+    } else if ((name === "polygon" || name === "polyline") && (el.getAttribute("points") ?? "").trim() === "") {
+      drop(el);
+      continue;
+    } else if (name === "path" && !/^\s*[Mm]/.test(el.getAttribute("d") ?? "")) {
+      drop(el);
+      continue;
+    }
+    for (const attr of ["fill", "stroke"]) {
+      const m = paintUrl.exec(el.getAttribute(attr) ?? "");
+      if (m === null) continue;
+      const target = byId.get(m[1] as string);
+      const usable = target !== undefined && gradientNames.has(localName(target)) && gradientStops(target, byId) >= 2;
+      if (!usable) el.setAttribute(attr, attr === "fill" ? "none" : "#000000");
+    }
+    for (const attr of ["clip-path", "mask"]) {
+      const m = paintUrl.exec(el.getAttribute(attr) ?? "");
+      if (m === null) continue;
+      const target = byId.get(m[1] as string);
+      if (target === undefined || isInside(el, target) || isInside(target, el)) el.removeAttribute(attr);
+    }
+  }
+  return dropped;
+}
+
+/** A `use` whose target, followed through further uses, comes back to itself. */
+function usesLoop(start: Element, byId: Map<string, Element>): boolean {
+  const seen = new Set<Element>([start]);
+  const queue = [start];
+  while (queue.length > 0) {
+    const el = queue.pop() as Element;
+    for (const use of Array.from(el.getElementsByTagName("use"))) {
+      const href = hrefOf(use);
+      const target = href?.startsWith("#") ? byId.get(href.slice(1)) : undefined;
+      if (target === undefined) continue;
+      if (target === start || isInside(start, target)) return true;
+      if (!seen.has(target)) {
+        seen.add(target);
+        queue.push(target);
+      }
+    }
+  }
+  return false;
+}
+
+function isHidden(el: Element): boolean {
+  for (let node: Element | null = el; node !== null; node = node.parentElement) {
+    if (hiddenContainers.has(localName(node))) return true;
+  }
+  return false;
+}
+
+/**
+ * Shapes that are drawn: none inside definitions, symbols, clip paths, masks,
+ * patterns or markers, except as many times as a `use` places them.
+ */
+function countDrawn(doc: Document, names: readonly string[]): number {
+  const byId = new Map<string, Element>();
+  for (const el of Array.from(doc.getElementsByTagName("*"))) {
+    const id = el.getAttribute("id");
+    if (id !== null && !byId.has(id)) byId.set(id, el);
+  }
+  const walk = (el: Element, depth: number, placed: boolean): number => {
+    const name = localName(el);
+    if (!placed && hiddenContainers.has(name)) return 0;
+    if (names.includes(name)) return 1;
+    let n = 0;
+    if (name === "use" && depth < 16) {
+      const href = hrefOf(el);
+      const target = href?.startsWith("#") ? byId.get(href.slice(1)) : undefined;
+      // A use of a drawn element repeats a counted shape; one of a definition draws it first.
+      if (target !== undefined && isHidden(target)) n += walk(target, depth + 1, true);
+    }
+    for (const child of Array.from(el.children)) n += walk(child, depth, false);
+    return n;
+  };
+  return walk(doc.documentElement, 0, false);
+}
+
 interface Parsed {
   readonly doc: Document;
 }
@@ -127,16 +261,18 @@ export function readSvgImport(text: string): ImportedDrawing {
   let contours: number;
   let texts: number;
   let images: number;
+  let dropped: string[] = [];
   if (parsed !== null) {
     measureExpansion(parsed.doc.documentElement);
     try {
       stripActiveContent(parsed.doc);
+      dropped = dropUnusable(parsed.doc);
       markup = new XMLSerializer().serializeToString(parsed.doc);
+      contours = countDrawn(parsed.doc, shapeNames);
     } catch {
       // A document too deep to walk cannot be cleaned, so it is not passed on.
       throw importError("This file is not an SVG.", damageHint);
     }
-    contours = countElements(parsed.doc, shapeNames);
     texts = countElements(parsed.doc, ["text"]);
     images = countElements(parsed.doc, ["image"]);
   } else {
@@ -147,6 +283,9 @@ export function readSvgImport(text: string): ImportedDrawing {
   }
   if (contours === 0) throw importError("This SVG draws nothing.", "It parsed, but carries no paths or shapes.");
   const notes: string[] = [];
+  if (dropped.length > 0) {
+    notes.push(translate(leftOutNote, { n: dropped.length, names: [...new Set(dropped)].join(", ") }));
+  }
   if (texts > 0) notes.push(translate(liveTextNote));
   if (images > 0) notes.push(translate(bitmapNote));
   return { markup, format: "SVG", contours, notes };
