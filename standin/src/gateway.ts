@@ -9,7 +9,7 @@ import type { Auth } from "./auth.ts";
 import type { Catalog } from "./catalog.ts";
 import type { Clock } from "./clock.ts";
 import type { Claims, Database } from "./db.ts";
-import { HttpError, fromDatabaseError, gatewayError, isDatabaseError } from "./errors.ts";
+import { HttpError, databaseUnavailable, fromDatabaseError, gatewayError, isDatabaseError, isDatabaseTimeout } from "./errors.ts";
 import { FunctionRefusal, findFunction } from "./functions/registry.ts";
 import { handleRpc } from "./rpc.ts";
 import type { Storage } from "./storage.ts";
@@ -206,6 +206,10 @@ export class Gateway {
     } catch (error) {
       if (error instanceof HttpError) return send(res, error.status, error.body, cors);
       if (error instanceof FunctionRefusal) return send(res, error.status, { code: error.code, message: error.message }, cors);
+      if (isDatabaseTimeout(error)) {
+        const refusal = databaseUnavailable();
+        return send(res, refusal.status, refusal.body, cors);
+      }
       if (isDatabaseError(error)) {
         const mapped = fromDatabaseError(error, (error as { anonymous?: boolean }).anonymous === true);
         if (mapped.status === 500) process.stderr.write(`standin: database error ${error.code}: ${error.message}\n`);
