@@ -2,10 +2,11 @@
 // use, everything kept over a stop, and changed SQL files applied again with
 // the rows carried over (or, when the rows do not fit them, nothing changed).
 import { spawn } from "node:child_process";
-import { cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { chmodSync, chownSync, lstatSync, symlinkSync, cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { writePrivateFile } from "../src/persistentCluster.ts";
 import { sqlDir } from "../src/schema.ts";
 import { signIn, start, stop, type RunningStandin } from "../testing/index.ts";
 
@@ -170,6 +171,37 @@ describe("standin up --data", { timeout: 180_000 }, () => {
     expect(code).toBe(0);
     expect(readFileSync(seen, "utf8")).toBe("404");
     expect(processesUsing(join(root, "xdg"))).toEqual([]);
+  });
+
+  it.each([
+    ["others can write in it", (dir: string) => chmodSync(dir, 0o777)],
+    ["its group can write in it", (dir: string) => chmodSync(dir, 0o770)],
+    ["it belongs to another account", (dir: string) => chownSync(dir, 65534, 65534)],
+    ["it is a link to a folder", (dir: string) => {
+      mkdirSync(`${dir}-real`, { mode: 0o700 });
+      rmSync(dir, { recursive: true });
+      symlinkSync(`${dir}-real`, dir);
+    }],
+  ])("refuses a folder when %s, writing nothing", async (_, spoil) => {
+    if (_ === "it belongs to another account" && process.getuid?.() !== 0) return;
+    const dir = join(root, "open");
+    mkdirSync(dir, { mode: 0o700 });
+    spoil(dir);
+    await expect(start({ dataDir: dir, testMode: false })).rejects.toThrow(`the service's folder ${dir} must belong to you and be closed to others`);
+    expect(readdirSync(dir)).toEqual([]);
+  });
+
+  it("writes its private files 0600 without following a link left in their place", () => {
+    const dir = join(root, "private");
+    mkdirSync(dir, { mode: 0o700 });
+    const elsewhere = join(root, "elsewhere");
+    writeFileSync(elsewhere, "untouched");
+    symlinkSync(elsewhere, join(dir, "secret.partial"));
+    writePrivateFile(join(dir, "secret"), "pw\n");
+    expect(readFileSync(elsewhere, "utf8")).toBe("untouched");
+    expect(readFileSync(join(dir, "secret"), "utf8")).toBe("pw\n");
+    expect(lstatSync(join(dir, "secret")).mode & 0o777).toBe(0o600);
+    expect(readdirSync(dir)).toEqual(["secret"]);
   });
 
   it("refuses a folder that holds anything else, and leaves it as it was", async () => {
