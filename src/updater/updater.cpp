@@ -142,6 +142,18 @@ std::expected<fs::path, std::string> download_and_verify(const UpdaterConfig& co
   if (!out) {
     return std::unexpected(fmt::format("the update cannot be saved to {}: {}", package.string(), std::strerror(errno)));
   }
+  // Whatever refuses the download removes what was written of it.
+  struct RemoveUnlessKept {
+    const fs::path& path;
+    bool keep = false;
+    ~RemoveUnlessKept() {
+      std::error_code ec;
+      if (!keep) fs::remove(path, ec);
+    }
+  } written{package};
+  // No package is larger: a larger answer, announced or arriving, is refused.
+  HttpsOptions options = config.https;
+  if (options.max_bytes == 0 || options.max_bytes > package_limit_bytes) options.max_bytes = package_limit_bytes;
   std::optional<std::uint64_t> announced;
   std::uint64_t received = 0;
   BodySink sink;
@@ -158,7 +170,7 @@ std::expected<fs::path, std::string> download_and_verify(const UpdaterConfig& co
     return std::nullopt;
   };
   log::info(log_target, "downloading update {} from {}", update.version, update.url);
-  auto status = https_get_streamed(update.url, config.https, sink);
+  auto status = https_get_streamed(update.url, options, sink);
   bool flushed = std::fclose(out.release()) == 0;
   if (!status) return std::unexpected(fmt::format("the update could not be downloaded: {}", status.error()));
   if (*status != 200) return std::unexpected(fmt::format("the update could not be downloaded: HTTP {}", *status));
@@ -172,6 +184,7 @@ std::expected<fs::path, std::string> download_and_verify(const UpdaterConfig& co
   if (auto verified = verify_file(*key, *signature, package); !verified) return std::unexpected(verified.error());
   if (auto bound = check_signed_version(*signature, *offered, *current); !bound) return std::unexpected(bound.error());
   log::info(log_target, "update {} downloaded and verified ({} bytes)", update.version, received);
+  written.keep = true;
   return package;
 }
 

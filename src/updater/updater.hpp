@@ -28,6 +28,9 @@
 namespace zeft::updater {
 
 // The updater as the compiled-in configuration sets it up.
+// The largest update package the program downloads (512 MiB).
+inline constexpr std::uint64_t package_limit_bytes = std::uint64_t{512} * 1024 * 1024;
+
 struct UpdaterConfig {
   std::vector<std::string> endpoints;   // HTTPS addresses of "latest.json", asked in order
   std::string pubkey;                   // minisign public key: its two-line text Base64-encoded into one line
@@ -71,7 +74,9 @@ using DownloadListener = std::function<void(const DownloadEvent&)>;
 // Downloads the package into `folder` and verifies it: the signature must come
 // from the configured key, and its trusted comment must carry "version:X" with
 // X the offered version and newer than `current_version`, so that an older
-// signed package cannot be passed off as a newer one. Answers the package's path.
+// signed package cannot be passed off as a newer one. An answer past
+// package_limit_bytes (announced or arriving) is refused; a refused download
+// leaves nothing in `folder`. Answers the package's path.
 std::expected<std::filesystem::path, std::string> download_and_verify(const UpdaterConfig& config,
                                                                       const Update& update,
                                                                       std::string_view current_version,

@@ -251,6 +251,46 @@ TEST_F(UpdateFlow, ABrokenDownloadIsRefusedWithNothingReplaced) {
   }
 }
 
+TEST_F(UpdateFlow, APackagePastTheSizeLimitIsRefusedAndRemoved) {
+  auto package = test::make_package(dir_.path(), "1.0.77");
+  std::string bytes = read_file(package);
+  struct Case {
+    const char* name;
+    HttpsTestServer::Reply reply;
+    std::uint64_t limit;  // 0: the program's own
+  } cases[] = {
+      // The length the server announces is past 512 MiB: refused before any byte is kept.
+      {"announced", {200, bytes, {{"Content-Length", std::to_string(package_limit_bytes + 1)}}, false, bytes.size()}, 0},
+      // No length announced, and more arrives than the limit allows.
+      {"arrived", {200, bytes, {}, false, {}}, bytes.size() - 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    offer("1.0.77", package, "version:1.0.77");
+    server_->route("/zeft.tar.gz", c.reply);
+    Update update = checked();
+    UpdaterConfig limited = config();
+    limited.https.max_bytes = c.limit;
+    fs::path folder = dir_.path() / (std::string("download-") + c.name);
+    fs::create_directories(folder);
+    auto downloaded = download_and_verify(limited, update, running, folder, {});
+    ASSERT_FALSE(downloaded);
+    std::uint64_t limit = c.limit ? c.limit : package_limit_bytes;
+    EXPECT_EQ(downloaded.error(), fmt::format("the update could not be downloaded: the answer is larger than {} bytes", limit));
+    EXPECT_TRUE(fs::is_empty(folder));
+    expect_untouched();
+  }
+  // Within the limit the same package is downloaded and kept.
+  offer("1.0.77", package, "version:1.0.77");
+  UpdaterConfig roomy = config();
+  roomy.https.max_bytes = bytes.size();
+  fs::path folder = dir_.path() / "download-fits";
+  fs::create_directories(folder);
+  auto downloaded = download_and_verify(roomy, checked(), running, folder, {});
+  ASSERT_TRUE(downloaded) << downloaded.error();
+  EXPECT_EQ(read_file(*downloaded), bytes);
+}
+
 TEST_F(UpdateFlow, APackageWithoutTheProgramIsNotInstalled) {
   auto package = test::make_package(dir_.path(), "1.0.77", /*with_program=*/false);
   offer("1.0.77", package, "version:1.0.77");

@@ -16,6 +16,8 @@ ALTER TABLE auth.accounts FORCE ROW LEVEL SECURITY;
 CREATE TABLE auth.refresh_tokens (
   token_hash text PRIMARY KEY CHECK (token_hash ~ '^[0-9a-f]{64}$'),
   account_id uuid NOT NULL REFERENCES auth.accounts (id) ON DELETE CASCADE,
+  -- One sign-in: every token its refreshes hand out carries the same session.
+  session_id uuid,
   created_at timestamptz NOT NULL DEFAULT standin.standin_now(),
   used_at timestamptz,
   revoked_at timestamptz
@@ -52,18 +54,28 @@ LANGUAGE sql SECURITY DEFINER STABLE SET search_path = pg_catalog AS $$
   SELECT id, email, full_name, confirmed_at IS NOT NULL FROM auth.accounts WHERE id = p_id
 $$;
 
-CREATE FUNCTION auth.store_refresh(p_account uuid, p_hash text) RETURNS void
+CREATE FUNCTION auth.store_refresh(p_account uuid, p_hash text, p_session uuid) RETURNS void
 LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog AS $$
-  INSERT INTO auth.refresh_tokens (token_hash, account_id) VALUES (p_hash, p_account)
+  INSERT INTO auth.refresh_tokens (token_hash, account_id, session_id) VALUES (p_hash, p_account, p_session)
 $$;
 
--- Spends a refresh token: the account when it was live, no row when it was
--- unknown, already used or revoked.
-CREATE FUNCTION auth.spend_refresh(p_hash text) RETURNS SETOF uuid
+-- Spends a refresh token: its account and session when it was live, no row
+-- when it was unknown, already used, revoked or older than 30 days.
+CREATE FUNCTION auth.spend_refresh(p_hash text) RETURNS TABLE (account_id uuid, session_id uuid)
 LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog AS $$
-  UPDATE auth.refresh_tokens SET used_at = standin.standin_now()
-   WHERE token_hash = p_hash AND used_at IS NULL AND revoked_at IS NULL
-  RETURNING account_id
+  UPDATE auth.refresh_tokens t SET used_at = standin.standin_now()
+   WHERE t.token_hash = p_hash AND t.used_at IS NULL AND t.revoked_at IS NULL
+     AND t.created_at > standin.standin_now() - interval '30 days'
+  RETURNING t.account_id, t.session_id
+$$;
+
+-- After a password change: every live refresh token of the account is revoked
+-- but those of the session that changed it (p_keep; null keeps none).
+CREATE FUNCTION auth.revoke_other_sessions(p_account uuid, p_keep uuid) RETURNS void
+LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog AS $$
+  UPDATE auth.refresh_tokens SET revoked_at = standin.standin_now()
+   WHERE account_id = p_account AND revoked_at IS NULL
+     AND (p_keep IS NULL OR session_id IS DISTINCT FROM p_keep)
 $$;
 
 CREATE FUNCTION auth.revoke_refresh(p_hash text) RETURNS void
@@ -85,8 +97,9 @@ GRANT EXECUTE ON FUNCTION
   auth.sign_up(text, text, text, boolean),
   auth.check_password(text, text),
   auth.account_by_id(uuid),
-  auth.store_refresh(uuid, text),
+  auth.store_refresh(uuid, text, uuid),
   auth.spend_refresh(text),
+  auth.revoke_other_sessions(uuid, uuid),
   auth.revoke_refresh(text),
   auth.update_account(uuid, text, text)
 TO zeft_gateway;

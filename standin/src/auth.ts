@@ -1,6 +1,6 @@
 // /auth/*: password sign-in over bcrypt hashes in the database, HS256 access
 // tokens and rotating refresh tokens stored as SHA-256 digests.
-import { createHash, randomBytes } from "node:crypto";
+import { createHash, randomBytes, randomUUID } from "node:crypto";
 import { SignJWT, errors as joseErrors, jwtVerify } from "jose";
 import type { Clock } from "./clock.ts";
 import type { Claims, Database } from "./db.ts";
@@ -76,17 +76,17 @@ export class Auth {
   }
 
   /** A new session for the account; its refresh token is stored in the caller's transaction. */
-  private async session(account: AccountRow, run: RunSql) {
+  private async session(account: AccountRow, run: RunSql, sessionId: string = randomUUID()) {
     const iat = this.clock.nowSeconds();
     const exp = iat + this.settings.accessTtlSeconds;
-    const access = await new SignJWT({ email: account.email })
+    const access = await new SignJWT({ email: account.email, session_id: sessionId })
       .setProtectedHeader({ alg: "HS256", typ: "JWT" })
       .setSubject(account.id)
       .setIssuedAt(iat)
       .setExpirationTime(exp)
       .sign(this.secret);
     const refresh = randomBytes(32).toString("base64url");
-    await run("SELECT auth.store_refresh($1::uuid, $2)", [account.id, digest(refresh)]);
+    await run("SELECT auth.store_refresh($1::uuid, $2, $3::uuid)", [account.id, digest(refresh), sessionId]);
     return {
       access_token: access,
       token_type: "bearer",
@@ -139,13 +139,14 @@ export class Auth {
     if (!token) throw invalid();
     // Spending the old token and storing the new one commit together.
     return this.db.asGateway(async (run) => {
-      const spent = await run("SELECT auth.spend_refresh($1) AS id", [digest(token)]);
-      const id = spent.rows[0]?.id;
+      const spent = await run("SELECT account_id, session_id FROM auth.spend_refresh($1)", [digest(token)]);
+      const id = spent.rows[0]?.account_id;
+      const sessionId = spent.rows[0]?.session_id;
       if (typeof id !== "string") throw invalid();
       const found = await run("SELECT * FROM auth.account_by_id($1::uuid)", [id]);
       const account = found.rows[0] as unknown as AccountRow | undefined;
       if (!account) throw invalid();
-      return this.session(account, run);
+      return this.session(account, run, typeof sessionId === "string" ? sessionId : undefined);
     });
   }
 
@@ -160,9 +161,13 @@ export class Auth {
     const password = body.password === undefined ? null : this.checkPassword(text(body, "password"));
     const data = body.data;
     const fullName = typeof data === "object" && data !== null ? text(data as Record<string, unknown>, "full_name") : null;
-    const result = await this.db.asGateway((run) =>
-      run("SELECT * FROM auth.update_account($1::uuid, $2, $3)", [claims.sub, password, fullName]),
-    );
+    // A new password ends every other sign-in of the account; the one that changed it stays.
+    const keep = typeof claims.session_id === "string" && /^[0-9a-f-]{36}$/.test(claims.session_id) ? claims.session_id : null;
+    const result = await this.db.asGateway(async (run) => {
+      const updated = await run("SELECT * FROM auth.update_account($1::uuid, $2, $3)", [claims.sub, password, fullName]);
+      if (password !== null && updated.rows.length > 0) await run("SELECT auth.revoke_other_sessions($1::uuid, $2::uuid)", [claims.sub, keep]);
+      return updated;
+    });
     const account = result.rows[0] as unknown as AccountRow | undefined;
     if (!account) throw authError(404, "user_not_found", "User not found");
     return userOf(account);

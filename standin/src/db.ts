@@ -2,6 +2,7 @@
 // request role by SET LOCAL ROLE, the claims and the clock by set_config(…, true).
 import pg from "pg";
 import type { Clock } from "./clock.ts";
+import { isDatabaseTimeout } from "./errors.ts";
 import type { RunSql } from "./table.ts";
 
 export interface Claims {
@@ -12,6 +13,10 @@ export interface Claims {
   [key: string]: unknown;
 }
 
+/** How long a request waits for a database connection, and for one statement. */
+export const connectTimeoutMs = 5_000;
+export const statementTimeoutMs = 15_000;
+
 export class Database {
   readonly pool: pg.Pool;
 
@@ -19,7 +24,15 @@ export class Database {
     config: pg.PoolConfig,
     private readonly clock: Clock,
   ) {
-    this.pool = new pg.Pool({ ...config, max: 10 });
+    // A database that stalls must not hold a request for good: the caller gets 503 instead.
+    this.pool = new pg.Pool({
+      ...config,
+      max: 10,
+      connectionTimeoutMillis: connectTimeoutMs,
+      statement_timeout: statementTimeoutMs,
+      // A server that stops answering altogether never ends the statement itself.
+      query_timeout: statementTimeoutMs + 2_000,
+    });
     // An idle connection that fails must not take the process down.
     this.pool.on("error", () => {});
   }
@@ -48,7 +61,9 @@ export class Database {
       await client.query("COMMIT");
       return result;
     } catch (error) {
-      await client.query("ROLLBACK").catch(() => {
+      // A connection that stopped answering is dropped, not asked to roll back.
+      if (isDatabaseTimeout(error) && (error as { code?: unknown }).code !== "57014") broken = true;
+      else await client.query("ROLLBACK").catch(() => {
         broken = true;
       });
       throw error;

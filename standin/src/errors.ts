@@ -18,6 +18,18 @@ export function gatewayError(status: number, code: string | null, message: strin
   return new HttpError(status, body);
 }
 
+/**
+ * The database did not answer in time: no free connection, no connection
+ * made, a statement cancelled for running too long, or no answer at all.
+ */
+export function isDatabaseTimeout(error: unknown): boolean {
+  if (!(error instanceof Error)) return false;
+  if ((error as { code?: unknown }).code === "57014" && "severity" in error) return true;
+  return /^(timeout exceeded when trying to connect|Connection terminated due to connection timeout|Query read timeout)$/.test(error.message);
+}
+
+export const databaseUnavailable = () => gatewayError(503, "PGRST003", "The database did not answer in time; try again");
+
 export function isDatabaseError(error: unknown): error is DatabaseError {
   return error instanceof Error && typeof (error as { code?: unknown }).code === "string" && "severity" in error;
 }

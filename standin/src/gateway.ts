@@ -9,7 +9,7 @@ import type { Auth } from "./auth.ts";
 import type { Catalog } from "./catalog.ts";
 import type { Clock } from "./clock.ts";
 import type { Claims, Database } from "./db.ts";
-import { HttpError, fromDatabaseError, gatewayError, isDatabaseError } from "./errors.ts";
+import { HttpError, databaseUnavailable, fromDatabaseError, gatewayError, isDatabaseError, isDatabaseTimeout } from "./errors.ts";
 import { FunctionRefusal, findFunction } from "./functions/registry.ts";
 import { handleRpc } from "./rpc.ts";
 import type { Storage } from "./storage.ts";
@@ -67,8 +67,9 @@ function corsHeaders(req: IncomingMessage): Record<string, string> {
   return { vary: "Origin" };
 }
 
-function send(res: ServerResponse, status: number, body: unknown, headers: Record<string, string>, type?: string): void {
+function send(res: ServerResponse, status: number, body: unknown, headers: Record<string, string>, type?: string, extra?: Record<string, string>): void {
   if (res.headersSent || res.destroyed) return;
+  if (extra) headers = { ...headers, ...extra };
   if (body === undefined) {
     res.writeHead(status, headers).end();
   } else if (Buffer.isBuffer(body)) {
@@ -123,7 +124,10 @@ export class Gateway {
   readonly server: Server;
 
   constructor(private readonly parts: GatewayParts) {
-    this.server = createServer((req, res) => {
+    // A request without a Host header gets the same refusal as a wrong one.
+    this.server = createServer({ requireHostHeader: false }, (req, res) => {
+      // No answer is ever read as another type than the one it declares.
+      res.setHeader("x-content-type-options", "nosniff");
       this.handle(req, res).catch((error: unknown) => {
         process.stderr.write(`standin: ${String((error as Error)?.stack ?? error)}\n`);
         send(res, 500, { message: "Internal error", code: "XX000" }, corsHeaders(req));
@@ -131,8 +135,20 @@ export class Gateway {
     });
   }
 
+  /** Only this computer's own names for this server: a page whose name merely resolves here is refused. */
+  private hostAllowed(host: string | undefined): boolean {
+    const address = this.server.address();
+    if (typeof host !== "string" || typeof address !== "object" || address === null) return false;
+    const port = address.port;
+    return host === `127.0.0.1:${port}` || host === `[::1]:${port}` || host.toLowerCase() === `localhost:${port}`;
+  }
+
   private async handle(req: IncomingMessage, res: ServerResponse): Promise<void> {
     const cors = corsHeaders(req);
+    if (!this.hostAllowed(req.headers.host)) {
+      req.resume();
+      return send(res, 421, { message: "This service answers only 127.0.0.1, [::1] and localhost with its own port", code: "PGRST000", details: null, hint: null }, cors);
+    }
     const rawUrl = req.url ?? "/";
     const queryAt = rawUrl.indexOf("?");
     // The raw path: never normalised, so ".." and "%2e%2e" reach the checks as sent.
@@ -179,13 +195,21 @@ export class Gateway {
     await this.answer(res, cors, () => this.route(req, method, path, query, body));
   }
 
-  private async answer(res: ServerResponse, cors: Record<string, string>, work: () => Promise<{ status: number; body?: unknown; type?: string }>): Promise<void> {
+  private async answer(
+    res: ServerResponse,
+    cors: Record<string, string>,
+    work: () => Promise<{ status: number; body?: unknown; type?: string; headers?: Record<string, string> }>,
+  ): Promise<void> {
     try {
       const result = await work();
-      send(res, result.status, result.body, cors, result.type);
+      send(res, result.status, result.body, cors, result.type, result.headers);
     } catch (error) {
       if (error instanceof HttpError) return send(res, error.status, error.body, cors);
       if (error instanceof FunctionRefusal) return send(res, error.status, { code: error.code, message: error.message }, cors);
+      if (isDatabaseTimeout(error)) {
+        const refusal = databaseUnavailable();
+        return send(res, refusal.status, refusal.body, cors);
+      }
       if (isDatabaseError(error)) {
         const mapped = fromDatabaseError(error, (error as { anonymous?: boolean }).anonymous === true);
         if (mapped.status === 500) process.stderr.write(`standin: database error ${error.code}: ${error.message}\n`);

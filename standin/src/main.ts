@@ -118,7 +118,8 @@ async function start(options: StartOptions, closers: Array<() => Promise<unknown
 }
 
 function up(dataDir: string | null): void {
-  const testMode = process.env.STANDIN_TEST === "1";
+  // The kept service (`make run`'s) never offers the test controls, whatever the shell left set.
+  const testMode = dataDir === null && process.env.STANDIN_TEST === "1";
   let cluster: Cluster | null = null;
   const closers: Array<() => Promise<unknown>> = [];
   const onClusterEnd = (message: string) => {

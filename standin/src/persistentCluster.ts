@@ -12,8 +12,8 @@
 // stays root's. Should this process die, the server gets SIGINT as well.
 import { execFile, spawn, type ChildProcess } from "node:child_process";
 import { randomBytes } from "node:crypto";
-import { closeSync, existsSync, mkdirSync, openSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
-import { join, resolve } from "node:path";
+import { closeSync, constants, existsSync, fsyncSync, lstatSync, mkdirSync, openSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
+import { dirname, join, resolve } from "node:path";
 import pg from "pg";
 import { binDir, type Cluster, freePort, postgresIds, superuser } from "./cluster.ts";
 
@@ -27,11 +27,41 @@ export interface PersistentCluster extends Cluster {
   created: boolean;
 }
 
+/** Opens a file for writing without following a link in its place; a new file is 0600 from the start. */
+function openPrivate(path: string, flags: number): number {
+  return openSync(path, flags | constants.O_WRONLY | constants.O_CREAT | constants.O_NOFOLLOW, 0o600);
+}
+
 /** Writes a file whole or not at all, readable by its owner only. */
 export function writePrivateFile(path: string, text: string): void {
   const partial = `${path}.partial`;
-  writeFileSync(partial, text, { mode: 0o600 });
+  // What an interrupted write left (a link included: removing it touches only the link).
+  rmSync(partial, { force: true });
+  const fd = openPrivate(partial, constants.O_EXCL);
+  try {
+    writeFileSync(fd, text);
+    fsyncSync(fd);
+  } finally {
+    closeSync(fd);
+  }
   renameSync(partial, path);
+}
+
+/**
+ * The folder, and every folder made for it, must be this account's own and
+ * closed to others: another account that could write in it could swap its
+ * files or read the passwords kept there.
+ */
+function requireOwnFolder(dir: string, made: string | undefined): void {
+  const own = process.getuid?.();
+  const refuse = () => new Error(`the service's folder ${dir} must belong to you and be closed to others`);
+  const check = (folder: string) => {
+    const info = lstatSync(folder);
+    if (!info.isDirectory() || (own !== undefined && info.uid !== own) || (info.mode & 0o022) !== 0) throw refuse();
+  };
+  check(dir);
+  if (made === undefined) return;
+  for (let folder = dirname(dir); folder.length >= made.length && folder !== dirname(folder); folder = dirname(folder)) check(folder);
 }
 
 /** The program and arguments that run a PostgreSQL program as the server's account. */
@@ -64,14 +94,15 @@ function logTail(dir: string): string {
 
 /** Makes DIR the stand-in's folder: created when missing, taken when empty, refused when it holds anything else. */
 function prepareFolder(dir: string): void {
-  mkdirSync(dir, { recursive: true, mode: 0o700 });
+  const made = mkdirSync(dir, { recursive: true, mode: 0o700 });
+  requireOwnFolder(dir, made);
   const marker = join(dir, markerFile);
   if (!existsSync(marker)) {
     const present = readdirSync(dir);
     if (present.length > 0) {
       throw new Error(`${dir} is not a folder of the local service (it holds ${present.slice(0, 3).join(", ")} but no ${markerFile}); choose an empty or new folder`);
     }
-    writeFileSync(marker, "The local stand-in of the service keeps its data here.\n", { mode: 0o600 });
+    writePrivateFile(marker, "The local stand-in of the service keeps its data here.\n");
   }
 }
 
@@ -110,7 +141,7 @@ async function startServer(dir: string, data: string, password: string): Promise
     "-c", "timezone=UTC",
     "-c", "log_timezone=UTC",
   ], true);
-  const log = openSync(join(dir, "postgres.log"), "a", 0o600);
+  const log = openPrivate(join(dir, "postgres.log"), constants.O_APPEND);
   let child: ChildProcess;
   try {
     // Its own session: a Ctrl-C in the terminal reaches the stand-in, which stops the server in order.

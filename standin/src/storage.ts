@@ -40,6 +40,17 @@ function mediaType(contentType: string | undefined): string {
   return (contentType ?? "application/octet-stream").split(";")[0]!.trim().toLowerCase() || "application/octet-stream";
 }
 
+/**
+ * How a signed address hands its object to a browser: images (but SVG, which
+ * may hold script) and PDF are shown, anything else is saved as a file.
+ */
+export function dispositionOf(contentType: string, path: string): string {
+  const type = mediaType(contentType);
+  const shown = (type.startsWith("image/") && type !== "image/svg+xml") || type === "application/pdf";
+  const name = encodeURIComponent(path.split("/").pop() ?? "download");
+  return `${shown ? "inline" : "attachment"}; filename*=UTF-8''${name}`;
+}
+
 const denied = (anonymous: boolean) =>
   gatewayError(anonymous ? 401 : 403, "42501", "new row violates row-level security policy");
 const missing = () => new HttpError(404, { message: "Object not found", code: "404" });
@@ -126,7 +137,7 @@ export class Storage {
   }
 
   /** GET of a signed address: no bearer, the address's token decides. */
-  async signed(bucketId: string, rawPath: string, token: string | null): Promise<Answer & { type?: string }> {
+  async signed(bucketId: string, rawPath: string, token: string | null): Promise<Answer & { type?: string; headers?: Record<string, string> }> {
     const path = decodeObjectPath(rawPath).join("/");
     if (token === null || !(await this.auth.objectTokenValid(token, bucketId, path))) {
       throw new HttpError(400, { message: "The signed address has expired or is not valid", code: "InvalidSignature" });
@@ -134,6 +145,6 @@ export class Storage {
     const result = await this.db.asGateway((run) => run("SELECT * FROM storage.signed_object($1, $2)", [bucketId, path]));
     const row = result.rows[0] as { content_type: string; data: Buffer } | undefined;
     if (!row) throw missing();
-    return { status: 200, body: row.data, type: row.content_type };
+    return { status: 200, body: row.data, type: row.content_type, headers: { "content-disposition": dispositionOf(row.content_type, path) } };
   }
 }

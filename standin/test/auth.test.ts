@@ -21,7 +21,7 @@ describe("sign-in and sign-up", () => {
     expect(reply.body.expires_at - before).toBeLessThan(3610);
     const [, payload] = reply.body.access_token.split(".");
     expect(JSON.parse(Buffer.from(payload, "base64url").toString())).toEqual({
-      sub: seed.accounts.alphaOwner.id, email: "owner@alpha.test", iat: expect.any(Number), exp: reply.body.expires_at,
+      sub: seed.accounts.alphaOwner.id, email: "owner@alpha.test", iat: expect.any(Number), exp: reply.body.expires_at, session_id: expect.stringMatching(/^[0-9a-f-]{36}$/),
     });
   });
 
@@ -87,6 +87,37 @@ describe("refresh tokens", () => {
     expect(reused.status).toBe(400);
     expect(reused.body.code).toBe("invalid_grant");
     expect((await post("/auth/refresh", { refresh_token: second.body.refresh_token })).status).toBe(200);
+  });
+
+  it("lives 30 days from its issue; a rotated one lives 30 days more", async () => {
+    const first = await signIn(url(), seed.accounts.betaOwner.email, seed.password);
+    const kept = await signIn(url(), seed.accounts.betaOwner.email, seed.password);
+    await clock(url(), 29 * 86400);
+    const rotated = await post("/auth/refresh", { refresh_token: kept.refresh_token });
+    expect(rotated.status).toBe(200);
+    await clock(url(), 30 * 86400 + 60);
+    const late = await post("/auth/refresh", { refresh_token: first.refresh_token });
+    expect([late.status, late.body.code]).toEqual([400, "invalid_grant"]);
+    expect((await post("/auth/refresh", { refresh_token: rotated.body.refresh_token })).status).toBe(200);
+  });
+
+  it("a password change ends every other sign-in of the account, keeping the one that changed it and other accounts'", async () => {
+    const changer = await signIn(url(), seed.accounts.betaOwner.email, seed.password);
+    const other = await signIn(url(), seed.accounts.betaOwner.email, seed.password);
+    const otherRotated = (await post("/auth/refresh", { refresh_token: other.refresh_token })).body;
+    const stranger = await signIn(url(), seed.accounts.alphaOwner.email, seed.password);
+    // The changing session may itself have been refreshed before the change.
+    const changerNow = (await post("/auth/refresh", { refresh_token: changer.refresh_token })).body;
+    expect((await post("/auth/update-user", { password: "a new password" }, changerNow.access_token)).status).toBe(200);
+    const refused = await post("/auth/refresh", { refresh_token: otherRotated.refresh_token });
+    expect([refused.status, refused.body.code]).toEqual([400, "invalid_grant"]);
+    expect((await post("/auth/refresh", { refresh_token: changerNow.refresh_token })).status).toBe(200);
+    expect((await post("/auth/refresh", { refresh_token: stranger.refresh_token })).status).toBe(200);
+    // A change of the name alone ends nothing.
+    const again = await signIn(url(), seed.accounts.betaOwner.email, "a new password");
+    const third = await signIn(url(), seed.accounts.betaOwner.email, "a new password");
+    expect((await post("/auth/update-user", { data: { full_name: "B. Owner" } }, again.access_token)).status).toBe(200);
+    expect((await post("/auth/refresh", { refresh_token: third.refresh_token })).status).toBe(200);
   });
 
   it.each([

@@ -1,4 +1,5 @@
 // The gateway itself: CORS for local pages, the request log, unknown routes.
+import { request as httpRequest } from "node:http";
 import { beforeEach, describe, expect, it } from "vitest";
 import { log, reset } from "../testing/index.ts";
 import { post, url } from "./support.ts";
@@ -59,5 +60,57 @@ describe("routes", () => {
   it("refuses a body that is not JSON with 400", async () => {
     const reply = await fetch(`${url()}/table/shop_tiers`, { method: "POST", body: "{not json" });
     expect(reply.status).toBe(400);
+  });
+});
+
+/** A request with the Host header given as is (fetch always sends the address's own). */
+function withHost(host: string | undefined, method = "POST", path = "/table/shop_tiers"): Promise<{ status: number; headers: Record<string, unknown>; body: string }> {
+  const target = new URL(url());
+  return new Promise((resolve, reject) => {
+    const headers: Record<string, string> = { "content-type": "application/json" };
+    if (host !== undefined) headers.host = host;
+    const request = httpRequest({ host: target.hostname, port: target.port, method, path, headers, setHost: host === undefined ? false : undefined }, (response) => {
+      let text = "";
+      response.on("data", (c: Buffer) => (text += c.toString("utf8")));
+      response.on("end", () => resolve({ status: response.statusCode ?? 0, headers: response.headers, body: text }));
+    });
+    request.on("error", reject);
+    request.end(method === "POST" ? '{"op":"select"}' : undefined);
+  });
+}
+
+describe("host names", () => {
+  it("answers the loopback names with the service's own port", async () => {
+    const port = new URL(url()).port;
+    for (const host of [`127.0.0.1:${port}`, `[::1]:${port}`, `localhost:${port}`, `LOCALHOST:${port}`]) {
+      expect([host, (await withHost(host)).status]).toEqual([host, 200]);
+    }
+  });
+
+  it("refuses any other name or port with 421 and a JSON error, for every method", async () => {
+    const port = Number(new URL(url()).port);
+    const others = ["evil.test", `evil.test:${port}`, "127.0.0.1", `127.0.0.1:${port + 1}`, "localhost", `localhost.evil.test:${port}`, `127.0.0.1:${port}.evil.test`, undefined];
+    for (const host of others) {
+      for (const method of ["POST", "GET", "OPTIONS"]) {
+        const reply = await withHost(host, method);
+        expect([host, method, reply.status]).toEqual([host, method, 421]);
+        expect(reply.headers["content-type"]).toMatch(/^application\/json/);
+        expect(JSON.parse(reply.body).message).toEqual(expect.any(String));
+        expect(reply.headers["x-content-type-options"]).toBe("nosniff");
+      }
+    }
+    // Nothing behind the refusal ran: not even the test controls answer another name.
+    expect((await withHost("evil.test", "POST", "/__test/reset")).status).toBe(421);
+  });
+
+  it("sends nosniff with every kind of answer", async () => {
+    const answers = [
+      await fetch(`${url()}/table/shop_tiers`, { method: "POST", body: "{}" }),
+      await fetch(`${url()}/nothing/here`, { method: "POST", body: "{}" }),
+      await fetch(`${url()}/table/shop_tiers`, { method: "OPTIONS", headers: { origin: "http://evil.test" } }),
+      await fetch(`${url()}/table/shop_tiers`, { method: "OPTIONS", headers: { origin: "http://localhost:3000", "access-control-request-method": "POST" } }),
+      await fetch(`${url()}/table/shop_tiers`, { method: "PUT", body: "{}" }),
+    ];
+    expect(answers.map((a) => a.headers.get("x-content-type-options"))).toEqual(answers.map(() => "nosniff"));
   });
 });

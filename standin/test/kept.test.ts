@@ -1,10 +1,12 @@
 // `standin up --data DIR`, as `make run` starts it: the demo shop on first
 // use, everything kept over a stop, and changed SQL files applied again with
 // the rows carried over (or, when the rows do not fit them, nothing changed).
-import { cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { spawn } from "node:child_process";
+import { chmodSync, chownSync, lstatSync, symlinkSync, cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { writePrivateFile } from "../src/persistentCluster.ts";
 import { sqlDir } from "../src/schema.ts";
 import { signIn, start, stop, type RunningStandin } from "../testing/index.ts";
 
@@ -139,6 +141,67 @@ describe("standin up --data", { timeout: 180_000 }, () => {
     expect(await call(s, "/table/shops", { columns: "motto" }, token)).toEqual([{ motto: "Cut once" }]);
     expect((await call(s, "/rpc/my_legal_acceptances", {}, token)).length).toBe(acceptances.length + 1);
     expect(await down(s)).toBe(0);
+  });
+
+  it("offers no test controls, even when the shell asks for them", async () => {
+    const s = await start({ dataDir: join(root, "kept"), env: { STANDIN_TEST: "1" } });
+    running.push(s);
+    for (const control of ["/__test/reset", "/__test/log", "/__test/fault"]) {
+      const reply = await fetch(`${s.url}${control}`, { method: "POST", headers: { "content-type": "application/json" }, body: "{}" });
+      expect([control, reply.status]).toEqual([control, 404]);
+    }
+    // The demo shop is still there: nothing was emptied.
+    expect((await signIn(s.url, demo, passwordIn(join(root, "kept")))).access_token).toEqual(expect.any(String));
+  });
+
+  it("`make run`'s script starts its service without the shell's test switches", async () => {
+    const program = join(root, "program");
+    const seen = join(root, "seen");
+    writeFileSync(
+      program,
+      `#!/usr/bin/env bash\ncurl -s -o /dev/null -w '%{http_code}' -X POST -H 'content-type: application/json' -d '{}' "$ZEFT_LOCAL_GATEWAY/__test/reset" > ${JSON.stringify(seen)}\n`,
+      { mode: 0o700 },
+    );
+    const runLocal = new URL("../../scripts/run-local", import.meta.url).pathname;
+    const env = { ...process.env, STANDIN_TEST: "1", XDG_DATA_HOME: join(root, "xdg") };
+    const code = await new Promise<number | null>((done) => {
+      const child = spawn(runLocal, [program], { env, stdio: "ignore" });
+      child.once("exit", (c) => done(c));
+    });
+    expect(code).toBe(0);
+    expect(readFileSync(seen, "utf8")).toBe("404");
+    expect(processesUsing(join(root, "xdg"))).toEqual([]);
+  });
+
+  it.each([
+    ["others can write in it", (dir: string) => chmodSync(dir, 0o777)],
+    ["its group can write in it", (dir: string) => chmodSync(dir, 0o770)],
+    ["it belongs to another account", (dir: string) => chownSync(dir, 65534, 65534)],
+    ["it is a link to a folder", (dir: string) => {
+      mkdirSync(`${dir}-real`, { mode: 0o700 });
+      rmSync(dir, { recursive: true });
+      symlinkSync(`${dir}-real`, dir);
+    }],
+  ])("refuses a folder when %s, writing nothing", async (_, spoil) => {
+    if (_ === "it belongs to another account" && process.getuid?.() !== 0) return;
+    const dir = join(root, "open");
+    mkdirSync(dir, { mode: 0o700 });
+    spoil(dir);
+    await expect(start({ dataDir: dir, testMode: false })).rejects.toThrow(`the service's folder ${dir} must belong to you and be closed to others`);
+    expect(readdirSync(dir)).toEqual([]);
+  });
+
+  it("writes its private files 0600 without following a link left in their place", () => {
+    const dir = join(root, "private");
+    mkdirSync(dir, { mode: 0o700 });
+    const elsewhere = join(root, "elsewhere");
+    writeFileSync(elsewhere, "untouched");
+    symlinkSync(elsewhere, join(dir, "secret.partial"));
+    writePrivateFile(join(dir, "secret"), "pw\n");
+    expect(readFileSync(elsewhere, "utf8")).toBe("untouched");
+    expect(readFileSync(join(dir, "secret"), "utf8")).toBe("pw\n");
+    expect(lstatSync(join(dir, "secret")).mode & 0o777).toBe(0o600);
+    expect(readdirSync(dir)).toEqual(["secret"]);
   });
 
   it("refuses a folder that holds anything else, and leaves it as it was", async () => {

@@ -1,6 +1,7 @@
 // /storage/{bucket}/…: uploads and downloads, bucket rules, paths, signed addresses.
 import { beforeEach, describe, expect, it } from "vitest";
 import { clock, object, reset, signIn, type BaseSeed } from "../testing/index.ts";
+import { dispositionOf } from "../src/storage.ts";
 import { post, rawPost, url } from "./support.ts";
 
 let seed: BaseSeed;
@@ -142,6 +143,9 @@ describe("signed addresses", () => {
     expect(signed.body.path).toMatch(/^\//);
     const first = await fetch(`${url()}${signed.body.path}`);
     expect([first.status, await first.text(), first.headers.get("content-type")]).toEqual([200, "for everyone", "text/plain"]);
+    // Text is never shown as a page of this address: it is saved as a file.
+    expect(first.headers.get("content-disposition")).toBe("attachment; filename*=UTF-8''shared.txt");
+    expect(first.headers.get("x-content-type-options")).toBe("nosniff");
     await clock(url(), 61);
     const later = await fetch(`${url()}${signed.body.path}`);
     expect(later.status).toBe(400);
@@ -157,6 +161,23 @@ describe("signed addresses", () => {
   ])("refuses %s with 400", async (_, body) => {
     await upload("probe-keep", betaPath("s.txt"), "x", "text/plain");
     expect((await post(`/storage/probe-keep/sign/${betaPath("s.txt")}`, body, beta)).status).toBe(400);
+  });
+
+  it.each([
+    ["image/png", "a.png", "inline"],
+    ["image/jpeg; charset=binary", "a.jpg", "inline"],
+    ["application/pdf", "plan.pdf", "inline"],
+    ["image/svg+xml", "a.svg", "attachment"],
+    ["text/html", "page.html", "attachment"],
+    ["text/plain", "notes.txt", "attachment"],
+    ["application/octet-stream", "raw.bin", "attachment"],
+    ["application/javascript", "x.js", "attachment"],
+  ])("hands %s out %s", (type, name, how) => {
+    expect(dispositionOf(type, `shop/${name}`).split(";")[0]).toBe(how);
+  });
+
+  it("names the saved file safely whatever the object is called", () => {
+    expect(dispositionOf("text/plain", 'shop/a "b";\r\nx: y.txt')).toBe("attachment; filename*=UTF-8''a%20%22b%22%3B%0D%0Ax%3A%20y.txt");
   });
 
   it("answers 404 when signing a missing object", async () => {

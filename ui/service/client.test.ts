@@ -8,7 +8,7 @@ import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
 import { ZeftError } from "../foundation/errors";
 import { firstRow, isMissingFunction, noStoreForStorage, numericFields, sha256Hex, unwrapList, unwrapOne } from "./client";
-import { decodeJwtPayload, objectPathSegment } from "./gateway";
+import { GatewayClient, decodeJwtPayload, defaultRequestLimits, objectPathSegment, transferLimitMs } from "./gateway";
 import { backendDriver, gatewayUrl } from "./settings";
 
 const codeOf = (work: () => unknown) => {
@@ -135,4 +135,42 @@ describe("build settings", () => {
       rmSync(outDir, { recursive: true, force: true });
     }
   }, 120_000);
+});
+
+describe("request time limits", () => {
+  it.each([
+    ["a download of unknown size", null, 120_000],
+    ["a small upload", 10_000, 120_000],
+    ["an upload of 64 MiB", 64 * 1024 * 1024, 1_024_000],
+  ])("gives %s its limit", (_, bytes, limit) => {
+    expect(transferLimitMs(defaultRequestLimits, bytes)).toBe(limit);
+  });
+
+  /** A fetch that never answers, but ends when its request is aborted, as the page's does. */
+  const stalled: typeof fetch = (_input, init) =>
+    new Promise((_resolve, reject) => init?.signal?.addEventListener("abort", () => reject(init.signal!.reason)));
+  /** A fetch whose answer comes at once but whose body never ends. */
+  const stalledBody: typeof fetch = async (_input, init) => {
+    const body = new ReadableStream({
+      start(controller) {
+        init?.signal?.addEventListener("abort", () => controller.error(init.signal!.reason));
+      },
+    });
+    return new Response(body, { status: 200 });
+  };
+
+  it.each([
+    ["no answer", stalled],
+    ["an answer whose body stalls", stalledBody],
+  ])("gives up a call with %s as a network timeout, for calls, functions and transfers", async (_, fetchFn) => {
+    const client = new GatewayClient("http://127.0.0.1:9", { fetch: fetchFn, storage: null, locks: null, limits: { callMs: 50, transferMinMs: 80 } });
+    const started = Date.now();
+    const call = await client.rawPost("/rpc/anything", {});
+    expect(call.error).toMatchObject({ code: "network", message: expect.stringContaining("timeout") });
+    const transfer = await client.postBytes("/storage/b/download/x", null);
+    expect(transfer.error).toMatchObject({ code: "network", message: expect.stringContaining("timeout") });
+    const invoked = await client.functions.invoke("probe", { body: {} });
+    expect(String((invoked.error as Error).message)).toContain("timeout");
+    expect(Date.now() - started).toBeLessThan(2_000);
+  });
 });

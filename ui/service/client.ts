@@ -9,6 +9,7 @@ import {
   type Envelope,
   type GatewayClient,
   type LockManagerLike,
+  type RequestLimits,
   type SessionStorageLike,
 } from "./gateway";
 import { backendDriver, gatewayUrl } from "./settings";
@@ -29,6 +30,8 @@ export interface ServiceConfig {
   /** Tests inject these; the page's own are used otherwise. */
   fetch?: typeof fetch;
   locks?: LockManagerLike | null;
+  /** Request time limits; the defaults otherwise. */
+  limits?: Partial<RequestLimits>;
 }
 
 export interface ServiceClient {
@@ -71,6 +74,7 @@ export function createServiceClient(config: ServiceConfig): ServiceClient {
     fetch: noStoreForStorage(pageFetch),
     storage: config.sessionStorage,
     ...(config.locks !== undefined ? { locks: config.locks } : {}),
+    ...(config.limits ? { limits: config.limits } : {}),
   });
   const client = {
     driver,
@@ -127,6 +131,7 @@ export function serviceClient(): ServiceClient | null {
     sessionStorage: override?.sessionStorage !== undefined ? override.sessionStorage : pageStorage(),
     ...(override?.fetch ? { fetch: override.fetch } : {}),
     ...(override?.locks !== undefined ? { locks: override.locks } : {}),
+    ...(override?.limits ? { limits: override.limits } : {}),
   });
   return instance;
 }

@@ -51,8 +51,33 @@ export interface LockManagerLike {
   request<T>(name: string, options: { mode: "exclusive" }, callback: () => Promise<T>): Promise<T>;
 }
 
+/** How long one request may take before it is given up as offline. */
+export interface RequestLimits {
+  /** Calls, sign-in and session refreshes. */
+  callMs: number;
+  /** The least a file transfer gets; a larger file gets longer, in proportion to its size. */
+  transferMinMs: number;
+  /** The slowest rate a transfer may go at, in bytes a second. */
+  transferBytesPerSecond: number;
+}
+
+export const defaultRequestLimits: RequestLimits = { callMs: 30_000, transferMinMs: 120_000, transferBytesPerSecond: 64 * 1024 };
+
+/** The time limit of a file transfer of this many bytes (unknown: the least). */
+export function transferLimitMs(limits: RequestLimits, bytes: number | null): number {
+  const proportional = bytes === null ? 0 : Math.ceil((bytes / limits.transferBytesPerSecond) * 1000);
+  return Math.max(limits.transferMinMs, proportional);
+}
+
+function sizeOf(bytes: Blob | ArrayBuffer | Uint8Array | null): number | null {
+  if (bytes === null) return null;
+  return bytes instanceof Blob ? bytes.size : bytes.byteLength;
+}
+
 export interface GatewayConfig {
   fetch?: typeof fetch;
+  /** Request time limits; the defaults otherwise. */
+  limits?: Partial<RequestLimits>;
   authorization?: string;
   storage?: SessionStorageLike | null;
   /** Named locks; `navigator.locks` when absent and the page has them. */
@@ -149,6 +174,7 @@ export class GatewayClient {
   /** The service's clock minus this computer's, in whole seconds (from the last answered session). */
   clockSkew = 0;
   private readonly fetchFn: typeof fetch;
+  private readonly limits: RequestLimits;
   private readonly sessionStorage: SessionStorageLike | null;
   private readonly locks: LockManagerLike | null;
 
@@ -157,6 +183,7 @@ export class GatewayClient {
     config: GatewayConfig = {},
   ) {
     this.fetchFn = config.fetch ?? ((input, init) => globalThis.fetch(input, init));
+    this.limits = { ...defaultRequestLimits, ...config.limits };
     this.sessionStorage = config.storage ?? null;
     const pageLocks = (globalThis.navigator as { locks?: LockManagerLike } | undefined)?.locks ?? null;
     this.locks = config.locks === undefined ? pageLocks : config.locks;
@@ -180,16 +207,39 @@ export class GatewayClient {
     return headers;
   }
 
+  /**
+   * One request and the reading of its answer, given up when the limit passes:
+   * the request is aborted and the failure reads as a timeout (offline).
+   */
+  private async timed<T>(path: string, init: RequestInit, limitMs: number, read: (response: Response) => Promise<T>): Promise<T> {
+    const controller = new AbortController();
+    const timer = setTimeout(() => controller.abort(new Error(`timeout: no answer within ${Math.round(limitMs / 1000)} s`)), limitMs);
+    try {
+      const response = await this.fetchFn(`${this.url}${path}`, { ...init, signal: controller.signal });
+      return await read(response);
+    } catch (thrown) {
+      throw controller.signal.aborted ? controller.signal.reason : thrown;
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+
   async rawPost<T = unknown>(path: string, body?: unknown): Promise<Envelope<T>> {
     let response: Response;
+    let text: string;
     try {
-      response = await this.fetchFn(`${this.url}${path}`, { method: "POST", headers: this.headers(true), body: JSON.stringify(body ?? {}) });
+      [response, text] = await this.timed(
+        path,
+        { method: "POST", headers: this.headers(true), body: JSON.stringify(body ?? {}) },
+        this.limits.callMs,
+        async (r) => [r, await r.text()] as const,
+      );
     } catch (thrown) {
       return { data: null, error: { message: messageOf(thrown), code: "network" } };
     }
     let parsed: unknown = null;
     try {
-      parsed = JSON.parse(await response.text());
+      parsed = JSON.parse(text);
     } catch {
       parsed = null;
     }
@@ -217,17 +267,21 @@ export class GatewayClient {
   async postBytes(path: string, bytes: Blob | ArrayBuffer | Uint8Array | null, contentType?: string): Promise<Envelope<Blob>> {
     await this.ensureFresh();
     let response: Response;
+    let answer: Blob | string;
     try {
       const init: RequestInit = { method: "POST", headers: this.headers(false, contentType) };
       if (bytes !== null) init.body = bytes as BodyInit;
-      response = await this.fetchFn(`${this.url}${path}`, init);
+      [response, answer] = await this.timed(path, init, transferLimitMs(this.limits, sizeOf(bytes)), async (r) => {
+        const ok = r.status >= 200 && r.status <= 299;
+        return [r, ok ? await r.blob() : await r.text().catch(() => "")] as const;
+      });
     } catch (thrown) {
       return { data: null, error: { message: messageOf(thrown), code: "network" } };
     }
-    if (response.status < 200 || response.status > 299) {
+    if (typeof answer === "string") {
       let b: Record<string, unknown> = {};
       try {
-        const parsed = JSON.parse(await response.text()) as unknown;
+        const parsed = JSON.parse(answer) as unknown;
         if (typeof parsed === "object" && parsed !== null) b = parsed as Record<string, unknown>;
       } catch {
         // not JSON: the status speaks
@@ -241,7 +295,7 @@ export class GatewayClient {
         },
       };
     }
-    return { data: await response.blob(), error: null };
+    return { data: answer, error: null };
   }
 
   // ---- session ----
@@ -350,28 +404,24 @@ export class GatewayClient {
       if (!serviceName.test(name)) return badPath(name);
       await this.ensureFresh();
       let response: Response;
+      let text: string;
       try {
-        response = await this.fetchFn(`${this.url}/functions/v1/${name}`, {
-          method: "POST",
-          headers: this.headers(true),
-          body: JSON.stringify(options.body ?? {}),
-        });
+        [response, text] = await this.timed(
+          `/functions/v1/${name}`,
+          { method: "POST", headers: this.headers(true), body: JSON.stringify(options.body ?? {}) },
+          this.limits.callMs,
+          async (r) => [r, await r.text()] as const,
+        );
       } catch (thrown) {
         return { data: null, error: thrown };
       }
       if (response.status < 200 || response.status > 299) {
         // The error carries the answer with its body read once, so it can be read again.
-        let text = "";
-        try {
-          text = await response.text();
-        } catch {
-          text = "";
-        }
         const kept = new Response(text, { status: response.status, statusText: response.statusText, headers: response.headers });
         return { data: null, error: new FunctionsHttpError(kept) };
       }
       try {
-        return { data: JSON.parse(await response.text()) as unknown, error: null };
+        return { data: JSON.parse(text) as unknown, error: null };
       } catch {
         return { data: null, error: null };
       }

@@ -2,7 +2,7 @@
 // recorded, closed; and a close whose request is lost on the way, kept in the
 // outbox and sent by the next flush.
 import { afterEach, beforeEach, expect, inject, it, vi } from "vitest";
-import { fault, log, reset, type RecordsSeed } from "../../../standin/testing/index";
+import { clearFaults, fault, log, reset, type RecordsSeed } from "../../../standin/testing/index";
 import { resetServiceClientForTests, serviceClient, type ServiceClient } from "../../service/client";
 import { MemoryLocks, MemoryStorage } from "../../service/testing/doubles";
 import type { Contour } from "../bridge/types";
@@ -79,6 +79,30 @@ it("opens a record, records its picture and closes it as done", async () => {
   const closed = await closeCutJob(job, "done", 0.25, null);
   expect(closed).toMatchObject({ status: "done", error: null, queued: false });
   expect(await stored(job.id)).toMatchObject({ status: "done", material_used_yd: 0.25, confirmed: false });
+});
+
+it("gives up a close whose answer stalls past the time limit as offline, and the next flush sends it once", async () => {
+  resetServiceClientForTests({ url, driver: "gateway", sessionStorage: new MemoryStorage(), locks: new MemoryLocks(), limits: { callMs: 1500 } });
+  client = serviceClient()!;
+  await client.auth.signIn(seed.accounts.alphaMember.email, seed.password);
+  const job = (await openCutJob(input("ef".repeat(32)))).job as CutJob;
+  // The close and the outbox's own first try get no answer for far longer than the limit.
+  await fault(url, { path: "/rpc/finish_cut_job", times: 2, delayMs: 60_000, drop: true });
+
+  const startedAt = Date.now();
+  const closed = await closeCutJob(job, "done", 0.25, null);
+  expect(Date.now() - startedAt).toBeLessThan(5_000);
+  expect(closed).toEqual({ job, status: "queued to close as done", error: null, queued: true });
+  expect(outboxEntries()).toHaveLength(1);
+  // The outbox's own try is given up as well: the flush in progress ends and lets the next one run.
+  await vi.waitFor(async () => expect((await log(url)).filter((e) => e.path === "/rpc/finish_cut_job")).toHaveLength(2));
+
+  await clearFaults(url);
+  await vi.waitFor(async () => expect(await flushOutbox()).toBe(1), { timeout: 10_000 });
+  expect(outboxEntries()).toEqual([]);
+  expect(await flushOutbox()).toBe(0);
+  expect((await log(url)).filter((e) => e.path === "/rpc/finish_cut_job" && !e.fault)).toHaveLength(1);
+  expect(await stored(job.id)).toMatchObject({ status: "done", material_used_yd: 0.25 });
 });
 
 it("keeps a close whose request is lost and sends it with the next flush", async () => {
