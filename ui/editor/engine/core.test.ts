@@ -83,6 +83,19 @@ describe("history", () => {
     expect(engine.exportSVG()).toContain('id="hood" stroke="#000080" stroke-width="2"');
     expect(engine.selection()).toEqual([]);
   });
+
+  it.each([
+    ["Duplicate", (e: EditorEngine) => e.duplicate()],
+    ["Array", (e: EditorEngine) => e.array(3, 1, 0.5)],
+  ])("%s copies keep the file colours, so a copy of a pen line still exports as a pen line", async (_name, copy) => {
+    const engine = await openEngine(twoPartFixture);
+    engine.setSelection([part(engine, "hood")]);
+    copy(engine);
+    const copies = engine.items().filter((p) => partData.partName.read(p) === "Hood");
+    expect(copies.length).toBeGreaterThan(1);
+    for (const c of copies) expect(fileColoursOf(c)).toEqual({ stroke: "#000080", fill: null, width: 2 });
+    expect(engine.exportSVG().match(/stroke="#000080"/g)?.length).toBe(copies.length);
+  });
 });
 
 describe("view", () => {
