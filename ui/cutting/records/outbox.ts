@@ -98,7 +98,34 @@ function isEntry(value: unknown): value is OutboxEntry {
   return kinds.has(String((entry as Record<string, unknown>).kind));
 }
 
-/** The stored list: missing gives none; unreadable gives none and says so in the log. */
+/** Where an unreadable stored list is moved: the outbox's key, then the time. */
+export function setAsideKey(now: number = Date.now()): string {
+  return `${outboxKey}.unreadable.${new Date(now).toISOString()}`;
+}
+
+/**
+ * Moves a stored list that cannot be read out of the outbox's way, so that the
+ * next write cannot overwrite it. Answers whether the outbox's key is free.
+ */
+function setAside(raw: string): boolean {
+  const key = setAsideKey();
+  try {
+    const store = localStore();
+    if (!store) throw new Error("no local storage");
+    store.setItem(key, raw);
+    log.error("outbox unreadable — moved aside", { key });
+    return true;
+  } catch (thrown) {
+    log.error("outbox unreadable — left in place, new records are kept in this window only", { error: String(thrown) });
+    return false;
+  }
+}
+
+/**
+ * The stored list: missing gives none; unreadable gives none, moved aside.
+ * Entries this build cannot read (of a kind it does not know) are kept apart,
+ * untouched, and stored again with the list.
+ */
 function readStored(): OutboxEntry[] {
   let raw: string | null | undefined;
   try {
@@ -112,21 +139,25 @@ function readStored(): OutboxEntry[] {
   try {
     parsed = JSON.parse(raw);
   } catch {
-    log.warn("outbox unreadable — dropped");
-    return [];
+    parsed = undefined;
   }
   if (!Array.isArray(parsed)) {
-    log.warn("outbox unreadable — dropped");
+    if (!setAside(raw)) storedIsForeign = true;
     return [];
   }
   const entries = parsed.filter(isEntry);
-  if (entries.length < parsed.length) log.warn("outbox entries unreadable — dropped", { count: parsed.length - entries.length });
+  foreign = parsed.filter((e) => !isEntry(e));
+  if (foreign.length > 0) log.warn("outbox entries of an unknown kind — kept unsent", { count: foreign.length });
   return entries;
 }
 
 // The list as this page holds it; storage mirrors it after every change, so a
 // failed write loses nothing while the page lives.
 let held: OutboxEntry[] | null = null;
+/** Stored entries this build cannot read, written back after its own. */
+let foreign: unknown[] = [];
+/** An unreadable list that could not be moved aside: it is not overwritten. */
+let storedIsForeign = false;
 let flushing = false;
 let stopStarted: (() => void) | null = null;
 
@@ -139,7 +170,9 @@ function persist(): void {
   const store = localStore();
   try {
     if (!store) throw new Error("no local storage");
-    store.setItem(outboxKey, JSON.stringify(entries()));
+    const list = entries();
+    if (storedIsForeign) throw new Error("the stored list could not be read or moved aside");
+    store.setItem(outboxKey, JSON.stringify([...list, ...foreign]));
   } catch (thrown) {
     log.warn("outbox could not be persisted", { error: thrown instanceof Error ? thrown.message : String(thrown) });
   }
@@ -258,5 +291,7 @@ export function startOutbox(): () => void {
 export function resetOutboxForTests(): void {
   stopStarted?.();
   held = null;
+  foreign = [];
+  storedIsForeign = false;
   flushing = false;
 }
