@@ -328,6 +328,29 @@ describe("flushing the outbox", () => {
     expect(await flushOutbox()).toBe(1);
   });
 
+  it.each([
+    ["stored before its reply was lost", true, 0],
+    ["not stored yet", false, 1],
+  ])("looks for a quote note %s by its client key before sending it", async (_what, found, adds) => {
+    let key = "";
+    let lookups = 0;
+    const searchNotes = vi.fn(async () => {
+      if (lookups++ === 0) throw offline();
+      return [{ id: "n-1", quote: { total: 10, clientKey: found ? key : "other" } }];
+    });
+    Object.assign(serviceClient()!.jobs, { searchNotes });
+    enqueueOutbox({ kind: "addNote", input: { body: "Quote", projectId: "job-7", quote: { total: 10 } } });
+    await settle();
+    const [entry] = outboxEntries();
+    key = (entry!.entry as { clientKey?: string }).clientKey!;
+    expect(key).toMatch(/^\d{13}-[0-9a-z]{6}$/);
+    expect(entry!.entry).toMatchObject({ input: { quote: { total: 10, clientKey: key } } });
+    expect(await flushOutbox()).toBe(1);
+    expect(searchNotes).toHaveBeenCalledWith({ projectId: "job-7", withQuote: true });
+    expect(jobs.addNote).toHaveBeenCalledTimes(adds);
+    expect(outboxEntries()).toEqual([]);
+  });
+
   it("keeps entries of a kind it does not know untouched, sends the rest and stores them again", async () => {
     const future = { id: "1-future", at: Date.now(), entry: { kind: "printLabel", input: { copies: 2 } } };
     localStorage.setItem(

@@ -36,6 +36,11 @@ export interface LogDownloadEntry {
 export interface AddNoteEntry {
   kind: "addNote";
   input: NoteInput;
+  /**
+   * A quote note's own key, kept in its quote as `clientKey`: a note sent
+   * before whose reply was lost is found by it and not stored twice.
+   */
+  clientKey?: string;
 }
 
 export type OutboxItem = FinishJobEntry | LogDownloadEntry | AddNoteEntry;
@@ -193,12 +198,34 @@ export function outboxEntries(): OutboxEntry[] {
 }
 
 /** Queues a record, stores the list and tries to send at once. */
-export function enqueueOutbox(entry: OutboxItem): void {
+export function enqueueOutbox(item: OutboxItem): void {
   const now = Date.now();
+  const entry: OutboxItem = item.kind === "addNote" && item.clientKey === undefined ? { kind: "addNote", ...keyedNote(item.input) } : item;
   entries().push({ id: outboxId(now), at: now, entry });
   persist();
   log.info("queued for retry", { kind: entry.kind, depth: entries().length });
   void flushOutbox();
+}
+
+/**
+ * A quote note with a client key in its quote, so that a resend can find the
+ * note if an earlier send reached the service; a note without a quote as it is.
+ */
+export function keyedNote(input: NoteInput): { input: NoteInput; clientKey?: string } {
+  const quote = input.quote;
+  if (quote === null || typeof quote !== "object" || Array.isArray(quote)) return { input };
+  const given = (quote as Record<string, unknown>).clientKey;
+  const clientKey = typeof given === "string" && given !== "" ? given : outboxId();
+  return { input: { ...input, quote: { ...(quote as Record<string, unknown>), clientKey } }, clientKey };
+}
+
+/** Whether the job already holds the quote note with this key. */
+async function noteStored(jobs: JobsApi, input: NoteInput, clientKey: string): Promise<boolean> {
+  const notes = await jobs.searchNotes({ projectId: input.projectId ?? null, withQuote: true });
+  return notes.some((n) => {
+    const quote = n.quote;
+    return quote !== null && typeof quote === "object" && (quote as Record<string, unknown>).clientKey === clientKey;
+  });
 }
 
 async function send(jobs: JobsApi, item: OutboxItem): Promise<void> {
@@ -210,6 +237,10 @@ async function send(jobs: JobsApi, item: OutboxItem): Promise<void> {
       await jobs.logDownload(item.input);
       return;
     case "addNote":
+      if (item.clientKey !== undefined && (await noteStored(jobs, item.input, item.clientKey))) {
+        log.info("outbox note already stored — not sent again", { key: item.clientKey });
+        return;
+      }
       await jobs.addNote(item.input);
       return;
   }
