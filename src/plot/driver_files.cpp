@@ -82,8 +82,14 @@ std::expected<void, std::string> write_whole(const fs::path& path, std::string_v
   return {};
 }
 
-// Flushes the folder's entry list, so that a rename in it survives a power loss.
-std::expected<void, std::string> sync_folder(const fs::path& dir, const std::function<int(int)>& sync) {
+std::function<int(int)> or_fsync(const FileSync& sync) {
+  return sync ? sync : [](int fd) { return ::fsync(fd); };
+}
+
+}  // namespace
+
+std::expected<void, std::string> sync_folder(const fs::path& dir, const FileSync& file_sync) {
+  const std::function<int(int)> sync = or_fsync(file_sync);
   int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(errno_text(errno));
   int r = sync(fd);
@@ -93,7 +99,10 @@ std::expected<void, std::string> sync_folder(const fs::path& dir, const std::fun
   return {};
 }
 
-}  // namespace
+std::expected<void, std::string> write_file_synced(const fs::path& path, std::string_view text,
+                                                   const FileSync& sync) {
+  return write_whole(path, text, or_fsync(sync));
+}
 
 std::expected<void, std::string> write_file(const fs::path& path, std::string_view text) {
   return write_whole(path, text, nullptr);

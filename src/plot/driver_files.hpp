@@ -41,4 +41,11 @@ using FileSync = std::function<int(int fd)>;
 std::expected<void, std::string> write_file_replacing(const std::filesystem::path& path, std::string_view text,
                                                       const FileSync& sync = {});
 
+// Writes `text` to `path` and flushes it to the disk before closing it.
+std::expected<void, std::string> write_file_synced(const std::filesystem::path& path, std::string_view text,
+                                                   const FileSync& sync = {});
+
+// Flushes a folder's entry list to the disk, so that a rename in it survives a power loss.
+std::expected<void, std::string> sync_folder(const std::filesystem::path& dir, const FileSync& sync = {});
+
 }  // namespace zeft::plot

@@ -14,7 +14,8 @@
 namespace zeft::plot {
 namespace fs = std::filesystem;
 
-std::expected<Json, CommandError> install_driver(const AppHandle& app, std::string_view toml, bool trusted) {
+std::expected<Json, CommandError> install_driver(const AppHandle& app, std::string_view toml, bool trusted,
+                                                 const FileSync& sync) {
   auto parsed = plotter::parse_driver(toml);
   if (!parsed) return std::unexpected(plot_error_code(parsed.error()));
   const std::string id = parsed->driver.id;
@@ -35,7 +36,7 @@ std::expected<Json, CommandError> install_driver(const AppHandle& app, std::stri
   };
 
   // Written whole first, so the rename is the only step that replaces a file.
-  if (auto w = write_file(tmp, toml); !w) return fail_write(w.error());
+  if (auto w = write_file_synced(tmp, toml, sync); !w) return fail_write(w.error());
   if (!trusted) {
     std::error_code ec;
     fs::remove(marker, ec);
@@ -52,8 +53,11 @@ std::expected<Json, CommandError> install_driver(const AppHandle& app, std::stri
     fs::rename(tmp, target, ec);
     if (ec) return fail_write(ec.message());
   }
+  if (auto d = sync_folder(*dir, sync); !d) {
+    log::warn(log_target, "plot: {} installed but its folder could not be flushed to the disk — {}", id, d.error());
+  }
   if (trusted) {
-    if (auto m = write_file_replacing(marker, "zeft"); !m) {
+    if (auto m = write_file_replacing(marker, "zeft", sync); !m) {
       log::warn(log_target, "plot: {} installed but its source marker did not — {}", id, m.error());
     }
   }

@@ -7,6 +7,7 @@
 #include "lib/app_handle.hpp"
 #include "lib/command_error.hpp"
 #include "lib/json.hpp"
+#include "plot/driver_files.hpp"
 
 namespace zeft::plot {
 
@@ -14,6 +15,10 @@ namespace zeft::plot {
 // source marker, and answers the summary of the installed driver as the
 // reloaded catalogue lists it. An untrusted install removes the old marker
 // before the rename, so a shop's text is never listed with the maker's trust.
-std::expected<Json, CommandError> install_driver(const AppHandle& app, std::string_view toml, bool trusted);
+// The new file and then the folder are flushed to the disk (through `sync`,
+// empty: fsync(2)) before and after the rename, so a power loss leaves the old
+// driver or the new one, never an empty file.
+std::expected<Json, CommandError> install_driver(const AppHandle& app, std::string_view toml, bool trusted,
+                                                 const FileSync& sync = {});
 
 }  // namespace zeft::plot

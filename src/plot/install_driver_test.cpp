@@ -29,6 +29,37 @@ class Install : public ::testing::Test {
   AppHandle app = folders.app(events);
 };
 
+// What each flush saw: the flushed path and whether the driver file was in place yet.
+struct SeenFlush {
+  std::string path;
+  bool target_there;
+  bool operator==(const SeenFlush&) const = default;
+};
+
+TEST_F(Install, FlushesTheFileBeforeTheRenameAndTheFolderAfterIt) {
+  const fs::path target = folders.installed() / "graphtec-ce7000-60.toml";
+  std::vector<SeenFlush> seen;
+  auto watch = [&](int fd) {
+    std::error_code ec;
+    seen.push_back({fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string(), fs::exists(target)});
+    return 0;
+  };
+  auto r = install_driver(app, hpgl_driver("graphtec-ce7000-60", 2).text(), false, watch);
+  ASSERT_TRUE(r) << r.error().message;
+  const std::string dir = fs::canonical(folders.installed()).string();
+  EXPECT_EQ(seen, (std::vector<SeenFlush>{{dir + "/graphtec-ce7000-60.toml.tmp", false}, {dir, true}}));
+
+  // A file that cannot reach the disk is not put in place.
+  const std::string before = PlotFolders::read(target);
+  auto failed = install_driver(app, hpgl_driver("graphtec-ce7000-60", 3).text(), false, [](int) {
+    errno = EIO;
+    return -1;
+  });
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(PlotFolders::read(target), before);
+  EXPECT_EQ(files(), (std::vector<std::string>{"graphtec-ce7000-60.toml"}));
+}
+
 TEST_F(Install, TrustedThenUntrustedKeepsTheTextAndMovesTheMarker) {
   const std::string text = hpgl_driver("graphtec-ce7000-60", 2).text() + "# exactly as sent\r\n";
   auto first = install_driver(app, text, true);

@@ -62,6 +62,33 @@ std::expected<void, std::string> swap_in(const fs::path& fresh, const fs::path& 
   return {};
 }
 
+// Flushes one file or folder to the disk.
+std::expected<void, std::string> sync_path(const fs::path& path, bool folder, const FileSync& sync) {
+  int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(fmt::format("{} could not be opened: {}", path.string(), std::strerror(errno)));
+  int r = sync ? sync(fd) : ::fsync(fd);
+  int e = errno;
+  ::close(fd);
+  if (r != 0) return std::unexpected(fmt::format("{} could not be flushed to the disk: {}", path.string(), std::strerror(e)));
+  return {};
+}
+
+// Flushes every file and folder under `root`, and `root` itself, to the disk.
+std::expected<void, std::string> sync_tree(const fs::path& root, const FileSync& sync) {
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    auto status = it->symlink_status(ec);
+    if (ec) break;
+    if (fs::is_symlink(status)) continue;
+    if (fs::is_directory(status) || fs::is_regular_file(status)) {
+      if (auto r = sync_path(it->path(), fs::is_directory(status), sync); !r) return r;
+    }
+  }
+  if (ec) return std::unexpected(fmt::format("{} could not be read: {}", root.string(), ec.message()));
+  return sync_path(root, true, sync);
+}
+
 }  // namespace
 
 std::expected<InstallTarget, std::string> running_install_target() {
@@ -71,7 +98,8 @@ std::expected<InstallTarget, std::string> running_install_target() {
   return InstallTarget{exe.parent_path(), exe.filename().string()};
 }
 
-std::expected<fs::path, std::string> install_package(const fs::path& package, const InstallTarget& target) {
+std::expected<fs::path, std::string> install_package(const fs::path& package, const InstallTarget& target,
+                                                     const FileSync& sync) {
   std::error_code ec;
   if (target.program_name.empty() || target.program_name.find('/') != std::string::npos) {
     return std::unexpected(fmt::format("not a program name: \"{}\"", target.program_name));
@@ -123,11 +151,22 @@ std::expected<fs::path, std::string> install_package(const fs::path& package, co
     return std::unexpected(fmt::format("the new program folder's access rights could not be set: {}", ec.message()));
   }
 
+  if (auto synced = sync_tree(staging, sync); !synced) {
+    cleanup();
+    return std::unexpected(fmt::format("the new program folder could not be written to the disk: {}", synced.error()));
+  }
+
   if (auto swapped = swap_in(staging, dir); !swapped) {
     cleanup();
     return std::unexpected(swapped.error());
   }
-  // `staging` now holds the old files.
+  // `staging` now holds the old files; they go once the swap itself is on the disk.
+  if (auto swapped = sync_path(dir.parent_path(), true, sync); !swapped) {
+    log::warn(log_target, "the new program folder is in place but {}; the old files are kept at {}", swapped.error(),
+              staging.string());
+    log::info(log_target, "installed the update into {}", dir.string());
+    return dir / target.program_name;
+  }
   fs::remove_all(staging, ec);
   if (ec) log::warn(log_target, "the old program files at {} could not be removed: {}", staging.string(), ec.message());
   log::info(log_target, "installed the update into {}", dir.string());

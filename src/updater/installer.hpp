@@ -5,6 +5,7 @@
 // the folder is always either wholly old or wholly new.
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace zeft::updater {
@@ -24,7 +25,14 @@ std::expected<InstallTarget, std::string> running_install_target();
 // the temporary sibling is removed. Refuses a folder shared with other
 // programs (such as /usr/bin), which must not be replaced as a whole, and a
 // build folder (a developer's build is not an installation).
+//
+// Every unpacked file and folder is flushed to the disk before the swap, and
+// the folder holding both after it; only then are the old files deleted.
+// `sync` flushes one open file or folder (0, or -1 with errno set); empty:
+// fsync(2). Tests replace it to watch or fail the flushes.
+using FileSync = std::function<int(int fd)>;
 std::expected<std::filesystem::path, std::string> install_package(const std::filesystem::path& package,
-                                                                  const InstallTarget& target);
+                                                                  const InstallTarget& target,
+                                                                  const FileSync& sync = {});
 
 }  // namespace zeft::updater

@@ -45,6 +45,59 @@ TEST_F(Installer, ReplacesTheFolderAndKeepsItsAccessRights) {
                 fs::perms::others_exec);
 }
 
+TEST_F(Installer, FlushesTheNewFolderBeforeTheSwapAndDeletesTheOldOnlyAfterIt) {
+  auto package = test::make_package(dir_.path(), "1.0.77");
+  struct Seen {
+    std::string path;
+    bool swapped;    // the program folder holds the new program
+    bool old_kept;   // the old program is still on the disk beside it
+  };
+  std::vector<Seen> seen;
+  auto old_kept = [&] {
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
+      if (entry.path().filename().string().starts_with(".app.update-") && fs::exists(entry.path() / "zeft") &&
+          read_file(entry.path() / "zeft") == "old") {
+        return true;
+      }
+    }
+    return false;
+  };
+  auto watch = [&](int fd) {
+    std::error_code ec;
+    seen.push_back({fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string(),
+                    read_file(app_ / "zeft") != "old", old_kept()});
+    return 0;
+  };
+  auto installed = install_package(package, {app_, "zeft"}, watch);
+  ASSERT_TRUE(installed) << installed.error();
+  ASSERT_GE(seen.size(), 3u);
+  const std::string parent = fs::canonical(dir_.path()).string();
+  // The new program and its folder reach the disk while the old folder is still in place.
+  bool program_flushed = false;
+  for (std::size_t i = 0; i + 1 < seen.size(); ++i) {
+    EXPECT_FALSE(seen[i].swapped) << seen[i].path;
+    if (seen[i].path.ends_with("/zeft") && seen[i].path.find("/.app.update-") != std::string::npos) program_flushed = true;
+  }
+  EXPECT_TRUE(program_flushed);
+  // Then the folder holding both, with the old files not yet deleted.
+  EXPECT_EQ(seen.back().path, parent);
+  EXPECT_TRUE(seen.back().swapped);
+  EXPECT_TRUE(seen.back().old_kept);
+  EXPECT_FALSE(old_kept());
+  EXPECT_EQ(read_file(app_ / "zeft"), "#!/bin/sh\necho 1.0.77\n");
+}
+
+TEST_F(Installer, LeavesTheFolderAsItWasWhenTheNewFilesCannotReachTheDisk) {
+  auto package = test::make_package(dir_.path(), "1.0.77");
+  auto installed = install_package(package, {app_, "zeft"}, [](int) {
+    errno = EIO;
+    return -1;
+  });
+  ASSERT_FALSE(installed);
+  EXPECT_TRUE(installed.error().starts_with("the new program folder could not be written to the disk: ")) << installed.error();
+  expect_untouched();
+}
+
 TEST_F(Installer, RefusesBrokenPackagesAndLeavesTheFolderAsItWas) {
   auto not_a_tarball = dir_.path() / "junk.tar.gz";
   write_file(not_a_tarball, "this is not an archive");

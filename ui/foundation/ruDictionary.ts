@@ -3538,6 +3538,8 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Close the window", "Закрыть окно"],
   ["Reach ZEFT — the address, and what to tell them", "Связаться с ZEFT — адрес и что сообщить"],
   ["Sign out", "Выйти"],
+  ["Unsaved changes in {titles}. Sign out and lose them?", "Несохранённые изменения в {titles}. Выйти и потерять их?"],
+  ["Sign out without saving", "Выйти без сохранения"],
   ["Part colours", "Цвета деталей"],
   ["Take the colour off", "Снять цвет"],
   // End of boot

@@ -121,6 +121,31 @@ describe("freshness", () => {
     expect((await seen()).map((e) => e.path)).toEqual(["/table/shop_tiers"]);
   });
 
+  it("keeps a session it could not store in memory, refreshes it and warns once", async () => {
+    vi.useFakeTimers({ toFake: ["Date"], now: Date.now() });
+    const storage = new MemoryStorage();
+    storage.setItem = async () => {
+      throw new Error("The quota has been exceeded.");
+    };
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const client = await clientOn(storage);
+    const told = events(client);
+    const signed = await client.auth.signInWithPassword({ email: seed.accounts.betaOwner.email, password: seed.password });
+    expect(signed.error).toBeNull();
+    const first = (await client.auth.getSession()).data.session!;
+    // Past the access token's life: the next request refreshes.
+    vi.setSystemTime(first.expires_at! * 1000);
+    logMark = (await log(url)).length;
+    expect((await client.from("shop_tiers").select("code")).error).toBeNull();
+    vi.setSystemTime((first.expires_at! + 3600) * 1000);
+    expect((await client.from("shop_tiers").select("code")).error).toBeNull();
+    expect(told).not.toContain("SIGNED_OUT");
+    expect((await seen()).map((e) => e.path)).toEqual(["/auth/refresh", "/table/shop_tiers", "/auth/refresh", "/table/shop_tiers"]);
+    expect((await client.auth.getSession()).data.session?.refresh_token).not.toBe(first.refresh_token);
+    expect(warn.mock.calls.map((c) => String(c[0]))).toEqual(["the session could not be kept on this computer: The quota has been exceeded."]);
+    warn.mockRestore();
+  });
+
   it.each([
     ["without refresh_token", JSON.stringify({ access_token: "a", expires_at: 1 })],
     ["that is not JSON", "{nope"],

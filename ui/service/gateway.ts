@@ -5,6 +5,8 @@
 // refreshed shortly before it expires, one refresh at a time across windows.
 // Nothing here logs a session, a token, a header or a body.
 
+import { errorText, log } from "../foundation/log";
+
 export const sessionKey = "zeft.gateway.session";
 export const refreshLockName = "zeft.gateway.refresh";
 
@@ -170,6 +172,9 @@ export class GatewayClient {
   private readonly authListeners: AuthListener[] = [];
   private refreshing: Promise<void> | null = null;
   private applied = false;
+  /** Whether the session held is the one in storage; one this window could not store lives in memory only. */
+  private heldIsStored = false;
+  private storeWarned = false;
   readonly restored: Promise<void>;
   /** The service's clock minus this computer's, in whole seconds (from the last answered session). */
   clockSkew = 0;
@@ -193,6 +198,7 @@ export class GatewayClient {
       if (stored && !this.applied) {
         this.session = stored;
         this.accessToken = stored.access_token;
+        this.heldIsStored = true;
       }
     });
   }
@@ -317,8 +323,14 @@ export class GatewayClient {
     try {
       if (session) await this.sessionStorage.setItem(sessionKey, JSON.stringify(session));
       else await this.sessionStorage.removeItem(sessionKey);
-    } catch {
-      // the session then lives in memory only
+      this.heldIsStored = session !== null;
+    } catch (thrown) {
+      // The session then lives in memory only; what storage holds is not this window's.
+      this.heldIsStored = false;
+      if (session && !this.storeWarned) {
+        this.storeWarned = true;
+        log.warn(`the session could not be kept on this computer: ${errorText(thrown)}`);
+      }
     }
   }
 
@@ -364,7 +376,8 @@ export class GatewayClient {
 
   private async refreshNow(): Promise<void> {
     if (!this.session) return;
-    if (this.sessionStorage) {
+    // Only a stored session can have been changed or removed by another window.
+    if (this.sessionStorage && this.heldIsStored) {
       const stored = await this.readStored();
       if (!stored) {
         await this.applySession(null, "SIGNED_OUT", false);

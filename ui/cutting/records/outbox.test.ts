@@ -297,11 +297,77 @@ describe("flushing the outbox", () => {
   it.each([
     ["unreadable JSON", "{not json"],
     ["not a list", '{"id":"a"}'],
-  ])("reads %s as an empty outbox and says so in the log", async (_what, raw) => {
+  ])("moves %s aside under a name with the time, names it in an Error, and writes the next record beside it", async (_what, raw) => {
     localStorage.setItem(outboxKey, raw);
     expect(outboxEntries()).toEqual([]);
     expect(await flushOutbox()).toBe(0);
-    expect(warnings).toContain("outbox unreadable — dropped");
+    const aside = `${outboxKey}.unreadable.2026-12-16T12:00:00.000Z`;
+    expect(localStorage.getItem(aside)).toBe(raw);
+    expect(errors).toContain(`outbox unreadable — moved aside {"key":"${aside}"}`);
+    jobs.failures.push(offline());
+    enqueueOutbox({ kind: "addNote", input: { body: "after" } });
+    await settle();
+    expect(stored().map((e) => e.entry)).toEqual([{ kind: "addNote", input: { body: "after" } }]);
+    expect(localStorage.getItem(aside)).toBe(raw);
+  });
+
+  it("keeps an unreadable list in place when it cannot be moved aside", async () => {
+    const kept = new Map<string, string>([[outboxKey, "{not json"]]);
+    vi.stubGlobal("localStorage", {
+      getItem: (k: string) => kept.get(k) ?? null,
+      setItem: (k: string, v: string) => {
+        if (k !== outboxKey) throw new DOMException("full", "QuotaExceededError");
+        kept.set(k, v);
+      },
+    });
+    jobs.failures.push(offline());
+    enqueueOutbox({ kind: "addNote", input: { body: "held" } });
+    await settle();
+    expect(kept.get(outboxKey)).toBe("{not json");
+    expect(outboxEntries().map((e) => e.entry)).toEqual([{ kind: "addNote", input: { body: "held" } }]);
+    expect(await flushOutbox()).toBe(1);
+  });
+
+  it.each([
+    ["stored before its reply was lost", true, 0],
+    ["not stored yet", false, 1],
+  ])("looks for a quote note %s by its client key before sending it", async (_what, found, adds) => {
+    let key = "";
+    let lookups = 0;
+    const searchNotes = vi.fn(async () => {
+      if (lookups++ === 0) throw offline();
+      return [{ id: "n-1", quote: { total: 10, clientKey: found ? key : "other" } }];
+    });
+    Object.assign(serviceClient()!.jobs, { searchNotes });
+    enqueueOutbox({ kind: "addNote", input: { body: "Quote", projectId: "job-7", quote: { total: 10 } } });
+    await settle();
+    const [entry] = outboxEntries();
+    key = (entry!.entry as { clientKey?: string }).clientKey!;
+    expect(key).toMatch(/^\d{13}-[0-9a-z]{6}$/);
+    expect(entry!.entry).toMatchObject({ input: { quote: { total: 10, clientKey: key } } });
+    expect(await flushOutbox()).toBe(1);
+    expect(searchNotes).toHaveBeenCalledWith({ projectId: "job-7", withQuote: true });
+    expect(jobs.addNote).toHaveBeenCalledTimes(adds);
+    expect(outboxEntries()).toEqual([]);
+  });
+
+  it("keeps entries of a kind it does not know untouched, sends the rest and stores them again", async () => {
+    const future = { id: "1-future", at: Date.now(), entry: { kind: "printLabel", input: { copies: 2 } } };
+    localStorage.setItem(
+      outboxKey,
+      JSON.stringify([future, { id: "2-known", at: Date.now(), entry: { kind: "addNote", input: { body: "sent" } } }, "odd"]),
+    );
+    expect(outboxEntries().map((e) => e.id)).toEqual(["2-known"]);
+    expect(await flushOutbox()).toBe(1);
+    expect(jobs.addNote).toHaveBeenCalledTimes(1);
+    expect(stored()).toEqual([future, "odd"]);
+    resetOutboxForTests();
+    jobs.failures.push(offline());
+    enqueueOutbox({ kind: "addNote", input: { body: "later" } });
+    await settle();
+    expect(stored().slice(1)).toEqual([future, "odd"]);
+    expect(await flushOutbox()).toBe(1);
+    expect(stored()).toEqual([future, "odd"]);
   });
 
   it("does nothing without a service", async () => {

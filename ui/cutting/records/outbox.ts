@@ -36,6 +36,11 @@ export interface LogDownloadEntry {
 export interface AddNoteEntry {
   kind: "addNote";
   input: NoteInput;
+  /**
+   * A quote note's own key, kept in its quote as `clientKey`: a note sent
+   * before whose reply was lost is found by it and not stored twice.
+   */
+  clientKey?: string;
 }
 
 export type OutboxItem = FinishJobEntry | LogDownloadEntry | AddNoteEntry;
@@ -98,7 +103,34 @@ function isEntry(value: unknown): value is OutboxEntry {
   return kinds.has(String((entry as Record<string, unknown>).kind));
 }
 
-/** The stored list: missing gives none; unreadable gives none and says so in the log. */
+/** Where an unreadable stored list is moved: the outbox's key, then the time. */
+export function setAsideKey(now: number = Date.now()): string {
+  return `${outboxKey}.unreadable.${new Date(now).toISOString()}`;
+}
+
+/**
+ * Moves a stored list that cannot be read out of the outbox's way, so that the
+ * next write cannot overwrite it. Answers whether the outbox's key is free.
+ */
+function setAside(raw: string): boolean {
+  const key = setAsideKey();
+  try {
+    const store = localStore();
+    if (!store) throw new Error("no local storage");
+    store.setItem(key, raw);
+    log.error("outbox unreadable — moved aside", { key });
+    return true;
+  } catch (thrown) {
+    log.error("outbox unreadable — left in place, new records are kept in this window only", { error: String(thrown) });
+    return false;
+  }
+}
+
+/**
+ * The stored list: missing gives none; unreadable gives none, moved aside.
+ * Entries this build cannot read (of a kind it does not know) are kept apart,
+ * untouched, and stored again with the list.
+ */
 function readStored(): OutboxEntry[] {
   let raw: string | null | undefined;
   try {
@@ -112,21 +144,25 @@ function readStored(): OutboxEntry[] {
   try {
     parsed = JSON.parse(raw);
   } catch {
-    log.warn("outbox unreadable — dropped");
-    return [];
+    parsed = undefined;
   }
   if (!Array.isArray(parsed)) {
-    log.warn("outbox unreadable — dropped");
+    if (!setAside(raw)) storedIsForeign = true;
     return [];
   }
   const entries = parsed.filter(isEntry);
-  if (entries.length < parsed.length) log.warn("outbox entries unreadable — dropped", { count: parsed.length - entries.length });
+  foreign = parsed.filter((e) => !isEntry(e));
+  if (foreign.length > 0) log.warn("outbox entries of an unknown kind — kept unsent", { count: foreign.length });
   return entries;
 }
 
 // The list as this page holds it; storage mirrors it after every change, so a
 // failed write loses nothing while the page lives.
 let held: OutboxEntry[] | null = null;
+/** Stored entries this build cannot read, written back after its own. */
+let foreign: unknown[] = [];
+/** An unreadable list that could not be moved aside: it is not overwritten. */
+let storedIsForeign = false;
 let flushing = false;
 let stopStarted: (() => void) | null = null;
 
@@ -139,7 +175,9 @@ function persist(): void {
   const store = localStore();
   try {
     if (!store) throw new Error("no local storage");
-    store.setItem(outboxKey, JSON.stringify(entries()));
+    const list = entries();
+    if (storedIsForeign) throw new Error("the stored list could not be read or moved aside");
+    store.setItem(outboxKey, JSON.stringify([...list, ...foreign]));
   } catch (thrown) {
     log.warn("outbox could not be persisted", { error: thrown instanceof Error ? thrown.message : String(thrown) });
   }
@@ -160,12 +198,34 @@ export function outboxEntries(): OutboxEntry[] {
 }
 
 /** Queues a record, stores the list and tries to send at once. */
-export function enqueueOutbox(entry: OutboxItem): void {
+export function enqueueOutbox(item: OutboxItem): void {
   const now = Date.now();
+  const entry: OutboxItem = item.kind === "addNote" && item.clientKey === undefined ? { kind: "addNote", ...keyedNote(item.input) } : item;
   entries().push({ id: outboxId(now), at: now, entry });
   persist();
   log.info("queued for retry", { kind: entry.kind, depth: entries().length });
   void flushOutbox();
+}
+
+/**
+ * A quote note with a client key in its quote, so that a resend can find the
+ * note if an earlier send reached the service; a note without a quote as it is.
+ */
+export function keyedNote(input: NoteInput): { input: NoteInput; clientKey?: string } {
+  const quote = input.quote;
+  if (quote === null || typeof quote !== "object" || Array.isArray(quote)) return { input };
+  const given = (quote as Record<string, unknown>).clientKey;
+  const clientKey = typeof given === "string" && given !== "" ? given : outboxId();
+  return { input: { ...input, quote: { ...(quote as Record<string, unknown>), clientKey } }, clientKey };
+}
+
+/** Whether the job already holds the quote note with this key. */
+async function noteStored(jobs: JobsApi, input: NoteInput, clientKey: string): Promise<boolean> {
+  const notes = await jobs.searchNotes({ projectId: input.projectId ?? null, withQuote: true });
+  return notes.some((n) => {
+    const quote = n.quote;
+    return quote !== null && typeof quote === "object" && (quote as Record<string, unknown>).clientKey === clientKey;
+  });
 }
 
 async function send(jobs: JobsApi, item: OutboxItem): Promise<void> {
@@ -177,6 +237,10 @@ async function send(jobs: JobsApi, item: OutboxItem): Promise<void> {
       await jobs.logDownload(item.input);
       return;
     case "addNote":
+      if (item.clientKey !== undefined && (await noteStored(jobs, item.input, item.clientKey))) {
+        log.info("outbox note already stored — not sent again", { key: item.clientKey });
+        return;
+      }
       await jobs.addNote(item.input);
       return;
   }
@@ -258,5 +322,7 @@ export function startOutbox(): () => void {
 export function resetOutboxForTests(): void {
   stopStarted?.();
   held = null;
+  foreign = [];
+  storedIsForeign = false;
   flushing = false;
 }

@@ -178,6 +178,8 @@ export class EditorEngine {
   history: Snapshot[] = [];
   future: Snapshot[] = [];
   dirty = false;
+  /** Moves with every change, undo and redo, and with every opened document; a save compares it. */
+  revision = 0;
   guidesX: number[] = [];
   guidesY: number[] = [];
   guidesVisible = true;
@@ -685,6 +687,7 @@ export class EditorEngine {
     this.pan = null;
     this.contourPicks.clear();
     this.edge.drop();
+    this.revision += 1;
     this.setDirty(false);
   }
 
@@ -755,8 +758,14 @@ export class EditorEngine {
     };
   }
 
-  markSaved(): void {
+  /**
+   * Clears the dirty flag after a save. With the revision the save exported,
+   * a drawing changed since then stays dirty; answers whether it is now clean.
+   */
+  markSaved(revision?: number): boolean {
+    if (revision !== undefined && revision !== this.revision) return false;
     this.setDirty(false);
+    return true;
   }
 
   isDirty(): boolean {
@@ -765,6 +774,7 @@ export class EditorEngine {
 
   /** Sets the unsaved-changes flag and reports it only when it changes. */
   setDirty(dirty: boolean): void {
+    if (dirty) this.revision += 1;
     if (this.dirty === dirty) return;
     this.dirty = dirty;
     this.callbacks.onDirty?.(dirty);

@@ -74,6 +74,27 @@ describe("history", () => {
     expect(r.dirty).toEqual([true, false]);
   });
 
+  it("counts every change, undo and redo in its revision; a save of an older revision leaves the drawing dirty", async () => {
+    const r = recorder();
+    const engine = await openEngine(twoPartFixture, r);
+    const seen = [engine.revision];
+    engine.setSelection([part(engine, "hood")]);
+    engine.nudge(1, 0);
+    seen.push(engine.revision);
+    const exported = engine.revision;
+    engine.nudge(1, 0);
+    seen.push(engine.revision);
+    engine.undo();
+    seen.push(engine.revision);
+    engine.redo();
+    seen.push(engine.revision);
+    expect(new Set(seen).size).toBe(seen.length);
+    expect(engine.markSaved(exported)).toBe(false);
+    expect([engine.isDirty(), r.dirty]).toEqual([true, [true]]);
+    expect(engine.markSaved(engine.revision)).toBe(true);
+    expect([engine.isDirty(), r.dirty]).toEqual([false, [true, false]]);
+  });
+
   it("an undo brings a part's file colours back with it", async () => {
     const engine = await openEngine(twoPartFixture);
     engine.setSelection([part(engine, "hood")]);
@@ -82,6 +103,19 @@ describe("history", () => {
     expect(fileColoursOf(part(engine, "hood"))).toEqual({ stroke: "#000080", fill: null, width: 2 });
     expect(engine.exportSVG()).toContain('id="hood" stroke="#000080" stroke-width="2"');
     expect(engine.selection()).toEqual([]);
+  });
+
+  it.each([
+    ["Duplicate", (e: EditorEngine) => e.duplicate()],
+    ["Array", (e: EditorEngine) => e.array(3, 1, 0.5)],
+  ])("%s copies keep the file colours, so a copy of a pen line still exports as a pen line", async (_name, copy) => {
+    const engine = await openEngine(twoPartFixture);
+    engine.setSelection([part(engine, "hood")]);
+    copy(engine);
+    const copies = engine.items().filter((p) => partData.partName.read(p) === "Hood");
+    expect(copies.length).toBeGreaterThan(1);
+    for (const c of copies) expect(fileColoursOf(c)).toEqual({ stroke: "#000080", fill: null, width: 2 });
+    expect(engine.exportSVG().match(/stroke="#000080"/g)?.length).toBe(copies.length);
   });
 });
 

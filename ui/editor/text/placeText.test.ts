@@ -217,6 +217,37 @@ describe("placing text", () => {
     expect(engine.items().map((i) => partData.text.read(i)?.text ?? i.name)).toEqual(["under", "ZEFT", "over"]);
   });
 
+  it("keeps the part's own data when its text changes: a priced lettering part keeps its price after a font change", async () => {
+    const engine = await blankEngine();
+    engine.textAnchor = new paper.Point(200, 200);
+    await engine.placeText(request());
+    const old = engine.selection()[0]!;
+    old.name = "door-letters";
+    partData.partName.write(old, "Door lettering");
+    partData.price.write(old, 35);
+    partData.package.write(old, "Sides");
+    partData.inQuote.write(old, true);
+    partData.piece.write(old, "p-7");
+    partData.nestOrigin.write(old, "n-1");
+    partData.ghost.write(old, [{ d: "M0 0h10v10z", by: "outline" }]);
+    engine.textAnchor = null;
+    expect(await engine.placeText(request({ fontId: "roboto-bold" }))).toBe(true);
+    const fresh = engine.selection()[0]!;
+    expect(fresh).not.toBe(old);
+    expect(fresh.name).toBe("door-letters");
+    expect([
+      partData.partName.read(fresh),
+      partData.price.read(fresh),
+      partData.package.read(fresh),
+      partData.inQuote.read(fresh),
+      partData.piece.read(fresh),
+      partData.nestOrigin.read(fresh),
+      partData.ghost.read(fresh)?.length,
+      partData.text.read(fresh)?.fontId,
+    ]).toEqual(["Door lettering", 35, "Sides", true, "p-7", "n-1", 1, "roboto-bold"]);
+    expect(engine.exportSVG()).toContain("zeft.price");
+  });
+
   it.each([
     ["spaces and line feeds", request({ text: "  \n \n" }), "Type some text first", "status"],
     ["an unknown font", request({ fontId: "comic" }), translate("Font failed to load — {why}", { why: translate('Unknown font "{id}"', { id: "comic" }) }), "warn"],

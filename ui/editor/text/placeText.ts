@@ -5,6 +5,7 @@ import { translate } from "../../foundation/translate";
 import { formatLength } from "../../foundation/units";
 import { partData, type TextSpec } from "../document/partData";
 import type { EditorEngine } from "../engine/EditorEngine";
+import { replacePartShape } from "../geometry/replaceShape";
 import { removeCaret } from "../tools/text/TextTool";
 import { loadFont } from "./fonts";
 import { layoutText } from "./layout";
@@ -86,18 +87,19 @@ export async function placeText(engine: EditorEngine, request: TextRequest): Pro
     return false;
   }
   engine.begin();
-  partData.text.write(outlines, spec);
-  outlines.strokeColor = new paper.Color(engine.cutColour());
-  outlines.strokeWidth = 1;
-  outlines.strokeScaling = false;
-  outlines.fillColor = null;
   if (target) {
+    // A changed text is the same part: its name, price, links and ghosts stay.
     if (!pointSet) outlines.position = outlines.position.add(target.bounds.center.subtract(outlines.bounds.center));
-    outlines.insertAbove(target);
-    target.remove();
+    replacePartShape(engine, target, outlines, null);
+    outlines.fillColor = null;
   } else {
+    outlines.strokeColor = new paper.Color(engine.cutColour());
+    outlines.strokeWidth = 1;
+    outlines.strokeScaling = false;
+    outlines.fillColor = null;
     content.addChild(outlines);
   }
+  partData.text.write(outlines, spec);
   removeCaret(engine);
   engine.setSelection([outlines]);
   const widthIn = outlines.bounds.width / upi;

@@ -39,7 +39,8 @@ export interface DocTabsState {
   closeAll(): void;
   setDirty(tabId: string, dirty: boolean): void;
   bind(tabId: string, serverPatternId: string | null, title?: string | null): void;
-  markSaved(tabId: string, versionId: string | null, versionNumber: number | null): void;
+  /** Records a stored version; `dirty` keeps the unsaved mark of a drawing changed during the save. */
+  markSaved(tabId: string, versionId: string | null, versionNumber: number | null, dirty?: boolean): void;
   setProject(tabId: string, projectId: string | null, projectName: string | null): void;
 }
 
@@ -182,8 +183,8 @@ export const docTabsStore = create<DocTabsState>()((set, get) => {
       update(tabId, (t) => ({ ...t, serverPatternId, ...(title ? { title } : {}) }));
     },
 
-    markSaved(tabId, versionId, versionNumber) {
-      update(tabId, (t) => ({ ...t, dirty: false, versionId, versionNumber, savedAt: new Date().toISOString() }));
+    markSaved(tabId, versionId, versionNumber, dirty = false) {
+      update(tabId, (t) => ({ ...t, dirty, versionId, versionNumber, savedAt: new Date().toISOString() }));
     },
 
     setProject(tabId, projectId, projectName) {

@@ -19,6 +19,12 @@ export interface PatternEngine {
   metrics(): PatternMetrics;
   /** Loads SVG text into a fresh scene (history and guides cleared). */
   open(svg: string): void | Promise<void>;
-  /** Clears the dirty flag and reports the change through the engine's dirty callback. */
-  markSaved(): void;
+  /** A number that moves with every change of the drawing. */
+  revision(): number;
+  /**
+   * Clears the dirty flag and reports the change through the engine's dirty
+   * callback; given the revision a save exported, only while it is unchanged.
+   * Answers whether the engine is now clean.
+   */
+  markSaved(revision?: number): boolean;
 }

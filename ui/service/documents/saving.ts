@@ -27,9 +27,13 @@ export interface SavePatternOptions {
   projectId?: string | null;
 }
 
-/** Stores the engine's document as a new version; any failure is thrown and leaves the engine dirty. */
+/**
+ * Stores the engine's document as a new version; any failure is thrown and
+ * leaves the engine dirty, and so does a change made during the save.
+ */
 export async function savePattern(engine: PatternEngine, options: SavePatternOptions = {}): Promise<SaveDocumentResult> {
   const client = requireServiceClient();
+  const revision = engine.revision();
   const svg = engine.exportSVG();
   const metrics = engine.metrics();
   const result = await client.files.saveDocument({
@@ -42,7 +46,8 @@ export async function savePattern(engine: PatternEngine, options: SavePatternOpt
     note: options.note ?? null,
     projectId: options.projectId ?? null,
   });
-  engine.markSaved();
+  // An edit made while the save was on its way is not in it: the drawing stays unsaved.
+  engine.markSaved(revision);
   return result;
 }
 

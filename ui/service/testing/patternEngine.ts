@@ -7,6 +7,7 @@ export class PatternEngineDouble implements PatternEngine {
   dirty = true;
   opened: string[] = [];
   saves = 0;
+  changes = 0;
 
   constructor(
     public svg: string,
@@ -27,8 +28,20 @@ export class PatternEngineDouble implements PatternEngine {
     this.dirty = false;
   }
 
-  markSaved(): void {
+  /** A change of the drawing, as an edit makes one. */
+  change(): void {
+    this.changes += 1;
+    this.dirty = true;
+  }
+
+  revision(): number {
+    return this.changes;
+  }
+
+  markSaved(revision?: number): boolean {
+    if (revision !== undefined && revision !== this.changes) return false;
     this.saves += 1;
     this.dirty = false;
+    return true;
   }
 }

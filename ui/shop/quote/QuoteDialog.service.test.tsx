@@ -307,6 +307,9 @@ describe("saving to Job/Cost Notes", () => {
     const queued = outboxEntries().map((e) => e.entry);
     expect(queued).toHaveLength(1);
     expect(queued[0]).toMatchObject({ kind: "addNote", input: { projectId: job, costAmount: 22.57 } });
+    const entry = queued[0] as { clientKey?: string; input: { quote: { clientKey?: string } } };
+    expect(entry.clientKey).toMatch(/^\d{13}-[0-9a-z]{6}$/);
+    expect(entry.input.quote.clientKey).toBe(entry.clientKey);
   });
 
   it("changes nothing and queues nothing when adding to an earlier quote while offline", async () => {

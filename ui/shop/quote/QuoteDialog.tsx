@@ -14,7 +14,7 @@ import { useLanguage } from "../../foundation/useLanguage";
 import { serviceClient, type ServiceClient } from "../../service/client";
 import { currentJobStore } from "../../service/documents/currentJob";
 import type { JobNote, NoteInput } from "../../service/records";
-import { enqueueOutbox } from "../../cutting/records/outbox";
+import { enqueueOutbox, keyedNote } from "../../cutting/records/outbox";
 import { perAreaText, perSqftOf } from "../settings/values";
 import { LeaveField } from "./fields";
 import { formatMoney } from "./money";
@@ -299,7 +299,9 @@ function PricedQuote({ engine, client, tab, warning, close, save }: PricedQuoteP
     const quote = JSON.parse(JSON.stringify(sheetInput())) as unknown;
     const body = quoteNoteBody({ language: letterhead?.language ?? currentLanguage(), title: tab?.title ?? null, groups, extras: job.extras, totals, settlement, currency, comment });
     const costAmount = settlement.total > 0 ? settlement.total : null;
-    const note: NoteInput = { body, projectId: jobId === "" ? null : jobId, costAmount, quote };
+    // The key lets a resend from the outbox find this note when its reply is lost.
+    const keyed = keyedNote({ body, projectId: jobId === "" ? null : jobId, costAmount, quote });
+    const note: NoteInput = keyed.input;
     let drawing: SaveAnswer = "saved";
     if (jobId !== "") {
       const clean = tab !== null && tab.serverPatternId !== null && !tab.dirty && !engine.isDirty();
@@ -328,7 +330,7 @@ function PricedQuote({ engine, client, tab, warning, close, save }: PricedQuoteP
           setFootText(t(offlineUpdateText));
           notify(offlineUpdateWarning, "warn");
         } else {
-          enqueueOutbox({ kind: "addNote", input: note });
+          enqueueOutbox({ kind: "addNote", ...keyed });
           setQueued(true);
           setFootText(t(offlineQueuedText));
           notify(offlineQueuedWarning, "warn");

@@ -115,7 +115,7 @@ export function SaveDialog({ engine, tab, mode: asked, onClose, onSaved }: SaveD
       catalogueBrowserStore.getState().upsert(cachePatternRow(result.pattern));
       const tabs = docTabsStore.getState();
       if (result.createdPattern || mode === "saveAs") tabs.bind(tab.id, result.pattern.id, boundTitle(result.pattern));
-      tabs.markSaved(tab.id, result.version.id, result.version.version);
+      tabs.markSaved(tab.id, result.version.id, result.version.version, engine.isDirty());
       notify(mode === "saveAs" ? translate("Saved as “{name}” — Ctrl+S now writes into it.", { name: trimmed }) : savedText(result.version), "success");
       onSaved?.();
       onClose();

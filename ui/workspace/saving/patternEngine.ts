@@ -12,6 +12,7 @@ export function patternEngine(engine: EditorEngine): PatternEngine {
       return { ...m, bboxMm: box === null ? null : { left: box[0], top: box[1], right: box[2], bottom: box[3] } };
     },
     open: (svg) => engine.open(svg),
-    markSaved: () => engine.markSaved(),
+    revision: () => engine.revision,
+    markSaved: (revision) => engine.markSaved(revision),
   };
 }

@@ -25,7 +25,7 @@ export async function saveBeforeUpdateAndInstall(): Promise<boolean> {
       if (!engine || tab.serverPatternId === null || !isOwnFile(tab.serverPatternId)) continue;
       try {
         const result = await savePattern(patternEngine(engine), { patternId: tab.serverPatternId, note: preUpdateNote, projectId: tab.projectId });
-        docTabsStore.getState().markSaved(tab.id, result.version.id, result.version.version);
+        docTabsStore.getState().markSaved(tab.id, result.version.id, result.version.version, engine.isDirty());
       } catch (thrown) {
         reportFailure(thrown, "Save");
         return false;

@@ -50,7 +50,7 @@ export function hasOwnCopy(tab: DocTab): boolean {
 /** A new version of an own file's tab with `note`; the tab is marked saved. Failures are thrown. */
 export async function saveOwnTab(tab: DocTab, engine: EditorEngine, note: string | null = null): Promise<SaveDocumentResult> {
   const result = await savePattern(patternEngine(engine), { patternId: tab.serverPatternId, projectId: tab.projectId, note });
-  docTabsStore.getState().markSaved(tab.id, result.version.id, result.version.version);
+  docTabsStore.getState().markSaved(tab.id, result.version.id, result.version.version, engine.isDirty());
   return result;
 }
 
@@ -109,7 +109,7 @@ export function openSaveDialog(request: SaveDialogRequest): number {
 export async function restoreTabVersion(tabId: string, engine: EditorEngine, version: PatternVersionRow): Promise<PatternVersionRow | null> {
   try {
     const made = await restorePatternVersion(version.id, patternEngine(engine), `restored from v${version.version}`);
-    docTabsStore.getState().markSaved(tabId, made.id, made.version);
+    docTabsStore.getState().markSaved(tabId, made.id, made.version, engine.isDirty());
     notify(translate("Restored v{from} as v{to}, and loaded it.", { from: version.version, to: made.version }), "success");
     return made;
   } catch (thrown) {

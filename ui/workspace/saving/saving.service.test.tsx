@@ -20,6 +20,7 @@ import { resetWorkspace, workspaceStore } from "../shell/workspaceStore";
 import { autosaveRound, startAutosave } from "./autosave";
 import { autosaveFlags } from "./autosaveFlags";
 import { autosaveStore } from "./autosaveStore";
+import { closeTab, closingStore } from "./closing";
 import { restoreTabVersion, save, saveOwnTab } from "./save";
 
 const url = inject("standinUrl");
@@ -148,6 +149,38 @@ describe("Save", () => {
     expect(await save()).toBe("refused");
     expect(notices().at(-1)?.text.startsWith(translate("Save") + " — ")).toBe(true);
     expect(tabOf(tabId).dirty).toBe(true);
+  });
+});
+
+describe("an edit made while a save is on its way", () => {
+  it.each([
+    ["Save", () => save()],
+    ["autosave", () => autosaveRound()],
+  ])("through %s stays unsaved: the tab keeps its dot, closing asks, and the next save stores it", async (_name, start) => {
+    const { tabId, engine } = await openTab(seed.own.transit);
+    Object.assign(engine.callbacks, { onDirty: (dirty: boolean) => docTabsStore.getState().setDirty(tabId, dirty) });
+    const moved = () => engine.items()[0]!.bounds.x;
+    engine.setSelection([engine.items()[0]!]);
+    engine.nudge(10, 0);
+    expect(tabOf(tabId).dirty).toBe(true);
+    await fault(url, { path: "/rpc/create_pattern_version", times: 1, delayMs: 400 });
+    const saving = start();
+    await new Promise((r) => setTimeout(r, 100));
+    engine.nudge(25, 0);
+    const after = moved();
+    await saving;
+    expect((await versionWrites()).length).toBe(1);
+    expect(engine.isDirty()).toBe(true);
+    expect(tabOf(tabId).dirty).toBe(true);
+    closeTab(tabId);
+    expect(closingStore.getState().asking).toBe(tabId);
+    closingStore.setState({ asking: null, rest: [], savingTab: null });
+
+    expect(await save()).toBe("saved");
+    expect([engine.isDirty(), tabOf(tabId).dirty]).toEqual([false, false]);
+    const stored = await serviceClient()!.files.openVersionText(tabOf(tabId).versionId!);
+    const reopened = await openEngine(stored);
+    expect(reopened.items()[0]!.bounds.x).toBeCloseTo(after, 3);
   });
 });
 

@@ -136,6 +136,30 @@ describe("the foot bar's left side", () => {
     expect(engine.resizeShapes).toHaveBeenCalledTimes(2);
   });
 
+  it.each([
+    ["Width", { selected: 1, w: 10, h: 5, sizeEditable: true }, "12", "10.00"],
+    ["Height", { selected: 1, w: 10, h: 5, sizeEditable: true }, "7", "5.00"],
+    ["Guide position", { guideSel: { axis: "v" as const, index: 0, coordIn: 4 } }, "9", "4.00"],
+  ])("Escape in the focused %s field leaves it, puts the shown value back and applies nothing", (name, over, typed, before) => {
+    const engine = show(over)!;
+    const field = screen.getByRole("textbox", { name: ru(name) }) as HTMLInputElement;
+    act(() => field.focus());
+    expect(document.activeElement).toBe(field);
+    fireEvent.change(field, { target: { value: typed } });
+    act(() => {
+      fireEvent.keyDown(field, { key: "Escape" });
+    });
+    expect(document.activeElement).not.toBe(field);
+    expect(field.value).toBe(before);
+    expect(engine.resizeShapes).not.toHaveBeenCalled();
+    expect(engine.setGuideCoordIn).not.toHaveBeenCalled();
+    // Typing again and leaving the field still applies.
+    act(() => field.focus());
+    fireEvent.change(field, { target: { value: typed } });
+    act(() => field.blur());
+    expect(engine.resizeShapes.mock.calls.length + engine.setGuideCoordIn.mock.calls.length).toBe(1);
+  });
+
   it("shows the size as text with the reason when it is not editable, and nothing without a selection", () => {
     show({ selected: 2, w: 10, h: 5, sizeEditable: false });
     expect(screen.queryByRole("textbox")).toBeNull();

@@ -2,7 +2,7 @@
 // session, selection size, rotation, placing, guides, the open strip's note or
 // else the engine's status line, film checks, quote picks, original shapes);
 // on the right the interface size, the theme, the line ink and the unit system.
-import { useEffect, useState, useSyncExternalStore, type KeyboardEvent, type ReactElement } from "react";
+import { useEffect, useRef, useState, useSyncExternalStore, type KeyboardEvent, type ReactElement } from "react";
 import type { EditorEngine } from "../../editor/engine/EditorEngine";
 import { canvasScenes } from "../../editor/engine/scenes";
 import type { EditorStats } from "../../editor/engine/types";
@@ -30,7 +30,14 @@ function LengthField({ label, inches, title, onApply, anyValue = false }: { labe
   const shown = formatLengthNumber(inches, "normal", units);
   const [text, setText] = useState(shown);
   useEffect(() => setText(shown), [shown]);
+  // Escape leaves the field too; the blur it causes must not apply what was typed.
+  const putBack = useRef(false);
   const apply = () => {
+    if (putBack.current) {
+      putBack.current = false;
+      setText(shown);
+      return;
+    }
     const value = parseLength(text, units);
     if (value === null || !(value > 0 || anyValue) || text === shown) {
       setText(shown);
@@ -45,7 +52,9 @@ function LengthField({ label, inches, title, onApply, anyValue = false }: { labe
     } else if (e.key === "Escape") {
       e.preventDefault();
       setText(shown);
+      putBack.current = true;
       e.currentTarget.blur();
+      putBack.current = false;
     }
   };
   return (

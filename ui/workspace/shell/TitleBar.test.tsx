@@ -1,12 +1,15 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { MemoryRouter, Route, Routes } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { askStore } from "../../foundation/ask";
 import { ruDictionary } from "../../foundation/ruDictionary";
 import { clearHooks } from "../../foundation/testing/fakeShell";
 import { translate, type TextVars } from "../../foundation/translate";
 import { initialUpdateFields, updateStore } from "../../foundation/update/updateStore";
+import { docTabsStore, initialDocTabs, type DocTab } from "../../service/documents/docTabs";
 import { sessionStore, type SessionUser } from "../../service/session";
 import { providePreUpdateSave } from "./preUpdate";
+import { tabLabel } from "./TabStrip";
 import { TitleBar } from "./TitleBar";
 
 // Rendering is slow on a busy machine: allow for it.
@@ -45,6 +48,34 @@ afterEach(() => {
 });
 
 describe("the title bar", () => {
+  it("asks before signing out with unsaved tabs: Cancel keeps everything, the dangerous choice signs out", async () => {
+    const home = initialDocTabs().docs[0]!;
+    const doc = (id: string, title: string, dirty: boolean): DocTab => ({ ...home, id, kind: "document", patternId: id, title, dirty });
+    docTabsStore.setState({ docs: [home, doc("d1", "Hood", true), doc("d2", "Door", false), doc("d3", "Roof", true)], activeId: "d1" });
+    const signOut = vi.fn(async () => {});
+    sessionStore.setState({ user, signOut });
+    show();
+    const titles = docTabsStore.getState().docs.filter((t) => t.dirty).map(tabLabel);
+    expect(titles).toHaveLength(2);
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: ru("Sign out") })));
+    const asked = askStore.getState().pending!;
+    expect(asked).toMatchObject({
+      text: ru("Unsaved changes in {titles}. Sign out and lose them?", { titles: titles.join(", ") }),
+      ok: ru("Sign out without saving"),
+      danger: true,
+    });
+    await act(async () => askStore.getState().answer(false));
+    expect(signOut).not.toHaveBeenCalled();
+    expect(screen.queryByTestId("login")).toBeNull();
+    expect(docTabsStore.getState().docs.filter((t) => t.dirty)).toHaveLength(2);
+
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: ru("Sign out") })));
+    await act(async () => askStore.getState().answer(true));
+    expect(signOut).toHaveBeenCalledTimes(1);
+    expect(screen.getByTestId("login")).toBeTruthy();
+    docTabsStore.setState(initialDocTabs());
+  });
+
   it("shows the shop's name, Support and Sign out, which signs out and goes to /login", async () => {
     const signOut = vi.fn(async () => {});
     sessionStore.setState({ user, signOut });

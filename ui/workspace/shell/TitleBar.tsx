@@ -2,13 +2,16 @@
 // Support, signing in or out, and in full screen the window's own buttons.
 import type { ReactElement } from "react";
 import { useInRouterContext, useNavigate } from "react-router-dom";
+import { confirmAsk } from "../../foundation/ask";
 import { translate } from "../../foundation/translate";
 import { updateStore } from "../../foundation/update/updateStore";
 import { useLanguage } from "../../foundation/useLanguage";
 import { closeWindow, leaveFullscreen, minimiseWindow, useFullscreen } from "../../foundation/windowMode";
+import { docTabsStore } from "../../service/documents/docTabs";
 import { sessionStore } from "../../service/session";
 import { dialogKinds } from "./dialogKinds";
 import { saveThenInstallUpdate } from "./preUpdate";
+import { tabLabel } from "./TabStrip";
 import { openDialog } from "./workspaceStore";
 
 /** The update offer by the update's stage; nothing while there is none. */
@@ -79,6 +82,19 @@ export interface TitleBarProps {
   onSupport?(): void;
 }
 
+/**
+ * Signing out closes every tab: with unsaved changes it asks first, as closing
+ * the program does. Answers whether to go ahead.
+ */
+export async function mayDropUnsavedTabs(): Promise<boolean> {
+  const dirty = docTabsStore.getState().docs.filter((t) => t.kind === "document" && t.dirty);
+  if (dirty.length === 0) return true;
+  const titles = dirty.map(tabLabel).join(", ");
+  return confirmAsk(translate("Unsaved changes in {titles}. Sign out and lose them?", { titles }), translate("Sign out without saving"), {
+    danger: true,
+  });
+}
+
 /** "Sign out" (then "/login") for a signed-in user, else "Sign in" (to "/login"). */
 function SignInOut({ go }: { go(path: string): void }): ReactElement {
   const user = sessionStore((s) => s.user);
@@ -87,11 +103,14 @@ function SignInOut({ go }: { go(path: string): void }): ReactElement {
       type="button"
       className="ed__titlebtn"
       onClick={() => {
-        void sessionStore
-          .getState()
-          .signOut()
-          .catch(() => {})
-          .finally(() => go("/login"));
+        void (async () => {
+          if (!(await mayDropUnsavedTabs())) return;
+          await sessionStore
+            .getState()
+            .signOut()
+            .catch(() => {});
+          go("/login");
+        })();
       }}
     >
       {translate("Sign out")}

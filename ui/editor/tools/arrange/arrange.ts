@@ -6,6 +6,7 @@ import { formatArea, formatLengthNumber, unitLabel } from "../../../foundation/u
 import type { EditorEngine } from "../../engine/EditorEngine";
 import { transformPart } from "../../engine/partTransform";
 import { partData } from "../../document/partData";
+import { recordedInWalkOrder, restoreInWalkOrder } from "../../document/fileColours";
 import { itemArea } from "../../geometry/rings";
 
 export type MirrorAxis = "h" | "v";
@@ -158,16 +159,18 @@ export function array(engine: EditorEngine, columnsIn: number, rowsIn: number, g
     const refusal = arrayRefusal(columns, rows, parts.length);
     if (refusal !== null) return { refuse: refusal };
     const made: paper.Item[] = [...parts];
+    const colours = parts.map((p) => recordedInWalkOrder(p));
     for (let j = 0; j < rows; j++) {
       for (let i = 0; i < columns; i++) {
         if (i === 0 && j === 0) continue;
         const matrix = new paper.Matrix().translate(i * (box.width + gap), j * (box.height + gap));
-        for (const p of parts) {
+        parts.forEach((p, k) => {
           const copy = p.clone({ insert: false, deep: true });
           copy.insertAbove(made[made.length - 1]!);
+          restoreInWalkOrder(copy, colours[k]!);
           transformPart(copy, matrix);
           made.push(copy);
-        }
+        });
       }
     }
     engine.sel = new Set(made);
