@@ -179,22 +179,44 @@ void lay_calibration(DriverCatalogueEntry& e, const fs::path& dir) {
 
 }  // namespace
 
-DriverCatalogue load_driver_dir(const fs::path& dir, DriverSource source) {
+std::vector<fs::path> driver_file_paths(const NextListedEntry& next) {
   std::vector<fs::path> paths;
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  if (ec) return {};
-  for (fs::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) break;
-    const fs::path& p = it->path();
+  while (auto listed = next()) {
+    if (!*listed) continue;
+    const fs::path& p = **listed;
     const std::string name = p.filename().native();
     if (p.extension().native() != ".toml") continue;
     if (name.size() >= 17 && name.ends_with(".calibration.toml")) continue;
     paths.push_back(p);
   }
   std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+DriverCatalogue load_driver_dir(const fs::path& dir, DriverSource source) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return {};
+  const fs::directory_iterator end;
+  bool started = false;
+  int failures_in_a_row = 0;
+  auto next = [&]() -> std::optional<std::expected<fs::path, std::error_code>> {
+    if (started) {
+      std::error_code step;
+      it.increment(step);
+      if (step) {
+        // A listing that keeps failing without moving on is over.
+        if (it == end || ++failures_in_a_row > 64) return std::nullopt;
+        return std::unexpected(step);
+      }
+    }
+    started = true;
+    failures_in_a_row = 0;
+    if (it == end) return std::nullopt;
+    return it->path();
+  };
   DriverCatalogue out;
-  for (const auto& p : paths) out.push_back(entry_from_file(p, source));
+  for (const auto& p : driver_file_paths(next)) out.push_back(entry_from_file(p, source));
   return out;
 }
 

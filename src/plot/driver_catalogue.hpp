@@ -5,9 +5,11 @@
 // the shop's calibration records are laid over the result.
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "driver/driver.hpp"
@@ -38,6 +40,15 @@ struct CatalogueOptions {
   // driver measures it against what its file describes.
   std::optional<std::string> without_calibration_of;
 };
+
+// One step of a folder listing: the next entry's path, an error for an entry
+// that could not be read, or nothing once the listing is over.
+using NextListedEntry = std::function<std::optional<std::expected<std::filesystem::path, std::error_code>>()>;
+
+// The driver files of a folder listing in file-path order: "*.toml" but not
+// "*.calibration.toml". An entry that could not be read is skipped and the
+// listing goes on.
+std::vector<std::filesystem::path> driver_file_paths(const NextListedEntry& next);
 
 // The entries of one folder in file-path order, each with `source`. A folder
 // that cannot be listed gives none.

@@ -240,5 +240,24 @@ TEST_F(Catalogue, DeclaredIdOutsideTheRuleNeverNamesAFile) {
   EXPECT_EQ(found.error().message, "`../x` is not a usable driver id");
 }
 
+TEST(DriverFilePaths, AnEntryThatCannotBeReadIsSkippedAndTheListingGoesOn) {
+  using Listed = std::optional<std::expected<std::filesystem::path, std::error_code>>;
+  const std::vector<Listed> listing = {
+      std::filesystem::path("/d/zeta.toml"),
+      std::unexpected(std::make_error_code(std::errc::permission_denied)),
+      std::filesystem::path("/d/alpha.toml"),
+      std::filesystem::path("/d/alpha.calibration.toml"),
+      std::unexpected(std::make_error_code(std::errc::io_error)),
+      std::filesystem::path("/d/notes.txt"),
+      std::filesystem::path("/d/beta.TOML"),
+      std::filesystem::path("/d/gamma.toml"),
+  };
+  std::size_t at = 0;
+  auto next = [&]() -> Listed { return at < listing.size() ? listing[at++] : Listed{}; };
+  EXPECT_EQ(driver_file_paths(next),
+            (std::vector<std::filesystem::path>{"/d/alpha.toml", "/d/gamma.toml", "/d/zeta.toml"}));
+  EXPECT_EQ(at, listing.size());
+}
+
 }  // namespace
 }  // namespace zeft::plot

@@ -1743,7 +1743,6 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Removes it from this computer only.", "Убирает её только с этого компьютера."],
   // End of cutting: the Cutting devices dialog
   // Cutting: Calibrate dialog
-  ["Calibrate {name}", "Калибровка: {name}"],
   [
     "This model has never been run against a real machine by ZEFT, so a production job is refused. Cutting one {size} figure and measuring it settles what the driver is guessing at, and then this machine may cut.",
     "ZEFT ещё ни разу не запускала эту модель на настоящем станке, поэтому рабочее задание не примут. Вырежьте одну фигуру {size} и измерьте её — это уточнит то, что драйвер пока угадывает, и после этого станок сможет резать.",

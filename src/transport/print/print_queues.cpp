@@ -1,5 +1,7 @@
 #include "transport/print/print_queues.hpp"
 
+#include <mutex>
+
 #include <fmt/format.h>
 
 #include "lib/log.hpp"
@@ -30,22 +32,49 @@ std::vector<QueueDevice> parse_lpstat_devices(std::string_view out) {
   return queues;
 }
 
+namespace {
+
+// The print-system trouble last logged; empty while the print system answers.
+// The device list is polled every few seconds, and a stopped scheduler would
+// otherwise repeat the same warning on every poll.
+std::mutex trouble_mutex;
+std::string last_trouble;
+
+bool trouble_is_new(const std::string& trouble) {
+  std::lock_guard lock(trouble_mutex);
+  if (trouble == last_trouble) return false;
+  last_trouble = trouble;
+  return true;
+}
+
+void warn_trouble(const std::string& trouble) {
+  if (trouble_is_new(trouble)) log::warn(cups_log_target, "{}", trouble);
+}
+
+}  // namespace
+
+void forget_print_system_trouble() {
+  std::lock_guard lock(trouble_mutex);
+  last_trouble.clear();
+}
+
 std::vector<QueueDevice> list_print_queues(const PrintQueueOptions& options) {
   std::vector<QueueDevice> queues;
   auto run = run_lpstat({"-v"}, options.limits);
   if (!run) {
-    log::warn(cups_log_target, "plot: `lpstat -v` did not answer; no print queues listed");
+    warn_trouble("plot: `lpstat -v` did not answer; no print queues listed");
   } else {
     queues = parse_lpstat_devices(utf8_lossy(run->out));
     if (run->success) {
+      forget_print_system_trouble();
       log::info(cups_log_target, "plot: `lpstat -v` listed {} print queue(s)", queues.size());
     } else {
       auto err = std::string(trim(utf8_lossy(run->err)));
-      log::warn(cups_log_target,
-                "plot: `lpstat -v` failed (exit {}) — the print system did not answer, which is not the same as "
-                "this computer having no printers{}",
-                run->exit_code ? std::to_string(*run->exit_code) : std::string("?"),
-                err.empty() ? std::string() : ": " + err);
+      warn_trouble(fmt::format(
+          "plot: `lpstat -v` failed (exit {}) — the print system did not answer, which is not the same as "
+          "this computer having no printers{}",
+          run->exit_code ? std::to_string(*run->exit_code) : std::string("?"),
+          err.empty() ? std::string() : ": " + err));
     }
   }
   auto serial = options.list_serial ? options.list_serial() : list_serial_ports();

@@ -23,8 +23,12 @@ struct PrintQueueOptions {
 std::vector<QueueDevice> parse_lpstat_devices(std::string_view out);
 
 // Every print queue (from `lpstat -v`), then the serial ports. Tools that are
-// missing, hang or fail give no queues and a log line, never a failure.
+// missing, hang or fail give no queues, never a failure; the trouble is logged
+// once when it starts or changes, not on every listing while it lasts.
 std::vector<QueueDevice> list_print_queues(const PrintQueueOptions& options = {});
+
+// Forgets the print-system trouble last logged, so the next one is logged as new.
+void forget_print_system_trouble();
 
 // Why a queue with this device URI is not a machine ("it writes the job to a
 // file ..." / "it throws the job away ..."), or none.

@@ -162,7 +162,10 @@ TEST(PrintQueueParsers, UnqueuedDevices) {
 
 struct Runners : ::testing::Test {
   test::FakeTools tools;
-  void SetUp() override { zeft::prepare_process(); }
+  void SetUp() override {
+    zeft::prepare_process();
+    forget_print_system_trouble();
+  }
 };
 
 TEST_F(Runners, ToolPastItsLimitIsKilledAndReaped) {
@@ -239,6 +242,31 @@ TEST_F(Runners, FailedLpstatStillGivesWhatItListed) {
                                 "is not the same as this computer having no printers"}));
 }
 
+TEST_F(Runners, PrintSystemTroubleIsLoggedWhenItStartsOrChangesNotOnEveryPoll) {
+  tools.add("lpstat", "echo 'lpstat: Scheduler is not running.' >&2; exit 1");
+  tools.only();
+  const std::string stopped =
+      "warning plot: `lpstat -v` failed (exit 1) — the print system did not answer, which is not the same as this "
+      "computer having no printers: lpstat: Scheduler is not running.";
+  test::LogCapture log(cups_log_target);
+  for (int poll = 0; poll < 3; ++poll) list_print_queues(with_serial());
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{stopped}));
+
+  tools.add("lpstat", "exit 2");
+  list_print_queues(with_serial());
+  list_print_queues(with_serial());
+  tools.add("lpstat", "echo 'device for q: socket://127.0.0.1:9100'");
+  list_print_queues(with_serial());
+  tools.add("lpstat", "echo 'lpstat: Scheduler is not running.' >&2; exit 1");
+  list_print_queues(with_serial());
+  list_print_queues(with_serial());
+  EXPECT_EQ(log.lines(),
+            (std::vector<std::string>{stopped,
+                                      "warning plot: `lpstat -v` failed (exit 2) — the print system did not answer, "
+                                      "which is not the same as this computer having no printers",
+                                      "info plot: `lpstat -v` listed 1 print queue(s)", stopped}));
+}
+
 TEST_F(Runners, FindPrintQueueRefusals) {
   tools.add("lpstat", "echo 'device for q: socket://127.0.0.1:9100'; echo 'device for Nul_Q: NUL:'");
   tools.only();
@@ -280,6 +308,7 @@ struct Cups : ::testing::Test {
   test::CupsTestServer cups;
   void SetUp() override {
     zeft::prepare_process();
+    forget_print_system_trouble();
     ASSERT_TRUE(cups.running()) << cups.error();
   }
 };

@@ -2,7 +2,6 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { clearHooks } from "../../foundation/testing/fakeShell";
 import { setUnits } from "../../foundation/units";
-import { translate } from "../../foundation/translate";
 import type { Machine } from "../machines/machine";
 import { CalibrateDialog, type CalibrateBlank, type CalibrateDialogProps } from "./CalibrateDialog";
 
@@ -81,10 +80,10 @@ async function cutAndMeasure(feed = "10.02", across = "5.98"): Promise<void> {
 }
 
 describe("the cut step", () => {
-  it("names the machine in the title and reads the roll width in inches", () => {
+  it("names the machine after the English word Calibrate and reads the roll width in inches", () => {
     open();
     const dialog = screen.getByRole("dialog", { name: "Calibrate" });
-    expect(dialog.querySelector(".dlg__title")?.textContent).toBe(translate("Calibrate {name}", { name: "Bench cutter" }));
+    expect(dialog.querySelector(".dlg__title")?.textContent).toBe("Calibrate Bench cutter");
     expect(byId("calibrate-across").value).toBe("58.00");
     expect(screen.getByText("Ширина рулона, in")).toBeTruthy();
     expect(dialog.textContent).toContain("фигуру 10.0 × 6.0 in");
@@ -212,7 +211,7 @@ describe("the measuring step", () => {
 
   it("names the driver in the note of a machine without a name", async () => {
     open({ machine: { ...machine, name: "  " } });
-    expect(screen.getByRole("dialog").querySelector(".dlg__title")?.textContent).toBe(translate("Calibrate {name}", { name: "Generic HP-GL cutter" }));
+    expect(screen.getByRole("dialog").querySelector(".dlg__title")?.textContent).toBe("Calibrate Generic HP-GL cutter");
     await cutAndMeasure();
     await click("calibrate-save");
     expect((applied[0] as { note: string }).note).toBe("measured on Generic HP-GL cutter");

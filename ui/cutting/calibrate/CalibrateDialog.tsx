@@ -150,7 +150,7 @@ export function CalibrateDialog({ machine, driver, blank, onDone, onClose }: Cal
   return (
     <div className="modal">
       <div className="dlg dlg--narrow calibrate" role="dialog" aria-modal="true" aria-label="Calibrate" onKeyDown={onKeyDown}>
-        <div className="dlg__title">{translate("Calibrate {name}", { name })}</div>
+        <div className="dlg__title">{`Calibrate ${name}`}</div>
         <div className="dlg__body calibrate__body">
           {step === "cut" && (
             <>

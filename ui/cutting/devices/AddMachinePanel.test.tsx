@@ -155,6 +155,25 @@ describe("the steps of the add-a-plotter wizard", () => {
   });
 });
 
+describe("a found port that starts on the standard driver", () => {
+  const untestedStandard = drivers.map((d) => (d.id === "generic-hpgl" ? driver("generic-hpgl", "", { label: "Generic HP-GL cutter", send_gate: untestedGate }) : d));
+  it.each([
+    ["takes only the calibration figure", untestedStandard, () => ru("lays out and quotes — cutting not proved yet")],
+    ["cuts", drivers, () => null],
+  ] as Array<[string, DriverSummary[], () => string | null]>)("says what the machine list says when that driver %s", (_, list, said) => {
+    const port = dev("Cutter", "Cutter", "usb://x");
+    const h = show({ step: "found", hits: [{ queue: port, driver: "generic-hpgl", why: "only", token: "" }] }, [], list);
+    expect(screen.getByTestId("found-hit").textContent).not.toContain(
+      ru("ZEFT has not tested a {model}, so this is set up as a standard HP-GL cutter — which cuts. Its own width limit is not applied; the blank you load is what guards the job.", {
+        model: "Generic HP-GL cutter",
+      }),
+    );
+    expect(screen.queryByTestId("found-untested")?.textContent ?? null).toBe(said());
+    fireEvent.click(screen.getByText(ru("This is my plotter")));
+    expect(h.installs).toEqual([["generic-hpgl", { kind: "queue", queue: "Cutter", detail: "usb://x" }]]);
+  });
+});
+
 describe("a cutter on the network", () => {
   it.each([
     ["10.0.0.5", "0", null],

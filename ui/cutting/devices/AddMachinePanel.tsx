@@ -9,7 +9,7 @@ import { useLanguage } from "../../foundation/useLanguage";
 import type { DeviceSummary, DriverSummary } from "../bridge/types";
 import { DriverFileImport } from "../drivers/DriverFileImport";
 import type { Destination } from "../machines/machine";
-import { driverForNewMachine, isUsableDriver } from "../machines/machineFunctions";
+import { driverForNewMachine, isUsableDriver, substituteDriver } from "../machines/machineFunctions";
 import { makerDriver, makers, panelLanguage, portsForMaker, searchMakers, type Maker } from "../ports/makers";
 import type { PortCandidate } from "../ports/recognition";
 import { pickReasonText } from "../ports/setUp";
@@ -109,7 +109,11 @@ function FoundStep({ hits, drivers, add, cancel, setWizard }: StepProps & { hits
       <ul className="wizard__ports">
         {hits.map((hit) => {
           const driver = drivers.find((d) => d.id === hit.driver) ?? null;
-          const untested = driver !== null && driverForNewMachine(driver).demoted;
+          // Nothing recognised the model: the port starts on the standard driver, and when that one
+          // takes only the calibration figure the row says what the machine list will say of it.
+          const guessed = hit.driver !== standardDriverId;
+          const untested = guessed && driver !== null && driverForNewMachine(driver).demoted;
+          const standIn = !guessed && driver !== null && driver.problem === null && driver.sendGate.kind === "calibration-only" ? substituteDriver(driver, drivers) : null;
           return (
             <li key={hit.queue.id} className="wizard__port" data-testid="found-hit">
               <div className="wizard__port-text">
@@ -125,6 +129,13 @@ function FoundStep({ hits, drivers, add, cancel, setWizard }: StepProps & { hits
                       "ZEFT has not tested a {model}, so this is set up as a standard HP-GL cutter — which cuts. Its own width limit is not applied; the blank you load is what guards the job.",
                       { model: driver.model.trim() || driver.label },
                     )}
+                  </p>
+                )}
+                {standIn !== null && (
+                  <p className="wizard__note" data-testid="found-untested">
+                    {standIn.substituted
+                      ? translate("ready to cut — as {driver}", { driver: standIn.driver.label || standIn.driver.id })
+                      : translate("lays out and quotes — cutting not proved yet")}
                   </p>
                 )}
               </div>

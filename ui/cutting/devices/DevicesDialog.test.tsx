@@ -455,7 +455,7 @@ describe("the machine rows", () => {
     (g.__plot as Record<string, unknown>).applyCalibration = () => [];
     await openDialog();
     fireEvent.click(screen.getByText(ru("Calibrate")));
-    const dialog = screen.getByText(ru("Calibrate {name}", { name: "Graphtec FC9000" }));
+    const dialog = screen.getByText("Calibrate Graphtec FC9000");
     expect(dialog).toBeTruthy();
     expect((screen.getByTestId("calibrate-across") as HTMLInputElement).value).toBe("30.00");
     await act(async () => fireEvent.click(screen.getByTestId("calibrate-send")));

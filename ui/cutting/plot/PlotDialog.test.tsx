@@ -14,7 +14,14 @@ import type { PlotJob } from "../bridge/types";
 import { plotSettingsKey } from "../job/dialogSettings";
 import type { Machine } from "../machines/machine";
 import { machinesStore } from "../machines/machinesStore";
+import * as print from "../print";
 import { PlotDialog } from "./PlotDialog";
+
+// The real print layout, watched for the offset it is given.
+vi.mock("../print", async (importOriginal) => {
+  const real = await importOriginal<typeof import("../print")>();
+  return { ...real, printLayoutFor: vi.fn(real.printLayoutFor) };
+});
 
 vi.setConfig({ testTimeout: 20_000 });
 
@@ -367,6 +374,28 @@ describe("locked parts and printing", () => {
       `${translate("{n} locked object(s) will not be cut.", { n: 1 })} ${translate("Arrange → Unlock Object.")}`,
     );
     expect(previews[0]!.contours).toHaveLength(1);
+  });
+
+  it.each([
+    ["at the drawn position moves a selection drawn 2 in above the film onto it, as the cut does", true, rect("a", 1, -2, 4, 1), [0, 2]],
+    ["at the drawn position leaves a selection on the film where it is", true, rect("a", 1, 3, 4, 1), [0, 0]],
+    ["laid out moves the parts as the job does", false, rect("a", 5, 3, 4, 1), null],
+  ] as Array<[string, boolean, Rect, [number, number] | null]>)("Print layout %s", async (_, drawn, shape, expected) => {
+    localStorage.setItem(plotSettingsKey, JSON.stringify({ atDrawnPosition: drawn }));
+    const printed = vi.mocked(print.printLayoutFor);
+    printed.mockClear();
+    await open(await engineWith(shape));
+    await settle(300);
+    expect(blocked()).toBeNull();
+    fireEvent.click(screen.getByTestId("plot-print"));
+    await settle();
+    expect(printed).toHaveBeenCalledTimes(1);
+    const [engine, , , offset] = printed.mock.calls[0]!;
+    expect(offset).toBeDefined();
+    const given = offset!(engine.cutGeometry("selection").contours, blank);
+    const cut = previews.at(-1)!.settings.move_offset_in ?? [0, 0];
+    expect(given.map((v) => Number(v.toFixed(6)))).toEqual((expected ?? cut).map((v) => Number(v.toFixed(6))));
+    if (expected !== null) expect(cut.map((v) => Number(v.toFixed(6)))).toEqual(expected);
   });
 
   it("Print layout with no parts to cut warns that there is nothing to print", async () => {

@@ -431,7 +431,12 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
         onWarn: (s) => notify(s, "warn"),
         onProblem: (s) => notify(s, "warn"),
       },
-      settings.atDrawnPosition ? undefined : (contours, b) => placementOffset(contours, { atYIn: b.atYIn, heightIn: b.heightIn }, datum),
+      // The parts print where they are cut: the job's own offset for the same contours.
+      built !== null
+        ? () => built.intended.offset
+        : settings.atDrawnPosition
+          ? undefined
+          : (contours, b) => placementOffset(contours, { atYIn: b.atYIn, heightIn: b.heightIn }, datum),
     );
     if (result === null) return;
     if (result.parts === 0) notify("There is nothing to print — no parts in this job.", "warn");

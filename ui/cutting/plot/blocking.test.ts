@@ -165,6 +165,32 @@ describe("the reason that stops a cut", () => {
     expect(wide?.text.endsWith(translate("They are wider than this film, so they need a wider roll."))).toBe(true);
   });
 
+  describe("judges the driver the job is built with", () => {
+    const standard = readDriverSummary({
+      id: "generic-hpgl",
+      label: "Generic HP-GL cutter",
+      source: "bundled",
+      problem: null,
+      send_gate: { kind: "allowed" },
+      transports: [{ kind: "usb_print", supported: true }],
+    });
+    const broken = { ...driver, problem: "ZEFT_PLOT_DRIVER_INVALID — line 3: bad key" };
+    const unusableStandard = { ...standard, sendGate: { kind: "calibration-only" as const, reason: "not calibrated" } };
+    const missing = translate("This machine was set up as {driver}, and no such model is installed any more. Set it up again in Cut → Cutting Devices.", {
+      driver: "graphtec-ce6000",
+    });
+    const unusable = `${translate("This driver file is unusable.")} ${broken.problem}`;
+    it.each([
+      ["a broken driver file with the standard driver to stand in", [broken, standard], null],
+      ["a removed driver with the standard driver to stand in", [standard], null],
+      ["a broken driver file with nothing usable to stand in", [broken, unusableStandard], unusable],
+      ["a removed driver with nothing usable to stand in", [unusableStandard], missing],
+      ["a removed driver and no standard driver", [], missing],
+    ] as Array<[string, BlockingInput["drivers"], string | null]>)("%s", (_, drivers, said) => {
+      expect(blockingReason({ ...clear, drivers })?.text ?? null).toBe(said);
+    });
+  });
+
   it("does not judge the driver or the queue before their lists are read", () => {
     expect(blockingReason({ ...clear, drivers: null, devices: null })).toBeNull();
   });

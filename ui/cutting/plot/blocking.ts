@@ -5,7 +5,7 @@ import { translate } from "../../foundation/translate";
 import { formatLength } from "../../foundation/units";
 import type { CutScope } from "../../editor/engine/types";
 import type { DeviceSummary, DriverSummary, PlotPreview } from "../bridge/types";
-import type { OffFilmCheck } from "../job/buildPlotJob";
+import { driverInUse, type OffFilmCheck } from "../job/buildPlotJob";
 import type { Machine } from "../machines/machine";
 import { transportKindOf } from "../machines/machineFunctions";
 import { driverMatches } from "../ports/recognition";
@@ -74,7 +74,8 @@ export function blockingReason(input: BlockingInput): Blocking | null {
   const machine = input.machine;
   if (machine === null) return say(translate("Looking for the plotter… Switch it on and plug it in."));
   const drivers = input.drivers;
-  const driver = drivers?.find((d) => d.id === machine.driverId) ?? null;
+  // The driver the job is built with: a usable stand-in replaces an unusable or missing one.
+  const driver = drivers !== null ? (driverInUse(machine, drivers)?.driver ?? null) : null;
   const destination = machine.destination ?? null;
   if (drivers !== null) {
     if (driver === null) {

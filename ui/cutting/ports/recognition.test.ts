@@ -58,6 +58,9 @@ describe("word tests", () => {
   it.each([
     ["file:///Users/x/out.plt", true],
     ["file:///dev/null", true],
+    ["///dev/null", true],
+    [" ///tmp/out.plt ", true],
+    ["/dev/ttyUSB0", false],
     [" FILE ", true],
     ["nul", true],
     ["NUL:", true],
@@ -267,6 +270,8 @@ describe("picking the plotter's port", () => {
     ["a computer whose only queue is an office printer", [printer]],
     ["a queue that writes to a file", [dev("Cutter", "Graphtec CE6000", "file:///Users/x/out.plt")]],
     ["a queue that discards", [dev("ZEFT plotter", "ZEFT plotter", "file:///dev/null")]],
+    ["a queue on file:///dev/null as lpstat lists it", [dev("ZEFT_plotter", "ZEFT_plotter", "///dev/null")]],
+    ["a recognised queue on a file as lpstat lists it", [dev("Graphtec_CE6000", "Graphtec_CE6000", "///dev/null")]],
     ["a serial port that is not an adapter", [dev("com:/dev/ttyACM0", "ttyACM0"), dev("com:/dev/cu.usbmodem14101", "cu.usbmodem14101")]],
     ["a recognised queue on a COM port that is gone", [dev("Graphtec_CE6000", "Graphtec_CE6000", "COM3:")]],
     ["the program's queue on a COM port that is no adapter", [dev("ZEFT_plotter", "ZEFT_plotter", "COM4:"), dev("com:COM4", "Communications Port (COM4)")]],

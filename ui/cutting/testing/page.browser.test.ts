@@ -54,7 +54,7 @@ describe("the Calibrate dialog on the cutting test page", { timeout: 60_000 }, (
     expect(await page.getAttribute("html", "data-theme")).toBe(theme);
 
     await page.waitForSelector("[data-testid=calibrate-send]:not([disabled])");
-    expect(await page.textContent(".dlg__title")).toBe(translate("Calibrate {name}", { name: "Graphtec CE7000-130 в цеху" }));
+    expect(await page.textContent(".dlg__title")).toBe("Calibrate Graphtec CE7000-130 в цеху");
     expect(await page.inputValue("[data-testid=calibrate-across]")).toBe("24.00");
     expect(await overflowing(page)).toEqual([]);
     await shot("1-cut");
