@@ -117,9 +117,10 @@ async function start(options: StartOptions, closers: Array<() => Promise<unknown
   return `http://127.0.0.1:${port}`;
 }
 
-function up(dataDir: string | null): void {
-  // The kept service (`make run`'s) never offers the test controls, whatever the shell left set.
-  const testMode = dataDir === null && process.env.STANDIN_TEST === "1";
+function up(dataDir: string | null, testControls: boolean): void {
+  // The kept service (`make run`'s) never offers the test controls because of what the shell left
+  // set: only a harness that asks for them on the command line (`--test-controls`) gets them.
+  const testMode = dataDir === null ? process.env.STANDIN_TEST === "1" : testControls;
   let cluster: Cluster | null = null;
   const closers: Array<() => Promise<unknown>> = [];
   const onClusterEnd = (message: string) => {
@@ -160,10 +161,15 @@ function up(dataDir: string | null): void {
   );
 }
 
-const usage = "usage: standin up [--data DIR]";
+const usage = "usage: standin up [--data DIR [--test-controls]]";
 const [command, ...rest] = process.argv.slice(2);
 if (command !== "up") fail(usage);
 let dataDir: string | null = null;
+let testControls = false;
+if (rest[rest.length - 1] === "--test-controls" && rest.length === 3) {
+  testControls = true;
+  rest.pop();
+}
 if (rest.length === 2 && rest[0] === "--data" && rest[1] !== "") dataDir = rest[1]!;
 else if (rest.length !== 0) fail(usage);
-up(dataDir);
+up(dataDir, testControls);

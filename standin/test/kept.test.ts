@@ -154,6 +154,13 @@ describe("standin up --data", { timeout: 180_000 }, () => {
     expect((await signIn(s.url, demo, passwordIn(join(root, "kept")))).access_token).toEqual(expect.any(String));
   });
 
+  it("offers the test controls to a harness that asks on the command line", async () => {
+    const s = await start({ dataDir: join(root, "kept"), testControls: true });
+    running.push(s);
+    const reply = await fetch(`${s.url}/__test/log`, { method: "POST", headers: { "content-type": "application/json" }, body: "{}" });
+    expect(reply.status).toBe(200);
+  });
+
   it("`make run`'s script starts its service without the shell's test switches", async () => {
     const program = join(root, "program");
     const seen = join(root, "seen");

@@ -17,11 +17,13 @@ const standinBin = new URL("../bin/standin", import.meta.url).pathname;
  * when dataDir is given) and waits for its url line.
  */
 export function start(
-  options: { env?: Record<string, string>; timeoutMs?: number; testMode?: boolean; dataDir?: string } = {},
+  options: { env?: Record<string, string>; timeoutMs?: number; testMode?: boolean; dataDir?: string; testControls?: boolean } = {},
 ): Promise<RunningStandin> {
   const env: Record<string, string | undefined> = { ...process.env, ...options.env, STANDIN_TEST: "1" };
   if (options.testMode === false) delete env.STANDIN_TEST;
-  const child = spawn(standinBin, options.dataDir === undefined ? ["up"] : ["up", "--data", options.dataDir], {
+  const args = options.dataDir === undefined ? ["up"] : ["up", "--data", options.dataDir];
+  if (options.testControls === true) args.push("--test-controls");
+  const child = spawn(standinBin, args, {
     env,
     stdio: ["pipe", "pipe", "pipe"],
   });

@@ -40,7 +40,7 @@ rm -f "$build"/screenshots/e2e-*.png
 
 # ---------------------------------------------------------------------------
 # The stand-in (test controls on), its PostgreSQL reached with psql.
-coproc SERVICE { STANDIN_TEST=1 exec "$root/standin/bin/standin" up --data "$data" 2>>"$tmp/service.err"; }
+coproc SERVICE { exec "$root/standin/bin/standin" up --data "$data" --test-controls 2>>"$tmp/service.err"; }
 service_pid=$SERVICE_PID
 remember_pid "$service_pid"
 exec {from_service}<&"${SERVICE[0]}" {to_service}>&"${SERVICE[1]}"
