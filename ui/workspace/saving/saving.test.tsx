@@ -253,7 +253,9 @@ describe("the save before an update", () => {
       exportSVG: () => "<svg/>",
       metrics: () => ({ bboxMm: [0, 0, 1, 1], nodeCount: 4, unitsPerInch: 96, widthIn: 1, heightIn: 1, objects: 1 }),
       open: async () => {},
-      markSaved: () => {},
+      revision: () => 0,
+      isDirty: () => false,
+      markSaved: () => true,
     } as unknown as EditorEngine;
   }
 
