@@ -33,7 +33,12 @@ function engineDouble(): EditorEngine & { saved: number } {
     exportSVG: () => drawing,
     metrics: () => ({ bboxMm: [0, 0, 50.8, 25.4], nodeCount: 4, unitsPerInch: 96, widthIn: 2, heightIn: 1, objects: 1 }),
     open: async () => {},
-    markSaved: () => void engine.saved++,
+    revision: () => 0,
+    isDirty: () => false,
+    markSaved: () => {
+      engine.saved++;
+      return true;
+    },
   };
   return engine as unknown as EditorEngine & { saved: number };
 }
