@@ -23,9 +23,9 @@ describe("SVG import of nested references", () => {
     expect(performance.now() - started).toBeLessThan(5000);
   });
 
-  it("depth 8 reads as it did", () => {
+  it("depth 8 reads, counting the 256 shapes it draws", () => {
     const drawing = importFile(nestedUses(8), "fine.svg");
     expect(drawing.format).toBe("SVG");
-    expect(drawing.contours).toBe(1);
+    expect(drawing.contours).toBe(2 ** 8);
   });
 });
