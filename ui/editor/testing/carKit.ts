@@ -2,6 +2,8 @@
 // editor: closed outlines of lines and cubic Béziers 5 to 70 in across, each
 // with a hole and a slit, laid in rows. The same seed gives the same text.
 
+import { seededRandom } from "../../foundation/testing/seededRandom";
+
 /** The kits the editor is measured on: parts, and nodes over all their outlines. */
 export const kitSizes = {
   small: { parts: 30, nodes: 6_000 },
@@ -13,18 +15,6 @@ export interface CarKit {
   text: string;
   parts: number;
   nodes: number;
-}
-
-/** A small fast generator of numbers in [0, 1) from a 32-bit seed. */
-function seeded(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
 }
 
 const num = (v: number) => String(Math.round(v * 1000) / 1000);
@@ -60,7 +50,7 @@ function ring(random: () => number, cx: number, cy: number, rx: number, ry: numb
  * and the slit of each part included), at `unitsPerInch` units per inch.
  */
 export function carKit(seed: number, parts: number, nodes: number, unitsPerInch = 96): CarKit {
-  const random = seeded(seed);
+  const random = seededRandom(seed);
   const perPart = Math.max(16, Math.floor(nodes / parts));
   const paths: string[] = [];
   let total = 0;

@@ -7,6 +7,7 @@ import { join as joinPath } from "node:path";
 import { setFlagsFromString } from "node:v8";
 import { runInNewContext } from "node:vm";
 import { deflateSync } from "node:zlib";
+import { seededRandom } from "../../../foundation/testing/seededRandom";
 import { notValidSvg, readPatternSvg } from "../../../editor/document/readPatternSvg";
 import { RepeatsTooOftenError } from "../../../editor/document/useExpansion";
 import { latin1 } from "../bytesText";
@@ -60,17 +61,7 @@ export function fuzzSeeds(): Uint8Array[] {
   return seeds;
 }
 
-/** A small deterministic generator (mulberry32). */
-export function seededRandom(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
+export { seededRandom };
 
 const interesting = ["0", "-1", "1e308", "NaN", "99999999999", "<use href=\"#a\"/>", "<g id=\"a\">", "</g>", " Do ", " q ", " Q ", "\r\n", "%%EOF", "obj", "endobj", "stream\n", "R ", "<<", ">>", "[", "]", "(", ")", "{", "}", "PD", ";", ","];
 
