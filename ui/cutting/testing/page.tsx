@@ -37,7 +37,17 @@ const calibrationOnly = new Set(Array.isArray(page.__calibrationOnly) ? (page.__
 const gateOf = (id: string) => (calibrationOnly.has(id) ? { kind: "calibration-only", reason: "not proved on a real machine yet" } : { kind: "allowed" });
 
 const pageDrivers = [
-  { id: "generic-hpgl", label: "Generic HP-GL cutter", vendor: "", send_gate: gateOf("generic-hpgl") },
+  {
+    id: "generic-hpgl",
+    label: "Generic HP-GL cutter",
+    vendor: "",
+    send_gate: gateOf("generic-hpgl"),
+    transports: [
+      { kind: "usb_print", supported: true },
+      { kind: "serial", supported: true, baud: [9600, 19200, 38400], line: "8N1" },
+      { kind: "tcp_raw", supported: true },
+    ],
+  },
   {
     id: "graphtec-ce6000",
     label: "Graphtec CE6000",
