@@ -59,6 +59,22 @@ async function clippedText(page: Page): Promise<string[]> {
   });
 }
 
+/** How many lines the first run of text matching `pattern` inside `selector` is laid out on. */
+async function linesTaken(page: Page, selector: string, pattern: RegExp): Promise<number> {
+  return page.evaluate(
+    ([selector, source]) => {
+      const node = document.querySelector(selector)!.firstChild as Text;
+      const found = new RegExp(source).exec(node.data);
+      if (found === null) return 0;
+      const range = document.createRange();
+      range.setStart(node, found.index);
+      range.setEnd(node, found.index + found[0].length);
+      return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
+    },
+    [selector, pattern.source] as const,
+  );
+}
+
 async function shoot(page: Page, name: string): Promise<void> {
   await page.screenshot({ path: join(screenshots, `${name}.png`) });
   const scrolled = await page.evaluate(() => {
@@ -82,6 +98,9 @@ describe("screens for a driver held to the calibration figure", { timeout: 90_00
     const { page, errors } = await openView("calibrate", theme, uiSize, []);
     await page.waitForSelector("[data-testid=calibrate-send]:not([disabled])");
     expect(await page.textContent(".dlg__title")).toBe("Calibrate Graphtec CE7000-130 в цеху");
+    // The figure's size and the film it needs each read on one line, whatever the width.
+    expect(await linesTaken(page, ".calibrate__text", /10\.0\s×\s6\.0\sin/)).toBe(1);
+    expect(await linesTaken(page, ".calibrate__body .fields__note", /14\.0\sin/)).toBe(1);
     expect(await layoutFaults(page)).toEqual([]);
     expect(await clippedText(page)).toEqual([]);
     await shoot(page, `op-calibrate-${theme}-${uiSize}`);
