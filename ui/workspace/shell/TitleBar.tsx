@@ -7,11 +7,10 @@ import { translate } from "../../foundation/translate";
 import { updateStore } from "../../foundation/update/updateStore";
 import { useLanguage } from "../../foundation/useLanguage";
 import { closeWindow, leaveFullscreen, minimiseWindow, useFullscreen } from "../../foundation/windowMode";
-import { docTabsStore } from "../../service/documents/docTabs";
 import { sessionStore } from "../../service/session";
 import { dialogKinds } from "./dialogKinds";
 import { saveThenInstallUpdate } from "./preUpdate";
-import { tabLabel } from "./TabStrip";
+import { dirtyTitles } from "../saving/programClose";
 import { openDialog } from "./workspaceStore";
 
 /** The update offer by the update's stage; nothing while there is none. */
@@ -87,10 +86,9 @@ export interface TitleBarProps {
  * the program does. Answers whether to go ahead.
  */
 export async function mayDropUnsavedTabs(): Promise<boolean> {
-  const dirty = docTabsStore.getState().docs.filter((t) => t.kind === "document" && t.dirty);
-  if (dirty.length === 0) return true;
-  const titles = dirty.map(tabLabel).join(", ");
-  return confirmAsk(translate("Unsaved changes in {titles}. Sign out and lose them?", { titles }), translate("Sign out without saving"), {
+  const titles = dirtyTitles();
+  if (titles.length === 0) return true;
+  return confirmAsk(translate("Unsaved changes in {titles}. Sign out and lose them?", { titles: titles.join(", ") }), translate("Sign out without saving"), {
     danger: true,
   });
 }
