@@ -86,7 +86,7 @@ describe("the cut step", () => {
     expect(dialog.querySelector(".dlg__title")?.textContent).toBe("Calibrate Bench cutter");
     expect(byId("calibrate-across").value).toBe("58.00");
     expect(screen.getByText("Ширина рулона, in")).toBeTruthy();
-    expect(dialog.textContent).toContain("фигуру 10.0 × 6.0 in");
+    expect(dialog.textContent).toContain("фигуру 10.0\u00a0×\u00a06.0\u00a0in");
   });
 
   it.each([

@@ -76,6 +76,11 @@ export function calibrationRecord(
   };
 }
 
+/** A size or length in running text stays on one line: "6.0" never ends a line with "in" on the next. */
+function unbroken(text: string): string {
+  return text.replace(/ /g, "\u00a0");
+}
+
 /** A typed measurement in inches when it is a number above 0, else null. */
 function positiveLength(text: string): number | null {
   const inches = parseLength(text);
@@ -157,13 +162,13 @@ export function CalibrateDialog({ machine, driver, blank, onDone, onClose }: Cal
               <p className="calibrate__text">
                 {translate(
                   "This model has never been run against a real machine by ZEFT, so a production job is refused. Cutting one {size} figure and measuring it settles what the driver is guessing at, and then this machine may cut.",
-                  { size: formatSize(figureFeedIn, figureAcrossIn, "coarse") },
+                  { size: unbroken(formatSize(figureFeedIn, figureAcrossIn, "coarse")) },
                 )}
               </p>
               <p className="fields__note">
                 {translate(
                   "Load film you can spare, roughly {length} of it. Leave the film in the machine afterwards — one of the questions is about where on the film the notch landed.",
-                  { length: formatLength(filmNeededIn, "coarse") },
+                  { length: unbroken(formatLength(filmNeededIn, "coarse")) },
                 )}
               </p>
               <label className="calibrate__field">

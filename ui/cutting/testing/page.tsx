@@ -32,14 +32,28 @@ import { PlotView } from "./plotView";
 const page = window as unknown as Record<string, unknown>;
 const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// A test may hold some drivers to the calibration figure: `__calibrationOnly` lists their ids.
+const calibrationOnly = new Set(Array.isArray(page.__calibrationOnly) ? (page.__calibrationOnly as string[]) : []);
+const gateOf = (id: string) => (calibrationOnly.has(id) ? { kind: "calibration-only", reason: "not proved on a real machine yet" } : { kind: "allowed" });
+
 const pageDrivers = [
-  { id: "generic-hpgl", label: "Generic HP-GL cutter", vendor: "", send_gate: { kind: "allowed" } },
+  {
+    id: "generic-hpgl",
+    label: "Generic HP-GL cutter",
+    vendor: "",
+    send_gate: gateOf("generic-hpgl"),
+    transports: [
+      { kind: "usb_print", supported: true },
+      { kind: "serial", supported: true, baud: [9600, 19200, 38400], line: "8N1" },
+      { kind: "tcp_raw", supported: true },
+    ],
+  },
   {
     id: "graphtec-ce6000",
     label: "Graphtec CE6000",
     vendor: "Graphtec",
     model: "CE6000",
-    send_gate: { kind: "allowed" },
+    send_gate: gateOf("graphtec-ce6000"),
     transports: [{ kind: "usb_print", supported: true, queue_match: ["ce6000"] }],
   },
   {
@@ -47,16 +61,18 @@ const pageDrivers = [
     label: "Teneth TN-720",
     vendor: "Teneth",
     model: "TN-720",
-    send_gate: { kind: "allowed" },
+    send_gate: gateOf("teneth-tn720"),
     transports: [{ kind: "serial", supported: true, baud: [9600, 19200, 38400], line: "8N1" }],
   },
-  { id: "summa-dmpl", label: "Summa D-series (DM/PL)", vendor: "Summa", send_gate: { kind: "allowed" } },
+  { id: "summa-dmpl", label: "Summa D-series (DM/PL)", vendor: "Summa", send_gate: gateOf("summa-dmpl") },
 ];
 
 const pagePorts = [
   { kind: "queue", queue: "Graphtec_CE6000", label: "Graphtec CE6000", detail: "usb://Graphtec/CE6000?serial=A1B2C3" },
   { kind: "queue", queue: "com:/dev/ttyUSB0", label: "ttyUSB0", detail: "/dev/ttyUSB0" },
   { kind: "queue", queue: "PDF", label: "PDF", detail: "file:///var/spool/cups-pdf/out.pdf" },
+  // A test may plug in more ports: `__extraPorts`.
+  ...(Array.isArray(page.__extraPorts) ? (page.__extraPorts as unknown[]) : []),
 ];
 
 if (page.__plot === undefined) {

@@ -61,3 +61,44 @@ describe("importing into tabs in Chromium", { timeout: 60_000 }, () => {
     await context.close();
   });
 });
+
+describe("an import notice in Chromium", { timeout: 90_000 }, () => {
+  // A rectangle that opens, a polygon without points and a path that does not start with a move.
+  const svg = `<svg xmlns="http://www.w3.org/2000/svg" width="100mm" height="50mm" viewBox="0 0 100 50">
+<rect x="10" y="10" width="30" height="20" fill="none" stroke="#000"/>
+<polygon/><path d="L 10 10 L 20 20"/></svg>`;
+
+  it.each([
+    ["dark", "small"],
+    ["light", "small"],
+    ["dark", "huge"],
+    ["light", "huge"],
+  ] as const)("names what the reader left out, readable in the %s theme at size %s", async (theme, uiSize) => {
+    const context = await testPage.browser.newContext({ viewport: { width: 1440, height: 900 } });
+    await context.addInitScript((stored: Array<[string, string]>) => {
+      for (const [k, v] of stored) localStorage.setItem(k, v);
+    }, [
+      ["zeft.theme.v1", JSON.stringify({ theme })],
+      ["zeft.prefs.v1", JSON.stringify({ uiSize })],
+    ] as Array<[string, string]>);
+    const page = await context.newPage();
+    const errors: string[] = [];
+    page.on("pageerror", (e) => errors.push(e.message));
+    await page.goto(`${testPage.origin}/index.html#/home`);
+    const chooser = page.locator("input#import-file");
+    await chooser.waitFor({ state: "attached", timeout: 20_000 });
+    await chooser.setInputFiles({ name: "door.svg", mimeType: "image/svg+xml", buffer: Buffer.from(svg) });
+    await page.getByRole("tab", { name: /^door\b/ }).waitFor({ timeout: 20_000 });
+    const leftOut = translate("Left out {n} element(s) this reader could not use: {names}.", { n: 2, names: "polygon, path" }).slice(0, 20);
+    await page.locator(".toast__text", { hasText: leftOut }).first().waitFor({ timeout: 10_000 });
+    await page.screenshot({ path: join(screenshotDir, `import-left-out-${theme}-${uiSize}.png`) });
+    const cut = await page.evaluate(() =>
+      [...document.querySelectorAll<HTMLElement>(".toast__text")]
+        .filter((e) => e.scrollWidth > e.clientWidth + 1 || e.scrollHeight > e.clientHeight + 1)
+        .map((e) => e.innerText),
+    );
+    expect(cut).toEqual([]);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+});

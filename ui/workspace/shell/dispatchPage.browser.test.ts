@@ -6,6 +6,7 @@
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { translate } from "../../foundation/translate";
 import { screenshotDir, startTestPage, type TestPage } from "../../foundation/testing/browserPage";
 
 const screenshots = join(screenshotDir, "workspace");
@@ -53,9 +54,10 @@ describe("the dispatcher's screens", () => {
     await page.context().close();
   }, 60_000);
 
-  it.each(looks)("the Part Colour, Save and Autosave dialogs fit (%s, %s)", async (theme, uiSize) => {
-    for (const view of ["part-colour", "part-colour-empty", "save-as", "save", "autosave"]) {
+  it.each(looks)("the Part Colour, Save and Autosave dialogs and the sign-out question fit (%s, %s)", async (theme, uiSize) => {
+    for (const view of ["part-colour", "part-colour-empty", "save-as", "save", "autosave", "sign-out-ask"]) {
       const page = await open(view, theme, uiSize);
+      await page.waitForSelector(".dlg");
       await page.screenshot({ path: join(screenshots, `${view}-${theme}-${uiSize}.png`) });
       const faults = await page.evaluate(() => {
         const out: string[] = [];
@@ -69,6 +71,12 @@ describe("the dispatcher's screens", () => {
         return out;
       });
       expect(faults).toEqual([]);
+      if (view === "sign-out-ask") {
+        expect(await page.textContent(".dlg")).toContain(
+          translate("Unsaved changes in {titles}. Sign out and lose them?", { titles: "Toyota Camry 2018–2023 капот, Lada Vesta 2022 передний бампер" }),
+        );
+        expect(await page.isVisible(`button:has-text("${translate("Sign out without saving")}")`)).toBe(true);
+      }
       await page.context().close();
     }
   }, 180_000);

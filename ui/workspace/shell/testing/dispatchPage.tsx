@@ -6,7 +6,9 @@ import { createRoot } from "react-dom/client";
 import "../../../foundation/style.css";
 import "../../../foundation/theme";
 import { uiScaleStyle, uiSizeStore } from "../../../foundation/uiSize";
-import { docTabsStore } from "../../../service/documents/docTabs";
+import { docTabsStore, initialDocTabs } from "../../../service/documents/docTabs";
+import { AskDialog } from "../../../foundation/AskDialog";
+import { mayDropUnsavedTabs } from "../TitleBar";
 import { CanvasContextMenu, contextMenuEntries } from "../contextMenu";
 import { PartColourDialog } from "../PartColourDialog";
 import { engineDouble } from "./engineDouble";
@@ -42,7 +44,22 @@ function withDocument(selected: number): void {
   workspaceStore.getState().setStats({ ...workspaceStore.getState().stats, selected });
 }
 
+/** Two tabs with unsaved changes and one saved, then the question signing out asks. */
+function SignOutAsk(): ReactElement {
+  useEffect(() => {
+    const home = initialDocTabs().docs[0]!;
+    const doc = (id: string, title: string, dirty: boolean): DocTab => ({ ...pageTab, id, patternId: id, title, dirty });
+    docTabsStore.setState({
+      docs: [home, doc("d1", "Toyota Camry 2018–2023 капот", true), doc("d2", "Kia Rio 2020 дверь", false), doc("d3", "Lada Vesta 2022 передний бампер", true)],
+      activeId: "d1",
+    });
+    void mayDropUnsavedTabs();
+  }, []);
+  return <AskDialog />;
+}
+
 const views: Record<string, () => ReactElement> = {
+  "sign-out-ask": () => <SignOutAsk />,
   "context-menu": () => (
     <CanvasContextMenu
       x={window.innerWidth - 40}
