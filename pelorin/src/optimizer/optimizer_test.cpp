@@ -85,7 +85,7 @@ TEST(Optimize, OneCopyShrinksWhileItFitsAndDisruptionOnlyWarns) {
   const float start = constructive_width(inst, 7, std::make_shared<const colvane::FakeClock>(1ms));
   colvane::test::ScopedCapture capture(colvane::log::Level::Trace);
   Xoshiro256pp rng(7);
-  const colvane::SPSolution s = optimize(inst, rng, quick_exploration(40ms), quick_compression(20ms), {clock, std::nullopt});
+  const colvane::SPSolution s = optimize(inst, rng, quick_exploration(40ms), quick_compression(20ms), {clock, std::nullopt, std::nullopt});
   // The strip shrinks by 0.1 % steps while the 3 long copy still fits.
   EXPECT_LE(s.strip.width, start);
   EXPECT_GE(s.strip.width, 3.0f);
@@ -117,7 +117,7 @@ TEST(Optimize, WhenEverySeparationFailsThePoolGrowsAndCompressionStartsFromTheNa
   auto clock = std::make_shared<const colvane::FakeClock>(1ms);
   colvane::test::ScopedCapture capture(colvane::log::Level::Info);
   Xoshiro256pp rng(3);
-  const colvane::SPSolution s = optimize(inst, rng, quick_exploration(80ms), quick_compression(30ms), {clock, std::nullopt});
+  const colvane::SPSolution s = optimize(inst, rng, quick_exploration(80ms), quick_compression(30ms), {clock, std::nullopt, std::nullopt});
   // After the last shrink every separation failed: the pool grew by one each time.
   const auto messages = capture.sink().messages();
   std::size_t last_shrink = 0;
@@ -153,7 +153,7 @@ TEST(Optimize, FailedAttemptLimitEndsExploration) {
   e.failed_attempt_limit = 2;
   colvane::test::ScopedCapture capture(colvane::log::Level::Info);
   Xoshiro256pp rng(3);
-  optimize(inst, rng, e, quick_compression(20ms), {clock, std::nullopt});
+  optimize(inst, rng, e, quick_compression(20ms), {clock, std::nullopt, std::nullopt});
   EXPECT_EQ(lines_with(capture.sink(), "[EXPL] max consecutive failed attempts (2), terminating").size(), 1u);
   // The first failure is disrupted; the second ends the phase.
   const auto messages = capture.sink().messages();
@@ -173,7 +173,7 @@ TEST(Optimize, ShortLimitGivesTheConstructiveLayoutOrANarrowerOne) {
   auto clock = std::make_shared<const colvane::FakeClock>(10ms);
   const float start = constructive_width(inst, 9, std::make_shared<const colvane::FakeClock>(10ms));
   Xoshiro256pp rng(9);
-  const colvane::SPSolution s = optimize(inst, rng, quick_exploration(100ms), quick_compression(100ms), {clock, std::nullopt});
+  const colvane::SPSolution s = optimize(inst, rng, quick_exploration(100ms), quick_compression(100ms), {clock, std::nullopt, std::nullopt});
   EXPECT_LE(s.strip.width, start);
   EXPECT_EQ(s.layout_snapshot.placed_items.size(), 7u);
 }
@@ -194,7 +194,7 @@ RunResult seeded_run(std::optional<std::size_t> pool_threads) {
   auto inst = thirty_copies();
   auto clock = std::make_shared<const colvane::FakeClock>(2ms);
   Xoshiro256pp rng(2024);
-  const colvane::SPSolution s = optimize(inst, rng, quick_exploration(150ms), quick_compression(60ms), {clock, pool_threads});
+  const colvane::SPSolution s = optimize(inst, rng, quick_exploration(150ms), quick_compression(60ms), {clock, pool_threads, std::nullopt});
   // Check it through a problem restored from the solution.
   auto problem = colvane::SPProblem::create(inst);
   problem.restore(s);
