@@ -31,6 +31,13 @@ export interface EditorCanvasProps extends EditorCallbacks {
   patternId?: string | null;
   /** Whether this tab is the visible one (an inactive engine ignores keys); default true. */
   active?: boolean;
+  /**
+   * A drawing of this tab kept in memory: opened in place of the pattern's
+   * stored file and still unsaved. Read when the pattern opens.
+   */
+  keptDrawing?: string | null;
+  /** The kept drawing is open in the engine. */
+  onKeptOpened?(): void;
   /** The engine once it exists, and null when it is gone. */
   onEngine?(engine: EditorEngine | null): void;
   onContextMenu?(at: CanvasMenuPoint): void;
@@ -89,6 +96,7 @@ export function EditorCanvas(props: EditorCanvasProps): ReactElement {
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const hostRef = useRef<HTMLDivElement>(null);
   const saverRef = useRef<ViewSaver | null>(null);
+  const keptOpened = useRef(false);
   const [engine, setEngine] = useState<EditorEngine | null>(null);
   const [shown, setShown] = useState<Shown>({ kind: patternId ? "loading" : "none" });
   const [view, setView] = useState<ViewState | null>(null);
@@ -159,7 +167,8 @@ export function EditorCanvas(props: EditorCanvasProps): ReactElement {
       return;
     }
     const entry = patternCatalogue.get(patternId);
-    if (!entry) {
+    const kept = keptOpened.current ? null : (propsRef.current.keptDrawing ?? null);
+    if (!entry && kept === null) {
       setShown({ kind: "unknown" });
       return;
     }
@@ -167,23 +176,29 @@ export function EditorCanvas(props: EditorCanvasProps): ReactElement {
     setShown({ kind: "loading" });
     (async () => {
       try {
-        const text = await entry.load();
+        const text = kept ?? (await entry!.load());
         if (!live) return;
         await engine.open(text);
         if (!live) return;
+        if (kept !== null) {
+          keptOpened.current = true;
+          // The changes in it are still not stored anywhere.
+          engine.setDirty(true);
+          propsRef.current.onKeptOpened?.();
+        }
         const remembered = rememberedView(patternId);
         if (remembered) engine.restoreView(remembered);
         saverRef.current = viewSaver(patternId);
         const objects = engine.items().length;
-        log.info(`opened pattern ${patternId} (${engine.unitsPerInch.toFixed(0)} units/in, ${objects} objects)`);
-        addRecentFile({ patternId, title: catalogueTitle(entry), library: entry.library, remote: entry.remote });
+        log.info(`opened pattern ${patternId}${kept !== null ? " from its unsaved drawing" : ""} (${engine.unitsPerInch.toFixed(0)} units/in, ${objects} objects)`);
+        if (entry) addRecentFile({ patternId, title: catalogueTitle(entry), library: entry.library, remote: entry.remote });
         setShown(objects === 0 ? { kind: "empty" } : { kind: "open" });
       } catch (failure) {
         if (!live) return;
         const message = errorText(failure).trim() || "no reason given";
         log.error(`failed to open pattern ${patternId}: ${message}`);
         if (failure instanceof RepeatsTooOftenError) {
-          setShown({ kind: "failed", message: translate(repeatsTooOften, { file: catalogueTitle(entry) }) });
+          setShown({ kind: "failed", message: translate(repeatsTooOften, { file: entry ? catalogueTitle(entry) : patternId }) });
           return;
         }
         setShown(message === noDrawableGeometry ? { kind: "empty" } : { kind: "failed", message: translate(message) });

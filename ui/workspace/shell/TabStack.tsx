@@ -1,6 +1,6 @@
 // Every open tab stays mounted; only the active one shows. Home shows the home
 // page, a picker the pattern library, a document its canvas.
-import { useMemo } from "react";
+import { useMemo, useState } from "react";
 import { blanksStore } from "../../editor/blanks/blanksStore";
 import { EditorCanvas, type EditorCanvasProps } from "../../editor/components/EditorCanvas";
 import type { EditorEngine } from "../../editor/engine/EditorEngine";
@@ -14,6 +14,7 @@ import { reportBusy } from "./busyLine";
 import { reportStatus } from "./statusLine";
 import { openCanvasContextMenu } from "./contextMenu";
 import { giveEngineSettings } from "./engineSettings";
+import { forgetKeptDrawing, keptDrawingFor } from "./keptDrawings";
 import { ShellSlotView } from "./slots";
 import { engineToolChanged, refillTextStrip } from "./strips";
 import { workspaceStore } from "./workspaceStore";
@@ -92,7 +93,11 @@ export function documentCallbacks(tabId: string): Omit<EditorCanvasProps, "patte
 
 function DocumentPane({ tab, active }: { tab: DocTab; active: boolean }) {
   const callbacks = useMemo(() => documentCallbacks(tab.id), [tab.id]);
-  return <EditorCanvas patternId={tab.patternId} active={active} {...callbacks} />;
+  // A drawing kept while the workspace was away opens in place of the stored file.
+  const [kept] = useState(() => keptDrawingFor(tab.id, tab.patternId));
+  return (
+    <EditorCanvas patternId={tab.patternId} active={active} keptDrawing={kept} onKeptOpened={() => forgetKeptDrawing(tab.id)} {...callbacks} />
+  );
 }
 
 export function TabStack() {

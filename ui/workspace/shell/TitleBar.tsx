@@ -9,6 +9,7 @@ import { useLanguage } from "../../foundation/useLanguage";
 import { closeWindow, leaveFullscreen, minimiseWindow, useFullscreen } from "../../foundation/windowMode";
 import { sessionStore } from "../../service/session";
 import { dialogKinds } from "./dialogKinds";
+import { forgetUnsavedWork } from "./keptDrawings";
 import { saveThenInstallUpdate } from "./preUpdate";
 import { dirtyTitles } from "../saving/programClose";
 import { openDialog } from "./workspaceStore";
@@ -107,6 +108,7 @@ function SignInOut({ go }: { go(path: string): void }): ReactElement {
             .getState()
             .signOut()
             .catch(() => {});
+          forgetUnsavedWork();
           go("/login");
         })();
       }}
