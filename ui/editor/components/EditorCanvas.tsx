@@ -165,7 +165,8 @@ export function EditorCanvas(props: EditorCanvasProps): ReactElement {
     }
     let live = true;
     setShown({ kind: "loading" });
-    (async () => {
+    // Every failure of the opening is caught and shown inside.
+    void (async () => {
       try {
         const text = await entry.load();
         if (!live) return;
