@@ -4,7 +4,7 @@ BUILD := build
 # `make run` against the local stand-in of the service (local) or the shop's real one (remote).
 SERVICE ?= local
 
-.PHONY: run test bench fuzz bootstrap ui native typecheck
+.PHONY: run test bench fuzz bootstrap ui native typecheck lint
 
 bootstrap:
 	@scripts/bootstrap
@@ -17,6 +17,10 @@ ui: bootstrap
 typecheck: bootstrap
 	@scripts/typecheck-ui
 
+# The interface's linter (ui/eslint.config.js), cached like the type check.
+lint: bootstrap
+	@scripts/lint-ui
+
 native: ui
 	@if [ ! -f $(BUILD)/build.ninja ]; then cmake --preset default; fi
 	cmake --build $(BUILD) -j $(JOBS)
@@ -28,7 +32,7 @@ run: native
 	  *) echo "SERVICE must be local or remote, not '$(SERVICE)'" >&2; exit 2 ;; \
 	esac
 
-test: native typecheck
+test: native typecheck lint
 	@scripts/run-tests
 
 bench: native

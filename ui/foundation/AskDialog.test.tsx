@@ -59,7 +59,9 @@ describe("AskDialog", () => {
         ["btn", "Отмена"],
         ["btn btn--primary", "Delete"],
       ]);
-      act(() => vi.advanceTimersByTime(0));
+      act(() => {
+        vi.advanceTimersByTime(0);
+      });
       expect(document.activeElement?.textContent).toBe("Delete");
       fireEvent.click(screen.getByText("Delete"));
       await expect(answer).resolves.toBe(true);
@@ -80,7 +82,9 @@ describe("AskDialog", () => {
     act(() => {
       answer = confirmAsk("Sure?", "Yes");
     });
-    act(() => act_(screen.getByRole("dialog")));
+    act(() => {
+      act_(screen.getByRole("dialog"));
+    });
     await expect(answer).resolves.toBe(false);
   });
 
@@ -107,7 +111,9 @@ describe("AskDialog", () => {
       });
       const input = screen.getByRole("dialog").querySelector("input.fields__in") as HTMLInputElement;
       expect(input.value).toBe("draft");
-      act(() => vi.advanceTimersByTime(0));
+      act(() => {
+        vi.advanceTimersByTime(0);
+      });
       expect(document.activeElement).toBe(input);
       expect([input.selectionStart, input.selectionEnd]).toEqual([0, 5]);
       fireEvent.change(input, { target: { value: "  door  " } });

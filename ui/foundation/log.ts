@@ -21,7 +21,6 @@ export function logLine(message: string, fields?: LogFields): string {
 }
 
 function toConsole(level: Level, line: string): void {
-  // eslint-disable-next-line no-console
   console[level](line);
 }
 

@@ -9,7 +9,7 @@ import {
   validateShopApplication,
   type ShopApplication,
 } from "./application";
-import { firstRow, unwrapList, unwrapOne, type ServiceClient } from "./client";
+import { firstRow, unwrapList, unwrapOne, type ServiceClient } from "./calls";
 
 export interface ProfileRow {
   id: string;

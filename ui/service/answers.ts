@@ -2,7 +2,7 @@
 // answer is a list, one row, a scalar or nothing, and each call says which.
 import { toZeftError } from "../foundation/errors";
 import type { Envelope } from "./gateway";
-import type { ServiceClient } from "./client";
+import type { ServiceClient } from "./calls";
 
 /** Calls the procedure and answers its data; a failure is thrown as a ZeftError. */
 export async function rpcData<T = unknown>(client: ServiceClient, name: string, args: Record<string, unknown> = {}): Promise<T | null> {

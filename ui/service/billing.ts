@@ -1,8 +1,8 @@
 // The film store (`billingApi`): products, the shop's orders and the checkout
 // through the service function "yookassa-checkout". The reads never fail: a
 // service without these tables shows an empty store.
-import type { ServiceClient } from "./client";
-import { numericFields } from "./client";
+import type { ServiceClient } from "./calls";
+import { numericFields } from "./calls";
 
 export const filmOrderColumns =
   "id, product_code, product_name, width_in, length_ft, quantity, unit_price_cents, currency, status, carrier, tracking_number, shipped_at, delivered_at, created_at";

@@ -1,25 +1,25 @@
-// The page's one ServiceClient: the gateway driver, the service-function
-// caller `invoke`, and the small result helpers every API object uses.
+// The page's one ServiceClient: the gateway driver and the service-function
+// caller `invoke`, with the call groups assembled on it. The groups share
+// the client's type and the result helpers through ./calls, never this file.
 import { ZeftError, edgeFunctionError, toZeftError } from "../foundation/errors";
-import { sha256 } from "@noble/hashes/sha2.js";
-import { bytesToHex } from "@noble/hashes/utils.js";
 import {
   FunctionsHttpError,
   createGatewayClient,
-  type Envelope,
-  type GatewayClient,
   type LockManagerLike,
   type RequestLimits,
   type SessionStorageLike,
 } from "./gateway";
 import { backendDriver, gatewayUrl } from "./settings";
-import { applyApi, authApi, type ApplyApi, type AuthApi } from "./account";
-import { filesApi, type FilesApi } from "./files";
-import { jobsApi, type JobsApi } from "./records";
-import { photosApi, type PhotosApi } from "./photos";
-import { plottersApi, type PlottersApi } from "./plotters";
-import { billingApi, type BillingApi } from "./billing";
-import { diagnosticsApi, supportApi, type DiagnosticsApi, type SupportApi } from "./support";
+import { applyApi, authApi } from "./account";
+import { filesApi } from "./files";
+import { jobsApi } from "./records";
+import { photosApi } from "./photos";
+import { plottersApi } from "./plotters";
+import { billingApi } from "./billing";
+import { diagnosticsApi, supportApi } from "./support";
+import { signedInShopId, signedInUserId, type ServiceClient } from "./calls";
+
+export { firstRow, isMissingFunction, numericFields, sha256Hex, unwrapList, unwrapOne, type Envelope, type ServiceClient } from "./calls";
 
 export interface ServiceConfig {
   url: string;
@@ -32,28 +32,6 @@ export interface ServiceConfig {
   locks?: LockManagerLike | null;
   /** Request time limits; the defaults otherwise. */
   limits?: Partial<RequestLimits>;
-}
-
-export interface ServiceClient {
-  driver: GatewayClient;
-  /** Calls a service function with the body (or {}) and answers its data; failures throw a ZeftError. */
-  invoke<T = unknown>(name: string, body?: unknown): Promise<T>;
-  /** Account, shop and legal calls. */
-  auth: AuthApi;
-  /** Shop applications without an account (the service function "apply"). */
-  apply: ApplyApi;
-  /** Patterns, customer jobs, rolls, layouts and the shop's profile. */
-  files: FilesApi;
-  /** Cut records and job notes. */
-  jobs: JobsApi;
-  /** Photos a phone uploaded for the shop. */
-  photos: PhotosApi;
-  /** The driver catalogue and the plotter check-in. */
-  plotters: PlottersApi;
-  /** The film store. */
-  billing: BillingApi;
-  diagnostics: DiagnosticsApi;
-  support: SupportApi;
 }
 
 export const serviceConfigured: boolean = gatewayUrl !== "";
@@ -142,32 +120,6 @@ export function resetServiceClientForTests(config: Partial<ServiceConfig> | null
   instance = null;
 }
 
-// ---- result helpers ----
-
-export function unwrapOne<T>(result: Envelope<T>): T {
-  if (result.error) throw toZeftError(result.error);
-  if (result.data === null || result.data === undefined) throw new ZeftError("ZEFT_NOT_FOUND");
-  return result.data;
-}
-
-export function unwrapList<T>(result: Envelope<T[]>): T[] {
-  if (result.error) throw toZeftError(result.error);
-  return result.data ?? [];
-}
-
-/** A copy of the row with each named text field turned into a number (numeric columns arrive as text). */
-export function numericFields<T extends Record<string, unknown>>(row: T, fields: readonly string[]): T {
-  const copy: Record<string, unknown> = { ...row };
-  for (const f of fields) if (typeof copy[f] === "string") copy[f] = Number(copy[f]);
-  return copy as T;
-}
-
-export function firstRow<T>(answer: T | T[] | null | undefined): T {
-  const row = Array.isArray(answer) ? answer[0] : answer;
-  if (row === null || row === undefined) throw new ZeftError("ZEFT_NOT_FOUND");
-  return row;
-}
-
 function requireClient(): ServiceClient {
   const client = serviceClient();
   if (!client) throw new ZeftError("ZEFT_UNCONFIGURED");
@@ -176,28 +128,10 @@ function requireClient(): ServiceClient {
 
 /** The signed-in user's id (of the page's client unless one is given). */
 export async function currentUserId(client: ServiceClient = requireClient()): Promise<string> {
-  const { data } = await client.driver.auth.getUser();
-  const id = data.user?.id;
-  if (!id) throw new ZeftError("ZEFT_UNAUTHENTICATED");
-  return id;
+  return signedInUserId(client);
 }
 
 /** The signed-in user's shop id (of the page's client unless one is given). */
 export async function currentShopId(client: ServiceClient = requireClient()): Promise<string> {
-  const id = await currentUserId(client);
-  const row = unwrapOne(await client.driver.from("users").select("shop_id").eq("id", id).single().returns<{ shop_id: string | null }>());
-  if (!row.shop_id) throw new ZeftError("ZEFT_NO_SHOP");
-  return row.shop_id;
-}
-
-export function sha256Hex(bytes: Uint8Array): string {
-  return bytesToHex(sha256(bytes));
-}
-
-export function isMissingFunction(error: unknown): boolean {
-  if (typeof error !== "object" || error === null) return false;
-  const { code, message } = error as { code?: unknown; message?: unknown };
-  if (code === "42883" || code === "PGRST202") return true;
-  const text = typeof message === "string" ? message.toLowerCase() : "";
-  return text.includes("does not exist") || text.includes("could not find the function");
+  return signedInShopId(client);
 }

@@ -1,6 +1,6 @@
 // `filesApi`, the `files` member of the ServiceClient: each group of calls
 // lives in its own file and is gathered here.
-import type { ServiceClient } from "./client";
+import type { ServiceClient } from "./calls";
 import { workFilesApi } from "./records";
 import { patternFilesApi } from "./patterns";
 import { shareCalls } from "./shares";

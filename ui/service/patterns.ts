@@ -6,7 +6,7 @@
 // repeated upload of the same drawing is accepted as stored, and opening a
 // version proves the downloaded bytes against the recorded checksum.
 import { ZeftError, toZeftError } from "../foundation/errors";
-import { currentShopId, firstRow, isMissingFunction, numericFields, sha256Hex, unwrapList, unwrapOne, type ServiceClient } from "./client";
+import { firstRow, isMissingFunction, numericFields, sha256Hex, signedInShopId, unwrapList, unwrapOne, type ServiceClient } from "./calls";
 import type { GatewayError } from "./gateway";
 
 /** The largest pattern file the client stores: 32 MiB. */
@@ -289,7 +289,7 @@ export function patternFilesApi(client: ServiceClient): PatternFilesApi {
   async function saveVersion(version: SaveVersionInput): Promise<PatternVersionRow> {
     const bytes = toPatternBytes(version.bytes);
     checkPatternFile(bytes);
-    const shop = await currentShopId(client);
+    const shop = await signedInShopId(client);
     const checksum = sha256Hex(bytes);
     const path = `${shop}/${version.patternId}/${checksum}.svg`;
     const upload = await db.storage.from(shopPatternBucket).upload(path, bytes, { contentType: patternContentType });
@@ -407,7 +407,7 @@ export function patternFilesApi(client: ServiceClient): PatternFilesApi {
       if (given(options.librarySlug)) {
         libraryId = unwrapOne(await db.from("libraries").select("id").eq("slug", options.librarySlug).single().returns<{ id: string }>()).id;
       }
-      const shopId = options.includePutAway === true ? await currentShopId(client) : null;
+      const shopId = options.includePutAway === true ? await signedInShopId(client) : null;
       const limit = typeof options.limit === "number" && options.limit >= 0 ? options.limit : Infinity;
       const rows: PatternRow[] = [];
       while (rows.length < limit) {

@@ -1,8 +1,8 @@
 // The photos a phone uploads for its shop (`photosApi`): listed, downloaded
 // and placed by the photo-from-phone dialog.
 import { ZeftError, toZeftError } from "../foundation/errors";
-import type { ServiceClient } from "./client";
-import { currentShopId } from "./client";
+import type { ServiceClient } from "./calls";
+import { signedInShopId } from "./calls";
 import { byteCount, listOrEmpty, rpcData } from "./answers";
 
 /** The largest photo the shop's photo store takes (10 MiB). */
@@ -64,7 +64,7 @@ export function photosApi(client: ServiceClient) {
     /** Stores the photo under the id (a fresh one when none) and records it; answers the record. */
     async upload(photo: PhotoUpload, id: string = globalThis.crypto.randomUUID()): Promise<unknown> {
       const extension = checkShopPhoto(byteCount(photo.bytes), photo.contentType);
-      const shop = await currentShopId(client);
+      const shop = await signedInShopId(client);
       const stored = await bucket().upload(`${shop}/${id}.${extension}`, photo.bytes, { contentType: photo.contentType, upsert: false });
       if (stored.error && !isAlreadyStored(stored.error)) throw toZeftError(stored.error);
       return rpcData(client, "add_shop_photo", {

@@ -1,7 +1,7 @@
 // The plotter driver catalogue and the plotter check-in (`plottersApi`), as
 // the plotter set-up and the check-in loop use them.
 import { ZeftError, toZeftError } from "../foundation/errors";
-import type { ServiceClient } from "./client";
+import type { ServiceClient } from "./calls";
 import { listOrEmpty, rpcData } from "./answers";
 
 export const driverBucket = "plot-drivers";

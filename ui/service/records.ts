@@ -4,7 +4,7 @@
 // refusals are thrown before any request; the service's through toZeftError.
 import { ZeftError, toZeftError } from "../foundation/errors";
 import type { Envelope } from "./gateway";
-import { firstRow, numericFields, unwrapList, unwrapOne, type ServiceClient } from "./client";
+import { firstRow, numericFields, unwrapList, unwrapOne, type ServiceClient } from "./calls";
 
 type Row = Record<string, unknown>;
 

@@ -2,8 +2,8 @@
 // shop asks for a pattern the libraries lack (with photographs), befriends
 // other shops and sends them pattern files.
 import { ZeftError, toZeftError } from "../foundation/errors";
-import type { ServiceClient } from "./client";
-import { currentShopId, sha256Hex } from "./client";
+import type { ServiceClient } from "./calls";
+import { sha256Hex, signedInShopId } from "./calls";
 import type { PatternMeta, SaveDocumentResult } from "./patterns";
 import { byteCount, bytesOf, listOrEmpty, megabytes, numberOrNull, rpcData, textOrNull } from "./answers";
 
@@ -161,7 +161,7 @@ export function shareCalls(client: ServiceClient) {
     async attachRequestPhoto(requestId: string, photo: RequestPhoto): Promise<void> {
       const size = byteCount(photo.bytes);
       checkRequestPhoto(size);
-      const shop = await currentShopId(client);
+      const shop = await signedInShopId(client);
       // Always ".jpg": the stored type says what the file is.
       const path = `${shop}/${requestId}/${globalThis.crypto.randomUUID()}.jpg`;
       const stored = await client.driver.storage

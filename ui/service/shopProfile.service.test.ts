@@ -2,7 +2,7 @@
 // list, workers, difficulty levels) against the service stand-in.
 import { afterEach, beforeEach, describe, expect, inject, it } from "vitest";
 import { fault, log, object, reset, type LoggedRequest, type RecordsSeed } from "../../standin/testing/index";
-import { resetServiceClientForTests, serviceClient, type ServiceClient } from "./client";
+import { createServiceClient, resetServiceClientForTests, serviceClient, type ServiceClient } from "./client";
 import { logoExtension, ratesOf, rateColumns } from "./shopProfile";
 import { MemoryLocks, MemoryStorage } from "./testing/doubles";
 
@@ -230,6 +230,19 @@ describe("shops", () => {
     expect(await client.files.updateMaterial(material.id, { costPerSqft: 0 }).catch((e: { code: string }) => e.code)).toBe("ZEFT_NOT_FOUND");
     const download = await client.driver.storage.from("shop-logos").download(`${seed.shops.alpha}/logo.jpg`);
     expect(download.error).not.toBeNull();
+  });
+
+  it.each([
+    ["setRates", (c: ServiceClient) => c.files.setRates({ labourRate: 3100 }), () => client.files.rates(), { labourRate: 3100 }],
+    ["uploadLogo", (c: ServiceClient) => c.files.uploadLogo({ bytes: gif, contentType: "image/gif" }), () => client.files.letterhead(), { logoPath: expect.stringMatching(/\/logo\.\w+$/) }],
+    ["setDifficulty", (c: ServiceClient) => c.files.setDifficulty(2, { name: "Tricky" }), async () => (await client.files.difficulty())[1], { level: 2, name: "Tricky" }],
+  ] as const)("%s of a second client writes the shop signed in on that client, not the page's", async (_name, write, read, expected) => {
+    await as("betaOwner");
+    const second = createServiceClient({ url, anonKey: "", driver: "gateway", sessionStorage: new MemoryStorage(), locks: new MemoryLocks() });
+    await second.auth.signIn(seed.accounts.alphaOwner.email, seed.password);
+    await write(second);
+    await as("alphaOwner");
+    expect(await read()).toMatchObject(expected);
   });
 
   it.each([

@@ -1,11 +1,11 @@
 // The shop profile members of `filesApi`: letterhead and logo, shipping
 // address, pricing rates, film price list, workers and difficulty levels.
 // Reads of `shops` ask for one row without naming the shop (the service
-// answers the caller's own); writes name it through currentShopId, which
+// answers the caller's own); writes name it through signedInShopId, which
 // refuses a signed-out caller or an account without a shop before anything
 // is written. A key of a changes object counts when present, whatever its value.
 import { toZeftError } from "../foundation/errors";
-import { currentShopId, numericFields, unwrapList, unwrapOne, type ServiceClient } from "./client";
+import { numericFields, signedInShopId, unwrapList, unwrapOne, type ServiceClient } from "./calls";
 
 type Row = Record<string, unknown>;
 
@@ -276,7 +276,7 @@ export function shopProfileApi(client: ServiceClient) {
 
   /** Writes columns of the caller's own shop row, answering only its id. */
   const updateShop = async (values: Row, columns = "id"): Promise<void> => {
-    const shopId = await currentShopId();
+    const shopId = await signedInShopId(client);
     unwrapOne(await driver.from("shops").update(values).eq("id", shopId).select(columns).single());
   };
 
@@ -303,7 +303,7 @@ export function shopProfileApi(client: ServiceClient) {
 
     /** Stores the shop's logo (replacing the one at the same path) and answers the letterhead naming it. */
     async uploadLogo(logo: { bytes: Blob | ArrayBuffer | Uint8Array; contentType: string }): Promise<Letterhead> {
-      const shopId = await currentShopId();
+      const shopId = await signedInShopId(client);
       const path = `${shopId}/logo.${logoExtension(logo.contentType)}`;
       const answer = await driver.storage.from(logoBucket).upload(path, logo.bytes, { contentType: logo.contentType, upsert: true });
       if (answer.error) throw toZeftError(answer.error);
@@ -380,7 +380,7 @@ export function shopProfileApi(client: ServiceClient) {
       if (present(changes, "name")) values.name = changes.name;
       if (present(changes, "multiplier")) values.multiplier = changes.multiplier;
       if (Object.keys(values).length === 0) return difficulty();
-      const shopId = await currentShopId();
+      const shopId = await signedInShopId(client);
       unwrapOne(await driver.from("shop_difficulty").update(values).eq("shop_id", shopId).eq("level", level).select("level").single());
       return difficulty();
     },

@@ -1,6 +1,6 @@
 // Diagnostic reports (`diagnosticsApi`) and support requests (`supportApi`),
 // as the diagnostics and support dialogs file them.
-import { isMissingFunction, type ServiceClient } from "./client";
+import { isMissingFunction, type ServiceClient } from "./calls";
 import { toZeftError } from "../foundation/errors";
 import type { Envelope } from "./gateway";
 import { rowsOf, rpcData, textOrNull } from "./answers";

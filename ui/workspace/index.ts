@@ -29,7 +29,8 @@ export {
   buttonByEngineTool,
   stripEngineTool,
 } from "./shell/strips";
-export { runToolButton, armPointerTool, stripByButton, engineButtons, type ToolbarSource } from "./shell/toolButtons";
+export { runToolButton, stripByButton, engineButtons, type ToolbarSource } from "./shell/toolButtons";
+export { armPointerTool } from "./shell/pointerTool";
 export {
   CanvasContextMenu,
   WorkspaceContextMenu,

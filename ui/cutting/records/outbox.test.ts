@@ -1,7 +1,7 @@
 // Cut records and the outbox with a fake service client and fake timers:
 // what waits, what is dropped, what is sent, in which order, and what the
 // operator is told.
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
 import { ZeftError, errorMessage, lowerFirst } from "../../foundation/errors";
 import { noticeStore } from "../../foundation/notices";
 import { translate } from "../../foundation/translate";
@@ -23,10 +23,10 @@ type Fail = ZeftError | null;
 
 /** The fake jobs calls: each fails with the next queued error (null: succeeds), then succeeds. */
 interface FakeJobs {
-  finish: ReturnType<typeof vi.fn>;
-  logDownload: ReturnType<typeof vi.fn>;
-  addNote: ReturnType<typeof vi.fn>;
-  start: ReturnType<typeof vi.fn>;
+  finish: Mock<(...args: any[]) => Promise<unknown>>;
+  logDownload: Mock<(...args: any[]) => Promise<unknown>>;
+  addNote: Mock<(...args: any[]) => Promise<unknown>>;
+  start: Mock<(...args: any[]) => Promise<unknown>>;
   failures: Fail[];
   /** The order in which the calls came, by name. */
   order: string[];

@@ -1,6 +1,6 @@
 // The cut problem report: its text, and filing it with the log and the
 // plotter check-in, against a fake service client.
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
 import { ZeftError } from "../../foundation/errors";
 import { clearHooks } from "../../foundation/testing/fakeShell";
 import { resetServiceClientForTests, serviceClient } from "../../service/client";
@@ -110,9 +110,9 @@ function held<T>() {
 
 describe("filing a cut problem", () => {
   let events: string[];
-  let file: ReturnType<typeof vi.fn>;
-  let submit: ReturnType<typeof vi.fn>;
-  let checkIn: ReturnType<typeof vi.fn>;
+  let file: Mock<(...args: any[]) => Promise<unknown>>;
+  let submit: Mock<(...args: any[]) => Promise<unknown>>;
+  let checkIn: Mock<(...args: any[]) => Promise<unknown>>;
   const g = globalThis as Record<string, unknown>;
   const logText = "12:00 plot sent\nAuthorization: Bearer abcdefghijklmnopqrstuvwx\n";
 

@@ -140,12 +140,22 @@ describe("opening a pattern", () => {
     expect(rememberedView("hood")?.at).toBe(1); // restoring is not a change to write back
 
     vi.useFakeTimers();
-    act(() => e.zoomStep(1));
-    act(() => vi.advanceTimersByTime(300));
-    act(() => e.zoomStep(1));
-    act(() => vi.advanceTimersByTime(399));
+    act(() => {
+      e.zoomStep(1);
+    });
+    act(() => {
+      vi.advanceTimersByTime(300);
+    });
+    act(() => {
+      e.zoomStep(1);
+    });
+    act(() => {
+      vi.advanceTimersByTime(399);
+    });
     expect(rememberedView("hood")?.zoom).toBe(2);
-    act(() => vi.advanceTimersByTime(1));
+    act(() => {
+      vi.advanceTimersByTime(1);
+    });
     const saved = rememberedView("hood")!;
     expect(saved.zoom).toBeCloseTo(2 * 1.25 * 1.25, 9);
     expect(saved.cx).toBeCloseTo(e.scope.view.center.x, 6);
@@ -157,8 +167,12 @@ describe("opening a pattern", () => {
     fakeEntry("later", () => new Promise<string>((done) => (finish = done)));
     const { engine } = show({ patternId: "later" });
     vi.useFakeTimers();
-    act(() => engine().zoomStep(1));
-    act(() => vi.advanceTimersByTime(1000));
+    act(() => {
+      engine().zoomStep(1);
+    });
+    act(() => {
+      vi.advanceTimersByTime(1000);
+    });
     vi.useRealTimers();
     expect(rememberedView("later")).toBeNull();
     finish(twoPartFixture);

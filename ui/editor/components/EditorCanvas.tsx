@@ -174,7 +174,8 @@ export function EditorCanvas(props: EditorCanvasProps): ReactElement {
     }
     let live = true;
     setShown({ kind: "loading" });
-    (async () => {
+    // Every failure of the opening is caught and shown inside.
+    void (async () => {
       try {
         const text = kept ?? (await entry!.load());
         if (!live) return;

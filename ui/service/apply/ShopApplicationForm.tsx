@@ -262,7 +262,11 @@ export function ShopApplicationForm(props: ShopApplicationFormProps) {
   ) : null;
 
   return (
-    <form ref={formRef} className="appform" data-testid="apply-form" noValidate onSubmit={send}>
+    <form ref={formRef} className="appform" data-testid="apply-form" noValidate
+      onSubmit={(event) => {
+        send(event).catch((thrown: unknown) => reportFailure(thrown, sendingAction));
+      }}
+    >
       <header className="appform__head">
         <h2 className="appform__title">{translate("Apply for a shop account")}</h2>
         <span className="badge">{translate("reviewed by ZEFT")}</span>

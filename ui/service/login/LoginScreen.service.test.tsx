@@ -230,15 +230,21 @@ describe("joining with an invitation", () => {
     const code = screen.getByTestId("invite-code");
     type(code, "invt-alph-000");
     type(code, "invt-alph-0001");
-    act(() => vi.advanceTimersByTime(299));
+    act(() => {
+      vi.advanceTimersByTime(299);
+    });
     expect(preview).not.toHaveBeenCalled();
-    act(() => vi.advanceTimersByTime(1));
+    act(() => {
+      vi.advanceTimersByTime(1);
+    });
     expect(preview.mock.calls).toEqual([["invt-alph-0001"]]);
 
     // the same code again, by typing or by leaving the field, is not previewed again
     type(code, "invt-alph-000");
     type(code, "invt-alph-0001");
-    act(() => vi.advanceTimersByTime(1000));
+    act(() => {
+      vi.advanceTimersByTime(1000);
+    });
     fireEvent.blur(code);
     expect(preview).toHaveBeenCalledTimes(1);
     vi.useRealTimers();

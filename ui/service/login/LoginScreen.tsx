@@ -454,7 +454,13 @@ export function LoginScreen() {
                 "This build has no ZEFT service configured, so there is nothing to sign in to. The editor and the bundled pattern library work offline; cutting stays disabled.",
               )}
             </p>
-            <button type="button" className="btn" onClick={() => navigate("/home")}>
+            <button
+              type="button"
+              className="btn"
+              onClick={() => {
+                navigate("/home");
+              }}
+            >
               {translate("Continue without an account")}
             </button>
           </div>

@@ -140,7 +140,6 @@ export function JobsPage({ active, onOpenPattern, onShowCatalog, openJobId = nul
     if (!job) return;
     setOpen(job.id);
     void readFilesOf.current?.(job);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [openJobId, loaded]);
 
   if (client === null) {

@@ -92,7 +92,6 @@ export function SaveDialog({ engine, tab, mode: asked, onClose, onSaved }: SaveD
   useEffect(() => {
     void loadHistory();
     // The history loads when the dialog opens.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   useEffect(() => {

@@ -173,7 +173,9 @@ describe("the route and the address", () => {
     await waitFor(() => expect(where).toBe("/home"));
     act(() => void tabs().open("p1"));
     await waitFor(() => expect(where).toBe("/editor"));
-    act(() => go("/home"));
+    act(() => {
+      go("/home");
+    });
     await waitFor(() => expect(tabs().activeId).toBe(homeTabId));
     expect(where).toBe("/home");
   });

@@ -144,7 +144,15 @@ export function EditorShell() {
         <ShellSlotView slot="titleBar" />
       </header>
       <TabStrip />
-      <MenuBar onCommand={(id) => void runCommand(id)} hasSelection={hasSelection} isChecked={isChecked} onScreen={onDocument} onNavigate={(route) => navigate(route)} />
+      <MenuBar
+        onCommand={(id) => void runCommand(id)}
+        hasSelection={hasSelection}
+        isChecked={isChecked}
+        onScreen={onDocument}
+        onNavigate={(route) => {
+          navigate(route);
+        }}
+      />
       {onDocument && stripOpen && <OpenStrip />}
       <ToolbarRow hasSelection={hasSelection} onPress={press} onPlot={() => void runCommand("cut.plot")} />
       <div className="ed__work">

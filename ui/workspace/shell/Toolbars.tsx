@@ -86,7 +86,6 @@ function ShapeFlyout({ anchor, palette, onChoose, onClose }: { anchor: HTMLEleme
     replace();
     window.addEventListener("resize", replace);
     return () => window.removeEventListener("resize", replace);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [anchor, palette]);
   useEffect(() => {
     const press = (e: MouseEvent) => {

@@ -12,7 +12,6 @@ export interface HostedDialogProps {
   dialogId: number;
 }
 
-// eslint-disable-next-line @typescript-eslint/no-explicit-any
 type AnyDialog = ComponentType<any>;
 
 interface DialogRegistry {

@@ -20,7 +20,7 @@ import { docTabsStore } from "../../service/documents/docTabs";
 import "../commands/menus";
 import { registeredCommand } from "./commandRegistry";
 import { dialogKinds } from "./dialogKinds";
-import { armPointerTool } from "./toolButtons";
+import { armPointerTool } from "./pointerTool";
 import { closeToolStrip, openToolStrip } from "./strips";
 import { placePhotoForTracing, removeTracePhoto } from "./tracePhoto";
 import { checkForUpdates, printLayout, widenBlankToFit } from "./workspaceCommands";

@@ -5,8 +5,9 @@ import { translate } from "../../foundation/translate";
 import type { EditorEngine } from "../../editor/engine/EditorEngine";
 import { buttonTitle, catalogueEntry, toolModeByIcon } from "../commands/toolbar";
 import { dialogKinds } from "./dialogKinds";
-import { openToolStrip, syncStripToTool } from "./strips";
-import { currentEngine, openDialog, paletteShapes, workspaceStore, type PaletteShape } from "./workspaceStore";
+import { openToolStrip } from "./strips";
+import { armPointerTool } from "./pointerTool";
+import { currentEngine, openDialog } from "./workspaceStore";
 import { noDocumentWarning } from "../../editor/strips/applyToolStrip";
 import { gridStore } from "../../foundation/grid";
 import type { ToolStripId } from "../../editor/strips/toolStripDefs";
@@ -53,23 +54,6 @@ export const engineButtons: Readonly<Record<string, (engine: EditorEngine) => un
 function titleOf(icon: string): string {
   const entry = catalogueEntry(icon);
   return entry ? buttonTitle(entry) : icon;
-}
-
-function isPaletteShape(icon: string): icon is PaletteShape {
-  return (paletteShapes as readonly string[]).includes(icon);
-}
-
-/** Arms a pointer-tool button: the engine takes its tool and the strips follow. */
-export function armPointerTool(icon: string): void {
-  const store = workspaceStore.getState();
-  const button = icon === "shape-tool" ? store.paletteShape : icon;
-  if (isPaletteShape(button)) store.setPaletteShape(button);
-  const tool = toolModeByIcon[button];
-  if (tool === undefined) return;
-  store.setArmed(button);
-  const engine = currentEngine();
-  if (engine?.content) engine.setTool(tool);
-  syncStripToTool(tool);
 }
 
 /** Runs the toolbar or palette button `icon`. */
