@@ -112,11 +112,78 @@ function gradientStops(gradient: Element, byId: Map<string, Element>): number {
   return 0;
 }
 
+const xlinkNs = "http://www.w3.org/1999/xlink";
+
+/** The element's name as the file writes it, for the notes. */
+function writtenName(el: Element): string {
+  return el.localName || el.nodeName;
+}
+
+/** The family an element's href may lead through: gradients inherit from gradients, patterns from patterns. */
+function hrefFamily(el: Element): "gradient" | "pattern" | null {
+  const name = localName(el);
+  if (gradientNames.has(name)) return "gradient";
+  return name === "pattern" ? "pattern" : null;
+}
+
+/** Whether a gradient carries stops, or a pattern content, of its own. */
+function hasOwnContent(el: Element): boolean {
+  const children = Array.from(el.children);
+  return gradientNames.has(localName(el)) ? children.some((c) => localName(c) === "stop") : children.length > 0;
+}
+
+/**
+ * Drops the gradient and pattern references the scene library would follow
+ * for ever, and a gradient's link to something that is not a gradient. In a
+ * chain that loops back on itself the link cut is that of a member carrying
+ * its own stops or content, so the others still inherit them; without one it
+ * is the link that closes the loop. Returns the elements whose reference was dropped.
+ */
+function dropHrefLoops(all: readonly Element[], byId: Map<string, Element>): Element[] {
+  const cut: Element[] = [];
+  const targetOf = (el: Element): Element | undefined => {
+    const href = hrefOf(el);
+    return href?.startsWith("#") ? byId.get(href.slice(1)) : undefined;
+  };
+  const dropHref = (el: Element): void => {
+    el.removeAttribute("href");
+    el.removeAttributeNS(xlinkNs, "href");
+    cut.push(el);
+  };
+  for (const el of all) {
+    const family = hrefFamily(el);
+    if (family === null) continue;
+    const seen = new Set<Element>([el]);
+    for (let at = el; ; ) {
+      const target = targetOf(at);
+      if (target === undefined) break;
+      if (hrefFamily(target) !== family) {
+        // The scene library takes a gradient's reference for a gradient; a pattern's it does not follow.
+        if (family === "gradient") dropHref(at);
+        break;
+      }
+      if (seen.has(target)) {
+        const ring: Element[] = [];
+        for (let member = target; ; member = targetOf(member) as Element) {
+          ring.push(member);
+          if (member === at) break;
+        }
+        dropHref(ring.find(hasOwnContent) ?? at);
+        break;
+      }
+      seen.add(target);
+      at = target;
+    }
+  }
+  return cut;
+}
+
 /**
  * Takes out what the scene library cannot read, so one bad element does not
  * empty the drawing: uses of missing or enclosing elements, polygons without
  * points, paths that do not start with a move, and paint that names no usable
- * gradient (the shape keeps its outline). Returns the names of the elements taken out.
+ * gradient (the shape keeps its outline), and gradient or pattern references
+ * that loop. Returns the names of the elements taken out or cut loose.
  */
 function dropUnusable(doc: Document): string[] {
   const all = Array.from(doc.getElementsByTagName("*"));
@@ -125,11 +192,14 @@ function dropUnusable(doc: Document): string[] {
     const id = el.getAttribute("id");
     if (id !== null && !byId.has(id)) byId.set(id, el);
   }
-  const dropped: string[] = [];
+  const left = new Set<Element>(dropHrefLoops(all, byId));
   const drop = (el: Element): void => {
-    dropped.push(localName(el));
+    left.add(el);
     el.parentNode?.removeChild(el);
   };
+  // A gradient of fewer than two stops stops the scene library wherever it stands, used or not.
+  const badGradients = all.filter((el) => gradientNames.has(localName(el)) && gradientStops(el, byId) < 2);
+  for (const gradient of badGradients) drop(gradient);
   const paintUrl = /^\s*url\(\s*['"]?#([^)'"]*)['"]?\s*\)/;
   for (const el of all) {
     if (!isInside(el, doc.documentElement)) continue;
@@ -162,7 +232,7 @@ function dropUnusable(doc: Document): string[] {
       if (target === undefined || isInside(el, target) || isInside(target, el)) el.removeAttribute(attr);
     }
   }
-  return dropped;
+  return [...left].map(writtenName);
 }
 
 /** A `use` whose target, followed through further uses, comes back to itself. */
