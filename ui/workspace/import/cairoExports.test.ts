@@ -61,12 +61,14 @@ async function contourBoxes(bytes: Uint8Array, name: string): Promise<number[][]
 
 describe.skipIf(!hasPdftocairo())("a page exported by pdftocairo (skipped: pdftocairo from poppler-utils is not installed)", () => {
   it("comes in from its EPS as the same contours as from its SVG, within 0.01 in", async () => {
-    const fromEps = await contourBoxes(exported("eps"), "page.eps");
+    const eps = exported("eps");
+    const fromEps = await contourBoxes(eps, "page.eps");
     const fromSvg = await contourBoxes(exported("svg"), "page.svg");
     expect(fromSvg.length).toBe(4);
     expect(fromEps.length).toBe(fromSvg.length);
     fromEps.forEach((box, k) => box.forEach((v, j) => expect(Math.abs(v - (fromSvg[k]?.[j] ?? NaN))).toBeLessThan(0.01)));
     // The image's clip is the only one that hides anything, and the image is the only thing left out.
-    expect(importFile(exported("eps"), "page.eps").notes).toEqual([shown(clipNote, { n: 1 }), shown(bitmapNote)]);
-  });
+    expect(importFile(eps, "page.eps").notes).toEqual([shown(clipNote, { n: 1 }), shown(bitmapNote)]);
+    // Two runs of an outside program and the editor's first document: more than the default time on a busy machine.
+  }, 60_000);
 });
