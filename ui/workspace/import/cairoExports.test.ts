@@ -59,7 +59,10 @@ async function contourBoxes(bytes: Uint8Array, name: string): Promise<number[][]
     .sort((a, b) => (a[1] as number) - (b[1] as number) || (a[0] as number) - (b[0] as number));
 }
 
-describe.skipIf(!hasPdftocairo())("a page exported by pdftocairo (skipped: pdftocairo from poppler-utils is not installed)", () => {
+const available = hasPdftocairo();
+const title = available ? "a page exported by pdftocairo" : "a page exported by pdftocairo — skipped: pdftocairo (Debian's poppler-utils) is not installed";
+
+describe.skipIf(!available)(title, () => {
   it("comes in from its EPS as the same contours as from its SVG, within 0.01 in", async () => {
     const eps = exported("eps");
     const fromEps = await contourBoxes(eps, "page.eps");
