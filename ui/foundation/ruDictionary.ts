@@ -2351,6 +2351,10 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
     "The pattern server returned this version and it parsed, yet it contains no drawable geometry — most often a version row whose file was never uploaded. Nothing is wrong with this machine; the stored file is.",
     "Сервер лекал вернул эту версию, и она прочиталась, но в ней нет ни одного контура — чаще всего это запись версии, файл которой так и не был загружен. С этим компьютером всё в порядке; дело в сохранённом файле.",
   ],
+  [
+    "{file} has nothing this reader can draw: no path or shape in it could be read as an outline. Check the file in the program that made it.",
+    "В файле «{file}» нет ничего, что эта программа может нарисовать: ни один путь или фигура в нём не прочитались как контур. Проверьте файл в программе, которая его создала.",
+  ],
   ["Could not open the pattern", "Не удалось открыть лекало"],
   // End of editor canvas and rulers
   // Tool option strips

@@ -14,7 +14,7 @@ import type { EditorEngine } from "../engine/EditorEngine";
 import { readRecentFiles } from "../canvas/recentFiles";
 import { rememberedView, viewMemoryStorageKey } from "../canvas/viewMemory";
 import { ourFile, square, twoPartFixture } from "../testing/fixtures";
-import { EditorCanvas, emptyPatternDetail, noDocumentDetail, type EditorCanvasProps } from "./EditorCanvas";
+import { EditorCanvas, emptyFileDetail, emptyPatternDetail, noDocumentDetail, type EditorCanvasProps } from "./EditorCanvas";
 
 /** A catalogue entry that loads with `load`. */
 function fakeEntry(id: string, load: () => Promise<string>, extra: Partial<CatalogueEntry> = {}): CatalogueEntry {
@@ -104,6 +104,18 @@ describe("the texts of a tab's pattern", () => {
     show({ patternId: "empty" });
     await waitFor(() => expect(message().getAttribute("data-kind")).toBe("empty"));
     expect(message().textContent).toBe(translate("The file opened, but it is empty") + translate(emptyPatternDetail));
+  });
+
+  it.each([
+    ["no drawable geometry at all", '<svg xmlns="http://www.w3.org/2000/svg"><g id="doc"></g></svg>'],
+    ["only a shape the scene library cannot read", '<svg xmlns="http://www.w3.org/2000/svg"><path d="A5 5 0 0 1 10 10"/></svg>'],
+  ])("an imported file that opens empty (%s): the text names the file, not the pattern server", async (_, svg) => {
+    fakeEntry("imported-3", () => Promise.resolve(svg), { library: "Imported", make: "door skin", remote: false, imported: true });
+    show({ patternId: "imported-3" });
+    await waitFor(() => expect(message().getAttribute("data-kind")).toBe("empty"));
+    expect(message().textContent).toBe(translate("The file opened, but it is empty") + translate(emptyFileDetail, { file: "door skin" }));
+    expect(message().textContent).toContain("door skin");
+    expect(message().textContent).not.toContain(translate(emptyPatternDetail));
   });
 
   it("a failing load: the failure with the error's message, and its log line", async () => {

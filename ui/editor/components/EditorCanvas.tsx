@@ -48,11 +48,14 @@ type Shown =
   | { kind: "unknown" }
   | { kind: "loading" }
   | { kind: "open" }
-  | { kind: "empty" }
+  | { kind: "empty"; file: string | null }
   | { kind: "failed"; message: string };
 
 export const emptyPatternDetail =
   "The pattern server returned this version and it parsed, yet it contains no drawable geometry — most often a version row whose file was never uploaded. Nothing is wrong with this machine; the stored file is.";
+/** An empty document that did not come from the pattern server: an imported or local file, named. */
+export const emptyFileDetail =
+  "{file} has nothing this reader can draw: no path or shape in it could be read as an outline. Check the file in the program that made it.";
 export const noDocumentDetail = "Open a tab with + and pick a vehicle — File → Open, or the ＋ at the end of the tab strip.";
 
 function Message({ shown, patternId }: { shown: Shown; patternId: string }): ReactElement | null {
@@ -73,7 +76,7 @@ function Message({ shown, patternId }: { shown: Shown; patternId: string }): Rea
       break;
     case "empty":
       title = translate("The file opened, but it is empty");
-      detail = translate(emptyPatternDetail);
+      detail = shown.file === null ? translate(emptyPatternDetail) : translate(emptyFileDetail, { file: shown.file });
       break;
     case "failed":
       title = translate("Could not open the pattern");
@@ -173,6 +176,8 @@ export function EditorCanvas(props: EditorCanvasProps): ReactElement {
       return;
     }
     let live = true;
+    // Only a pattern from the server can be blamed on the stored file; any other names its file.
+    const empty: Shown = { kind: "empty", file: entry === undefined || entry.remote ? null : catalogueTitle(entry) };
     setShown({ kind: "loading" });
     // Every failure of the opening is caught and shown inside.
     void (async () => {
@@ -193,7 +198,7 @@ export function EditorCanvas(props: EditorCanvasProps): ReactElement {
         const objects = engine.items().length;
         log.info(`opened pattern ${patternId}${kept !== null ? " from its unsaved drawing" : ""} (${engine.unitsPerInch.toFixed(0)} units/in, ${objects} objects)`);
         if (entry) addRecentFile({ patternId, title: catalogueTitle(entry), library: entry.library, remote: entry.remote });
-        setShown(objects === 0 ? { kind: "empty" } : { kind: "open" });
+        setShown(objects === 0 ? empty : { kind: "open" });
       } catch (failure) {
         if (!live) return;
         const message = errorText(failure).trim() || "no reason given";
@@ -202,7 +207,7 @@ export function EditorCanvas(props: EditorCanvasProps): ReactElement {
           setShown({ kind: "failed", message: translate(repeatsTooOften, { file: entry ? catalogueTitle(entry) : patternId }) });
           return;
         }
-        setShown(message === noDrawableGeometry ? { kind: "empty" } : { kind: "failed", message: translate(message) });
+        setShown(message === noDrawableGeometry ? empty : { kind: "failed", message: translate(message) });
       }
     })();
     return () => {

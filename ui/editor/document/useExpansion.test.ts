@@ -3,7 +3,7 @@
 // the SVG import alike.
 import { describe, expect, it } from "vitest";
 import { readPatternSvg } from "./readPatternSvg";
-import { measureExpansion, RepeatsTooOftenError } from "./useExpansion";
+import { elementsUnder, measureExpansion, RepeatsTooOftenError } from "./useExpansion";
 
 const svg = (body: string) =>
   `<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="1in" height="1in" viewBox="0 0 96 96">${body}</svg>`;
@@ -53,5 +53,18 @@ describe("refusing a drawing that repeats too often", () => {
     expect(() => readPatternSvg(nestedUses(24))).toThrow(RepeatsTooOftenError);
     expect(() => readPatternSvg(nestedUses(70, 1))).toThrow(RepeatsTooOftenError);
     expect(readPatternSvg(nestedUses(4)).markup).toContain('href="#l3"');
+  });
+});
+
+describe("elementsUnder", () => {
+  it.each([
+    ["nested groups and siblings", '<g id="a"><g id="b"><path id="c"/></g><path id="d"/></g><g id="e"/><path id="f"/>'],
+    ["a last child deep down, then a sibling high up", '<g id="a"><g id="b"><g id="c"><path id="d"/></g></g></g><rect id="e"/>'],
+    ["text between elements", 'x<g id="a">y<path id="b"/>z</g>w<path id="c"/>'],
+  ])("lists the root and each element under it once, in document order (%s)", (_label, body) => {
+    const root = rootOf(svg(body));
+    expect(elementsUnder(root)).toEqual([root, ...Array.from(root.getElementsByTagName("*"))]);
+    const group = root.firstElementChild as Element;
+    expect(elementsUnder(group)).toEqual([group, ...Array.from(group.getElementsByTagName("*"))]);
   });
 });

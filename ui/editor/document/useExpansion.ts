@@ -26,7 +26,41 @@ function nameOf(el: Element): string {
   return (el.localName || el.nodeName).toLowerCase();
 }
 
-function referenceOf(el: Element): string | null {
+/** The element and everything under it, in document order, walked once without recursion. */
+export function elementsUnder(root: Element): Element[] {
+  const out: Element[] = [];
+  let el: Element | null = root;
+  while (el !== null) {
+    out.push(el);
+    if (el.firstElementChild !== null) {
+      el = el.firstElementChild;
+      continue;
+    }
+    while (el !== null && el !== root && el.nextElementSibling === null) el = el.parentElement;
+    el = el === null || el === root ? null : el.nextElementSibling;
+  }
+  return out;
+}
+
+/** The direct children of an element, without a live collection. */
+export function childElements(el: Element): Element[] {
+  const out: Element[] = [];
+  for (let child = el.firstElementChild; child !== null; child = child.nextElementSibling) out.push(child);
+  return out;
+}
+
+/** Each id to the first of `elements` that carries it. */
+export function idMap(elements: readonly Element[]): Map<string, Element> {
+  const byId = new Map<string, Element>();
+  for (const el of elements) {
+    const id = el.getAttribute("id");
+    if (id !== null && !byId.has(id)) byId.set(id, el);
+  }
+  return byId;
+}
+
+/** The id an in-file reference (`href` or `xlink:href`, "#id") names, or null. */
+export function referenceOf(el: Element): string | null {
   const href = el.getAttribute("href") ?? el.getAttribute("xlink:href") ?? el.getAttributeNS("http://www.w3.org/1999/xlink", "href");
   if (href === null) return null;
   const trimmed = href.trim();
@@ -41,14 +75,10 @@ interface Expansion {
 /**
  * The shapes the drawing under `root` expands to and the deepest nesting of
  * its references. Reference cycles and references to nothing draw nothing.
- * Walks without recursion, so a deep tree cannot overflow the stack.
+ * Walks without recursion, so a deep tree cannot overflow the stack. A caller
+ * that has the elements' ids mapped already passes the map.
  */
-export function measureExpansion(root: Element): Expansion {
-  const byId = new Map<string, Element>();
-  for (const el of Array.from(root.getElementsByTagName("*"))) {
-    const id = el.getAttribute("id");
-    if (id !== null && !byId.has(id)) byId.set(id, el);
-  }
+export function measureExpansion(root: Element, byId: ReadonlyMap<string, Element> = idMap(elementsUnder(root).slice(1))): Expansion {
   const done = new Map<Element, Expansion>();
   const open = new Set<Element>();
   const parts = (el: Element): Element[] => {
@@ -57,7 +87,7 @@ export function measureExpansion(root: Element): Expansion {
       const target = id === null ? undefined : byId.get(id);
       return target === undefined ? [] : [target];
     }
-    return Array.from(el.children).filter((child) => !notDrawnInPlace.has(nameOf(child)));
+    return childElements(el).filter((child) => !notDrawnInPlace.has(nameOf(child)));
   };
   const stack: { el: Element; expanded: boolean }[] = [{ el: root, expanded: false }];
   while (stack.length > 0) {

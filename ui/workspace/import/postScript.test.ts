@@ -141,6 +141,48 @@ describe("readPostScript refusals and notes", () => {
   });
 });
 
+describe("readPostScript reads a drawing library's prolog", () => {
+  const prolog =
+    "/q { gsave } bind def\n/Q { grestore } bind def\n/cm { 6 array astore concat } bind def\n/m { moveto } bind def\n" +
+    "/re { exch dup neg 3 1 roll 5 3 roll moveto 0 rlineto\n      0 exch rlineto 0 rlineto closepath } bind def\n" +
+    "/cairo_image { image cairo_flush_ascii85_file } def\n";
+  const withProlog = (body: string, defs = prolog): Uint8Array =>
+    ascii(`%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 100\n%%BeginProlog\n${defs}%%EndProlog\n%%EndPageSetup\n${body}\n%%Trailer\n`);
+  const numbers = (drawing: ReturnType<typeof readPostScript>): number[][] =>
+    markupOf(drawing).paths.map((p) => commands(p.d).flatMap((c) => c.args));
+
+  it.each([
+    ["q, cm and Q: the matrix holds until its Q", "q 1 0 0 -1 0 100 cm 10 10 m 20 10 l S Q 10 10 m 20 10 l S", [[10, 10, 20, 10], [10, 90, 20, 90]]],
+    ["re as the prolog defines it, under a flipped matrix", "q 1 0 0 -1 0 100 cm 10 20 30 -10 re f Q", [[10, 20, 40, 20, 40, 10, 10, 10]]],
+    ["rectfill and rectstroke paint a rectangle and leave the current path alone", "5 5 m 10 20 30 10 rectfill 9 5 lineto S 0 0 4 4 rectstroke", [[10, 80, 40, 80, 40, 70, 10, 70], [5, 95, 9, 95], [0, 100, 4, 100, 4, 96, 0, 96]]],
+    ["rectclip spanning the box hides nothing and drops the path", "0 0 m 0 0 200 100 rectclip 1 1 m 2 2 l S", [[1, 99, 2, 98]]],
+  ])("%s", (_label, body, expected) => {
+    const drawing = readPostScript(withProlog(body));
+    expect(numbers(drawing)).toEqual(expected.map((path) => path.map((n) => expect.closeTo(n, 4))));
+    expect(drawing.notes).toEqual([]);
+  });
+
+  it("without those definitions q stays silent and cm stays unknown", () => {
+    const drawing = readPostScript(withProlog("q 1 0 0 -1 0 100 cm 10 10 m 20 10 l S Q", "/m { moveto } bind def\n"));
+    expect(numbers(drawing)).toEqual([[10, 90, 20, 90]]);
+    expect(drawing.notes).toEqual([
+      shown("Operators this reader does not know were skipped ({names}). Check the drawing against the original before cutting.", { names: "cm" }),
+    ]);
+  });
+
+  it("steps over an image's inline data to its end mark, and over an ASCII85 string, whatever they hold", () => {
+    const body =
+      "/data currentfile /ASCII85Decode filter def\n<< /ImageType 1 /DataSource data /FlateDecode filter /ImageMatrix [ 1 0 0 1 0 0 ] >>\n" +
+      "cairo_image\n 0 0 m 9 9 l S (%1 l >~>\n" +
+      "/more [ <~ 7 7 m > 8 8 l S ~> ] def\n" +
+      "currentfile /ASCIIHexDecode filter image 1 m 2 l c~ >\n" +
+      "30 30 m 40 30 l S";
+    const drawing = readPostScript(withProlog(body));
+    expect(numbers(drawing)).toEqual([[30, 70, 40, 70]]);
+    expect(drawing.notes).toEqual([shown("Bitmap images in the file are ignored — only outlines can be cut.")]);
+  });
+});
+
 describe("psTokens", () => {
   it("splits numbers, names, operators, arrays and strings, and skips procedures, hex strings and comments", () => {
     const text = "1 -2.5 .5e1 16#ff /Name{ 1 (}) 2 }<48656c6c6f>[3](x\\)(y))%c\nop<<>>]";

@@ -18,6 +18,11 @@ const clipOps = new Set(["clip", "eoclip", "clp", "eoclp", "W", "W*", "Wb"]);
 const newPathOps = new Set(["n", "N", "newpath", "np"]);
 const saveOps = new Set(["gsave", "gs", "pgsv"]);
 const restoreOps = new Set(["grestore", "gr", "pgrs"]);
+/** Operators read by their own branch below, beyond the sets above. */
+const readOps = new Set([
+  "rmoveto", "rlineto", "rcurveto", "v", "V", "y", "Y", "concat", "ct", "setmatrix", "initmatrix", "translate", "scale",
+  "rotate", "currentfile", "filter", "image", "imagemask", "colorimage", "rectfill", "rectstroke", "rectclip",
+]);
 const textOps = new Set([
   "show", "xshow", "yshow", "xyshow", "ashow", "awidthshow", "widthshow", "cshow", "kshow",
   "Tj", "TJ", "Tx", "TX", "Tp", "TP",
@@ -58,6 +63,7 @@ export const liveTextDroppedNote =
   "{n} piece(s) of live text were dropped — a cutter needs outlines, so convert text to curves before exporting.";
 export const unknownOperatorsNote =
   "Operators this reader does not know were skipped ({names}). Check the drawing against the original before cutting.";
+const bitmapNote = "Bitmap images in the file are ignored — only outlines can be cut.";
 const clipNote =
   "{n} clipping path(s) were ignored, and each of them hid part of the page — anything the original kept out of sight comes in visible.";
 
@@ -110,6 +116,45 @@ function pageRange(text: string): [number, number] {
 
 type Operand = number | Matrix;
 
+/** What the reader makes of a procedure the file defines itself. */
+type Defined = { readonly kind: "alias"; readonly op: string } | { readonly kind: "concat" } | { readonly kind: "rect" } | { readonly kind: "image" };
+
+const blanks = (body: string): string => body.trim().split(/\s+/).join(" ");
+/** Procedures of several words read by what they do, as a drawing library's prolog writes them. */
+const knownBodies = new Map<string, Defined>([
+  ["6 array astore concat", { kind: "concat" }],
+  [blanks("exch dup neg 3 1 roll 5 3 roll moveto 0 rlineto 0 exch rlineto 0 rlineto closepath"), { kind: "rect" }],
+]);
+const imageOps = new Set(["image", "imagemask", "colorimage"]);
+
+/**
+ * The procedures the file defines before its page ("/q { gsave } bind def"):
+ * a procedure of one operator this reader knows reads as that operator, a few
+ * longer ones by what they do, and one that starts by drawing an image reads
+ * the image's data from the file as the image operator does.
+ */
+function definedProcedures(prolog: string, knows: (op: string) => boolean): Map<string, Defined> {
+  const defined = new Map<string, Defined>();
+  for (const m of prolog.matchAll(/\/([^\s/{}()<>[\]%]+)\s*\{([^{}()%]*)\}\s*(?:bind\s+)?def\b/g)) {
+    const name = m[1] as string;
+    const body = blanks(m[2] as string);
+    const words = body.split(" ");
+    const known = knownBodies.get(body);
+    if (known !== undefined) defined.set(name, known);
+    else if (words.length === 1 && body !== name && knows(body)) defined.set(name, defined.get(body) ?? { kind: "alias", op: body });
+    else if (imageOps.has(words[0] as string)) defined.set(name, { kind: "image" });
+  }
+  return defined;
+}
+
+/** Where inline data read through `filter` from `currentfile` ends: after its end-of-data mark, or -1 when it cannot be told. */
+function inlineDataEnd(text: string, from: number, end: number, filter: string | null): number {
+  const mark = filter === "ASCII85Decode" || filter === "A85" ? "~>" : filter === "ASCIIHexDecode" || filter === "AHx" ? ">" : null;
+  if (mark === null) return -1;
+  const at = text.indexOf(mark, from);
+  return at < 0 || at >= end ? end : at + mark.length;
+}
+
 /** Reads the page of an EPS, PS or AI file into its painted shapes. */
 export function readPostScript(bytes: Uint8Array): ImportedDrawing {
   const text = postScriptSection(bytes);
@@ -126,6 +171,10 @@ export function readPostScript(bytes: Uint8Array): ImportedDrawing {
   const width = Math.max(box.urx - box.llx, 0.000001);
   const height = Math.max(box.ury - box.lly, 0.000001);
   const [start, end] = pageRange(text);
+  const knows = (op: string): boolean =>
+    moveOps.has(op) || lineOps.has(op) || curveOps.has(op) || closeOps.has(op) || paintOps.has(op) || clipOps.has(op) ||
+    newPathOps.has(op) || saveOps.has(op) || restoreOps.has(op) || textOps.has(op) || silentOps.has(op) || readOps.has(op);
+  const defined = definedProcedures(text.slice(0, start), knows);
 
   const stack: Operand[] = [];
   let array: number[] | null = null;
@@ -166,7 +215,25 @@ export function readPostScript(bytes: Uint8Array): ImportedDrawing {
     return b.minX <= box.llx + sx && b.minY <= box.lly + sy && b.maxX >= box.urx - sx && b.maxY >= box.ury - sy;
   };
 
-  for (const token of psTokens(text, start, end)) {
+  const addRect = (x: number, y: number, w: number, h: number, into: PathBuilder): void => {
+    into.moveTo(...toDevice(x, y));
+    into.lineTo(...toDevice(x + w, y));
+    into.lineTo(...toDevice(x + w, y + h));
+    into.lineTo(...toDevice(x, y + h));
+    into.close();
+  };
+  // After `currentfile`, the first filter named wraps the file: it says where the data the next image reads ends.
+  let fileFilter: string | null | undefined;
+  let images = 0;
+  const position = { at: start };
+  // Names bound to the file as it reads ("/data currentfile /ASCII85Decode filter def"): using one reads no operator.
+  const fileNames = new Set<string>();
+  let lastName: string | null = null;
+
+  for (const token of psTokens(text, start, end, position)) {
+    if (token.kind === "name" && fileFilter === null) fileFilter = token.name;
+    const named = lastName;
+    lastName = token.kind === "name" ? token.name : null;
     if (token.kind === "number") {
       if (array !== null) array.push(token.value);
       else stack.push(token.value);
@@ -183,8 +250,39 @@ export function readPostScript(bytes: Uint8Array): ImportedDrawing {
     }
     // Names and strings are operands no operator here reads.
     if (token.kind === "name" || token.kind === "string") continue;
-    const op = token.name;
-    if (moveOps.has(op)) {
+    const own = defined.get(token.name);
+    const op = own?.kind === "alias" ? own.op : token.name;
+    if (own?.kind === "concat") {
+      const m = popNumbers(6) as [number, number, number, number, number, number];
+      ctm = multiply(m, ctm);
+    } else if (own?.kind === "rect") {
+      const [x, y, w, h] = popNumbers(4) as [number, number, number, number];
+      addRect(x, y, w, h, path);
+    } else if (own?.kind === "image" || imageOps.has(op)) {
+      images++;
+      if (fileFilter !== undefined) {
+        const after = inlineDataEnd(text, position.at, end, fileFilter);
+        if (after >= 0) position.at = after;
+        fileFilter = undefined;
+      }
+    } else if (op === "currentfile") {
+      fileFilter = null;
+      if (named !== null) fileNames.add(named);
+    } else if (fileNames.has(op)) {
+      // The file itself, as a data source.
+    } else if (op === "rectfill" || op === "rectstroke") {
+      const [x, y, w, h] = popNumbers(4) as [number, number, number, number];
+      const rect = new PathBuilder();
+      if (w !== 0 || h !== 0) addRect(x, y, w, h, rect);
+      const subpaths = rect.take();
+      if (subpaths.length > 0) shapes.push({ subpaths, evenOdd: false });
+    } else if (op === "rectclip") {
+      const [x, y, w, h] = popNumbers(4) as [number, number, number, number];
+      path.clear();
+      addRect(x, y, w, h, path);
+      if (!spansBox()) clips++;
+      path.clear();
+    } else if (moveOps.has(op)) {
       const [x, y] = popNumbers(2) as [number, number];
       path.moveTo(...toDevice(x, y));
     } else if (op === "rmoveto") {
@@ -245,7 +343,7 @@ export function readPostScript(bytes: Uint8Array): ImportedDrawing {
       ctm = multiply([cos, sin, -sin, cos, 0, 0], ctm);
     } else if (textOps.has(op)) {
       liveText++;
-    } else if (!silentOps.has(op)) {
+    } else if (!silentOps.has(op) && !readOps.has(op)) {
       unknown.add(op);
     }
   }
@@ -265,6 +363,7 @@ export function readPostScript(bytes: Uint8Array): ImportedDrawing {
   const notes: string[] = [];
   if (liveText > 0) notes.push(translate(liveTextDroppedNote, { n: liveText }));
   if (clips > 0) notes.push(translate(clipNote, { n: clips }));
+  if (images > 0) notes.push(translate(bitmapNote));
   if (unknown.count > 0) notes.push(translate(unknownOperatorsNote, { names: unknown.list(8, true) }));
 
   const map = (x: number, y: number): readonly [number, number] => [x - box.llx, box.ury - y];

@@ -32,11 +32,30 @@ export function psNumber(word: string): number | null {
   return null;
 }
 
-/** Tokens of `text` from `start` to `end`, one at a time. */
-export function* psTokens(text: string, start = 0, end = text.length): Generator<PsToken> {
+/** Where the tokeniser reads next; a caller may move it forward between tokens. */
+export interface PsPosition {
+  at: number;
+}
+
+/**
+ * Tokens of `text` from `start` to `end`, one at a time. With `position`, the
+ * index after each token is written there before it is handed out, and the
+ * tokeniser goes on from wherever the caller has left it, so data the file
+ * reads itself (an inline image) can be stepped over.
+ */
+export function* psTokens(text: string, start = 0, end = text.length, position?: PsPosition): Generator<PsToken> {
   let i = start;
   const at = (k: number): string => (k < end ? (text[k] as string) : "");
+  const handOut = (token: PsToken): PsToken => {
+    if (position !== undefined) position.at = i;
+    return token;
+  };
+  if (position !== undefined) position.at = i;
   while (i < end) {
+    if (position !== undefined && position.at > i) {
+      i = position.at;
+      continue;
+    }
     const c = text.charCodeAt(i);
     if (isBlank(c)) {
       i++;
@@ -53,12 +72,18 @@ export function* psTokens(text: string, start = 0, end = text.length): Generator
     }
     if (ch === "(") {
       i = skipString(text, i, end);
-      yield { kind: "string" };
+      yield handOut({ kind: "string" });
       continue;
     }
     if (ch === "<") {
       if (at(i + 1) === "<") {
         i += 2;
+        continue;
+      }
+      if (at(i + 1) === "~") {
+        // An ASCII85 string ends at "~>"; a ">" inside it is data.
+        const close = text.indexOf("~>", i + 2);
+        i = close < 0 || close >= end ? end : close + 2;
         continue;
       }
       const close = text.indexOf(">", i + 1);
@@ -71,12 +96,12 @@ export function* psTokens(text: string, start = 0, end = text.length): Generator
     }
     if (ch === "[") {
       i++;
-      yield { kind: "open" };
+      yield handOut({ kind: "open" });
       continue;
     }
     if (ch === "]") {
       i++;
-      yield { kind: "close" };
+      yield handOut({ kind: "close" });
       continue;
     }
     if (ch === ")" || ch === "}") {
@@ -90,11 +115,11 @@ export function* psTokens(text: string, start = 0, end = text.length): Generator
     const word = text.slice(slash ? (text[i + 1] === "/" ? i + 2 : i + 1) : i, j);
     i = j;
     if (slash) {
-      yield { kind: "name", name: word };
+      yield handOut({ kind: "name", name: word });
       continue;
     }
     const value = psNumber(word);
-    yield value === null ? { kind: "operator", name: word } : { kind: "number", value };
+    yield handOut(value === null ? { kind: "operator", name: word } : { kind: "number", value });
   }
 }
 

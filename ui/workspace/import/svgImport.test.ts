@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from "vitest";
+import { openEngine } from "../../editor/testing/fixtures";
 import { importFile } from "./importFile";
 import { readSvgImport } from "./svgImport";
 import { expectRefusal, shown } from "./testing/importTexts";
@@ -149,6 +150,46 @@ describe("readSvgImport leaves out what the scene library cannot read", () => {
         '<use xlink:href="#s"/><use xlink:href="#s" x="5"/><rect width="2" height="2" clip-path="url(#c)"/>',
     );
     expect(drawing.contours).toBe(5);
+  });
+
+  const stops = '<stop offset="0"/><stop offset="1"/>';
+  it.each([
+    ["a gradient naming itself", `<linearGradient id="g" xlink:href="#g">${stops}</linearGradient>`, "linearGradient", "url(#g)"],
+    ["two gradients naming each other", `<linearGradient id="g" href="#b"/><radialGradient id="b" xlink:href="#g">${stops}</radialGradient>`, "radialGradient", "url(#g)"],
+    [
+      "three gradients in a ring",
+      `<linearGradient id="g" href="#b">${stops}</linearGradient><linearGradient id="b" href="#c"/><radialGradient id="c" href="#g"/>`,
+      "linearGradient",
+      "url(#g)",
+    ],
+    ["a gradient naming a shape", '<linearGradient id="g" href="#keep"/>', "linearGradient", "none"],
+    ["two patterns naming each other", '<pattern id="p" href="#q" width="2" height="2"><rect width="1" height="1"/></pattern><pattern id="q" href="#p"/>', "pattern", "none"],
+  ])("%s: the reference the scene library would follow for ever is dropped and named, and the file still opens", async (_label, defs, name, fill) => {
+    const drawing = read(`<defs>${defs}</defs><rect id="keep" width="4" height="4" fill="url(#${defs.includes("pattern") ? "p" : "g"})"/>`);
+    expect(drawing.notes).toEqual([shown(leftOut, { n: 1, names: name })]);
+    const doc = new DOMParser().parseFromString(drawing.markup, "image/svg+xml");
+    expect(doc.getElementById("keep")?.getAttribute("fill")).toBe(fill);
+    const engine = await openEngine(drawing.markup);
+    expect(engine.items().map((item) => item.bounds.width)).toEqual([4]);
+  });
+
+  it.each([
+    ["one stop", '<linearGradient id="g"><stop offset="0"/></linearGradient>'],
+    ["no stop, unused", '<radialGradient id="other"/>'],
+    ["no stop, naming one of one stop", '<linearGradient id="g" href="#one"/><linearGradient id="one"><stop offset="0"/></linearGradient>'],
+  ])("a gradient of %s is left out, and the file still opens", async (_label, defs) => {
+    const drawing = read(`<defs>${defs}</defs><rect id="keep" width="4" height="4" fill="url(#g)"/>`);
+    const doc = new DOMParser().parseFromString(drawing.markup, "image/svg+xml");
+    expect(Array.from(doc.getElementsByTagName("stop"))).toEqual([]);
+    expect(drawing.notes).toHaveLength(1);
+    const engine = await openEngine(drawing.markup);
+    expect(engine.items().map((item) => item.bounds.width)).toEqual([4]);
+  });
+
+  it("a gradient naming a gradient that carries the stops keeps its reference", () => {
+    const drawing = read(`<defs><linearGradient id="g" href="#b"/><linearGradient id="b">${stops}</linearGradient></defs><rect width="4" height="4" fill="url(#g)"/>`);
+    expect(drawing.notes).toEqual([]);
+    expect(drawing.markup).toContain('href="#b"');
   });
 
   it("a file of only unusable elements is refused as drawing nothing", () => {

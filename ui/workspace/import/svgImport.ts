@@ -1,7 +1,7 @@
 import type { ImportedDrawing } from "./drawing";
 import { damageHint, importError } from "./importError";
 import { translate } from "../../foundation/translate";
-import { measureExpansion } from "../../editor/document/useExpansion";
+import { childElements, elementsUnder, idMap, measureExpansion, referenceOf } from "../../editor/document/useExpansion";
 
 const shapeNames = ["path", "polygon", "polyline", "rect", "circle", "ellipse", "line"];
 
@@ -68,13 +68,18 @@ function localName(el: Element): string {
 /**
  * Removes active content from a parsed document: script and foreignObject
  * elements with their content, "on…" attributes and links leaving the file.
+ * Answers the elements that are left, in document order.
  */
-function stripActiveContent(doc: Document): void {
-  const all = Array.from(doc.getElementsByTagName("*"));
+function stripActiveContent(all: readonly Element[]): Element[] {
+  const kept: Element[] = [];
+  let removed: Element | null = null;
   for (const el of all) {
+    if (removed !== null && removed.contains(el)) continue;
+    removed = null;
     const name = localName(el);
     if (name === "script" || name === "foreignobject") {
       el.parentNode?.removeChild(el);
+      removed = el;
       continue;
     }
     for (const attr of Array.from(el.attributes)) {
@@ -82,15 +87,19 @@ function stripActiveContent(doc: Document): void {
       const unsafe = attrName.startsWith("on") || (attrName === "href" && !attr.value.trimStart().startsWith("#"));
       if (unsafe) el.removeAttributeNode(attr);
     }
+    kept.push(el);
   }
+  return kept;
 }
 
 const hiddenContainers = new Set(["defs", "symbol", "clippath", "mask", "pattern", "marker"]);
 const gradientNames = new Set(["lineargradient", "radialgradient"]);
 const leftOutNote = "Left out {n} element(s) this reader could not use: {names}.";
 
-function hrefOf(el: Element): string | null {
-  return el.getAttribute("href") ?? el.getAttributeNS("http://www.w3.org/1999/xlink", "href");
+/** The element an in-file reference names, if any. */
+function targetOf(el: Element, byId: ReadonlyMap<string, Element>): Element | undefined {
+  const id = referenceOf(el);
+  return id === null ? undefined : byId.get(id);
 }
 
 function isInside(el: Element, ancestor: Element): boolean {
@@ -99,44 +108,102 @@ function isInside(el: Element, ancestor: Element): boolean {
 }
 
 /** Stops of a gradient, following its href chain (a loop ends the chain). */
-function gradientStops(gradient: Element, byId: Map<string, Element>): number {
+function gradientStops(gradient: Element, byId: ReadonlyMap<string, Element>): number {
   const seen = new Set<Element>();
   for (let g: Element | undefined = gradient; g !== undefined && !seen.has(g); ) {
     seen.add(g);
-    const stops = Array.from(g.children).filter((c) => localName(c) === "stop").length;
+    const stops = childElements(g).filter((c) => localName(c) === "stop").length;
     if (stops > 0) return stops;
-    const href = hrefOf(g);
-    g = href?.startsWith("#") ? byId.get(href.slice(1)) : undefined;
+    g = targetOf(g, byId);
     if (g !== undefined && !gradientNames.has(localName(g))) return 0;
   }
   return 0;
+}
+
+const xlinkNs = "http://www.w3.org/1999/xlink";
+
+/** The element's name as the file writes it, for the notes. */
+function writtenName(el: Element): string {
+  return el.localName || el.nodeName;
+}
+
+/** The family an element's href may lead through: gradients inherit from gradients, patterns from patterns. */
+function hrefFamily(el: Element): "gradient" | "pattern" | null {
+  const name = localName(el);
+  if (gradientNames.has(name)) return "gradient";
+  return name === "pattern" ? "pattern" : null;
+}
+
+/** Whether a gradient carries stops, or a pattern content, of its own. */
+function hasOwnContent(el: Element): boolean {
+  const children = childElements(el);
+  return gradientNames.has(localName(el)) ? children.some((c) => localName(c) === "stop") : children.length > 0;
+}
+
+/**
+ * Drops the gradient and pattern references the scene library would follow
+ * for ever, and a gradient's link to something that is not a gradient. In a
+ * chain that loops back on itself the link cut is that of a member carrying
+ * its own stops or content, so the others still inherit them; without one it
+ * is the link that closes the loop. Returns the elements whose reference was dropped.
+ */
+function dropHrefLoops(all: readonly Element[], byId: ReadonlyMap<string, Element>): Element[] {
+  const cut: Element[] = [];
+  const dropHref = (el: Element): void => {
+    el.removeAttribute("href");
+    el.removeAttributeNS(xlinkNs, "href");
+    cut.push(el);
+  };
+  for (const el of all) {
+    const family = hrefFamily(el);
+    if (family === null) continue;
+    const seen = new Set<Element>([el]);
+    for (let at = el; ; ) {
+      const target = targetOf(at, byId);
+      if (target === undefined) break;
+      if (hrefFamily(target) !== family) {
+        // The scene library takes a gradient's reference for a gradient; a pattern's it does not follow.
+        if (family === "gradient") dropHref(at);
+        break;
+      }
+      if (seen.has(target)) {
+        const ring: Element[] = [];
+        for (let member = target; ; member = targetOf(member, byId) as Element) {
+          ring.push(member);
+          if (member === at) break;
+        }
+        dropHref(ring.find(hasOwnContent) ?? at);
+        break;
+      }
+      seen.add(target);
+      at = target;
+    }
+  }
+  return cut;
 }
 
 /**
  * Takes out what the scene library cannot read, so one bad element does not
  * empty the drawing: uses of missing or enclosing elements, polygons without
  * points, paths that do not start with a move, and paint that names no usable
- * gradient (the shape keeps its outline). Returns the names of the elements taken out.
+ * gradient (the shape keeps its outline), and gradient or pattern references
+ * that loop. Returns the elements taken out or cut loose.
  */
-function dropUnusable(doc: Document): string[] {
-  const all = Array.from(doc.getElementsByTagName("*"));
-  const byId = new Map<string, Element>();
-  for (const el of all) {
-    const id = el.getAttribute("id");
-    if (id !== null && !byId.has(id)) byId.set(id, el);
-  }
-  const dropped: string[] = [];
+function dropUnusable(doc: Document, all: readonly Element[], byId: ReadonlyMap<string, Element>): Element[] {
+  const left = new Set<Element>(dropHrefLoops(all, byId));
   const drop = (el: Element): void => {
-    dropped.push(localName(el));
+    left.add(el);
     el.parentNode?.removeChild(el);
   };
+  // A gradient of fewer than two stops stops the scene library wherever it stands, used or not.
+  const badGradients = all.filter((el) => gradientNames.has(localName(el)) && gradientStops(el, byId) < 2);
+  for (const gradient of badGradients) drop(gradient);
   const paintUrl = /^\s*url\(\s*['"]?#([^)'"]*)['"]?\s*\)/;
   for (const el of all) {
     if (!isInside(el, doc.documentElement)) continue;
     const name = localName(el);
     if (name === "use") {
-      const href = hrefOf(el);
-      const target = href?.startsWith("#") ? byId.get(href.slice(1)) : undefined;
+      const target = targetOf(el, byId);
       if (target === undefined || isInside(el, target) || target.getElementsByTagName("use").length > 0 && usesLoop(target, byId)) {
         drop(el);
         continue;
@@ -162,18 +229,17 @@ function dropUnusable(doc: Document): string[] {
       if (target === undefined || isInside(el, target) || isInside(target, el)) el.removeAttribute(attr);
     }
   }
-  return dropped;
+  return [...left];
 }
 
 /** A `use` whose target, followed through further uses, comes back to itself. */
-function usesLoop(start: Element, byId: Map<string, Element>): boolean {
+function usesLoop(start: Element, byId: ReadonlyMap<string, Element>): boolean {
   const seen = new Set<Element>([start]);
   const queue = [start];
   while (queue.length > 0) {
     const el = queue.pop() as Element;
     for (const use of Array.from(el.getElementsByTagName("use"))) {
-      const href = hrefOf(use);
-      const target = href?.startsWith("#") ? byId.get(href.slice(1)) : undefined;
+      const target = targetOf(use, byId);
       if (target === undefined) continue;
       if (target === start || isInside(start, target)) return true;
       if (!seen.has(target)) {
@@ -196,27 +262,21 @@ function isHidden(el: Element): boolean {
  * Shapes that are drawn: none inside definitions, symbols, clip paths, masks,
  * patterns or markers, except as many times as a `use` places them.
  */
-function countDrawn(doc: Document, names: readonly string[]): number {
-  const byId = new Map<string, Element>();
-  for (const el of Array.from(doc.getElementsByTagName("*"))) {
-    const id = el.getAttribute("id");
-    if (id !== null && !byId.has(id)) byId.set(id, el);
-  }
+function countDrawn(root: Element, byId: ReadonlyMap<string, Element>, names: readonly string[]): number {
   const walk = (el: Element, depth: number, placed: boolean): number => {
     const name = localName(el);
     if (!placed && hiddenContainers.has(name)) return 0;
     if (names.includes(name)) return 1;
     let n = 0;
     if (name === "use" && depth < 16) {
-      const href = hrefOf(el);
-      const target = href?.startsWith("#") ? byId.get(href.slice(1)) : undefined;
+      const target = targetOf(el, byId);
       // A use of a drawn element repeats a counted shape; one of a definition draws it first.
       if (target !== undefined && isHidden(target)) n += walk(target, depth + 1, true);
     }
-    for (const child of Array.from(el.children)) n += walk(child, depth, false);
+    for (const child of childElements(el)) n += walk(child, depth, false);
     return n;
   };
-  return walk(doc.documentElement, 0, false);
+  return walk(root, 0, false);
 }
 
 interface Parsed {
@@ -242,9 +302,9 @@ function countTags(text: string, names: readonly string[]): number {
   return text.match(re)?.length ?? 0;
 }
 
-function countElements(doc: Document, names: readonly string[]): number {
+function countElements(elements: readonly Element[], name: string): number {
   let n = 0;
-  for (const el of Array.from(doc.getElementsByTagName("*"))) if (names.includes(localName(el))) n++;
+  for (const el of elements) if (localName(el) === name) n++;
   return n;
 }
 
@@ -263,18 +323,30 @@ export function readSvgImport(text: string): ImportedDrawing {
   let images: number;
   let dropped: string[] = [];
   if (parsed !== null) {
-    measureExpansion(parsed.doc.documentElement);
+    // The tree is walked once into a list of its elements, and their ids mapped once;
+    // the map is made again from the list only where elements were taken out.
+    const root = parsed.doc.documentElement;
+    const all = elementsUnder(root);
+    let byId = idMap(all);
+    measureExpansion(root, byId);
+    let elements: Element[];
     try {
-      stripActiveContent(parsed.doc);
-      dropped = dropUnusable(parsed.doc);
+      elements = stripActiveContent(all);
+      if (elements.length < all.length) byId = idMap(elements);
+      const left = dropUnusable(parsed.doc, elements, byId);
+      dropped = left.map(writtenName);
+      if (left.length > 0) {
+        elements = elements.filter((el) => root.contains(el));
+        byId = idMap(elements);
+      }
       markup = new XMLSerializer().serializeToString(parsed.doc);
-      contours = countDrawn(parsed.doc, shapeNames);
+      contours = countDrawn(root, byId, shapeNames);
     } catch {
       // A document too deep to walk cannot be cleaned, so it is not passed on.
       throw importError("This file is not an SVG.", damageHint);
     }
-    texts = countElements(parsed.doc, ["text"]);
-    images = countElements(parsed.doc, ["image"]);
+    texts = countElements(elements, "text");
+    images = countElements(elements, "image");
   } else {
     // The editor's own reader refuses what does not parse; it is passed on unchanged.
     contours = countTags(markup, shapeNames);
