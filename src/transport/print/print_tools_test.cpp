@@ -318,7 +318,8 @@ TEST_F(Cups, QueuesInLpstatOrderAndTheFileQueueRefused) {
   ASSERT_EQ(cups.tool("lpadmin", {"-p", "F", "-E", "-v", "file:///dev/null"}), 0);
   auto queues = list_print_queues(with_serial());
   ASSERT_EQ(queues.size(), 2u);
-  EXPECT_EQ(queues[0].queue, "F");
+  // lpstat lists file:///dev/null without its scheme; the user interface is handed exactly that text.
+  EXPECT_EQ(queues[0], (QueueDevice{"F", "F", "///dev/null", {}}));
   EXPECT_EQ(queues[1], (QueueDevice{"q", "q", "socket://127.0.0.1:9", {}}));
   EXPECT_TRUE(find_print_queue(" q ", with_serial()));
   auto file = find_print_queue("F", with_serial());

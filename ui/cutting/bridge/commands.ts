@@ -46,6 +46,24 @@ export async function plotDrivers(): Promise<DriverSummary[]> {
   return listReply(reply).map(readDriverSummary);
 }
 
+const catalogueListeners = new Set<() => void>();
+
+/** Calls `listener` after every change this page makes to the driver catalogue; answers the undo. */
+export function onDriverCatalogueChange(listener: () => void): () => void {
+  catalogueListeners.add(listener);
+  return () => void catalogueListeners.delete(listener);
+}
+
+function catalogueChanged(): void {
+  for (const listener of [...catalogueListeners]) {
+    try {
+      listener();
+    } catch (thrown) {
+      log.error("plot: a follower of the driver catalogue failed", { error: String(thrown) });
+    }
+  }
+}
+
 export async function plotInstallDriver(toml: string, trusted: boolean): Promise<DriverSummary> {
   const reply = await plotCall(
     "plot_install_driver",
@@ -53,6 +71,7 @@ export async function plotInstallDriver(toml: string, trusted: boolean): Promise
     () => invokeCommand("plot_install_driver", { toml, trusted }),
     { trusted },
   );
+  catalogueChanged();
   return readDriverSummary(reply);
 }
 
@@ -174,6 +193,8 @@ export async function plotApplyCalibration(record: CalibrationRecord): Promise<s
     () => invokeCommand("plot_apply_calibration", { record }),
     { driver: record?.driver_id },
   );
+  // A calibration that applied changes the driver's geometry, and so its datum.
+  catalogueChanged();
   return listReply(reply).filter((note): note is string => typeof note === "string");
 }
 

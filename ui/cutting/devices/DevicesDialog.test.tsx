@@ -67,6 +67,9 @@ const driverRows = [
   serialDriver("teneth-b", "Teneth B", [9600]),
 ];
 
+/** A shop driver whose file did not load: listed with its problem and nothing else. */
+const brokenDriverRow = { id: "broken-cutter", label: "broken-cutter.toml", vendor: "", problem: "line 4: expected a value", send_gate: null, transports: [] };
+
 interface PlotHook {
   drivers: () => unknown;
   devices: () => unknown;
@@ -346,10 +349,14 @@ describe("the machine rows", () => {
     ["its own usable driver, proved", machine("Q", { driverId: "graphtec-ce6000", proven: "legacy" }), "ready to cut", false],
     ["an untested driver", machine("Q", { driverId: "graphtec-fc9000" }), "ready to cut — as {driver}", true],
     ["a driver not installed", machine("Q", { driverId: "vanished-cutter" }), "ready to cut — as {driver}", false],
+    // The file's problem comes first, though a cut from the Cutting dialog goes out on the standard driver.
+    ["a driver whose file did not load", machine("Q", { driverId: "broken-cutter" }), "this driver file is unusable", false],
     ["a file queue", machine("Q", { destination: { kind: "queue", queue: "Q", detail: "file:///dev/null" } }), "This queue writes to a file, not to a machine — a job sent here would never reach the plotter.", false],
+    // As `lpstat -v` lists a queue made with `lpadmin -v file:///dev/null`.
+    ["a file queue as the print system lists it", machine("Q", { destination: { kind: "queue", queue: "Q", detail: "///dev/null" } }), "This queue writes to a file, not to a machine — a job sent here would never reach the plotter.", false],
   ])("a machine with %s reads “%s”", async (_, m, status, calibrate) => {
     setMachines([m]);
-    installPlot();
+    installPlot({ drivers: () => [...driverRows, brokenDriverRow] });
     await openDialog();
     const [row] = rows();
     expect(statusOf(row!)).toBe(ru(status, { driver: "Generic HP-GL cutter" }) + (calibrate ? ru("Calibrate") : ""));

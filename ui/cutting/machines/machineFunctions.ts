@@ -133,14 +133,21 @@ export function driverChoices(destination: Destination, drivers: readonly Driver
   return current ? [current, ...others] : others;
 }
 
-/** The across datum of the active machine's driver (or the first machine's); "bottom" whenever it cannot be known. */
+/**
+ * The across datum of the driver the active machine (or the first machine)
+ * cuts with: its own driver, or the standard one standing in for a driver
+ * that is broken or gone, as the job builder chooses it. "bottom" whenever it
+ * cannot be known.
+ */
 export async function activeAcrossDatum(): Promise<AcrossDatum> {
   try {
     const state = machinesStore.getState();
     const machine = state.active() ?? state.machines[0] ?? null;
     if (machine === null || !plotAvailable()) return "bottom";
-    const driver = (await plotDrivers()).find((d) => d.id === machine.driverId);
-    return driver?.acrossDatum ?? "bottom";
+    const drivers = await plotDrivers();
+    const own = drivers.find((d) => d.id === machine.driverId);
+    const inUse = own ? substituteDriver(own, drivers).driver : drivers.find((d) => d.id === "generic-hpgl" && isUsableDriver(d));
+    return inUse?.acrossDatum ?? "bottom";
   } catch {
     return "bottom";
   }

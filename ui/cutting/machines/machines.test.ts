@@ -422,6 +422,23 @@ describe("the active machine's across datum", () => {
     ["a driver that is not installed", [machine({ driverId: "gone" })], "m1", { drivers: () => [] }, "bottom"],
     ["a driver without a datum", [machine()], "m1", { drivers: () => [{ id: "generic-hpgl" }] }, "bottom"],
     ["a failing read", [machine()], "m1", { drivers: () => { throw new Error("x"); } }, "bottom"],
+    // The datum of the driver the cut goes out on: the standard driver standing in for a broken or removed one.
+    ["a broken driver, the standard one usable", [machine({ driverId: "shop-x" })], "m1", {
+      drivers: () => [{ id: "shop-x", problem: { message: "bad file" } }, { id: "generic-hpgl", across_datum: "top", send_gate: { kind: "allowed" } }],
+    }, "top"],
+    ["a Summa driver that is gated, the Summa stand-in usable", [machine({ driverId: "summa-x" })], "m1", {
+      drivers: () => [
+        { id: "summa-x", vendor: "Summa", across_datum: "bottom", send_gate: { kind: "blocked", reason: "x" } },
+        { id: "summa-hpgl", across_datum: "centre", send_gate: { kind: "allowed" } },
+        { id: "generic-hpgl", across_datum: "top", send_gate: { kind: "allowed" } },
+      ],
+    }, "centre"],
+    ["a removed driver, the standard one usable", [machine({ driverId: "gone" })], "m1", {
+      drivers: () => [{ id: "generic-hpgl", across_datum: "top", send_gate: { kind: "allowed" } }],
+    }, "top"],
+    ["a removed driver, the standard one not usable either", [machine({ driverId: "gone" })], "m1", {
+      drivers: () => [{ id: "generic-hpgl", across_datum: "top", send_gate: { kind: "calibration-only" } }],
+    }, "bottom"],
   ])("%s", async (_name, machines, activeId, hook, datum) => {
     vi.spyOn(console, "info").mockImplementation(() => {});
     vi.spyOn(console, "warn").mockImplementation(() => {});

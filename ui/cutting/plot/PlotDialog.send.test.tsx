@@ -18,6 +18,7 @@ import type { PlotJob } from "../bridge/types";
 import type { Destination, Machine } from "../machines/machine";
 import { machinesStore } from "../machines/machinesStore";
 import { knifeModeAdvice } from "../records/advice";
+import { cutProblemReport } from "../records/problemReport";
 import { cutSheetMemory, sentJobMemory } from "../records/memories";
 import { PlotDialog } from "./PlotDialog";
 import { clockTime, knifeModeLead, queuedCloseTail, sendingText } from "./sending";
@@ -55,6 +56,19 @@ vi.mock("../records/cutRecords", async (importOriginal) => {
       return records.closeQueued
         ? { job, status: `queued to close as ${status}`, error: null, queued: true }
         : { job: { ...job, status }, status, error: null, queued: false };
+    },
+  };
+});
+
+const filed = vi.hoisted(() => ({ problems: [] as Array<import("../records/problemReport").CutProblem> }));
+
+vi.mock("../records/problemReport", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("../records/problemReport")>();
+  return {
+    ...actual,
+    fileCutProblem: async (problem: import("../records/problemReport").CutProblem) => {
+      filed.problems.push(problem);
+      return { filed: true, logSent: false, error: null };
     },
   };
 });
@@ -210,6 +224,34 @@ async function press(testId: string, ms = 300): Promise<void> {
 
 const text = (testId: string) => screen.queryByTestId(testId)?.textContent ?? null;
 const disabled = (testId: string) => (screen.getByTestId(testId) as HTMLButtonElement).disabled;
+
+describe("a machine whose own driver cannot cut", () => {
+  const standard = { ...driver("generic-hpgl"), label: "Generic HP-GL cutter", vendor: "Generic" };
+  it.each([
+    ["its driver file is broken", "graphtec-ce6000", [{ id: "graphtec-ce6000", label: "ce6000.toml", source: "shop", problem: "line 3: expected a value" }, standard], "ce6000.toml"],
+    ["its driver was removed", "graphtec-ce6000", [standard], "graphtec-ce6000"],
+  ])("%s: the cut goes out on the standard driver and the problem report names the one it replaced", async (_name, driverId, list, replaced) => {
+    vi.useFakeTimers({ now: new Date(2026, 11, 16, 9, 5) });
+    filed.problems = [];
+    drivers = list;
+    machinesStore.setState({ machines: [machineOn("queue", { driverId })], activeId: "m1" });
+    await openDialog();
+    expect(screen.queryByTestId("plot-blocked")).toBeNull();
+    expect(disabled("plot-cut")).toBe(false);
+    await press("plot-cut");
+    expect(sends).toHaveLength(1);
+    expect(sends[0]!.job.driver_id).toBe("generic-hpgl");
+    expect(records.opens[0]).toMatchObject({ driverId: "generic-hpgl" });
+    // The machine keeps its own driver: it is only stood in for.
+    expect(machinesStore.getState().active()?.driverId).toBe(driverId);
+
+    await press("plot-problem");
+    await press("cut-problem-nothing", 1000);
+    expect(filed.problems).toHaveLength(1);
+    expect(filed.problems[0]).toMatchObject({ driver: "Generic HP-GL cutter (generic-hpgl)", standInFor: replaced });
+    expect(cutProblemReport(filed.problems[0]!)).toContain(`Драйвер: Generic HP-GL cutter (generic-hpgl) (вместо непроверенного ${replaced})`);
+  });
+});
 
 describe("sending", () => {
   it("opens one record per attempt, asks before a repeat within the hour, and Cut it again books it again", async () => {

@@ -8,6 +8,7 @@ import { act, cleanup, configure, fireEvent, render, screen, waitFor } from "@te
 import paper from "paper";
 import { MemoryRouter, useLocation, useNavigate, type NavigateFunction } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { machinesStore } from "../../cutting/machines/machinesStore";
 import { blanksStore } from "../../editor/blanks/blanksStore";
 import type { EditorEngine } from "../../editor/engine/EditorEngine";
 import { ourFile, square } from "../../editor/testing/fixtures";
@@ -529,6 +530,23 @@ describe("the settings every engine gets", () => {
     expect(names).toEqual(expect.arrayContaining(["setShowGrid", "setShowFill", "setShowGhosts", "setTheme", "redrawUnits"]));
     expect(calls).toContain("setShowGhosts(false)");
     expect(second.calls).toContain("redrawUnits()");
+  });
+
+  it("reads the active machine's across datum once mounted and hands it to the engines", async () => {
+    vi.spyOn(console, "info").mockImplementation(() => {});
+    const g = globalThis as Record<string, unknown>;
+    g.__plot = { drivers: () => [{ id: "generic-hpgl", across_datum: "top" }] };
+    try {
+      machinesStore.getState().add({ name: "", driverId: "generic-hpgl", destination: { kind: "tcp", host: "10.0.0.9", port: 9100 }, condition: null, overcutIn: 0, proven: null });
+      const { engine, calls } = fakeEngine();
+      showShell();
+      act(() => workspaceStore.getState().attachEngine("x", engine));
+      await waitFor(() => expect(calls).toContain('setAcrossDatum("top")'));
+      expect(workspaceStore.getState().acrossDatum).toBe("top");
+    } finally {
+      delete g.__plot;
+      for (const m of machinesStore.getState().machines) machinesStore.getState().remove(m.id);
+    }
   });
 });
 

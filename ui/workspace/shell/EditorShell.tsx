@@ -13,6 +13,7 @@ import { findCatalogueEntry } from "../../service/documents/catalogue";
 import { docTabsStore, homeTabId } from "../../service/documents/docTabs";
 import { MenuBar } from "../commands/MenuBar";
 import "../features";
+import { followAcrossDatum } from "./acrossDatum";
 import { followActiveBusy, useActiveBusy } from "./busyLine";
 import { DialogHost } from "./dialogs";
 import { followEngineSettings } from "./engineSettings";
@@ -128,6 +129,7 @@ export function EditorShell() {
   useActiveStats();
 
   useEffect(() => followEngineSettings(), []);
+  useEffect(() => followAcrossDatum(), []);
   useEffect(() => followActiveBusy(), []);
   useEffect(() => followActiveStatus(), []);
   useEffect(() => installShellKeys(), []);
