@@ -269,16 +269,17 @@ class ContentRunner {
     private readonly maxOperators: number,
   ) {}
 
+  /** The page's content is run as it is read: only a form, which may be drawn many times, is kept read. */
   runPage(content: string, resources: PdfDict | null): void {
     try {
-      this.run(this.compile(content), resources, 0);
+      this.run(this.instructions(content), resources, 0);
     } catch (error) {
       if (!(error instanceof OperatorBudgetSpent)) throw error;
       this.budgetSpent = true;
     }
   }
 
-  private run(program: Instruction[], resources: PdfDict | null, depth: number): void {
+  private run(program: Iterable<Instruction>, resources: PdfDict | null, depth: number): void {
     for (const { op, operands } of program) {
       if (++this.operators > this.maxOperators) throw new OperatorBudgetSpent();
       this.operator(op, operands, resources, depth);
@@ -286,16 +287,16 @@ class ContentRunner {
   }
 
   /**
-   * Turns content into its operators, each with the last six operands before
-   * it (no operator reads more), so a form drawn many times is read once.
-   * Reading stops one operator past what is left of the budget: running the
-   * program then stops at the same operator as running all of it would, and
-   * no more of the content is held than the budget lets run.
+   * The content's operators, each with the last six operands before it (no
+   * operator reads more). Reading stops one operator past what is left of the
+   * budget: running them then stops at the same operator as running all of
+   * the content would, and no more of the content is read than the budget
+   * lets run.
    */
-  compile(content: string): Instruction[] {
+  private *instructions(content: string): Generator<Instruction> {
     const text = this.cutInlineImages(content);
     const limit = Math.max(0, this.maxOperators - this.operators) + 1;
-    const program: Instruction[] = [];
+    let count = 0;
     let operands: (number | string)[] = [];
     for (const token of psTokens(text)) {
       if (token.kind === "number" || token.kind === "name") {
@@ -304,11 +305,15 @@ class ContentRunner {
         continue;
       }
       if (token.kind !== "operator") continue;
-      program.push({ op: token.name, operands: operands.length === 0 ? noOperands : operands.slice(-6) });
-      if (program.length >= limit) break;
+      yield { op: token.name, operands: operands.length === 0 ? noOperands : operands.slice(-6) };
+      if (++count >= limit) return;
       operands = [];
     }
-    return program;
+  }
+
+  /** A form's operators, read once however often it is drawn. */
+  compile(content: string): Instruction[] {
+    return Array.from(this.instructions(content));
   }
 
   /** Takes inline images (BI … ID … EI) out of the content, counting each. */

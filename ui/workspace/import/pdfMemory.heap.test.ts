@@ -1,0 +1,24 @@
+// The PDF reader's memory on a small file that inflates to 128 MiB of
+// end-path operators. The reader may hold 512 MiB: the decoded stream
+// (128 MiB) lives outside the JavaScript heap, so this file runs with the heap
+// capped at the remaining 384 MiB; a reader that holds the page's operators
+// all at once needs more and ends the process.
+import { deflateSync } from "node:zlib";
+import { expect, it } from "vitest";
+import { readPdf } from "./pdf";
+import { expectRefusal } from "./testing/importTexts";
+import { onePage, stream } from "./testing/pdfFixtures";
+
+function hostilePdf(): Uint8Array {
+  return onePage(stream("/Filter /FlateDecode", deflateSync(Buffer.alloc(128 * 1024 * 1024, "n\n"), { level: 9 })));
+}
+
+it("a 131 KB file inflating to 128 MiB of end-path operators is refused within the heap it may use", () => {
+  const bytes = hostilePdf();
+  expect(bytes.length).toBeLessThan(200 * 1024);
+  expectRefusal(
+    () => readPdf(bytes),
+    "No artwork was found in this PDF.",
+    "The page paints nothing — it may hold only live text.",
+  );
+});
