@@ -247,6 +247,75 @@ interface Instruction {
   readonly operands: readonly (number | string)[];
 }
 
+/** How many of its last operands each operator that reads operands reads; `Do` reads one name. */
+const operandsRead: ReadonlyMap<string, number> = new Map([
+  ["m", 2], ["l", 2], ["c", 6], ["v", 4], ["y", 4], ["re", 4], ["cm", 6],
+]);
+
+function growInt32(a: Int32Array<ArrayBuffer>, need: number): Int32Array<ArrayBuffer> {
+  if (need <= a.length) return a;
+  const grown = new Int32Array(Math.max(need, a.length * 2));
+  grown.set(a);
+  return grown;
+}
+
+/**
+ * A form's operators, held as compactly as the drawing allows: each operator
+ * keeps only the operands it reads, numbers in one typed array, so a form of
+ * millions of operators costs a few bytes for each.
+ */
+class FormProgram {
+  private readonly ops: string[] = [];
+  private readonly opNames = new Map<string, string>();
+  /** Where each operator's operands begin in `numbers`; one more entry ends the last. */
+  private starts = new Int32Array(256);
+  private numbers = new Float64Array(256);
+  private readonly names: string[] = [];
+  private used = 0;
+
+  push({ op, operands }: Instruction): void {
+    let name = this.opNames.get(op);
+    if (name === undefined) this.opNames.set(op, (name = op));
+    const k = this.ops.length;
+    this.ops.push(name);
+    this.starts = growInt32(this.starts, k + 2);
+    const count = op === "Do" ? 1 : (operandsRead.get(op) ?? 0);
+    if (this.used + count > this.numbers.length) {
+      const grown = new Float64Array(Math.max(this.used + count, this.numbers.length * 2));
+      grown.set(this.numbers);
+      this.numbers = grown;
+    }
+    if (op === "Do") {
+      // The name drawn, or -1 for an operand that is not a name.
+      const drawn = operands[operands.length - 1];
+      this.numbers[this.used++] = typeof drawn === "string" ? this.names.push(drawn) - 1 : -1;
+    } else {
+      // A missing operand or a name where a number belongs reads as 0.
+      for (let j = count; j >= 1; j--) {
+        const v = operands[operands.length - j];
+        this.numbers[this.used++] = typeof v === "number" ? v : 0;
+      }
+    }
+    this.starts[k + 1] = this.used;
+  }
+
+  *[Symbol.iterator](): Iterator<Instruction> {
+    for (let k = 0; k < this.ops.length; k++) {
+      const op = this.ops[k] as string;
+      const from = this.starts[k] as number;
+      const to = this.starts[k + 1] as number;
+      if (from === to) {
+        yield { op, operands: noOperands };
+      } else if (op === "Do") {
+        const at = this.numbers[from] as number;
+        yield { op, operands: at < 0 ? noOperands : [this.names[at] as string] };
+      } else {
+        yield { op, operands: Array.from(this.numbers.subarray(from, to)) };
+      }
+    }
+  }
+}
+
 /** Runs the page's content and its forms, collecting painted shapes. */
 class ContentRunner {
   readonly shapes: Shape[] = [];
@@ -262,7 +331,7 @@ class ContentRunner {
   private readonly path = new PathBuilder();
   private pendingClip = false;
   private readonly activeForms = new Set<PdfStream>();
-  private readonly forms = new Map<PdfStream, Instruction[]>();
+  private readonly forms = new Map<PdfStream, FormProgram>();
 
   constructor(
     private readonly file: PdfFile,
@@ -312,8 +381,10 @@ class ContentRunner {
   }
 
   /** A form's operators, read once however often it is drawn. */
-  compile(content: string): Instruction[] {
-    return Array.from(this.instructions(content));
+  compile(content: string): FormProgram {
+    const program = new FormProgram();
+    for (const instruction of this.instructions(content)) program.push(instruction);
+    return program;
   }
 
   /** Takes inline images (BI … ID … EI) out of the content, counting each. */

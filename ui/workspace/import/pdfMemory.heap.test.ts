@@ -22,3 +22,10 @@ it("a 131 KB file inflating to 128 MiB of end-path operators is refused within t
     "The page paints nothing — it may hold only live text.",
   );
 });
+
+it("a form inflating to 128 MiB of end-path operators, drawn once, is read within the heap it may use", () => {
+  const form = stream("/Type /XObject /Subtype /Form /Filter /FlateDecode", deflateSync(Buffer.alloc(128 * 1024 * 1024, "n\n"), { level: 9 }));
+  const bytes = onePage("0 0 m 5 5 l S /G Do", "/Resources << /XObject << /G 5 0 R >> >>", [form]);
+  expect(bytes.length).toBeLessThan(200 * 1024);
+  expect(readPdf(bytes).contours).toBe(1);
+});
