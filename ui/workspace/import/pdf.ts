@@ -1,7 +1,7 @@
 // The PDF reader: the first page's vector paths, at 72 units per inch.
 
 import { latin1, indexOfAscii } from "./bytesText";
-import { controlBounds, drawingMarkup, pathData, type ImportedDrawing, type Subpath } from "./drawing";
+import { controlBounds, drawingMarkup, pathData, type ImportedDrawing, type MarkupPath, type Subpath } from "./drawing";
 import { importError } from "./importError";
 import { apply, identity, multiply, PathBuilder, type Matrix } from "./pathBuilder";
 import { decodeStream, DecodeBudget } from "./pdfFilters";
@@ -233,11 +233,6 @@ function findPages(file: PdfFile, trailers: PdfDict[]): Page[] {
     });
 }
 
-interface Shape {
-  readonly subpaths: Subpath[];
-  readonly evenOdd: boolean;
-}
-
 class OperatorBudgetSpent extends Error {}
 
 const noOperands: readonly (number | string)[] = [];
@@ -316,9 +311,10 @@ class FormProgram {
   }
 }
 
-/** Runs the page's content and its forms, collecting painted shapes. */
+/** Runs the page's content and its forms, collecting painted shapes as path data, each as it is painted. */
 class ContentRunner {
-  readonly shapes: Shape[] = [];
+  readonly paths: MarkupPath[] = [];
+  contours = 0;
   readonly unknown = new UnknownOperators();
   liveText = 0;
   images = 0;
@@ -336,6 +332,7 @@ class ContentRunner {
   constructor(
     private readonly file: PdfFile,
     private readonly maxOperators: number,
+    private readonly pathData: (subpaths: readonly Subpath[]) => string,
   ) {}
 
   /** The page's content is run as it is read: only a form, which may be drawn many times, is kept read. */
@@ -484,7 +481,8 @@ class ContentRunner {
       const subpaths = this.path.take();
       if (subpaths.length > 0) {
         if (this.reachesOutsideClip(subpaths)) this.clipped++;
-        this.shapes.push({ subpaths, evenOdd: op === "f*" || op === "B*" || op === "b*" });
+        this.paths.push({ d: this.pathData(subpaths), evenOdd: op === "f*" || op === "B*" || op === "b*" });
+        this.contours += subpaths.length;
       }
       this.endPath(subpaths);
     } else if (textOps.has(op)) {
@@ -593,10 +591,26 @@ export function readPdf(bytes: Uint8Array, limits: PdfLimits = defaultPdfLimits)
     .map((item) => file.stream(item))
     .filter((s): s is PdfStream => s !== null)
     .map((s) => latin1(file.decode(s)));
-  const runner = new ContentRunner(file, limits.maxOperators);
+  const w = box.x1 - box.x0;
+  const h = box.y1 - box.y0;
+  const turned = rotation === 90 || rotation === 270;
+  const width = turned ? h : w;
+  const height = turned ? w : h;
+  const map = (x: number, y: number): readonly [number, number] => {
+    const u = x - box.x0;
+    const v = y - box.y0;
+    let rx: number;
+    let ry: number;
+    if (rotation === 90) [rx, ry] = [v, w - u];
+    else if (rotation === 180) [rx, ry] = [w - u, h - v];
+    else if (rotation === 270) [rx, ry] = [h - v, u];
+    else [rx, ry] = [u, v];
+    return [rx, height - ry];
+  };
+  const runner = new ContentRunner(file, limits.maxOperators, (subpaths) => pathData(subpaths, map, 4));
   runner.runPage(parts.join("\n"), file.dict(page.resources));
 
-  if (runner.shapes.length === 0) {
+  if (runner.paths.length === 0) {
     const detail =
       file.unsupported.length > 0
         ? "Its page is packed in a way this program does not read ({filters})."
@@ -621,28 +635,10 @@ export function readPdf(bytes: Uint8Array, limits: PdfLimits = defaultPdfLimits)
   if (file.damaged || file.unsupported.length > 0 || runner.budgetSpent) notes.push(translate(unpackingNote));
   if (runner.unknown.count > 0) notes.push(translate(unknownOperatorsNote, { names: runner.unknown.list(8, true) }));
 
-  const w = box.x1 - box.x0;
-  const h = box.y1 - box.y0;
-  const turned = rotation === 90 || rotation === 270;
-  const width = turned ? h : w;
-  const height = turned ? w : h;
-  const map = (x: number, y: number): readonly [number, number] => {
-    const u = x - box.x0;
-    const v = y - box.y0;
-    let rx: number;
-    let ry: number;
-    if (rotation === 90) [rx, ry] = [v, w - u];
-    else if (rotation === 180) [rx, ry] = [w - u, h - v];
-    else if (rotation === 270) [rx, ry] = [h - v, u];
-    else [rx, ry] = [u, v];
-    return [rx, height - ry];
-  };
-  const paths = runner.shapes.map((s) => ({ d: pathData(s.subpaths, map, 4), evenOdd: s.evenOdd }));
-  const contours = runner.shapes.reduce((sum, s) => sum + s.subpaths.length, 0);
   return {
-    markup: drawingMarkup(width / 72, height / 72, width, height, paths, "1"),
+    markup: drawingMarkup(width / 72, height / 72, width, height, runner.paths, "1"),
     format: "PDF",
-    contours,
+    contours: runner.contours,
     notes,
   };
 }

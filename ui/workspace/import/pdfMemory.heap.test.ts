@@ -29,3 +29,11 @@ it("a form inflating to 128 MiB of end-path operators, drawn once, is read withi
   expect(bytes.length).toBeLessThan(200 * 1024);
   expect(readPdf(bytes).contours).toBe(1);
 });
+
+it("a large drawing of 500,000 filled curves is read within the heap it may use", () => {
+  const block = Array.from({ length: 1000 }, (_, k) => `${k % 500} ${k % 300} m ${k % 500 + 10} ${k % 300 + 5} l ${k % 500 + 20} ${k % 300 + 30} ${k % 500 + 5} ${k % 300 + 40} ${k % 500} ${k % 300 + 20} c h f\n`).join("");
+  const bytes = onePage(stream("/Filter /FlateDecode", deflateSync(Buffer.from(block.repeat(500)))));
+  const drawing = readPdf(bytes);
+  expect(drawing.contours).toBe(500_000);
+  expect(drawing.notes).toEqual([]);
+});
