@@ -44,7 +44,19 @@ export default defineConfig(({ command }) => ({
         test: {
           name: "unit",
           include: ["**/*.test.{ts,tsx}"],
-          exclude: ["**/*.service.test.{ts,tsx}"],
+          exclude: ["**/*.service.test.{ts,tsx}", "**/*.heap.test.ts"],
+        },
+      },
+      {
+        // A reader's memory on a hostile file, in a process whose JavaScript
+        // heap is capped: going past the cap ends the process and fails the file.
+        extends: true,
+        test: {
+          name: "heap",
+          include: ["**/*.heap.test.ts"],
+          pool: "forks",
+          execArgv: ["--max-old-space-size=384"],
+          testTimeout: 300_000,
         },
       },
       {

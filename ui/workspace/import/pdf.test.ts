@@ -321,3 +321,25 @@ describe("readPdf limits", () => {
     );
   });
 });
+
+describe("readPdf forms", () => {
+  // What a form draws is what the same content draws on the page: every
+  // operator that reads operands, names where numbers belong, missing and
+  // extra operands, and a form drawn from inside the form.
+  const inner = stream("/Type /XObject /Subtype /Form", "1 1 m 4 2.5 l S");
+  it.each([
+    ["lines and curves", "0 0 m 10 0 l 10 10 20 20 30 10 c 5 5 40 40 v 1 2 3 4 y h S"],
+    ["rectangles and a matrix", "q 2 0 0 2 3.25 -1 cm 1 1 5 5 re f Q 0 0 2 2 re S"],
+    ["names where numbers belong and missing operands", "/A 3 m 7 l 1 2 3 4 5 6 7 8 l /B /C re S"],
+    ["extra operands and clips", "9 9 9 9 0 0 m 50 50 l 40 0 l h W n 0 0 m 60 60 l S"],
+    ["a form drawn from inside, and names it cannot draw", "/Inner Do 3 Do /Missing Do 0 0 m 1 1 l S"],
+  ])("%s", (_label, content) => {
+    const resources = "/Resources << /XObject << /G 5 0 R /Inner 6 0 R >> >>";
+    const onPage = readPdf(onePage(content, resources, ["", inner]));
+    const inForm = readPdf(
+      onePage("/G Do", resources, [stream(`/Type /XObject /Subtype /Form ${resources}`, content), inner]),
+    );
+    expect(inForm.markup).toBe(onPage.markup);
+    expect(inForm.notes).toEqual(onPage.notes);
+  });
+});

@@ -1,7 +1,7 @@
 // The PDF reader: the first page's vector paths, at 72 units per inch.
 
 import { latin1, indexOfAscii } from "./bytesText";
-import { controlBounds, drawingMarkup, pathData, type ImportedDrawing, type Subpath } from "./drawing";
+import { controlBounds, drawingMarkup, pathData, type ImportedDrawing, type MarkupPath, type Subpath } from "./drawing";
 import { importError } from "./importError";
 import { apply, identity, multiply, PathBuilder, type Matrix } from "./pathBuilder";
 import { decodeStream, DecodeBudget } from "./pdfFilters";
@@ -233,11 +233,6 @@ function findPages(file: PdfFile, trailers: PdfDict[]): Page[] {
     });
 }
 
-interface Shape {
-  readonly subpaths: Subpath[];
-  readonly evenOdd: boolean;
-}
-
 class OperatorBudgetSpent extends Error {}
 
 const noOperands: readonly (number | string)[] = [];
@@ -247,9 +242,79 @@ interface Instruction {
   readonly operands: readonly (number | string)[];
 }
 
-/** Runs the page's content and its forms, collecting painted shapes. */
+/** How many of its last operands each operator that reads operands reads; `Do` reads one name. */
+const operandsRead: ReadonlyMap<string, number> = new Map([
+  ["m", 2], ["l", 2], ["c", 6], ["v", 4], ["y", 4], ["re", 4], ["cm", 6],
+]);
+
+function growInt32(a: Int32Array<ArrayBuffer>, need: number): Int32Array<ArrayBuffer> {
+  if (need <= a.length) return a;
+  const grown = new Int32Array(Math.max(need, a.length * 2));
+  grown.set(a);
+  return grown;
+}
+
+/**
+ * A form's operators, held as compactly as the drawing allows: each operator
+ * keeps only the operands it reads, numbers in one typed array, so a form of
+ * millions of operators costs a few bytes for each.
+ */
+class FormProgram {
+  private readonly ops: string[] = [];
+  private readonly opNames = new Map<string, string>();
+  /** Where each operator's operands begin in `numbers`; one more entry ends the last. */
+  private starts = new Int32Array(256);
+  private numbers = new Float64Array(256);
+  private readonly names: string[] = [];
+  private used = 0;
+
+  push({ op, operands }: Instruction): void {
+    let name = this.opNames.get(op);
+    if (name === undefined) this.opNames.set(op, (name = op));
+    const k = this.ops.length;
+    this.ops.push(name);
+    this.starts = growInt32(this.starts, k + 2);
+    const count = op === "Do" ? 1 : (operandsRead.get(op) ?? 0);
+    if (this.used + count > this.numbers.length) {
+      const grown = new Float64Array(Math.max(this.used + count, this.numbers.length * 2));
+      grown.set(this.numbers);
+      this.numbers = grown;
+    }
+    if (op === "Do") {
+      // The name drawn, or -1 for an operand that is not a name.
+      const drawn = operands[operands.length - 1];
+      this.numbers[this.used++] = typeof drawn === "string" ? this.names.push(drawn) - 1 : -1;
+    } else {
+      // A missing operand or a name where a number belongs reads as 0.
+      for (let j = count; j >= 1; j--) {
+        const v = operands[operands.length - j];
+        this.numbers[this.used++] = typeof v === "number" ? v : 0;
+      }
+    }
+    this.starts[k + 1] = this.used;
+  }
+
+  *[Symbol.iterator](): Iterator<Instruction> {
+    for (let k = 0; k < this.ops.length; k++) {
+      const op = this.ops[k] as string;
+      const from = this.starts[k] as number;
+      const to = this.starts[k + 1] as number;
+      if (from === to) {
+        yield { op, operands: noOperands };
+      } else if (op === "Do") {
+        const at = this.numbers[from] as number;
+        yield { op, operands: at < 0 ? noOperands : [this.names[at] as string] };
+      } else {
+        yield { op, operands: Array.from(this.numbers.subarray(from, to)) };
+      }
+    }
+  }
+}
+
+/** Runs the page's content and its forms, collecting painted shapes as path data, each as it is painted. */
 class ContentRunner {
-  readonly shapes: Shape[] = [];
+  readonly paths: MarkupPath[] = [];
+  contours = 0;
   readonly unknown = new UnknownOperators();
   liveText = 0;
   images = 0;
@@ -262,23 +327,25 @@ class ContentRunner {
   private readonly path = new PathBuilder();
   private pendingClip = false;
   private readonly activeForms = new Set<PdfStream>();
-  private readonly forms = new Map<PdfStream, Instruction[]>();
+  private readonly forms = new Map<PdfStream, FormProgram>();
 
   constructor(
     private readonly file: PdfFile,
     private readonly maxOperators: number,
+    private readonly pathData: (subpaths: readonly Subpath[]) => string,
   ) {}
 
+  /** The page's content is run as it is read: only a form, which may be drawn many times, is kept read. */
   runPage(content: string, resources: PdfDict | null): void {
     try {
-      this.run(this.compile(content), resources, 0);
+      this.run(this.instructions(content), resources, 0);
     } catch (error) {
       if (!(error instanceof OperatorBudgetSpent)) throw error;
       this.budgetSpent = true;
     }
   }
 
-  private run(program: Instruction[], resources: PdfDict | null, depth: number): void {
+  private run(program: Iterable<Instruction>, resources: PdfDict | null, depth: number): void {
     for (const { op, operands } of program) {
       if (++this.operators > this.maxOperators) throw new OperatorBudgetSpent();
       this.operator(op, operands, resources, depth);
@@ -286,16 +353,16 @@ class ContentRunner {
   }
 
   /**
-   * Turns content into its operators, each with the last six operands before
-   * it (no operator reads more), so a form drawn many times is read once.
-   * Reading stops one operator past what is left of the budget: running the
-   * program then stops at the same operator as running all of it would, and
-   * no more of the content is held than the budget lets run.
+   * The content's operators, each with the last six operands before it (no
+   * operator reads more). Reading stops one operator past what is left of the
+   * budget: running them then stops at the same operator as running all of
+   * the content would, and no more of the content is read than the budget
+   * lets run.
    */
-  compile(content: string): Instruction[] {
+  private *instructions(content: string): Generator<Instruction> {
     const text = this.cutInlineImages(content);
     const limit = Math.max(0, this.maxOperators - this.operators) + 1;
-    const program: Instruction[] = [];
+    let count = 0;
     let operands: (number | string)[] = [];
     for (const token of psTokens(text)) {
       if (token.kind === "number" || token.kind === "name") {
@@ -304,10 +371,16 @@ class ContentRunner {
         continue;
       }
       if (token.kind !== "operator") continue;
-      program.push({ op: token.name, operands: operands.length === 0 ? noOperands : operands.slice(-6) });
-      if (program.length >= limit) break;
+      yield { op: token.name, operands: operands.length === 0 ? noOperands : operands.slice(-6) };
+      if (++count >= limit) return;
       operands = [];
     }
+  }
+
+  /** A form's operators, read once however often it is drawn. */
+  compile(content: string): FormProgram {
+    const program = new FormProgram();
+    for (const instruction of this.instructions(content)) program.push(instruction);
     return program;
   }
 
@@ -408,7 +481,8 @@ class ContentRunner {
       const subpaths = this.path.take();
       if (subpaths.length > 0) {
         if (this.reachesOutsideClip(subpaths)) this.clipped++;
-        this.shapes.push({ subpaths, evenOdd: op === "f*" || op === "B*" || op === "b*" });
+        this.paths.push({ d: this.pathData(subpaths), evenOdd: op === "f*" || op === "B*" || op === "b*" });
+        this.contours += subpaths.length;
       }
       this.endPath(subpaths);
     } else if (textOps.has(op)) {
@@ -517,10 +591,26 @@ export function readPdf(bytes: Uint8Array, limits: PdfLimits = defaultPdfLimits)
     .map((item) => file.stream(item))
     .filter((s): s is PdfStream => s !== null)
     .map((s) => latin1(file.decode(s)));
-  const runner = new ContentRunner(file, limits.maxOperators);
+  const w = box.x1 - box.x0;
+  const h = box.y1 - box.y0;
+  const turned = rotation === 90 || rotation === 270;
+  const width = turned ? h : w;
+  const height = turned ? w : h;
+  const map = (x: number, y: number): readonly [number, number] => {
+    const u = x - box.x0;
+    const v = y - box.y0;
+    let rx: number;
+    let ry: number;
+    if (rotation === 90) [rx, ry] = [v, w - u];
+    else if (rotation === 180) [rx, ry] = [w - u, h - v];
+    else if (rotation === 270) [rx, ry] = [h - v, u];
+    else [rx, ry] = [u, v];
+    return [rx, height - ry];
+  };
+  const runner = new ContentRunner(file, limits.maxOperators, (subpaths) => pathData(subpaths, map, 4));
   runner.runPage(parts.join("\n"), file.dict(page.resources));
 
-  if (runner.shapes.length === 0) {
+  if (runner.paths.length === 0) {
     const detail =
       file.unsupported.length > 0
         ? "Its page is packed in a way this program does not read ({filters})."
@@ -545,28 +635,10 @@ export function readPdf(bytes: Uint8Array, limits: PdfLimits = defaultPdfLimits)
   if (file.damaged || file.unsupported.length > 0 || runner.budgetSpent) notes.push(translate(unpackingNote));
   if (runner.unknown.count > 0) notes.push(translate(unknownOperatorsNote, { names: runner.unknown.list(8, true) }));
 
-  const w = box.x1 - box.x0;
-  const h = box.y1 - box.y0;
-  const turned = rotation === 90 || rotation === 270;
-  const width = turned ? h : w;
-  const height = turned ? w : h;
-  const map = (x: number, y: number): readonly [number, number] => {
-    const u = x - box.x0;
-    const v = y - box.y0;
-    let rx: number;
-    let ry: number;
-    if (rotation === 90) [rx, ry] = [v, w - u];
-    else if (rotation === 180) [rx, ry] = [w - u, h - v];
-    else if (rotation === 270) [rx, ry] = [h - v, u];
-    else [rx, ry] = [u, v];
-    return [rx, height - ry];
-  };
-  const paths = runner.shapes.map((s) => ({ d: pathData(s.subpaths, map, 4), evenOdd: s.evenOdd }));
-  const contours = runner.shapes.reduce((sum, s) => sum + s.subpaths.length, 0);
   return {
-    markup: drawingMarkup(width / 72, height / 72, width, height, paths, "1"),
+    markup: drawingMarkup(width / 72, height / 72, width, height, runner.paths, "1"),
     format: "PDF",
-    contours,
+    contours: runner.contours,
     notes,
   };
 }

@@ -4,6 +4,7 @@
 // throw anything else, take more than 10 s, or hold more than 1 GB of heap.
 import { readFileSync, readdirSync, existsSync } from "node:fs";
 import { join as joinPath } from "node:path";
+import { setImmediate } from "node:timers/promises";
 import { setFlagsFromString } from "node:v8";
 import { runInNewContext } from "node:vm";
 import { deflateSync } from "node:zlib";
@@ -117,30 +118,62 @@ export function isRefusal(error: unknown): boolean {
 export const maxInputMs = 10_000;
 export const maxHeapBytes = 1024 * 1024 * 1024;
 
+/** What one input may cost a reader. */
+export interface FuzzLimits {
+  readonly maxInputMs: number;
+  readonly maxHeapBytes: number;
+}
+
+const limits: FuzzLimits = { maxInputMs, maxHeapBytes };
+
 function collectGarbage(): void {
   setFlagsFromString("--expose-gc");
   const gc = runInNewContext("gc") as (() => void) | undefined;
   gc?.();
 }
 
-/** What went wrong with one input, or null when the reader read or refused it in time and in bounds. */
-export function fuzzOne(target: string, bytes: Uint8Array): string | null {
-  const read = fuzzTargets[target];
-  if (read === undefined) return `no target ${target}`;
+/** The JavaScript heap in use and the byte arrays held outside it (a reader's decoded streams live there). */
+export function heldBytes(): number {
+  const used = process.memoryUsage();
+  return used.heapUsed + used.arrayBuffers;
+}
+
+/**
+ * What went wrong with one input, or null when the reader read or refused it in time and in bounds.
+ *
+ * The heap is judged only after the current job has ended: until then the
+ * engine keeps every object a WeakRef was made to or read from alive, and the
+ * test DOM caches each query's result behind one, so a loop that never yields
+ * would keep every document it ever queried and blame them on the reader.
+ */
+export async function fuzzRead(
+  name: string,
+  read: (bytes: Uint8Array) => unknown,
+  bytes: Uint8Array,
+  bounds: FuzzLimits = limits,
+): Promise<string | null> {
   const started = performance.now();
   try {
     read(bytes);
   } catch (error) {
-    if (!isRefusal(error)) return `${target} threw ${error instanceof Error ? `${error.name}: ${error.message}\n${error.stack ?? ""}` : String(error)}`;
+    if (!isRefusal(error)) return `${name} threw ${error instanceof Error ? `${error.name}: ${error.message}\n${error.stack ?? ""}` : String(error)}`;
   }
   const took = performance.now() - started;
-  if (took > maxInputMs) return `${target} took ${Math.round(took)} ms`;
-  let heap = process.memoryUsage().heapUsed;
-  if (heap > maxHeapBytes) {
+  if (took > bounds.maxInputMs) return `${name} took ${Math.round(took)} ms`;
+  await setImmediate();
+  let heap = heldBytes();
+  if (heap > bounds.maxHeapBytes) {
     // Garbage of earlier inputs counts until it is collected: collect, then judge.
     collectGarbage();
-    heap = process.memoryUsage().heapUsed;
+    heap = heldBytes();
   }
-  if (heap > maxHeapBytes) return `${target} left ${Math.round(heap / 1048576)} MB of heap in use`;
+  if (heap > bounds.maxHeapBytes) return `${name} left ${Math.round(heap / 1048576)} MB of heap in use`;
   return null;
+}
+
+/** fuzzRead for one of fuzzTargets. */
+export async function fuzzOne(target: string, bytes: Uint8Array): Promise<string | null> {
+  const read = fuzzTargets[target];
+  if (read === undefined) return `no target ${target}`;
+  return fuzzRead(target, read, bytes);
 }
