@@ -620,7 +620,7 @@ export class EditorEngine {
     const read = readPatternSvg(text);
     let imported: paper.Item | null;
     try {
-      imported = this.scope.project.importSVG(read.markup, { expandShapes: true, insert: false }) as paper.Item | null;
+      imported = this.scope.project.importSVG(read.document as unknown as SVGElement, { expandShapes: true, insert: false }) as paper.Item | null;
     } catch {
       imported = null;
     }
