@@ -1,6 +1,7 @@
 // @vitest-environment node
 import paper from "paper";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { seededRandom } from "../../foundation/testing/seededRandom";
 import { translate } from "../../foundation/translate";
 import { setUnits } from "../../foundation/units";
 import type { MaterialBlank } from "../blanks/materialBlank";
@@ -318,5 +319,62 @@ describe("the background scan", () => {
     expect(await runScan(engine)).toBe(false);
     expect(r.notices).toHaveLength(notices);
     expect(engine.stats().overlaps).toBeNull();
+  });
+});
+
+describe("the scan flattens only what changed", () => {
+  /** What a scan found, by part ids, to compare one run with another. */
+  function findings(engine: EditorEngine): unknown {
+    const c = engine.filmChecks;
+    return {
+      overlaps: c.overlaps.map((p) => [p.a.id, p.b.id, p.areaSqIn.toFixed(6), p.shared.length]),
+      offFilm: c.offFilm.map((f) => [f.item.id, f.offSqIn.toFixed(6), f.byIn.toFixed(6)]),
+      oversize: c.oversize && [c.oversize.items.map((i) => i.id), c.oversize.widestIn.toFixed(6)],
+    };
+  }
+
+  const curve = (id: string, x: number, y: number) =>
+    path(id, `M${x * upi} ${y * upi}c${upi} ${-upi} ${3 * upi} ${-upi} ${4 * upi} 0l0 ${3 * upi}c${-upi} ${upi} ${-3 * upi} ${upi} ${-4 * upi} 0z`);
+  const holed = (id: string, x: number, y: number) =>
+    path(id, `M${x * upi} ${y * upi}h${5 * upi}v${5 * upi}h${-5 * upi}zM${(x + 1) * upi} ${(y + 1) * upi}h${2 * upi}v${2 * upi}h${-2 * upi}z`);
+
+  it("finds after every one of a run of random edits what a scan from scratch finds", async () => {
+    const body = [rect("a", 1, 1, 6, 4), rect("b", 5, 3, 6, 4), curve("c", 9, 6), holed("d", 2, 5), rect("e", 96, 40, 6, 10), rect("f", 20, 20, 3, 3)].join("");
+    const engine = await setUp(body, [blank("b", { heightIn: 48 })]);
+    const random = seededRandom(117);
+    const pickSome = () => {
+      const parts = engine.items();
+      const chosen = parts.filter(() => random() < 0.4);
+      engine.setSelection(chosen.length > 0 ? chosen : [parts[Math.floor(random() * parts.length)]!]);
+    };
+    const edits: Array<() => void> = [
+      () => (pickSome(), engine.nudge((random() - 0.5) * 6 * upi, (random() - 0.5) * 6 * upi)),
+      () => (pickSome(), engine.rotate(Math.round(random() * 90))),
+      () => (pickSome(), engine.mirror(random() < 0.5 ? "h" : "v")),
+      () => (pickSome(), engine.duplicate()),
+      () => (engine.items().length > 3 ? (pickSome(), engine.remove()) : undefined),
+      () => engine.undo(),
+      () => engine.redo(),
+      // One node moved: the part stays the same item, only its path changes.
+      () => {
+        const parts = engine.items();
+        const item = parts[Math.floor(random() * parts.length)]!;
+        const p = (item instanceof paper.Path ? item : (item.children![0] as paper.Path)).segments[0]!;
+        engine.begin();
+        p.point = p.point.add(new paper.Point((random() - 0.5) * 2 * upi, (random() - 0.5) * 2 * upi));
+      },
+    ];
+    let seen = 0;
+    for (let step = 0; step < 40; step++) {
+      edits[Math.floor(random() * edits.length)]!();
+      expect(await runScan(engine)).toBe(true);
+      const incremental = findings(engine);
+      engine.filmChecks.shapes = new WeakMap();
+      expect(await runScan(engine)).toBe(true);
+      expect(incremental).toEqual(findings(engine));
+      if (engine.filmChecks.overlaps.length > 0) seen += 1;
+    }
+    // The run is no empty comparison: it met overlaps along the way.
+    expect(seen).toBeGreaterThan(5);
   });
 });

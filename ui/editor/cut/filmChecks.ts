@@ -63,10 +63,66 @@ export interface FilmChecks {
   overlaps: OverlapPair[];
   offFilm: OffFilmFinding[];
   oversize: Oversize | null;
+  /** Each part's flattened outline from the scans before, while its outline stays the same. */
+  shapes: ShapeStore;
 }
 
 export function newFilmChecks(): FilmChecks {
-  return { timer: null, seq: 0, changes: 0, overlaps: [], offFilm: [], oversize: null };
+  return { timer: null, seq: 0, changes: 0, overlaps: [], offFilm: [], oversize: null, shapes: new WeakMap() };
+}
+
+/** A part's rings and, once asked for, their union, under the key of the outline they came from. */
+export type ShapeStore = WeakMap<paper.Item, { key: string; rings: Ring[]; united?: Ring[] }>;
+
+const hashView = new Float64Array(1);
+const hashWords = new Uint32Array(hashView.buffer);
+
+/** Two 32-bit running hashes over the exact bits of the numbers fed in. */
+class OutlineHash {
+  private h1 = 0x811c9dc5;
+  private h2 = 0x01000193;
+
+  add(value: number): void {
+    hashView[0] = value;
+    for (const word of hashWords) {
+      this.h1 = Math.imul(this.h1 ^ word, 0x01000193);
+      this.h2 = Math.imul(this.h2 ^ word, 0x5bd1e995) ^ (this.h2 >>> 15);
+    }
+  }
+
+  text(): string {
+    return `${(this.h1 >>> 0).toString(36)}.${(this.h2 >>> 0).toString(36)}`;
+  }
+}
+
+/**
+ * What the flattened outline of a part depends on: its items, each path's
+ * points and handles and whether it is closed, each compound path's fill
+ * rule, and the units per inch. Hashing the numbers costs far less than
+ * flattening and uniting them again.
+ */
+function outlineKey(part: paper.Item, upi: number): string {
+  let key = String(upi);
+  const hash = new OutlineHash();
+  const visit = (item: paper.Item) => {
+    if (item instanceof paper.Path) {
+      key += `|p${item.id}.${item.segments.length}.${item.closed ? 1 : 0}`;
+      for (const s of item.segments) {
+        const { point, handleIn, handleOut } = s;
+        hash.add(point.x);
+        hash.add(point.y);
+        hash.add(handleIn.x);
+        hash.add(handleIn.y);
+        hash.add(handleOut.x);
+        hash.add(handleOut.y);
+      }
+      return;
+    }
+    key += item instanceof paper.CompoundPath ? `|c${item.id}.${item.fillRule}` : `|g${item.id}`;
+    for (const child of item.children ?? []) visit(child);
+  };
+  visit(part);
+  return `${key}#${hash.text()}`;
 }
 
 const sqIn = (intArea: number) => intArea / (intPerInch * intPerInch);
@@ -80,13 +136,27 @@ export class PartShapes {
   private readonly flat = new Map<paper.Item, Ring[]>();
   private readonly united = new Map<paper.Item, Ring[]>();
 
-  constructor(readonly upi: number) {}
+  /** With a store, parts whose outline is as the store has it are not flattened again. */
+  constructor(
+    readonly upi: number,
+    private readonly store: ShapeStore | null = null,
+  ) {}
+
+  private stored(part: paper.Item): { key: string; rings: Ring[]; united?: Ring[] } | null {
+    if (!this.store) return null;
+    const key = outlineKey(part, this.upi);
+    const entry = this.store.get(part);
+    if (entry && entry.key === key) return entry;
+    const fresh = { key, rings: itemToClipperPaths(part, this.upi) };
+    this.store.set(part, fresh);
+    return fresh;
+  }
 
   /** The part's outline flattened to rings. */
   rings(part: paper.Item): Ring[] {
     let rings = this.flat.get(part);
     if (rings === undefined) {
-      rings = itemToClipperPaths(part, this.upi);
+      rings = this.stored(part)?.rings ?? itemToClipperPaths(part, this.upi);
       this.flat.set(part, rings);
     }
     return rings;
@@ -96,8 +166,13 @@ export class PartShapes {
   unitedRings(part: paper.Item): Ring[] {
     let united = this.united.get(part);
     if (united === undefined) {
-      const rings = this.rings(part).filter((r) => r.length >= 3);
-      united = rings.length === 0 ? [] : clipBoolean("union", rings);
+      const entry = this.stored(part);
+      united = entry?.united;
+      if (united === undefined) {
+        const rings = (entry?.rings ?? this.rings(part)).filter((r) => r.length >= 3);
+        united = rings.length === 0 ? [] : clipBoolean("union", rings);
+        if (entry) entry.united = united;
+      }
       this.united.set(part, united);
     }
     return united;
@@ -282,9 +357,10 @@ export async function runScan(engine: EditorEngine): Promise<boolean> {
   const current = () => seq === checks.seq && !engine.destroyed;
   try {
     engine.activate();
-    // Each part is flattened once for the whole run; a change while the run
-    // waits for the polygon engine has them flattened afresh.
-    let known = new PartShapes(engine.unitsPerInch);
+    // Each part is flattened once for the whole run, and only when its
+    // outline changed since the run before; a change while the run waits for
+    // the polygon engine has the changed ones flattened afresh.
+    let known = new PartShapes(engine.unitsPerInch, checks.shapes);
     const changes = checks.changes;
     checks.oversize = oversizeParts(engine, known);
     if (partsOnFilm(engine).length === 0) {
@@ -295,7 +371,7 @@ export async function runScan(engine: EditorEngine): Promise<boolean> {
     if (!(await engine.geometryWait()) || !current()) return false;
     // A drag began while the polygon engine loaded: the release scans again.
     if (engine.pointerHeld) return false;
-    if (checks.changes !== changes) known = new PartShapes(engine.unitsPerInch);
+    if (checks.changes !== changes) known = new PartShapes(engine.unitsPerInch, checks.shapes);
     engine.activate();
     const parts = partsOnFilm(engine);
     showOffFilm(engine, offFilmFindings(engine, parts, known));

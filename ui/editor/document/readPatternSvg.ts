@@ -18,7 +18,10 @@ export const svgUnitTable: Readonly<Record<string, number>> = {
 
 /** What reading a pattern file gives: the markup to import and how its units map to inches. */
 export interface PatternSvg {
-  markup: string;
+  /** The file as read, ready for the scene library's import: parsed once, never written back to text on the way. */
+  document: Document;
+  /** The same as text, written only when asked for. */
+  readonly markup: string;
   unitsPerInch: number;
   pageWidthIn: number | null;
   pageHeightIn: number | null;
@@ -221,7 +224,10 @@ export function readPatternSvg(text: string): PatternSvg {
   root.removeAttribute("width");
   root.removeAttribute("height");
   return {
-    markup: new xml.XMLSerializer().serializeToString(root),
+    document: doc,
+    get markup() {
+      return new xml.XMLSerializer().serializeToString(root);
+    },
     unitsPerInch,
     pageWidthIn,
     pageHeightIn,

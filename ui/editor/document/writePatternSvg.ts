@@ -36,6 +36,20 @@ export function writePatternSvg(content: paper.Group | null, unitsPerInch: numbe
   });
 }
 
+/** A segment's point and handles as the scene library keeps them, read and set without notice. */
+interface RawPoint {
+  _x: number;
+  _y: number;
+}
+interface RawSegment {
+  _point: RawPoint;
+  _handleIn: RawPoint;
+  _handleOut: RawPoint;
+}
+
+/** Below this a handle counts as none, as the scene library's `isZero` has it. */
+const zeroHandle = 1e-12;
+
 /**
  * Path data is written relative, each step from the point before rounded on
  * its own, so the rounding of a long outline would add up along it and the
@@ -43,36 +57,55 @@ export function writePatternSvg(content: paper.Group | null, unitsPerInch: numbe
  * For the time of `write` every point and handle end sits on the grid of the
  * written decimals: each step is then written exactly and every point reads
  * back within half a unit of the last decimal of where it was.
+ *
+ * The grid numbers are put straight into the segments and the kept ones back
+ * after, without the change notices of moving a point: nothing but the path
+ * data is read in between, and the drawing is left exactly as it was.
  */
 function onWrittenGrid<T>(content: paper.Item, write: () => T): T {
   const scale = 10 ** contentDecimals;
-  const snap = (p: paper.Point) => new paper.Point(Math.round(p.x * scale) / scale, Math.round(p.y * scale) / scale);
-  const kept: Array<[paper.Segment, paper.Point, paper.Point, paper.Point]> = [];
+  const snap = (v: number) => Math.round(v * scale) / scale;
+  const segments: RawSegment[] = [];
   const visit = (item: paper.Item) => {
-    if (item instanceof paper.Path) {
-      for (const s of item.segments) {
-        const point = s.point.clone();
-        const handleIn = s.handleIn.clone();
-        const handleOut = s.handleOut.clone();
-        kept.push([s, point, handleIn, handleOut]);
-        const at = snap(point);
-        const inEnd = snap(point.add(handleIn));
-        const outEnd = snap(point.add(handleOut));
-        s.point = at;
-        s.handleIn = handleIn.isZero() ? handleIn : inEnd.subtract(at);
-        s.handleOut = handleOut.isZero() ? handleOut : outEnd.subtract(at);
-      }
-    }
+    if (item instanceof paper.Path) for (const s of item.segments) segments.push(s as unknown as RawSegment);
     for (const child of item.children ?? []) visit(child);
   };
+  visit(content);
+  const kept = new Float64Array(segments.length * 6);
   try {
-    visit(content);
+    segments.forEach((s, i) => {
+      const { _point: p, _handleIn: hi, _handleOut: ho } = s;
+      const at = i * 6;
+      const [x, y, inX, inY, outX, outY] = [p._x, p._y, hi._x, hi._y, ho._x, ho._y];
+      kept[at] = x;
+      kept[at + 1] = y;
+      kept[at + 2] = inX;
+      kept[at + 3] = inY;
+      kept[at + 4] = outX;
+      kept[at + 5] = outY;
+      const gx = snap(x);
+      const gy = snap(y);
+      p._x = gx;
+      p._y = gy;
+      if (!(Math.abs(inX) <= zeroHandle && Math.abs(inY) <= zeroHandle)) {
+        hi._x = snap(x + inX) - gx;
+        hi._y = snap(y + inY) - gy;
+      }
+      if (!(Math.abs(outX) <= zeroHandle && Math.abs(outY) <= zeroHandle)) {
+        ho._x = snap(x + outX) - gx;
+        ho._y = snap(y + outY) - gy;
+      }
+    });
     return write();
   } finally {
-    for (const [s, point, handleIn, handleOut] of kept) {
-      s.point = point;
-      s.handleIn = handleIn;
-      s.handleOut = handleOut;
-    }
+    segments.forEach((s, i) => {
+      const at = i * 6;
+      s._point._x = kept[at]!;
+      s._point._y = kept[at + 1]!;
+      s._handleIn._x = kept[at + 2]!;
+      s._handleIn._y = kept[at + 3]!;
+      s._handleOut._x = kept[at + 4]!;
+      s._handleOut._y = kept[at + 5]!;
+    });
   }
 }

@@ -93,10 +93,20 @@ export interface EngineLayers {
   chrome: paper.Layer;
 }
 
-/** A snapshot of the content for undo: its JSON and the file colours of every item in walk order. */
+/** One part as an undo step keeps it: its JSON, the file colours of every item in walk order, and its data as text. */
+export interface PartRecord {
+  readonly json: string;
+  readonly themed: ReadonlyArray<{ stroke: string | null; fill: string | null; width: number } | null>;
+  readonly data: string;
+}
+
+/** The content at one undo step: its parts in order with their records, and the group's own name, data and matrix. */
 export interface Snapshot {
-  json: string;
-  themed: ReadonlyArray<{ stroke: string | null; fill: string | null; width: number } | null>;
+  readonly parts: readonly paper.Item[];
+  readonly records: readonly PartRecord[];
+  readonly name: string | null;
+  readonly data: string;
+  readonly matrix: readonly number[];
 }
 
 const unboundedNote = "Left out {n} part(s) of the file whose size could not be worked out.";
@@ -610,7 +620,7 @@ export class EditorEngine {
     const read = readPatternSvg(text);
     let imported: paper.Item | null;
     try {
-      imported = this.scope.project.importSVG(read.markup, { expandShapes: true, insert: false }) as paper.Item | null;
+      imported = this.scope.project.importSVG(read.document as unknown as SVGElement, { expandShapes: true, insert: false }) as paper.Item | null;
     } catch {
       imported = null;
     }
@@ -737,7 +747,12 @@ export class EditorEngine {
 
   exportSVG(): string {
     this.activate();
-    return writePatternSvg(this.content, this.unitsPerInch);
+    // Writing swaps the file colours in and back: the drawing is as it was,
+    // so the undo records of its parts still hold.
+    history.noteChanges(this.scope.project);
+    const text = writePatternSvg(this.content, this.unitsPerInch);
+    this.scope.project.takeChanges();
+    return text;
   }
 
   metrics(): DocumentMetrics {
@@ -831,6 +846,8 @@ export class EditorEngine {
   /** Repaints part colours, reports the stats and, with a text, the status line. */
   emit(status?: string | null, values?: TextVars): void {
     this.activate();
+    // The change log is read at every step; in between it is kept short.
+    history.noteChanges(this.scope.project);
     this.paintParts();
     this.callbacks.onStats?.(this.stats());
     if (status !== undefined && status !== null && status !== "") this.callbacks.onStatus?.(translate(status, values));
