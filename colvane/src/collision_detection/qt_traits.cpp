@@ -8,9 +8,16 @@ namespace {
 
 enum class Touch : std::uint8_t { No, Yes, Undecided };
 
+// The gap to the box along each axis (0 inside its span). Written as plain
+// comparisons: the gap is positive on at most one side, and a zero gap of
+// either sign squares to the same +0.
 float squared_distance_to_rect(Point p, const Rect& r) noexcept {
-  const float dx = std::max({r.x_min - p.x, 0.0f, p.x - r.x_max});
-  const float dy = std::max({r.y_min - p.y, 0.0f, p.y - r.y_max});
+  const float below_x = r.x_min - p.x;
+  const float above_x = p.x - r.x_max;
+  const float below_y = r.y_min - p.y;
+  const float above_y = p.y - r.y_max;
+  const float dx = below_x > 0.0f ? below_x : (above_x > 0.0f ? above_x : 0.0f);
+  const float dy = below_y > 0.0f ? below_y : (above_y > 0.0f ? above_y : 0.0f);
   return dx * dx + dy * dy;
 }
 

@@ -72,6 +72,29 @@ TEST(QuadTree, EdgeQuadrantsTable) {
   EXPECT_EQ(circle_quadrants(Circle{{7, 7}, 2.9f}, q), (std::array<bool, 4>{true, true, true, true}));
 }
 
+TEST(QuadTree, CircleQuadrantsTable) {
+  // Quadrants: upper right, upper left, lower left, lower right of [0,10]^2.
+  const Rect node{0, 0, 10, 10};
+  const auto q = quadrants(node);
+  struct Case {
+    const char* what;
+    Circle c;
+    std::array<bool, 4> flags;
+  };
+  const Case cases[] = {
+      {"left of the node, reaching only the lower left side", {{-1, 2}, 1}, {false, false, true, false}},
+      {"right of the node, exactly touching the right side", {{12, 8}, 2}, {true, false, false, false}},
+      {"just short of the right side", {{12, 8}, 1.99f}, {false, false, false, false}},
+      {"below, reaching up past the middle line", {{3, -3}, 3}, {false, false, true, false}},
+      {"diagonal from the upper right corner, touching it", {{13, 14}, 5}, {true, false, false, false}},
+      {"diagonal from the upper right corner, short of it", {{13, 14}, 4.99f}, {false, false, false, false}},
+      {"on the vertical middle line, above", {{5, 12}, 2}, {true, true, false, false}},
+      {"at the centre, tiny", {{5, 5}, 0.001f}, {true, true, true, true}},
+      {"inside the lower right, not reaching a middle line", {{8, 2}, 1}, {false, false, false, true}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(circle_quadrants(c.c, q), c.flags) << c.what;
+}
+
 TEST(QuadTree, DepthZeroNeverSplits) {
   CDEConfig config;
   config.quadtree_depth = 0;

@@ -34,8 +34,10 @@ bool SeparationEvaluator::update_loss() {
         loss_ += container_overlap_proxy(*buffer_, *container_shape_) * tracker_->container_weight(moving_);
         break;
       case colvane::HazardEntity::Kind::PlacedItem:
-        loss_ += pair_overlap_proxy(*buffer_, *cde_->hazards().at(e.key).shape) *
-                 tracker_->pair_weight(moving_, e.entity.pk);
+        // A total above the bound is never returned, so its pole pairs are
+        // summed only as far as needed to tell.
+        loss_ = add_pair_overlap_proxy(loss_, tracker_->pair_weight(moving_, e.entity.pk), bound_, *buffer_,
+                                       *cde_->hazards().at(e.key).shape);
         break;
       default:
         colvane::broken_invariant("unsupported hazard entity: {}", colvane::debug_text(e.entity));

@@ -6,6 +6,7 @@
 
 #include "eval/lbf_evaluator.hpp"
 #include "geometry/broken_invariant.hpp"
+#include "optimizer/work_counters.hpp"
 #include "util/instance_item.hpp"
 #include "sample/best_samples.hpp"
 #include "sample/coord_descent.hpp"
@@ -44,6 +45,7 @@ std::optional<Sample> search_left_bottom(const colvane::SPProblem& problem, cons
     result = CoordinateDescent::run(*top, evaluator, fine, search_rotation, rng);
   }
   n_evals += evaluator.n_evals();
+  work_counters().add_evaluations(evaluator.n_evals());
   return result;
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "geometry/broken_invariant.hpp"
+#include "optimizer/work_counters.hpp"
 #include "test_support/allocation_counter.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/layout_check.hpp"
@@ -137,6 +138,17 @@ TEST(LbfBuilder, SeededConstructionIsCollisionFreeAndRepeatsItself) {
   }
   // Largest hull area x diameter first: the L of 5 x 4.
   EXPECT_EQ(a[0].item_id, 1u);
+}
+
+TEST(LbfBuilder, TheConstructionsEvaluationsCountInTheWorkCountersButNoIteration) {
+  auto problem = colvane::SPProblem::create(mixed_fixture());
+  LbfBuilder lbf(problem, Xoshiro256pp(17));
+  const WorkCounts before = work_counters().read();
+  lbf.construct();
+  const WorkCounts after = work_counters().read();
+  ASSERT_GT(lbf.n_evals(), 0u);
+  EXPECT_EQ(after.evaluations - before.evaluations, lbf.n_evals());
+  EXPECT_EQ(after.iterations, before.iterations);
 }
 
 TEST(LbfBuilder, ADescentStepAllocatesNothingAfterWarmUp) {

@@ -40,6 +40,12 @@ OverlapSeparator::OverlapSeparator(colvane::SPProblem problem, Xoshiro256pp rng,
 }
 
 void OverlapSeparator::rebuild_workers() {
+  // Workers already built keep their search scratch and take the master, its
+  // tracker and a new generator, drawn in worker order either way.
+  if (workers_.size() == config_.worker_count) {
+    for (const std::unique_ptr<SeparatorWorker>& w : workers_) w->reset(master_, tracker_, rng_.child());
+    return;
+  }
   workers_.clear();
   for (std::size_t i = 0; i < config_.worker_count; ++i) {
     workers_.push_back(std::make_unique<SeparatorWorker>(master_, tracker_, config_.sampling, rng_.child()));

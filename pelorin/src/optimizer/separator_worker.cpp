@@ -17,6 +17,13 @@ SeparatorWorker::SeparatorWorker(const colvane::SPProblem& master, const Collisi
   keys_.reserve(master.layout.placed_items.size());
 }
 
+void SeparatorWorker::reset(const colvane::SPProblem& master, const CollisionTracker& master_tracker,
+                            Xoshiro256pp rng) {
+  problem_ = master;
+  tracker_ = master_tracker;
+  rng_ = rng;
+}
+
 void SeparatorWorker::load(const colvane::SPSolution& master_snapshot, const CollisionTracker& master_tracker) {
   problem_.restore(master_snapshot);
   tracker_ = master_tracker;

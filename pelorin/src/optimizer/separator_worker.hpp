@@ -22,6 +22,9 @@ class SeparatorWorker {
   SeparatorWorker(const colvane::SPProblem& master, const CollisionTracker& master_tracker,
                   const SampleConfig& config, Xoshiro256pp rng);
 
+  // Takes a copy of the master (whatever its strip), its tracker and a new
+  // generator; the search scratch stays.
+  void reset(const colvane::SPProblem& master, const CollisionTracker& master_tracker, Xoshiro256pp rng);
   // Reloads the master (by difference) and copies its tracker.
   void load(const colvane::SPSolution& master_snapshot, const CollisionTracker& master_tracker);
   // Moves every copy that overlaps to its placement search result, in a

@@ -1,8 +1,9 @@
 #pragma once
 // Process-wide counts of the optimizer's work, for the benchmark's rates:
-// placement evaluations of every separation (both phases, feasible ones too)
-// and separator iterations. Added once per iteration on the calling thread;
-// reading them never changes a run.
+// placement evaluations of every phase (the construction's placements and
+// every separation of both optimizing phases, feasible ones too) and
+// separator iterations. Added once per placement or iteration on the calling
+// thread; reading them never changes a run.
 #include <atomic>
 #include <cstdint>
 
@@ -18,6 +19,10 @@ class WorkCounters {
   void add(std::uint64_t evaluations) noexcept {
     evaluations_.fetch_add(evaluations, std::memory_order_relaxed);
     iterations_.fetch_add(1, std::memory_order_relaxed);
+  }
+  // Evaluations outside the separator (the construction's placements).
+  void add_evaluations(std::uint64_t evaluations) noexcept {
+    evaluations_.fetch_add(evaluations, std::memory_order_relaxed);
   }
   WorkCounts read() const noexcept {
     return WorkCounts{evaluations_.load(std::memory_order_relaxed), iterations_.load(std::memory_order_relaxed)};

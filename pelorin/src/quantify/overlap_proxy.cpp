@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -65,7 +66,11 @@ void row_terms(const colvane::Circle& p, const float* qx, const float* qy, const
   }
 }
 
-float pole_pair_sum(const colvane::SPSurrogate& ss, const colvane::SPSurrogate& ts, float eps) {
+// Adds the pole-pair terms to `sum` in pole order. With a `stop` test, it is
+// asked after each pole of S with the partial sum and the scan ends as soon
+// as it answers true; the partial sum is then returned.
+template <class Stop>
+float pole_pair_sum(const colvane::SPSurrogate& ss, const colvane::SPSurrogate& ts, float eps, Stop&& stop) {
   const float eps2 = eps * eps;
   const float two_eps = 2.0f * eps;
   const colvane::Circle* const sp = ss.poles.data();
@@ -89,11 +94,13 @@ float pole_pair_sum(const colvane::SPSurrogate& ss, const colvane::SPSurrogate& 
   };
 
   float sum = 0.0f;
+  if (stop(sum)) return sum;
   if (nt <= chunk) {
     load(0, nt);
     for (std::size_t i = 0; i < ns; ++i) {
       row_terms(sp[i], qx, qy, qr, nt, eps, eps2, two_eps, term);
       for (std::size_t k = 0; k < nt; ++k) sum += term[k];
+      if (stop(sum)) return sum;
     }
     return sum;
   }
@@ -104,8 +111,22 @@ float pole_pair_sum(const colvane::SPSurrogate& ss, const colvane::SPSurrogate& 
       row_terms(sp[i], qx, qy, qr, m, eps, eps2, two_eps, term);
       for (std::size_t k = 0; k < m; ++k) sum += term[k];
     }
+    if (stop(sum)) return sum;
   }
   return sum;
+}
+
+float pair_eps(const colvane::SimplePolygon& s, const colvane::SimplePolygon& t) {
+  return 0.01f * std::max(s.diameter, t.diameter);
+}
+
+float pair_measure(float sum, float eps, float hull_scale) {
+  const float big_d = eps * eps + 3.1415927f * sum;
+  return std::sqrt(big_d) * hull_scale;
+}
+
+float hull_scale_of(const colvane::SPSurrogate& ss, const colvane::SPSurrogate& ts) {
+  return std::sqrt(std::sqrt(ss.hull_area) * std::sqrt(ts.hull_area));
 }
 
 }  // namespace
@@ -113,10 +134,25 @@ float pole_pair_sum(const colvane::SPSurrogate& ss, const colvane::SPSurrogate& 
 float pair_overlap_proxy(const colvane::SimplePolygon& s, const colvane::SimplePolygon& t) {
   const colvane::SPSurrogate& ss = surrogate_of(s);
   const colvane::SPSurrogate& ts = surrogate_of(t);
-  const float eps = 0.01f * std::max(s.diameter, t.diameter);
-  const float sum = pole_pair_sum(ss, ts, eps);
-  const float big_d = eps * eps + 3.1415927f * sum;
-  return std::sqrt(big_d) * std::sqrt(std::sqrt(ss.hull_area) * std::sqrt(ts.hull_area));
+  const float eps = pair_eps(s, t);
+  const float sum = pole_pair_sum(ss, ts, eps, [](float) { return false; });
+  return pair_measure(sum, eps, hull_scale_of(ss, ts));
+}
+
+float add_pair_overlap_proxy(float base, float weight, float bound, const colvane::SimplePolygon& s,
+                             const colvane::SimplePolygon& t) {
+  const colvane::SPSurrogate& ss = surrogate_of(s);
+  const colvane::SPSurrogate& ts = surrogate_of(t);
+  const float eps = pair_eps(s, t);
+  const float hull_scale = hull_scale_of(ss, ts);
+  const auto total = [&](float sum) { return base + pair_measure(sum, eps, hull_scale) * weight; };
+  // Every term is positive and every operation from the sum to the total is
+  // correctly rounded and non-decreasing, so a partial sum whose total is
+  // already above the bound means the full one is too.
+  if (!(bound < std::numeric_limits<float>::infinity()) || !(weight >= 0.0f)) {
+    return total(pole_pair_sum(ss, ts, eps, [](float) { return false; }));
+  }
+  return total(pole_pair_sum(ss, ts, eps, [&](float sum) { return total(sum) > bound; }));
 }
 
 float container_overlap_proxy(const colvane::SimplePolygon& s, const colvane::SimplePolygon& container) {

@@ -29,4 +29,11 @@ namespace pelorin {
 float pair_overlap_proxy(const colvane::SimplePolygon& s, const colvane::SimplePolygon& t);
 float container_overlap_proxy(const colvane::SimplePolygon& s, const colvane::SimplePolygon& container);
 
+// base + pair_overlap_proxy(S, T) * weight, bit for bit, when that is at most
+// `bound`; otherwise some value above `bound` (the pole pairs are no longer
+// summed once a partial sum shows the total goes over it). For callers that
+// drop the value of a total above their bound.
+float add_pair_overlap_proxy(float base, float weight, float bound, const colvane::SimplePolygon& s,
+                             const colvane::SimplePolygon& t);
+
 }  // namespace pelorin

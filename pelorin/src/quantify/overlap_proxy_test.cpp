@@ -1,6 +1,8 @@
 #include "quantify/overlap_proxy.hpp"
 
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +106,48 @@ TEST(OverlapProxy, PairMeasureIsBitForBitTheWrittenFormula) {
     EXPECT_EQ(pair_overlap_proxy(l, moved_many), reference_pair_measure(l, moved_many)) << k;
     EXPECT_EQ(pair_overlap_proxy(moved_many, l), reference_pair_measure(moved_many, l)) << k;
   }
+}
+
+TEST(OverlapProxy, BoundedPairTotalIsExactUpToTheBoundAndAboveItPastIt) {
+  // The full total of every pair sits at or under bounds at and around it
+  // (exact bits wanted) and above bounds just under it and far under it
+  // (anything above the bound will do, so the scan may stop early).
+  const SimplePolygon l = with_surrogate({{0, 0}, {5, 0}, {5, 1}, {1, 1}, {1, 4}, {0, 4}});
+  const SimplePolygon tri = with_surrogate({{0, 0}, {3, 0}, {1, 2.5f}});
+  SimplePolygon many = rect_at(0, 0, 2, 1);
+  while (many.surrogate->poles.size() < 300) {
+    const std::size_t k = many.surrogate->poles.size();
+    many.surrogate->poles.push_back(Circle{{0.01f * static_cast<float>(k % 97), 0.5f}, 0.001f * static_cast<float>(k % 13) + 0.001f});
+  }
+  struct Weighting {
+    float base;
+    float weight;
+  };
+  const Weighting weightings[] = {{0.0f, 1.0f}, {3.25f, 1.0f}, {0.5f, 7.5f}, {120.0f, 0.0f}};
+  const float inf = std::numeric_limits<float>::infinity();
+  int stopped_early = 0;
+  for (int k = 0; k < 30; ++k) {
+    const float x = -3.0f + 0.2f * static_cast<float>(k), y = 0.1f * static_cast<float>(k % 5);
+    const SimplePolygon t = transformed_clone(tri, transformation_from_d(DTransformation::from_valid(0.2f * static_cast<float>(k), x, y)));
+    const SimplePolygon m = transformed_clone(many, transformation_from_d(DTransformation::from_valid(0.0f, x, y)));
+    for (const auto& [a, b] : {std::pair{&l, &t}, std::pair{&t, &l}, std::pair{&l, &m}, std::pair{&m, &l}}) {
+      for (const Weighting& w : weightings) {
+        const float full = w.base + reference_pair_measure(*a, *b) * w.weight;
+        for (const float bound : {full, std::nextafter(full, inf), 2.0f * full, inf}) {
+          EXPECT_EQ(add_pair_overlap_proxy(w.base, w.weight, bound, *a, *b), full) << k << " bound " << bound;
+        }
+        for (const float bound : {std::nextafter(full, 0.0f), 0.5f * full, w.base, 0.0f}) {
+          if (!(bound < full)) continue;
+          const float got = add_pair_overlap_proxy(w.base, w.weight, bound, *a, *b);
+          EXPECT_GT(got, bound) << k << " bound " << bound;
+          EXPECT_LE(got, full) << k << " bound " << bound;
+          if (got < full) ++stopped_early;
+        }
+      }
+    }
+  }
+  // The bound did cut scans short.
+  EXPECT_GT(stopped_early, 0);
 }
 
 TEST(OverlapProxy, ContainerMeasureOutsideGrowsWithDistance) {
