@@ -124,7 +124,9 @@ async function sessionFoundGone(): Promise<void> {
 
 async function signInAs(id: string): Promise<void> {
   await act(async () => sessionStore.getState().signIn(`${id}@shop.test`, "secret-password"));
-  act(() => go("/editor"));
+  act(() => {
+    go("/editor");
+  });
 }
 
 beforeEach(async () => {
