@@ -97,6 +97,10 @@ describe("the dialog frame", () => {
   it("keeps Tab inside: past the last control to the first, Shift+Tab before the first to the last, skipping disabled ones", () => {
     const { box } = openPage();
     const [x, one, two] = [box.querySelector<HTMLElement>(".dlg__x")!, screen.getByText("one"), screen.getByText("two")];
+    // Opened with no control asking for the focus, the box holds it (no ring on the close button).
+    expect(document.activeElement).toBe(box);
+    fireEvent.keyDown(box, { key: "Tab" });
+    expect(document.activeElement).toBe(x);
     two.focus();
     fireEvent.keyDown(two, { key: "Tab" });
     expect(document.activeElement).toBe(x);

@@ -101,6 +101,7 @@ export function DialogFrame({
   children,
 }: DialogFrameProps) {
   const dialogRef = useRef<HTMLDialogElement>(null);
+  const boxRef = useRef<HTMLDivElement>(null);
   // What had the focus before the dialog was drawn; read while rendering, before a
   // control inside (autoFocus) takes it.
   const [opener] = useState(() => (typeof document === "undefined" ? null : document.activeElement));
@@ -120,8 +121,13 @@ export function DialogFrame({
     if (!dialog) return;
     const focusedInside = dialog.contains(document.activeElement) ? (document.activeElement as HTMLElement) : null;
     openModal(dialog);
-    // Opening moves the focus to the first control; a control that took it itself keeps it.
-    if (focusedInside && document.activeElement !== focusedInside) focusedInside.focus();
+    // Opening moves the focus to the first control (the close button, ringed); a control
+    // that took the focus itself keeps it, and otherwise the box holds it until Tab.
+    if (focusedInside) {
+      if (document.activeElement !== focusedInside) focusedInside.focus();
+    } else {
+      boxRef.current?.focus({ preventScroll: true });
+    }
 
     // Escape reaches the dialog as its cancel request: the frame decides, the platform never closes it.
     const onCancel = (e: Event) => {
@@ -155,10 +161,11 @@ export function DialogFrame({
     const first = stops[0]!;
     const last = stops[stops.length - 1]!;
     const at = document.activeElement;
-    if (e.shiftKey && (at === first || !e.currentTarget.contains(at) || at === e.currentTarget)) {
+    const offStops = at === null || !stops.includes(at as HTMLElement);
+    if (e.shiftKey && (at === first || offStops)) {
       e.preventDefault();
       last.focus();
-    } else if (!e.shiftKey && (at === last || !e.currentTarget.contains(at) || at === e.currentTarget)) {
+    } else if (!e.shiftKey && (at === last || offStops)) {
       e.preventDefault();
       first.focus();
     }
@@ -181,7 +188,7 @@ export function DialogFrame({
       data-testid={overlayTestId}
       style={overlayStyle}
     >
-      <div {...boxProps} className={boxClass} role="dialog" aria-modal="true">
+      <div {...boxProps} ref={boxRef} className={boxClass} role="dialog" aria-modal="true" tabIndex={-1}>
         {hasTitleBar && (
           <div className="dlg__title">
             <span id={titleId}>{title}</span>
