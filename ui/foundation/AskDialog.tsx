@@ -40,7 +40,7 @@ export function AskDialog() {
   };
 
   return (
-    <DialogFrame onClose={cancel} closeGlyph={null} size="narrow" closeOnOutside boxProps={{ "data-tone": pending.danger ? "danger" : undefined }}>
+    <DialogFrame onClose={cancel} closeGlyph={null} size="narrow" closeOnOutside coversNotices boxProps={{ "data-tone": pending.danger ? "danger" : undefined }}>
         <div className="dlg__body">
           <p className="fields__note">{pending.text}</p>
           {isPrompt && (

@@ -128,7 +128,13 @@ describe("the dialog frame", () => {
     rerender(<Two second={false} />);
     expect(where()).toEqual(["first"]);
     unmount();
-    render(<Toasts />);
+    // A question covers the notices: they stay on the page, under its overlay.
+    render(
+      <>
+        <Toasts />
+        <DialogFrame onClose={() => {}} closeGlyph={null} coversNotices boxProps={{ "aria-label": "question" }} />
+      </>,
+    );
     expect(where()).toEqual(["page"]);
   });
 });

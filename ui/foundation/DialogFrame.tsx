@@ -5,7 +5,7 @@
 // (ignored while the dialog is busy), Tab and Shift+Tab wrap round inside the
 // box, and on close the focus goes back to the element that had it when the
 // dialog opened. The newest dialog also draws the notices, so that they stay
-// above it and within reach.
+// above it and within reach; a question covers them instead.
 import {
   useLayoutEffect,
   useRef,
@@ -44,6 +44,8 @@ export interface DialogFrameProps {
   overlayTestId?: string;
   /** Anything else the box carries: its accessible name, data attributes, a key handler of its own. */
   boxProps?: HTMLAttributes<HTMLDivElement> & Record<`data-${string}`, string | boolean | undefined>;
+  /** The notices stay under this dialog's overlay (a question covers them), instead of being drawn inside it. */
+  coversNotices?: boolean;
   /** A style on the overlay, e.g. the interface size for a dialog shown outside the editor. */
   overlayStyle?: HTMLAttributes<HTMLDialogElement>["style"];
   children?: ReactNode;
@@ -97,6 +99,7 @@ export function DialogFrame({
   closeOnOutside = false,
   overlayTestId,
   boxProps,
+  coversNotices = false,
   overlayStyle,
   children,
 }: DialogFrameProps) {
@@ -111,10 +114,11 @@ export function DialogFrame({
   const onTop = dialogStack((s) => s.open.length > 0 && s.open[s.open.length - 1] === stackId);
 
   useLayoutEffect(() => {
+    if (coversNotices) return;
     const entry = enterDialog();
     setStackId(entry.id);
     return entry.leave;
-  }, []);
+  }, [coversNotices]);
 
   useLayoutEffect(() => {
     const dialog = dialogRef.current;
