@@ -1,5 +1,6 @@
-import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useRef, useState } from "react";
 import { askStore, cancelAnswer, type PendingQuestion } from "./ask";
+import { DialogFrame } from "./DialogFrame";
 import { translate } from "./translate";
 import { useLanguage } from "./useLanguage";
 
@@ -37,28 +38,9 @@ export function AskDialog() {
     if (!isPrompt) answer(true);
     else if (!blank) answer(value);
   };
-  const onKeyDown = (e: KeyboardEvent) => {
-    if (e.key === "Escape") {
-      e.preventDefault();
-      cancel();
-    }
-  };
 
   return (
-    <div
-      className="modal"
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) cancel();
-      }}
-    >
-      <div
-        className="dlg dlg--narrow"
-        role="dialog"
-        aria-modal="true"
-        data-tone={pending.danger ? "danger" : undefined}
-        onKeyDown={onKeyDown}
-        onMouseDown={(e) => e.stopPropagation()}
-      >
+    <DialogFrame onClose={cancel} closeGlyph={null} size="narrow" closeOnOutside coversNotices boxProps={{ "data-tone": pending.danger ? "danger" : undefined }}>
         <div className="dlg__body">
           <p className="fields__note">{pending.text}</p>
           {isPrompt && (
@@ -92,7 +74,6 @@ export function AskDialog() {
             {pending.ok}
           </button>
         </div>
-      </div>
-    </div>
+    </DialogFrame>
   );
 }

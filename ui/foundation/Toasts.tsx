@@ -1,13 +1,18 @@
+import { dialogStack } from "./dialogStack";
 import { noticeStore } from "./notices";
 import { translate } from "./translate";
 import { useLanguage } from "./useLanguage";
 
-/** The notices, oldest first, at the bottom right of the window. */
-export function Toasts() {
+/**
+ * The notices, oldest first, at the bottom right of the window. While a dialog is
+ * open they are drawn by the newest dialog's frame (`inDialog`), the one place above it.
+ */
+export function Toasts({ inDialog = false }: { inDialog?: boolean }) {
   useLanguage();
   const notices = noticeStore((s) => s.notices);
   const dismiss = noticeStore((s) => s.dismiss);
-  if (notices.length === 0) return null;
+  const dialogOpen = dialogStack((s) => s.open.length > 0);
+  if (notices.length === 0 || dialogOpen !== inDialog) return null;
   return (
     <div className="toasts" role="log" aria-live="polite">
       {notices.map((n) => (

@@ -10,6 +10,7 @@ export * from "./ask";
 export { useLanguage } from "./useLanguage";
 export { Toasts } from "./Toasts";
 export { AskDialog } from "./AskDialog";
+export { DialogFrame, type DialogFrameProps, type DialogSize } from "./DialogFrame";
 export * from "./units";
 export * from "./shell";
 export { listenShellEvent, closeRequestedEvent, bridgeGlobalName, type ShellBridge } from "./bridge";

@@ -2,7 +2,8 @@
 // with a steel rule, say where the notched corner landed, and save the
 // measurements as the driver's calibration record. Three steps on one surface;
 // failures are shown in the dialog and never close it.
-import { useState, type KeyboardEvent } from "react";
+import { useState } from "react";
+import { DialogFrame } from "../../foundation/DialogFrame";
 import { reasonText } from "../../foundation/reasonText";
 import { translate } from "../../foundation/translate";
 import { useLanguage } from "../../foundation/useLanguage";
@@ -139,13 +140,6 @@ export function CalibrateDialog({ machine, driver, blank, onDone, onClose }: Cal
     }
   };
 
-  const onKeyDown = (event: KeyboardEvent) => {
-    if (event.key === "Escape" && busy === null) {
-      event.preventDefault();
-      onClose();
-    }
-  };
-
   const cancelButton = (
     <button type="button" className="btn" onClick={onClose} data-testid="calibrate-cancel">
       {translate("Cancel")}
@@ -153,178 +147,175 @@ export function CalibrateDialog({ machine, driver, blank, onDone, onClose }: Cal
   );
 
   return (
-    <div className="modal">
-      <div className="dlg dlg--narrow calibrate" role="dialog" aria-modal="true" aria-label="Calibrate" onKeyDown={onKeyDown}>
-        <div className="dlg__title">{`Calibrate ${name}`}</div>
-        <div className="dlg__body calibrate__body">
-          {step === "cut" && (
-            <>
-              <p className="calibrate__text">
-                {translate(
-                  "This model has never been run against a real machine by ZEFT, so a production job is refused. Cutting one {size} figure and measuring it settles what the driver is guessing at, and then this machine may cut.",
-                  { size: unbroken(formatSize(figureFeedIn, figureAcrossIn, "coarse")) },
-                )}
+    <DialogFrame onClose={onClose} busy={busy !== null} title={`Calibrate ${name}`} closeGlyph={null} size="narrow" className="calibrate" boxProps={{ "aria-label": "Calibrate" }}>
+      <div className="dlg__body calibrate__body">
+        {step === "cut" && (
+          <>
+            <p className="calibrate__text">
+              {translate(
+                "This model has never been run against a real machine by ZEFT, so a production job is refused. Cutting one {size} figure and measuring it settles what the driver is guessing at, and then this machine may cut.",
+                { size: unbroken(formatSize(figureFeedIn, figureAcrossIn, "coarse")) },
+              )}
+            </p>
+            <p className="fields__note">
+              {translate(
+                "Load film you can spare, roughly {length} of it. Leave the film in the machine afterwards — one of the questions is about where on the film the notch landed.",
+                { length: unbroken(formatLength(filmNeededIn, "coarse")) },
+              )}
+            </p>
+            <label className="calibrate__field">
+              <span className="fields__label">{translate("Roll width, {unit}", { unit })}</span>
+              <input
+                className="fields__in calibrate__number"
+                type="text"
+                inputMode="decimal"
+                value={rollText}
+                onChange={(e) => setRollText(e.target.value)}
+                data-testid="calibrate-across"
+              />
+            </label>
+            {!rollValid && (
+              <p className="calibrate__warn" data-testid="calibrate-narrow">
+                {translate("The figure is {width} across and needs room either side of it.", {
+                  width: formatLength(figureAcrossIn, "coarse"),
+                })}
               </p>
-              <p className="fields__note">
-                {translate(
-                  "Load film you can spare, roughly {length} of it. Leave the film in the machine afterwards — one of the questions is about where on the film the notch landed.",
-                  { length: unbroken(formatLength(filmNeededIn, "coarse")) },
-                )}
-              </p>
+            )}
+          </>
+        )}
+        {step === "measure" && (
+          <>
+            <p className="calibrate__text">
+              {translate(
+                "Measure the two edges with a steel rule and say where the notched corner ended up. The notch is a {size} bite out of one corner — it is what says whether the job came out mirrored.",
+                { size: formatLength(notchSizeIn, "coarse") },
+              )}
+            </p>
+            <div className="calibrate__pair">
               <label className="calibrate__field">
-                <span className="fields__label">{translate("Roll width, {unit}", { unit })}</span>
+                <span className="fields__label">{translate("Along the roll, {unit}", { unit })}</span>
                 <input
                   className="fields__in calibrate__number"
                   type="text"
                   inputMode="decimal"
-                  value={rollText}
-                  onChange={(e) => setRollText(e.target.value)}
-                  data-testid="calibrate-across"
+                  placeholder={formatLengthNumber(figureFeedIn, "normal")}
+                  value={feedText}
+                  onChange={(e) => setFeedText(e.target.value)}
+                  data-testid="calibrate-feed-in"
                 />
               </label>
-              {!rollValid && (
-                <p className="calibrate__warn" data-testid="calibrate-narrow">
-                  {translate("The figure is {width} across and needs room either side of it.", {
-                    width: formatLength(figureAcrossIn, "coarse"),
-                  })}
-                </p>
+              <label className="calibrate__field">
+                <span className="fields__label">{translate("Across the roll, {unit}", { unit })}</span>
+                <input
+                  className="fields__in calibrate__number"
+                  type="text"
+                  inputMode="decimal"
+                  placeholder={formatLengthNumber(figureAcrossIn, "normal")}
+                  value={acrossText}
+                  onChange={(e) => setAcrossText(e.target.value)}
+                  data-testid="calibrate-across-in"
+                />
+              </label>
+            </div>
+            <p className="fields__note">
+              {translate(
+                "If the long edge came out across the roll rather than along it, say so in the numbers — that is the reading that tells us this machine feeds on the other axis, and it is exactly what the figure is a rectangle for.",
               )}
-            </>
-          )}
-          {step === "measure" && (
-            <>
-              <p className="calibrate__text">
-                {translate(
-                  "Measure the two edges with a steel rule and say where the notched corner ended up. The notch is a {size} bite out of one corner — it is what says whether the job came out mirrored.",
-                  { size: formatLength(notchSizeIn, "coarse") },
-                )}
-              </p>
-              <div className="calibrate__pair">
-                <label className="calibrate__field">
-                  <span className="fields__label">{translate("Along the roll, {unit}", { unit })}</span>
-                  <input
-                    className="fields__in calibrate__number"
-                    type="text"
-                    inputMode="decimal"
-                    placeholder={formatLengthNumber(figureFeedIn, "normal")}
-                    value={feedText}
-                    onChange={(e) => setFeedText(e.target.value)}
-                    data-testid="calibrate-feed-in"
-                  />
-                </label>
-                <label className="calibrate__field">
-                  <span className="fields__label">{translate("Across the roll, {unit}", { unit })}</span>
-                  <input
-                    className="fields__in calibrate__number"
-                    type="text"
-                    inputMode="decimal"
-                    placeholder={formatLengthNumber(figureAcrossIn, "normal")}
-                    value={acrossText}
-                    onChange={(e) => setAcrossText(e.target.value)}
-                    data-testid="calibrate-across-in"
-                  />
-                </label>
-              </div>
-              <p className="fields__note">
-                {translate(
-                  "If the long edge came out across the roll rather than along it, say so in the numbers — that is the reading that tells us this machine feeds on the other axis, and it is exactly what the figure is a rectangle for.",
-                )}
-              </p>
-              <div className="calibrate__pair">
-                <label className="calibrate__field">
-                  <span className="fields__label">{translate("The notch is at")}</span>
-                  <select
-                    className="fields__in"
-                    value={notchFeed}
-                    onChange={(e) => setNotchFeed(e.target.value === "far" ? "far" : "near")}
-                    data-testid="calibrate-notch-feed"
-                  >
-                    <option value="near">{translate("the end nearest the machine")}</option>
-                    <option value="far">{translate("the far end, out along the roll")}</option>
-                  </select>
-                </label>
-                <label className="calibrate__field">
-                  <span className="fields__label">{translate("and on")}</span>
-                  <select
-                    className="fields__in"
-                    value={notchAcross}
-                    onChange={(e) => setNotchAcross(e.target.value === "far" ? "far" : "near")}
-                    data-testid="calibrate-notch-across"
-                  >
-                    <option value="near">{translate("the near edge of the film")}</option>
-                    <option value="far">{translate("the far edge of the film")}</option>
-                  </select>
-                </label>
-              </div>
-            </>
-          )}
-          {step === "saved" && (
-            <>
-              <p className="calibrate__text">
-                {translate("Saved. {model} is calibrated on this computer and may now cut.", { model: driver.label })}
-              </p>
-              {notes.length > 0 && (
-                <ul className="calibrate__notes" data-testid="calibrate-notes">
-                  {notes.map((note, i) => (
-                    <li key={i}>{note}</li>
-                  ))}
-                </ul>
+            </p>
+            <div className="calibrate__pair">
+              <label className="calibrate__field">
+                <span className="fields__label">{translate("The notch is at")}</span>
+                <select
+                  className="fields__in"
+                  value={notchFeed}
+                  onChange={(e) => setNotchFeed(e.target.value === "far" ? "far" : "near")}
+                  data-testid="calibrate-notch-feed"
+                >
+                  <option value="near">{translate("the end nearest the machine")}</option>
+                  <option value="far">{translate("the far end, out along the roll")}</option>
+                </select>
+              </label>
+              <label className="calibrate__field">
+                <span className="fields__label">{translate("and on")}</span>
+                <select
+                  className="fields__in"
+                  value={notchAcross}
+                  onChange={(e) => setNotchAcross(e.target.value === "far" ? "far" : "near")}
+                  data-testid="calibrate-notch-across"
+                >
+                  <option value="near">{translate("the near edge of the film")}</option>
+                  <option value="far">{translate("the far edge of the film")}</option>
+                </select>
+              </label>
+            </div>
+          </>
+        )}
+        {step === "saved" && (
+          <>
+            <p className="calibrate__text">
+              {translate("Saved. {model} is calibrated on this computer and may now cut.", { model: driver.label })}
+            </p>
+            {notes.length > 0 && (
+              <ul className="calibrate__notes" data-testid="calibrate-notes">
+                {notes.map((note, i) => (
+                  <li key={i}>{note}</li>
+                ))}
+              </ul>
+            )}
+            <p className="fields__note">
+              {translate(
+                "It stays calibrated until the driver file changes. Cut the figure again after that — the measurements describe one machine at one revision.",
               )}
-              <p className="fields__note">
-                {translate(
-                  "It stays calibrated until the driver file changes. Cut the figure again after that — the measurements describe one machine at one revision.",
-                )}
-              </p>
-            </>
-          )}
-          {problem !== null && (
-            <p className="calibrate__warn" role="alert" data-testid="calibrate-problem">
-              {problem}
             </p>
-          )}
-          {busy !== null && (
-            <p className="fields__note" data-testid="calibrate-busy">
-              {busy}
-            </p>
-          )}
-        </div>
-        <div className="dlg__foot">
-          <span className="dlg__spacer" />
-          {step === "cut" && (
-            <>
-              {cancelButton}
-              <button
-                type="button"
-                className="btn btn--primary"
-                disabled={busy !== null || !rollValid}
-                onClick={() => void cut()}
-                data-testid="calibrate-send"
-              >
-                {translate("Cut the figure")}
-              </button>
-            </>
-          )}
-          {step === "measure" && (
-            <>
-              {cancelButton}
-              <button
-                type="button"
-                className="btn btn--primary"
-                disabled={busy !== null || feedIn === null || acrossIn === null}
-                onClick={() => void save()}
-                data-testid="calibrate-save"
-              >
-                {translate("Save these measurements")}
-              </button>
-            </>
-          )}
-          {step === "saved" && (
-            <button type="button" className="btn btn--primary" onClick={onClose} data-testid="calibrate-done">
-              {translate("Done")}
-            </button>
-          )}
-        </div>
+          </>
+        )}
+        {problem !== null && (
+          <p className="calibrate__warn" role="alert" data-testid="calibrate-problem">
+            {problem}
+          </p>
+        )}
+        {busy !== null && (
+          <p className="fields__note" data-testid="calibrate-busy">
+            {busy}
+          </p>
+        )}
       </div>
-    </div>
+      <div className="dlg__foot">
+        <span className="dlg__spacer" />
+        {step === "cut" && (
+          <>
+            {cancelButton}
+            <button
+              type="button"
+              className="btn btn--primary"
+              disabled={busy !== null || !rollValid}
+              onClick={() => void cut()}
+              data-testid="calibrate-send"
+            >
+              {translate("Cut the figure")}
+            </button>
+          </>
+        )}
+        {step === "measure" && (
+          <>
+            {cancelButton}
+            <button
+              type="button"
+              className="btn btn--primary"
+              disabled={busy !== null || feedIn === null || acrossIn === null}
+              onClick={() => void save()}
+              data-testid="calibrate-save"
+            >
+              {translate("Save these measurements")}
+            </button>
+          </>
+        )}
+        {step === "saved" && (
+          <button type="button" className="btn btn--primary" onClick={onClose} data-testid="calibrate-done">
+            {translate("Done")}
+          </button>
+        )}
+      </div>
+    </DialogFrame>
   );
 }

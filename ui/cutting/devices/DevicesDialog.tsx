@@ -4,6 +4,7 @@
 // plotter is plugged in. No failure closes it.
 import { useCallback, useEffect, useRef, useState, type ReactElement } from "react";
 import { useStore } from "zustand";
+import { DialogFrame } from "../../foundation/DialogFrame";
 import { productVersion } from "../../foundation/product";
 import { reasonText } from "../../foundation/reasonText";
 import { translate } from "../../foundation/translate";
@@ -283,154 +284,149 @@ export function DevicesDialog({ onClose, onDiagnostics }: DevicesDialogProps): R
 
   return (
     <>
-      <div
-        className="modal"
-        onMouseDown={(e) => {
-          if (e.target === e.currentTarget) onClose();
-        }}
-        data-testid="devices-backdrop"
+      <DialogFrame
+        onClose={onClose}
+        title={translate("Cutting devices")}
+        closeGlyph="×"
+        closeTestId="devices-x"
+        size="wide"
+        className="devices"
+        closeOnOutside
+        overlayTestId="devices-backdrop"
+        boxProps={{ "aria-label": translate("Cutting devices") }}
       >
-        <div className="dlg dlg--wide devices" role="dialog" aria-modal="true" aria-label={translate("Cutting devices")}>
-          <div className="dlg__title">
-            <span>{translate("Cutting devices")}</span>
-            <span className="dlg__spacer" />
-            <button type="button" className="dlg__x" title={translate("Close")} onClick={onClose} data-testid="devices-x">
-              ×
-            </button>
-          </div>
-          <div className="dlg__body devices__body">
-            {problem !== null && (
-              <p className="devices__problem" role="status" data-testid="devices-problem">
-                {problem}
-              </p>
-            )}
-            {autoNotice !== null && (
-              <div className="devices__notice" role="status" data-testid="devices-notice">
-                <p>{translate("“{queue}” was connected on its own — {why}.", { queue: autoNotice.label, why: autoNotice.why })}</p>
-                <p>{translate("Cut the test figure below to prove the blade moves.")}</p>
-              </div>
-            )}
-            <h3 className="devices__heading">{translate("My machines")}</h3>
-            {machines.length === 0 ? (
-              <p className="fields__note" data-testid="devices-none">
-                {translate("No plotter is set up on this computer yet — until one is, the Plot dialog has nothing to send to.")}
-              </p>
-            ) : (
-              <div className="machines">
-                <table className="machines__table">
-                  <tbody>
-                    {machines.map((machine) => {
-                      const own = driverList.find((d) => d.id === machine.driverId) ?? null;
-                      let substitute: DriverSummary | null = null;
-                      if (own !== null) {
-                        const choice = substituteDriver(own, driverList);
-                        if (choice.substituted) substitute = choice.driver;
-                      } else {
-                        substitute = driverList.find((d) => d.id === "generic-hpgl" && isUsableDriver(d)) ?? null;
+        <div className="dlg__body devices__body">
+          {problem !== null && (
+            <p className="devices__problem" role="status" data-testid="devices-problem">
+              {problem}
+            </p>
+          )}
+          {autoNotice !== null && (
+            <div className="devices__notice" role="status" data-testid="devices-notice">
+              <p>{translate("“{queue}” was connected on its own — {why}.", { queue: autoNotice.label, why: autoNotice.why })}</p>
+              <p>{translate("Cut the test figure below to prove the blade moves.")}</p>
+            </div>
+          )}
+          <h3 className="devices__heading">{translate("My machines")}</h3>
+          {machines.length === 0 ? (
+            <p className="fields__note" data-testid="devices-none">
+              {translate("No plotter is set up on this computer yet — until one is, the Plot dialog has nothing to send to.")}
+            </p>
+          ) : (
+            <div className="machines">
+              <table className="machines__table">
+                <tbody>
+                  {machines.map((machine) => {
+                    const own = driverList.find((d) => d.id === machine.driverId) ?? null;
+                    let substitute: DriverSummary | null = null;
+                    if (own !== null) {
+                      const choice = substituteDriver(own, driverList);
+                      if (choice.substituted) substitute = choice.driver;
+                    } else {
+                      substitute = driverList.find((d) => d.id === "generic-hpgl" && isUsableDriver(d)) ?? null;
+                    }
+                    const listed = machine.destination.kind === "queue" ? devices.find((d) => d.id === (machine.destination as { queue: string }).queue) : undefined;
+                    return [
+                      <MachineEditor
+                        key={machine.id}
+                        machine={machine}
+                        driver={own}
+                        substitute={substitute}
+                        choices={driverChoices(machine.destination, driverList, machine.driverId)}
+                        warning={machineWarning(machine.destination, listed?.detail ?? null)}
+                        active={machine.id === activeId}
+                        only={machines.length === 1}
+                        onName={(name) => store().update(machine.id, { name: name.slice(0, 60) })}
+                        onDriver={(id) => changeDriver(machine, id)}
+                        onCondition={(text) => store().update(machine.id, { condition: readCondition(text) })}
+                        onOvercut={(mm) => store().update(machine.id, { overcutIn: readOvercut(mm / 25.4) })}
+                        onPanelTool={(on) => store().update(machine.id, { panelTool: on ? true : undefined })}
+                        onBaud={(baud) => setBaud(machine, baud)}
+                        onUse={() => store().setActive(machine.id)}
+                        onRemove={() => store().remove(machine.id)}
+                        onCalibrate={() => setCalibrating(machine.id)}
+                      />,
+                      rowMessage?.id === machine.id ? (
+                        <tr key={`${machine.id}-message`} className="machines__message-row">
+                          <td colSpan={6} className="machines__message" data-testid="machine-message">
+                            {rowMessage.text}
+                          </td>
+                        </tr>
+                      ) : null,
+                    ];
+                  })}
+                </tbody>
+              </table>
+            </div>
+          )}
+          {unqueued.length > 0 && (
+            <div className="devices__unqueued" data-testid="devices-unqueued">
+              <p className="fields__note">{translate("These are connected but have no printer yet. A plotter needs one to be sent jobs.")}</p>
+              <ul className="devices__unqueued-list">
+                {unqueued.map((device) => (
+                  <li key={device.target} className="devices__unqueued-item">
+                    <span className="devices__unqueued-label">{device.label}</span>
+                    <button
+                      type="button"
+                      className="btn btn--small"
+                      disabled={making !== null}
+                      title={
+                        isLinux()
+                          ? translate("Makes a print queue for this device. On Linux this needs a user in the group “lpadmin”.")
+                          : translate("Makes a print queue for this device. Windows asks for an administrator's permission.")
                       }
-                      const listed = machine.destination.kind === "queue" ? devices.find((d) => d.id === (machine.destination as { queue: string }).queue) : undefined;
-                      return [
-                        <MachineEditor
-                          key={machine.id}
-                          machine={machine}
-                          driver={own}
-                          substitute={substitute}
-                          choices={driverChoices(machine.destination, driverList, machine.driverId)}
-                          warning={machineWarning(machine.destination, listed?.detail ?? null)}
-                          active={machine.id === activeId}
-                          only={machines.length === 1}
-                          onName={(name) => store().update(machine.id, { name: name.slice(0, 60) })}
-                          onDriver={(id) => changeDriver(machine, id)}
-                          onCondition={(text) => store().update(machine.id, { condition: readCondition(text) })}
-                          onOvercut={(mm) => store().update(machine.id, { overcutIn: readOvercut(mm / 25.4) })}
-                          onPanelTool={(on) => store().update(machine.id, { panelTool: on ? true : undefined })}
-                          onBaud={(baud) => setBaud(machine, baud)}
-                          onUse={() => store().setActive(machine.id)}
-                          onRemove={() => store().remove(machine.id)}
-                          onCalibrate={() => setCalibrating(machine.id)}
-                        />,
-                        rowMessage?.id === machine.id ? (
-                          <tr key={`${machine.id}-message`} className="machines__message-row">
-                            <td colSpan={6} className="machines__message" data-testid="machine-message">
-                              {rowMessage.text}
-                            </td>
-                          </tr>
-                        ) : null,
-                      ];
-                    })}
-                  </tbody>
-                </table>
-              </div>
-            )}
-            {unqueued.length > 0 && (
-              <div className="devices__unqueued" data-testid="devices-unqueued">
-                <p className="fields__note">{translate("These are connected but have no printer yet. A plotter needs one to be sent jobs.")}</p>
-                <ul className="devices__unqueued-list">
-                  {unqueued.map((device) => (
-                    <li key={device.target} className="devices__unqueued-item">
-                      <span className="devices__unqueued-label">{device.label}</span>
-                      <button
-                        type="button"
-                        className="btn btn--small"
-                        disabled={making !== null}
-                        title={
-                          isLinux()
-                            ? translate("Makes a print queue for this device. On Linux this needs a user in the group “lpadmin”.")
-                            : translate("Makes a print queue for this device. Windows asks for an administrator's permission.")
-                        }
-                        onClick={() => void makeQueue(device.target)}
-                        data-testid="devices-make-queue"
-                      >
-                        {making === device.target ? translate("Making…") : translate("Make the printer “ZEFT plotter”")}
-                      </button>
-                    </li>
-                  ))}
-                </ul>
-                {makeMessage !== null && (
-                  <p className="devices__make-message" role="status" data-testid="devices-make-message">
-                    {makeMessage}
-                  </p>
-                )}
-              </div>
-            )}
-            {wizard === null ? (
-              <div>
-                <button type="button" className="btn btn--small" disabled={drivers === null} onClick={addPlotter} data-testid="devices-add">
-                  {translate("Add a plotter…")}
-                </button>
-              </div>
-            ) : (
-              <AddMachinePanel
-                wizard={wizard}
-                setWizard={setWizard}
-                candidates={portCandidates(devices, driverList, machines)}
-                drivers={driverList}
-                install={(driverId, destination) => store().add(wizardMachine(driverId, destination))}
-                onImported={() => void readLists()}
-              />
-            )}
-          </div>
-          <div className="dlg__foot">
-            {onDiagnostics && (
-              <button
-                type="button"
-                className="btn"
-                title={translate(
-                  "Sends this computer's log to ZEFT, with what is on this screen. Secrets are taken out first and you see it before it goes.",
-                )}
-                onClick={() => onDiagnostics(diagnosticsText(machines, driverList, devices, problem))}
-                data-testid="devices-report"
-              >
-                {translate("It is not working — send a report")}
+                      onClick={() => void makeQueue(device.target)}
+                      data-testid="devices-make-queue"
+                    >
+                      {making === device.target ? translate("Making…") : translate("Make the printer “ZEFT plotter”")}
+                    </button>
+                  </li>
+                ))}
+              </ul>
+              {makeMessage !== null && (
+                <p className="devices__make-message" role="status" data-testid="devices-make-message">
+                  {makeMessage}
+                </p>
+              )}
+            </div>
+          )}
+          {wizard === null ? (
+            <div>
+              <button type="button" className="btn btn--small" disabled={drivers === null} onClick={addPlotter} data-testid="devices-add">
+                {translate("Add a plotter…")}
               </button>
-            )}
-            <span className="dlg__spacer" />
-            <button type="button" className="btn btn--primary" onClick={onClose} data-testid="devices-done">
-              {translate("Done")}
-            </button>
-          </div>
+            </div>
+          ) : (
+            <AddMachinePanel
+              wizard={wizard}
+              setWizard={setWizard}
+              candidates={portCandidates(devices, driverList, machines)}
+              drivers={driverList}
+              install={(driverId, destination) => store().add(wizardMachine(driverId, destination))}
+              onImported={() => void readLists()}
+            />
+          )}
         </div>
-      </div>
+        <div className="dlg__foot">
+          {onDiagnostics && (
+            <button
+              type="button"
+              className="btn"
+              title={translate(
+                "Sends this computer's log to ZEFT, with what is on this screen. Secrets are taken out first and you see it before it goes.",
+              )}
+              onClick={() => onDiagnostics(diagnosticsText(machines, driverList, devices, problem))}
+              data-testid="devices-report"
+            >
+              {translate("It is not working — send a report")}
+            </button>
+          )}
+          <span className="dlg__spacer" />
+          <button type="button" className="btn btn--primary" onClick={onClose} data-testid="devices-done">
+            {translate("Done")}
+          </button>
+        </div>
+      </DialogFrame>
       {calibratingMachine !== null && calibratingDriver !== null && (
         <CalibrateDialog
           machine={calibratingMachine}

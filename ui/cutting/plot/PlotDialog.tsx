@@ -4,6 +4,7 @@
 // record closed as done when the dialog closes.
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactElement } from "react";
 import { useStore } from "zustand";
+import { DialogFrame } from "../../foundation/DialogFrame";
 import { log } from "../../foundation/log";
 import { notify } from "../../foundation/notices";
 import { decimalText, translate } from "../../foundation/translate";
@@ -644,315 +645,310 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
   const locked = built?.lockedSkipped ?? 0;
 
   return (
-    <div
-      className="modal"
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) close();
-      }}
-      data-testid="plot-backdrop"
+    <DialogFrame
+      onClose={close}
+      busy={send.sending}
+      title={translate("Cutting")}
+      closeGlyph="×"
+      closeTestId="plot-x"
+      className="plot"
+      closeOnOutside
+      overlayTestId="plot-backdrop"
+      boxProps={{ "aria-label": translate("Cutting"), "data-measured": preview !== null && !pending }}
     >
-      <div className="dlg plot" role="dialog" aria-modal="true" aria-label={translate("Cutting")} data-measured={preview !== null && !pending}>
-        <div className="dlg__title">
-          <span>{translate("Cutting")}</span>
-          <span className="dlg__spacer" />
-          <button type="button" className="dlg__x" title={translate("Close")} onClick={close} data-testid="plot-x">
-            ×
-          </button>
-        </div>
-        <div className="dlg__body plot__body">
-          <fieldset className="plot__scope">
-            <legend className="plot__heading">{translate("What are we cutting?")}</legend>
-            <label className="plot__choice" title={blankHint}>
-              <input
-                type="radio"
-                name="plot-scope"
-                checked={scope === "blank"}
-                disabled={blank === null || send.sending || send.sent !== null}
-                onChange={() => setScope("blank")}
-                data-testid="plot-scope-blank"
-              />
-              <span>{translate("The parts on the blank")}</span>
-              <span className="plot__count">{translate("{n} part(s)", { n: counts.blank })}</span>
-            </label>
-            <label
-              className="plot__choice"
-              title={counts.selection > 0 ? translate("Exactly what is selected on the canvas.") : translate("Nothing is selected on the canvas.")}
-            >
-              <input
-                type="radio"
-                name="plot-scope"
-                checked={scope === "selection"}
-                disabled={counts.selection === 0 || send.sending || send.sent !== null}
-                onChange={() => setScope("selection")}
-                data-testid="plot-scope-selection"
-              />
-              <span>{translate("The parts I selected")}</span>
-              <span className="plot__count">{translate("{n} part(s)", { n: counts.selection })}</span>
-            </label>
-          </fieldset>
-
-          {machines.length === 0 ? (
-            <div className="plot__looking" data-testid="plot-looking">
-              <span>{translate("Looking for the plotter… Switch it on and plug it in.")}</span>
-              <button type="button" className="btn btn--small" onClick={onSetUp} data-testid="plot-set-up">
-                {translate("Set up by hand")}
-              </button>
-            </div>
-          ) : (
-            machines.length > 1 && (
-              <label className="fields__row">
-                <span className="fields__label">{translate("Plotter")}</span>
-                <select
-                  className="fields__in"
-                  value={machine?.id ?? ""}
-                  onChange={(e) => machinesStore.getState().setActive(e.target.value)}
-                  data-testid="plot-machine"
-                >
-                  {machines.map((m) => (
-                    <option key={m.id} value={m.id}>
-                      {machineName(m, drivers?.find((d) => d.id === m.driverId) ?? null)}
-                    </option>
-                  ))}
-                </select>
-              </label>
-            )
-          )}
-
-          <label className="fields__row">
-            <span className="fields__label">{translate("Copies")}</span>
+      <div className="dlg__body plot__body">
+        <fieldset className="plot__scope">
+          <legend className="plot__heading">{translate("What are we cutting?")}</legend>
+          <label className="plot__choice" title={blankHint}>
             <input
-              className="fields__in plot__copies"
-              type="number"
-              min={1}
-              max={999}
-              value={settings.copies}
-              onChange={(e) => change({ copies: e.target.value === "" ? 1 : Number(e.target.value) })}
-              data-testid="plot-copies"
+              type="radio"
+              name="plot-scope"
+              checked={scope === "blank"}
+              disabled={blank === null || send.sending || send.sent !== null}
+              onChange={() => setScope("blank")}
+              data-testid="plot-scope-blank"
             />
+            <span>{translate("The parts on the blank")}</span>
+            <span className="plot__count">{translate("{n} part(s)", { n: counts.blank })}</span>
           </label>
+          <label
+            className="plot__choice"
+            title={counts.selection > 0 ? translate("Exactly what is selected on the canvas.") : translate("Nothing is selected on the canvas.")}
+          >
+            <input
+              type="radio"
+              name="plot-scope"
+              checked={scope === "selection"}
+              disabled={counts.selection === 0 || send.sending || send.sent !== null}
+              onChange={() => setScope("selection")}
+              data-testid="plot-scope-selection"
+            />
+            <span>{translate("The parts I selected")}</span>
+            <span className="plot__count">{translate("{n} part(s)", { n: counts.selection })}</span>
+          </label>
+        </fieldset>
 
-          {figures !== null && (
-            <dl className="plot__figures" data-testid="plot-figures">
-              <div>
-                <dt>{translate("Parts")}</dt>
-                <dd>{figures.partsText}</dd>
-              </div>
-              <div>
-                <dt>{translate("Size")}</dt>
-                <dd>{figures.sizeText}</dd>
-              </div>
-              <div>
-                <dt>{translate("Film")}</dt>
-                <dd>
-                  {formatRollLength(figures.yards)}
-                  {figures.areaSqft !== null && ` · ${formatSqft(figures.areaSqft)}`}
-                </dd>
-              </div>
-            </dl>
-          )}
-
-          {built !== null && blank !== null && (
-            <div className="plot__preview">
-              <CutPreview
-                contours={built.intended.contours}
-                order={preview?.order ?? null}
-                blank={{ widthIn: blank.widthIn, heightIn: blank.heightIn, atYIn: blank.atYIn }}
-                copies={built.job.settings.copies}
-                strideIn={preview?.stats.copyStrideIn ?? 0}
-                offsetIn={built.intended.offset}
-                maxHeight={200}
-              />
-            </div>
-          )}
-
-          <details className="plot__more" open={more} onToggle={(e) => setMore((e.target as HTMLDetailsElement).open)}>
-            <summary data-testid="plot-more">{translate("More")}</summary>
+        {machines.length === 0 ? (
+          <div className="plot__looking" data-testid="plot-looking">
+            <span>{translate("Looking for the plotter… Switch it on and plug it in.")}</span>
+            <button type="button" className="btn btn--small" onClick={onSetUp} data-testid="plot-set-up">
+              {translate("Set up by hand")}
+            </button>
+          </div>
+        ) : (
+          machines.length > 1 && (
             <label className="fields__row">
-              <span className="fields__label">{translate("Cut order")}</span>
+              <span className="fields__label">{translate("Plotter")}</span>
               <select
                 className="fields__in"
-                value={settings.sort}
-                title={cutOrderWords().find((w) => w.sort === settings.sort)?.hint}
-                onChange={(e) => change({ sort: e.target.value as PlotDialogSettings["sort"] })}
-                data-testid="plot-sort"
+                value={machine?.id ?? ""}
+                onChange={(e) => machinesStore.getState().setActive(e.target.value)}
+                data-testid="plot-machine"
               >
-                {cutOrderWords().map((w) => (
-                  <option key={w.sort} value={w.sort} title={w.hint}>
-                    {w.label}
+                {machines.map((m) => (
+                  <option key={m.id} value={m.id}>
+                    {machineName(m, drivers?.find((d) => d.id === m.driverId) ?? null)}
                   </option>
                 ))}
               </select>
             </label>
-            <label className="plot__check">
-              <input type="checkbox" checked={settings.atDrawnPosition} onChange={(e) => change({ atDrawnPosition: e.target.checked })} data-testid="plot-drawn" />
-              <span>{translate("Cut where the parts lie on the blank")}</span>
-            </label>
-            <label className="plot__check">
-              <input
-                type="checkbox"
-                checked={settings.crossCut}
-                disabled={driver !== null && !driver.crossCut}
-                onChange={(e) => change({ crossCut: e.target.checked })}
-                data-testid="plot-cross-cut"
-              />
-              <span>{translate("Cross cut at the end")}</span>
-            </label>
-            <label className="plot__check">
-              <input type="checkbox" checked={settings.printOneSheet} onChange={(e) => change({ printOneSheet: e.target.checked })} data-testid="plot-one-sheet" />
-              <span>{translate("Print the layout on one sheet")}</span>
-            </label>
-            <label className="fields__row">
-              <span className="fields__label">{translate("Sheet:")}</span>
-              <select className="fields__in" value={sheet} onChange={(e) => printOrientationStore.getState().set(e.target.value as PrintOrientation)} data-testid="plot-sheet">
-                <option value="auto">{translate("automatic")}</option>
-                <option value="portrait">{translate("portrait")}</option>
-                <option value="landscape">{translate("landscape")}</option>
-              </select>
-            </label>
-          </details>
+          )
+        )}
 
-          <div className="plot__notes" data-testid="plot-notes">
-            {failure !== null && <p className="plot__note">{failure.message}</p>}
-            {pageLength && (
-              <p className="plot__note plot__note--warn" data-testid="plot-page-length">
-                {translate(
-                  "This job is longer than the plotter's PAGE LENGTH — it may cut only the start. Set PAGE LENGTH on the plotter's panel to its maximum first.",
-                )}
-              </p>
-            )}
-            {leadIn && (
-              <p className="plot__note" data-testid="plot-lead-in">
-                {translate("The plotter winds {len} of film before the first cut.", { len: formatLength(preview!.stats.leadInIn, "normal") })}
-              </p>
-            )}
-            {locked > 0 && (
-              <p className="plot__note" data-testid="plot-locked">
-                {translate("{n} locked object(s) will not be cut.", { n: locked })} {translate("Arrange → Unlock Object.")}
-              </p>
-            )}
-            {overlaps !== null && (
-              <p className="plot__note plot__note--warn" data-testid="plot-overlaps">
-                {overlaps} {translate("Marked in red on the film.")}
-              </p>
-            )}
-            {blocking !== null && (
-              <div className="plot__blocked" role="status" data-testid="plot-blocked">
-                <p>{blocking.text}</p>
-                {blocking.move && (
-                  <button
-                    type="button"
-                    className="btn btn--small"
-                    title={translate(
-                      "Moves the parts this job would cut onto the active blank, by the shortest move that puts every one of them on the film. One undo step.",
-                    )}
-                    onClick={moveOntoFilm}
-                    data-testid="plot-move-onto-film"
-                  >
-                    {translate("Move onto the film")}
-                  </button>
-                )}
-              </div>
-            )}
-            {send.sending && (
-              <p className="plot__note plot__sending" title={translate(stopHintText)} role="status" data-testid="plot-sending">
-                {sendingNote(send.progress)}
-              </p>
-            )}
-            {send.repeatAt !== null && (
-              <div className="plot__repeat" role="alertdialog" data-testid="plot-repeat">
-                <p>{translate(repeatSentText, { time: clockTime(send.repeatAt) })}</p>
-                <p>{translate(repeatBookedText)}</p>
-                <div className="plot__repeat-buttons">
-                  <button type="button" className="btn btn--small" onClick={() => setSend((old) => ({ ...old, repeatAt: null }))} data-testid="plot-repeat-no">
-                    {translate("Don't cut")}
-                  </button>
-                  <button type="button" className="btn btn--small btn--primary" disabled={!canCut} onClick={() => void cut(true)} data-testid="plot-repeat-yes">
-                    {translate("Cut it again")}
-                  </button>
-                </div>
-              </div>
-            )}
-            {send.sent !== null && !send.sending && (
-              <p className="plot__note plot__sent" role="status" data-testid="plot-sent">
-                {translate(sentText, { bytes: send.sent.bytes, seconds: decimalText(send.sent.seconds, 1) })}
-              </p>
-            )}
-            {send.outcome !== null && (
-              <p className="plot__note plot__outcome" role="alert" data-testid="plot-outcome">
-                {send.outcome}
-              </p>
-            )}
-          </div>
-          {send.panel !== null && (
-            <CutProblemPanel
-              key={send.panel.key}
-              record={send.record}
-              rememberedJobId={send.rememberedJobId}
-              bookedYards={send.bookedYards}
-              currentYards={figures?.yards ?? null}
-              machine={machine}
-              driver={built?.driver ?? driver}
-              replacedDriver={built?.substituted && machine !== null ? { id: machine.driverId, label: drivers?.find((d) => d.id === machine.driverId)?.label ?? null } : null}
-              drivers={drivers ?? undefined}
-              scope={scope}
-              title={tab?.title ?? null}
-              lastSend={send.lastSend}
-              sendError={send.sendError}
-              intendedLengthIn={built !== null ? alongRollIn(built.intended.contours) : null}
-              blocked={blocking !== null}
-              sending={send.sending}
-              failedSend={send.panel.failed ? { fixed: send.panel.fixed } : null}
-              onCutAgain={() => void cut(true, true)}
-              onRecordClosed={() => setSend((old) => ({ ...old, record: null }))}
+        <label className="fields__row">
+          <span className="fields__label">{translate("Copies")}</span>
+          <input
+            className="fields__in plot__copies"
+            type="number"
+            min={1}
+            max={999}
+            value={settings.copies}
+            onChange={(e) => change({ copies: e.target.value === "" ? 1 : Number(e.target.value) })}
+            data-testid="plot-copies"
+          />
+        </label>
+
+        {figures !== null && (
+          <dl className="plot__figures" data-testid="plot-figures">
+            <div>
+              <dt>{translate("Parts")}</dt>
+              <dd>{figures.partsText}</dd>
+            </div>
+            <div>
+              <dt>{translate("Size")}</dt>
+              <dd>{figures.sizeText}</dd>
+            </div>
+            <div>
+              <dt>{translate("Film")}</dt>
+              <dd>
+                {formatRollLength(figures.yards)}
+                {figures.areaSqft !== null && ` · ${formatSqft(figures.areaSqft)}`}
+              </dd>
+            </div>
+          </dl>
+        )}
+
+        {built !== null && blank !== null && (
+          <div className="plot__preview">
+            <CutPreview
+              contours={built.intended.contours}
+              order={preview?.order ?? null}
+              blank={{ widthIn: blank.widthIn, heightIn: blank.heightIn, atYIn: blank.atYIn }}
+              copies={built.job.settings.copies}
+              strideIn={preview?.stats.copyStrideIn ?? 0}
+              offsetIn={built.intended.offset}
+              maxHeight={200}
             />
-          )}
-        </div>
-        <div className="dlg__foot">
-          <button
-            type="button"
-            className="btn"
-            disabled={engine === null || scope === null || send.sending}
-            onClick={() => void printLayout()}
-            data-testid="plot-print"
-          >
-            {translate("Print layout")}
-          </button>
-          {segmented.on && (
+          </div>
+        )}
+
+        <details className="plot__more" open={more} onToggle={(e) => setMore((e.target as HTMLDetailsElement).open)}>
+          <summary data-testid="plot-more">{translate("More")}</summary>
+          <label className="fields__row">
+            <span className="fields__label">{translate("Cut order")}</span>
             <select
-              className="fields__in plot__strips"
-              aria-label={translate(stripSelectLabel)}
-              title={translate(stripSelectTitle)}
-              value={segmented.stepMm}
-              onChange={(e) => segmented.setStepMm(Number(e.target.value))}
-              data-testid="plot-strips"
+              className="fields__in"
+              value={settings.sort}
+              title={cutOrderWords().find((w) => w.sort === settings.sort)?.hint}
+              onChange={(e) => change({ sort: e.target.value as PlotDialogSettings["sort"] })}
+              data-testid="plot-sort"
             >
-              {stripLengthsMm.map((mm) => (
-                <option key={mm} value={mm}>
-                  {stripLabel(mm)}
+              {cutOrderWords().map((w) => (
+                <option key={w.sort} value={w.sort} title={w.hint}>
+                  {w.label}
                 </option>
               ))}
             </select>
+          </label>
+          <label className="plot__check">
+            <input type="checkbox" checked={settings.atDrawnPosition} onChange={(e) => change({ atDrawnPosition: e.target.checked })} data-testid="plot-drawn" />
+            <span>{translate("Cut where the parts lie on the blank")}</span>
+          </label>
+          <label className="plot__check">
+            <input
+              type="checkbox"
+              checked={settings.crossCut}
+              disabled={driver !== null && !driver.crossCut}
+              onChange={(e) => change({ crossCut: e.target.checked })}
+              data-testid="plot-cross-cut"
+            />
+            <span>{translate("Cross cut at the end")}</span>
+          </label>
+          <label className="plot__check">
+            <input type="checkbox" checked={settings.printOneSheet} onChange={(e) => change({ printOneSheet: e.target.checked })} data-testid="plot-one-sheet" />
+            <span>{translate("Print the layout on one sheet")}</span>
+          </label>
+          <label className="fields__row">
+            <span className="fields__label">{translate("Sheet:")}</span>
+            <select className="fields__in" value={sheet} onChange={(e) => printOrientationStore.getState().set(e.target.value as PrintOrientation)} data-testid="plot-sheet">
+              <option value="auto">{translate("automatic")}</option>
+              <option value="portrait">{translate("portrait")}</option>
+              <option value="landscape">{translate("landscape")}</option>
+            </select>
+          </label>
+        </details>
+
+        <div className="plot__notes" data-testid="plot-notes">
+          {failure !== null && <p className="plot__note">{failure.message}</p>}
+          {pageLength && (
+            <p className="plot__note plot__note--warn" data-testid="plot-page-length">
+              {translate(
+                "This job is longer than the plotter's PAGE LENGTH — it may cut only the start. Set PAGE LENGTH on the plotter's panel to its maximum first.",
+              )}
+            </p>
           )}
-          <span className="dlg__spacer" />
-          {send.sent !== null && (
-            <button type="button" className="btn" onClick={openProblem} data-testid="plot-problem">
-              {translate("Problem with the cut")}
-            </button>
+          {leadIn && (
+            <p className="plot__note" data-testid="plot-lead-in">
+              {translate("The plotter winds {len} of film before the first cut.", { len: formatLength(preview!.stats.leadInIn, "normal") })}
+            </p>
           )}
-          <button type="button" className="btn" disabled={send.sending} onClick={close} data-testid="plot-close">
-            {translate("Close")}
-          </button>
-          <button
-            type="button"
-            className="btn btn--primary"
-            disabled={!canCut || send.sent !== null}
-            onClick={() => void cut(false)}
-            data-testid="plot-cut"
-          >
-            {send.sending ? translate("Sending…") : translate("Cut the job")}
-          </button>
+          {locked > 0 && (
+            <p className="plot__note" data-testid="plot-locked">
+              {translate("{n} locked object(s) will not be cut.", { n: locked })} {translate("Arrange → Unlock Object.")}
+            </p>
+          )}
+          {overlaps !== null && (
+            <p className="plot__note plot__note--warn" data-testid="plot-overlaps">
+              {overlaps} {translate("Marked in red on the film.")}
+            </p>
+          )}
+          {blocking !== null && (
+            <div className="plot__blocked" role="status" data-testid="plot-blocked">
+              <p>{blocking.text}</p>
+              {blocking.move && (
+                <button
+                  type="button"
+                  className="btn btn--small"
+                  title={translate(
+                    "Moves the parts this job would cut onto the active blank, by the shortest move that puts every one of them on the film. One undo step.",
+                  )}
+                  onClick={moveOntoFilm}
+                  data-testid="plot-move-onto-film"
+                >
+                  {translate("Move onto the film")}
+                </button>
+              )}
+            </div>
+          )}
+          {send.sending && (
+            <p className="plot__note plot__sending" title={translate(stopHintText)} role="status" data-testid="plot-sending">
+              {sendingNote(send.progress)}
+            </p>
+          )}
+          {send.repeatAt !== null && (
+            <div className="plot__repeat" role="alertdialog" data-testid="plot-repeat">
+              <p>{translate(repeatSentText, { time: clockTime(send.repeatAt) })}</p>
+              <p>{translate(repeatBookedText)}</p>
+              <div className="plot__repeat-buttons">
+                <button type="button" className="btn btn--small" onClick={() => setSend((old) => ({ ...old, repeatAt: null }))} data-testid="plot-repeat-no">
+                  {translate("Don't cut")}
+                </button>
+                <button type="button" className="btn btn--small btn--primary" disabled={!canCut} onClick={() => void cut(true)} data-testid="plot-repeat-yes">
+                  {translate("Cut it again")}
+                </button>
+              </div>
+            </div>
+          )}
+          {send.sent !== null && !send.sending && (
+            <p className="plot__note plot__sent" role="status" data-testid="plot-sent">
+              {translate(sentText, { bytes: send.sent.bytes, seconds: decimalText(send.sent.seconds, 1) })}
+            </p>
+          )}
+          {send.outcome !== null && (
+            <p className="plot__note plot__outcome" role="alert" data-testid="plot-outcome">
+              {send.outcome}
+            </p>
+          )}
         </div>
+        {send.panel !== null && (
+          <CutProblemPanel
+            key={send.panel.key}
+            record={send.record}
+            rememberedJobId={send.rememberedJobId}
+            bookedYards={send.bookedYards}
+            currentYards={figures?.yards ?? null}
+            machine={machine}
+            driver={built?.driver ?? driver}
+            replacedDriver={built?.substituted && machine !== null ? { id: machine.driverId, label: drivers?.find((d) => d.id === machine.driverId)?.label ?? null } : null}
+            drivers={drivers ?? undefined}
+            scope={scope}
+            title={tab?.title ?? null}
+            lastSend={send.lastSend}
+            sendError={send.sendError}
+            intendedLengthIn={built !== null ? alongRollIn(built.intended.contours) : null}
+            blocked={blocking !== null}
+            sending={send.sending}
+            failedSend={send.panel.failed ? { fixed: send.panel.fixed } : null}
+            onCutAgain={() => void cut(true, true)}
+            onRecordClosed={() => setSend((old) => ({ ...old, record: null }))}
+          />
+        )}
       </div>
-    </div>
+      <div className="dlg__foot">
+        <button
+          type="button"
+          className="btn"
+          disabled={engine === null || scope === null || send.sending}
+          onClick={() => void printLayout()}
+          data-testid="plot-print"
+        >
+          {translate("Print layout")}
+        </button>
+        {segmented.on && (
+          <select
+            className="fields__in plot__strips"
+            aria-label={translate(stripSelectLabel)}
+            title={translate(stripSelectTitle)}
+            value={segmented.stepMm}
+            onChange={(e) => segmented.setStepMm(Number(e.target.value))}
+            data-testid="plot-strips"
+          >
+            {stripLengthsMm.map((mm) => (
+              <option key={mm} value={mm}>
+                {stripLabel(mm)}
+              </option>
+            ))}
+          </select>
+        )}
+        <span className="dlg__spacer" />
+        {send.sent !== null && (
+          <button type="button" className="btn" onClick={openProblem} data-testid="plot-problem">
+            {translate("Problem with the cut")}
+          </button>
+        )}
+        <button type="button" className="btn" disabled={send.sending} onClick={close} data-testid="plot-close">
+          {translate("Close")}
+        </button>
+        <button
+          type="button"
+          className="btn btn--primary"
+          disabled={!canCut || send.sent !== null}
+          onClick={() => void cut(false)}
+          data-testid="plot-cut"
+        >
+          {send.sending ? translate("Sending…") : translate("Cut the job")}
+        </button>
+      </div>
+    </DialogFrame>
   );
 }

@@ -297,36 +297,39 @@ function SetUpStepsView(): ReactElement {
   );
 }
 
+/** A serial machine and one on a queue that writes to a file, the serial one active. */
+function seedPageMachines(): null {
+  machinesStore.setState({
+    machines: [
+      {
+        id: "m-serial",
+        name: "",
+        driverId: "teneth-tn720",
+        destination: { kind: "queue", queue: "com:/dev/ttyUSB0", detail: "/dev/ttyUSB0", baud: 19200 },
+        condition: null,
+        overcutIn: 0.25 / 25.4,
+        proven: null,
+      },
+      {
+        id: "m-file",
+        name: "Graphtec в цеху",
+        driverId: "graphtec-ce6000",
+        destination: { kind: "queue", queue: "PDF", detail: "file:///var/spool/cups-pdf/out.pdf" },
+        condition: 12,
+        overcutIn: 0,
+        proven: "legacy",
+      },
+    ],
+    activeId: "m-serial",
+  });
+  return null;
+}
+
 /** The Cutting devices dialog over the page's hook, with a serial machine and one on a queue that writes to a file. */
 function DevicesView(): ReactElement {
   const [open, setOpen] = useState(true);
   const [report, setReport] = useState<string | null>(null);
-  useState(() => {
-    machinesStore.setState({
-      machines: [
-        {
-          id: "m-serial",
-          name: "",
-          driverId: "teneth-tn720",
-          destination: { kind: "queue", queue: "com:/dev/ttyUSB0", detail: "/dev/ttyUSB0", baud: 19200 },
-          condition: null,
-          overcutIn: 0.25 / 25.4,
-          proven: null,
-        },
-        {
-          id: "m-file",
-          name: "Graphtec в цеху",
-          driverId: "graphtec-ce6000",
-          destination: { kind: "queue", queue: "PDF", detail: "file:///var/spool/cups-pdf/out.pdf" },
-          condition: 12,
-          overcutIn: 0,
-          proven: "legacy",
-        },
-      ],
-      activeId: "m-serial",
-    });
-    return null;
-  });
+  useState(seedPageMachines);
   if (!open) return <p data-testid="view-closed">{report ?? "closed"}</p>;
   return (
     <DevicesDialog
@@ -339,8 +342,23 @@ function DevicesView(): ReactElement {
   );
 }
 
+/** A button on the page that opens the Cutting devices dialog, for the keys and the focus around it. */
+function DevicesOpenerView(): ReactElement {
+  const [open, setOpen] = useState(false);
+  useState(seedPageMachines);
+  return (
+    <>
+      <button type="button" className="btn" onClick={() => setOpen(true)} data-testid="open-devices">
+        Cutting devices…
+      </button>
+      {open && <DevicesDialog onClose={() => setOpen(false)} onDiagnostics={() => setOpen(false)} />}
+    </>
+  );
+}
+
 const views: Record<string, () => ReactElement> = {
   devices: () => <DevicesView />,
+  "devices-opener": () => <DevicesOpenerView />,
   "add-plotter": () => <AddPlotterView />,
   "setup-steps": () => <SetUpStepsView />,
   "cut-preview": () => <CutPreviewView />,

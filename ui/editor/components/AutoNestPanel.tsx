@@ -1,6 +1,7 @@
 // The Auto Nest panel: the stored nest settings in a small dialog, and Nest,
 // which runs Auto Nest on the engine with them and closes the panel when done.
 import { useEffect, useRef, useState, useSyncExternalStore, type KeyboardEvent as ReactKeyboardEvent, type ReactElement } from "react";
+import { DialogFrame } from "../../foundation/DialogFrame";
 import { translate } from "../../foundation/translate";
 import { currentUnits, formatLengthNumber, parseLength, subscribeUnits, unitLabel } from "../../foundation/units";
 import { useLanguage } from "../../foundation/useLanguage";
@@ -171,107 +172,98 @@ export function AutoNestPanel({ engine, selected, onClose }: AutoNestPanelProps)
   const selectedLine = (selected > 0 ? translate("{n} part(s) selected", { n: selected }) : translate("Nothing is selected.")) + (hasBlank ? " · " + translate("onto the active blank") : "");
 
   return (
-    <div className="modal">
-      <div className="dlg dlg--narrow nestp" role="dialog" aria-modal="true" aria-labelledby="nestp-title">
-        <div className="dlg__title">
-          <span id="nestp-title">{translate("Auto Nest")}</span>
-          <span className="dlg__spacer" />
-          <button type="button" className="dlg__x" aria-label={translate("Close")} onClick={onClose}>
-            ✕
-          </button>
+    <DialogFrame onClose={onClose} title={translate("Auto Nest")} titleId="nestp-title" size="narrow" className="nestp" boxProps={{ "aria-labelledby": "nestp-title" }}>
+      <div className="dlg__body fields">
+        <p className="fields__note" data-testid="nestp-selected">
+          {selectedLine}
+        </p>
+        <div className="fields" role="radiogroup" aria-label={translate("Where the new layout goes")}>
+          <span className="fields__label">{translate("Where the new layout goes")}</span>
+          {placeChoices.map((c) => (
+            <label key={c.value} className="nestp__choice">
+              <input type="radio" name="nestp-place" value={c.value} checked={settings.place === c.value} onChange={() => settings.set({ place: c.value })} />
+              <ChoiceText label={translate(c.label)} hint={translate(c.hint)} />
+            </label>
+          ))}
         </div>
-        <div className="dlg__body fields">
-          <p className="fields__note" data-testid="nestp-selected">
-            {selectedLine}
-          </p>
-          <div className="fields" role="radiogroup" aria-label={translate("Where the new layout goes")}>
-            <span className="fields__label">{translate("Where the new layout goes")}</span>
-            {placeChoices.map((c) => (
-              <label key={c.value} className="nestp__choice">
-                <input type="radio" name="nestp-place" value={c.value} checked={settings.place === c.value} onChange={() => settings.set({ place: c.value })} />
-                <ChoiceText label={translate(c.label)} hint={translate(c.hint)} />
-              </label>
-            ))}
-          </div>
-          <label className="nestp__choice">
-            <input
-              type="checkbox"
-              data-testid="nestp-keep"
-              checked={settings.keepOriginal && !repack}
-              disabled={repack}
-              onChange={(e) => settings.set({ keepOriginal: e.target.checked })}
-            />
-            <ChoiceText
-              label={translate("Leave the original on the canvas")}
-              hint={translate(repack ? "Not for a re-lay: the parts it moves are the ones already there." : "A copy goes to the blank, and the part is marked as sent.")}
-            />
-          </label>
-          <label className="nestp__choice">
-            <input type="checkbox" data-testid="nestp-holes" checked={settings.intoHoles} onChange={(e) => settings.set({ intoHoles: e.target.checked })} />
-            <ChoiceText
-              label={translate("Use the holes in other parts")}
-              hint={translate(
-                settings.intoHoles
-                  ? "A sunroof or a cutout takes a small part. The blank is looked over quickly for holes, then packed again for the full time."
-                  : "A sunroof or a cutout takes a small part, at the gap above.",
-              )}
-            />
-          </label>
-          <TypedField label={translate("Gap between parts")} testId="nestp-gap" value={gap} onChange={setGap} commit={commitGap} after={unit} />
-          <label className="nestp__field">
-            <span className="fields__label">{translate("Rotate")}</span>
-            <select className="fields__in" data-testid="nestp-rotate" value={settings.rotations} onChange={(e) => settings.set({ rotations: e.target.value as RotationMode })}>
-              {rotationChoices.map((c) => (
-                <option key={c.value} value={c.value}>
-                  {translate(c.label)}
-                </option>
-              ))}
-            </select>
-          </label>
-          <TypedField
-            label={translate("Seconds")}
-            testId="nestp-seconds"
-            className="nestp__seconds"
-            value={seconds}
-            onChange={setSeconds}
-            commit={commitSeconds}
-            after={translate("longer is tighter, and there is no finished")}
+        <label className="nestp__choice">
+          <input
+            type="checkbox"
+            data-testid="nestp-keep"
+            checked={settings.keepOriginal && !repack}
+            disabled={repack}
+            onChange={(e) => settings.set({ keepOriginal: e.target.checked })}
           />
-          <details className="nestp__advanced" open={settings.maxBlockIn > 0 ? true : undefined}>
-            <summary className="fields__label">{translate("Advanced")}</summary>
-            <TypedField
-              label={translate("Longest block")}
-              testId="nestp-block"
-              placeholder={translate("none")}
-              value={block}
-              onChange={setBlock}
-              commit={commitBlock}
-              after={unit}
-            />
-            <p className="fields__note">
-              {translate(
-                "The layout is cut into blocks no longer than this along the roll, and no part crosses from one block into the next. Leave it empty for one layout of any length.",
-              )}
-            </p>
-          </details>
-        </div>
-        <div className="dlg__foot">
-          {warning !== null && (
-            <span className="nestp__warn" role="status" data-testid="nestp-warning">
-              {translate(warning)}
-            </span>
-          )}
-          <span className="dlg__spacer" />
-          <button type="button" className="btn btn--small" onClick={onClose}>
-            {translate("Cancel")}
-          </button>
-          {warning === null && (
-            <button type="button" className="btn btn--small btn--primary" data-testid="nestp-nest" disabled={running} onClick={() => void nest()}>
-              {running ? translate("Nesting…") : translate("Nest")}
-            </button>
-          )}
-        </div>
+          <ChoiceText
+            label={translate("Leave the original on the canvas")}
+            hint={translate(repack ? "Not for a re-lay: the parts it moves are the ones already there." : "A copy goes to the blank, and the part is marked as sent.")}
+          />
+        </label>
+        <label className="nestp__choice">
+          <input type="checkbox" data-testid="nestp-holes" checked={settings.intoHoles} onChange={(e) => settings.set({ intoHoles: e.target.checked })} />
+          <ChoiceText
+            label={translate("Use the holes in other parts")}
+            hint={translate(
+              settings.intoHoles
+                ? "A sunroof or a cutout takes a small part. The blank is looked over quickly for holes, then packed again for the full time."
+                : "A sunroof or a cutout takes a small part, at the gap above.",
+            )}
+          />
+        </label>
+        <TypedField label={translate("Gap between parts")} testId="nestp-gap" value={gap} onChange={setGap} commit={commitGap} after={unit} />
+        <label className="nestp__field">
+          <span className="fields__label">{translate("Rotate")}</span>
+          <select className="fields__in" data-testid="nestp-rotate" value={settings.rotations} onChange={(e) => settings.set({ rotations: e.target.value as RotationMode })}>
+            {rotationChoices.map((c) => (
+              <option key={c.value} value={c.value}>
+                {translate(c.label)}
+              </option>
+            ))}
+          </select>
+        </label>
+        <TypedField
+          label={translate("Seconds")}
+          testId="nestp-seconds"
+          className="nestp__seconds"
+          value={seconds}
+          onChange={setSeconds}
+          commit={commitSeconds}
+          after={translate("longer is tighter, and there is no finished")}
+        />
+        <details className="nestp__advanced" open={settings.maxBlockIn > 0 ? true : undefined}>
+          <summary className="fields__label">{translate("Advanced")}</summary>
+          <TypedField
+            label={translate("Longest block")}
+            testId="nestp-block"
+            placeholder={translate("none")}
+            value={block}
+            onChange={setBlock}
+            commit={commitBlock}
+            after={unit}
+          />
+          <p className="fields__note">
+            {translate(
+              "The layout is cut into blocks no longer than this along the roll, and no part crosses from one block into the next. Leave it empty for one layout of any length.",
+            )}
+          </p>
+        </details>
       </div>
-    </div>
+      <div className="dlg__foot">
+        {warning !== null && (
+          <span className="nestp__warn" role="status" data-testid="nestp-warning">
+            {translate(warning)}
+          </span>
+        )}
+        <span className="dlg__spacer" />
+        <button type="button" className="btn btn--small" onClick={onClose}>
+          {translate("Cancel")}
+        </button>
+        {warning === null && (
+          <button type="button" className="btn btn--small btn--primary" data-testid="nestp-nest" disabled={running} onClick={() => void nest()}>
+            {running ? translate("Nesting…") : translate("Nest")}
+          </button>
+        )}
+      </div>
+    </DialogFrame>
   );
 }

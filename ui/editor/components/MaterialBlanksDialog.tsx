@@ -3,6 +3,7 @@
 // thickness and orientation. Apply writes the store and hands the list to the
 // engine; the shop's remembered sizes live on the maker's service.
 import { useEffect, useMemo, useRef, useState } from "react";
+import { DialogFrame } from "../../foundation/DialogFrame";
 import { notify, reportFailure } from "../../foundation/notices";
 import { translate } from "../../foundation/translate";
 import { useLanguage } from "../../foundation/useLanguage";
@@ -338,201 +339,192 @@ export function MaterialBlanksDialog({ engine, files: given, onClose }: Material
   const unit = unitLabel(units);
 
   return (
-    <div className="modal">
-      <div className="dlg blanks" role="dialog" aria-modal="true" aria-labelledby="blanks-title">
-        <div className="dlg__title">
-          <span id="blanks-title">{translate("Material Blanks")}</span>
-          <span className="dlg__spacer" />
-          <button type="button" className="dlg__x" aria-label={translate("Close")} onClick={onClose}>
-            ✕
-          </button>
-        </div>
-        <div className="dlg__body blanks__body">
-          <div className="blanks__side">
-            <div className="blanks__head">
-              <span className="fields__label">{translate("Blanks")}</span>
-              <span className="dlg__spacer" />
-              <button type="button" className="btn btn--small" title={translate("Add another blank")} aria-label={translate("Add another blank")} onClick={startNew}>
-                +
-              </button>
-            </div>
-            <div className="lst blanks__list" role="list">
-              {blanks.map((b) => (
-                <div
-                  key={b.id}
-                  role="listitem"
-                  className="lst__row blanks__row"
-                  data-chosen={b.id === editing}
-                  data-blank={b.id}
-                  title={translate("Edit this blank, and make it the one commands act on")}
-                  onClick={() => pickBlank(b)}
+    <DialogFrame onClose={onClose} title={translate("Material Blanks")} titleId="blanks-title" className="blanks" boxProps={{ "aria-labelledby": "blanks-title" }}>
+      <div className="dlg__body blanks__body">
+        <div className="blanks__side">
+          <div className="blanks__head">
+            <span className="fields__label">{translate("Blanks")}</span>
+            <span className="dlg__spacer" />
+            <button type="button" className="btn btn--small" title={translate("Add another blank")} aria-label={translate("Add another blank")} onClick={startNew}>
+              +
+            </button>
+          </div>
+          <div className="lst blanks__list" role="list">
+            {blanks.map((b) => (
+              <div
+                key={b.id}
+                role="listitem"
+                className="lst__row blanks__row"
+                data-chosen={b.id === editing}
+                data-blank={b.id}
+                title={translate("Edit this blank, and make it the one commands act on")}
+                onClick={() => pickBlank(b)}
+              >
+                <span className="blanks__dot" aria-hidden="true">
+                  {b.id === activeId ? "●" : ""}
+                </span>
+                <span className="blanks__name" title={b.material !== "" ? materialShown(b.material) : undefined}>
+                  {b.material !== "" ? materialShown(b.material) : translate("Unnamed")}
+                </span>
+                <span className="blanks__size">{`${b.widthIn.toFixed(1)} × ${b.heightIn.toFixed(1)} in`}</span>
+                <button
+                  type="button"
+                  className="blanks__x"
+                  title={translate("Remove this blank. Parts on it stay where they are.")}
+                  aria-label={translate("Remove this blank. Parts on it stay where they are.")}
+                  onClick={(e) => {
+                    e.stopPropagation();
+                    removeBlank(b.id);
+                  }}
                 >
-                  <span className="blanks__dot" aria-hidden="true">
-                    {b.id === activeId ? "●" : ""}
-                  </span>
-                  <span className="blanks__name" title={b.material !== "" ? materialShown(b.material) : undefined}>
-                    {b.material !== "" ? materialShown(b.material) : translate("Unnamed")}
-                  </span>
-                  <span className="blanks__size">{`${b.widthIn.toFixed(1)} × ${b.heightIn.toFixed(1)} in`}</span>
-                  <button
-                    type="button"
-                    className="blanks__x"
-                    title={translate("Remove this blank. Parts on it stay where they are.")}
-                    aria-label={translate("Remove this blank. Parts on it stay where they are.")}
-                    onClick={(e) => {
-                      e.stopPropagation();
-                      removeBlank(b.id);
-                    }}
-                  >
-                    ✕
-                  </button>
-                </div>
+                  ✕
+                </button>
+              </div>
+            ))}
+            <button type="button" className="lst__row blanks__add" onClick={startNew}>
+              + {translate("Add another blank")}
+            </button>
+          </div>
+        </div>
+        <div className="fields blanks__fields">
+          <label className="blanks__field">
+            <span className="fields__label">{translate("Material")}</span>
+            <select className="fields__in" aria-label={translate("Material")} value={draft.choiceId} onChange={(e) => chooseMaterial(e.target.value)}>
+              {choices.map((c) => (
+                <option key={c.id} value={c.id}>
+                  {materialShown(materialLabel(c, units))}
+                </option>
               ))}
-              <button type="button" className="lst__row blanks__add" onClick={startNew}>
-                + {translate("Add another blank")}
+            </select>
+          </label>
+          {files && layouts.length > 0 && (
+            <div className="blanks__field">
+              <span className="fields__label">{translate("Saved sizes")}</span>
+              <div className="blanks__saved">
+                <select className="fields__in" aria-label={translate("Saved sizes")} value={savedPick} onChange={(e) => pickSaved(e.target.value)}>
+                  <option value="">{translate("— pick a remembered blank —")}</option>
+                  {layouts.map((l) => (
+                    <option key={l.id} value={l.id}>
+                      {l.name && l.name.trim() !== "" ? l.name : rememberedName(null, Number(l.blank_w_in), Number(l.blank_h_in), units)}
+                    </option>
+                  ))}
+                </select>
+                <button
+                  type="button"
+                  className="btn btn--small"
+                  disabled={savedPick === ""}
+                  title={translate("Take this size off the shop's list. The blank on the canvas stays.")}
+                  onClick={forgetSaved}
+                >
+                  {translate("Forget")}
+                </button>
+              </div>
+            </div>
+          )}
+          <div className="blanks__pair">
+            <label className="blanks__field">
+              <span className="fields__label">{translate("Width")}</span>
+              <span className="blanks__in">
+                <input className="fields__in" aria-label={translate("Width")} inputMode="decimal" value={draft.width} onChange={(e) => setDraft({ ...draft, width: e.target.value })} />
+                <span className="fields__unit">{unit}</span>
+              </span>
+            </label>
+            <label className="blanks__field">
+              <span className="fields__label">{translate("Height")}</span>
+              <span className="blanks__in">
+                <input className="fields__in" aria-label={translate("Height")} inputMode="decimal" value={draft.height} onChange={(e) => setDraft({ ...draft, height: e.target.value })} />
+                <span className="fields__unit">{unit}</span>
+              </span>
+            </label>
+          </div>
+          <div className="blanks__pair">
+            <label className="blanks__field">
+              <span className="fields__label">{translate("Thickness")}</span>
+              <span className="blanks__in">
+                <input
+                  className="fields__in"
+                  aria-label={translate("Thickness")}
+                  inputMode="decimal"
+                  value={draft.thickness}
+                  onChange={(e) => setDraft({ ...draft, thickness: e.target.value })}
+                />
+                <span className="fields__unit">{unit}</span>
+              </span>
+            </label>
+            {choice && choice.remainingYd !== null && (
+              <div className="blanks__field">
+                <span className="fields__label">{translate("On the roll")}</span>
+                <span className="blanks__value">{remainingText(choice.remainingYd, units)}</span>
+              </div>
+            )}
+          </div>
+          <div className="blanks__field">
+            <span className="fields__label">{translate("Orientation")}</span>
+            <div className="fields__row" role="group" aria-label={translate("Orientation")}>
+              <button
+                type="button"
+                className="fields__toggle"
+                aria-pressed={draft.orientation === "landscape"}
+                title={translate("The long side runs along the roll")}
+                onClick={() => setOrientation("landscape")}
+              >
+                {translate("Landscape")}
+              </button>
+              <button
+                type="button"
+                className="fields__toggle"
+                aria-pressed={draft.orientation === "portrait"}
+                title={translate("The long side runs across the roll")}
+                onClick={() => setOrientation("portrait")}
+              >
+                {translate("Portrait")}
               </button>
             </div>
           </div>
-          <div className="fields blanks__fields">
-            <label className="blanks__field">
-              <span className="fields__label">{translate("Material")}</span>
-              <select className="fields__in" aria-label={translate("Material")} value={draft.choiceId} onChange={(e) => chooseMaterial(e.target.value)}>
-                {choices.map((c) => (
-                  <option key={c.id} value={c.id}>
-                    {materialShown(materialLabel(c, units))}
-                  </option>
-                ))}
-              </select>
-            </label>
-            {files && layouts.length > 0 && (
-              <div className="blanks__field">
-                <span className="fields__label">{translate("Saved sizes")}</span>
-                <div className="blanks__saved">
-                  <select className="fields__in" aria-label={translate("Saved sizes")} value={savedPick} onChange={(e) => pickSaved(e.target.value)}>
-                    <option value="">{translate("— pick a remembered blank —")}</option>
-                    {layouts.map((l) => (
-                      <option key={l.id} value={l.id}>
-                        {l.name && l.name.trim() !== "" ? l.name : rememberedName(null, Number(l.blank_w_in), Number(l.blank_h_in), units)}
-                      </option>
-                    ))}
-                  </select>
-                  <button
-                    type="button"
-                    className="btn btn--small"
-                    disabled={savedPick === ""}
-                    title={translate("Take this size off the shop's list. The blank on the canvas stays.")}
-                    onClick={forgetSaved}
-                  >
-                    {translate("Forget")}
-                  </button>
-                </div>
-              </div>
-            )}
-            <div className="blanks__pair">
-              <label className="blanks__field">
-                <span className="fields__label">{translate("Width")}</span>
-                <span className="blanks__in">
-                  <input className="fields__in" aria-label={translate("Width")} inputMode="decimal" value={draft.width} onChange={(e) => setDraft({ ...draft, width: e.target.value })} />
-                  <span className="fields__unit">{unit}</span>
-                </span>
-              </label>
-              <label className="blanks__field">
-                <span className="fields__label">{translate("Height")}</span>
-                <span className="blanks__in">
-                  <input className="fields__in" aria-label={translate("Height")} inputMode="decimal" value={draft.height} onChange={(e) => setDraft({ ...draft, height: e.target.value })} />
-                  <span className="fields__unit">{unit}</span>
-                </span>
-              </label>
-            </div>
-            <div className="blanks__pair">
-              <label className="blanks__field">
-                <span className="fields__label">{translate("Thickness")}</span>
-                <span className="blanks__in">
-                  <input
-                    className="fields__in"
-                    aria-label={translate("Thickness")}
-                    inputMode="decimal"
-                    value={draft.thickness}
-                    onChange={(e) => setDraft({ ...draft, thickness: e.target.value })}
-                  />
-                  <span className="fields__unit">{unit}</span>
-                </span>
-              </label>
-              {choice && choice.remainingYd !== null && (
-                <div className="blanks__field">
-                  <span className="fields__label">{translate("On the roll")}</span>
-                  <span className="blanks__value">{remainingText(choice.remainingYd, units)}</span>
-                </div>
-              )}
-            </div>
-            <div className="blanks__field">
-              <span className="fields__label">{translate("Orientation")}</span>
-              <div className="fields__row" role="group" aria-label={translate("Orientation")}>
-                <button
-                  type="button"
-                  className="fields__toggle"
-                  aria-pressed={draft.orientation === "landscape"}
-                  title={translate("The long side runs along the roll")}
-                  onClick={() => setOrientation("landscape")}
-                >
-                  {translate("Landscape")}
-                </button>
-                <button
-                  type="button"
-                  className="fields__toggle"
-                  aria-pressed={draft.orientation === "portrait"}
-                  title={translate("The long side runs across the roll")}
-                  onClick={() => setOrientation("portrait")}
-                >
-                  {translate("Portrait")}
-                </button>
-              </div>
-            </div>
+          <label className="blanks__check">
+            <input type="checkbox" checked={movePattern} onChange={(e) => setMovePattern(e.target.checked)} />
+            {translate("Move the pattern onto the blank")}
+          </label>
+          {hasService && (
             <label className="blanks__check">
-              <input type="checkbox" checked={movePattern} onChange={(e) => setMovePattern(e.target.checked)} />
-              {translate("Move the pattern onto the blank")}
+              <input type="checkbox" checked={remember} onChange={(e) => setRemember(e.target.checked)} />
+              {translate("Remember this size")}
             </label>
-            {hasService && (
-              <label className="blanks__check">
-                <input type="checkbox" checked={remember} onChange={(e) => setRemember(e.target.checked)} />
-                {translate("Remember this size")}
-              </label>
-            )}
-          </div>
+          )}
         </div>
-        <div className="dlg__foot">
+      </div>
+      <div className="dlg__foot">
+        <button
+          type="button"
+          className="btn"
+          disabled={editing === null}
+          title={translate("Take this sheet off the canvas. Parts on it stay where they are.")}
+          onClick={() => editing !== null && removeBlank(editing)}
+        >
+          {translate("Remove this blank")}
+        </button>
+        {blanks.length > 1 && (
           <button
             type="button"
             className="btn"
-            disabled={editing === null}
-            title={translate("Take this sheet off the canvas. Parts on it stay where they are.")}
-            onClick={() => editing !== null && removeBlank(editing)}
+            title={translate("Take every sheet off the canvas")}
+            onClick={() => {
+              blanksStore.getState().clear();
+              handEngine();
+              startNew();
+            }}
           >
-            {translate("Remove this blank")}
+            {translate("Clear all")}
           </button>
-          {blanks.length > 1 && (
-            <button
-              type="button"
-              className="btn"
-              title={translate("Take every sheet off the canvas")}
-              onClick={() => {
-                blanksStore.getState().clear();
-                handEngine();
-                startNew();
-              }}
-            >
-              {translate("Clear all")}
-            </button>
-          )}
-          <span className="dlg__spacer" />
-          <button type="button" className="btn" onClick={onClose}>
-            {translate("Cancel")}
-          </button>
-          <button type="button" className="btn btn--primary" onClick={apply}>
-            {translate("Apply")}
-          </button>
-        </div>
+        )}
+        <span className="dlg__spacer" />
+        <button type="button" className="btn" onClick={onClose}>
+          {translate("Cancel")}
+        </button>
+        <button type="button" className="btn btn--primary" onClick={apply}>
+          {translate("Apply")}
+        </button>
       </div>
-    </div>
+    </DialogFrame>
   );
 }

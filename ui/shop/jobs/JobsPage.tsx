@@ -3,6 +3,7 @@
 // and edits a job; the customer card; and the quote dialog of a job.
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactElement } from "react";
 import { useStore } from "zustand";
+import { DialogFrame } from "../../foundation/DialogFrame";
 import { notify, reportFailure } from "../../foundation/notices";
 import { currentLanguage, translate } from "../../foundation/translate";
 import { useLanguage } from "../../foundation/useLanguage";
@@ -409,42 +410,33 @@ export function JobsPage({ active, onOpenPattern, onShowCatalog, openJobId = nul
         />
       )}
       {customerKey !== null && customers.get(customerKey) && (
-        <div className="modal" onMouseDown={(e) => e.target === e.currentTarget && setCustomerKey(null)} data-testid="customer-card">
-          <div className="dlg dlg--narrow" role="dialog" aria-modal="true">
-            <div className="dlg__title">
-              <span>{customers.get(customerKey)!.name}</span>
-              <span className="dlg__spacer" />
-              <button type="button" className="dlg__x" title={translate("Close")} onClick={() => setCustomerKey(null)}>
-                ×
+        <DialogFrame onClose={() => setCustomerKey(null)} title={customers.get(customerKey)!.name} closeGlyph="×" size="narrow" closeOnOutside overlayTestId="customer-card">
+          <div className="dlg__body">
+            <p>{customers.get(customerKey)!.phones.join(" · ")}</p>
+            <p>{customers.get(customerKey)!.emails.join(" · ")}</p>
+            {customers.get(customerKey)!.jobs.map((j) => (
+              <button
+                key={j.id}
+                type="button"
+                className="jobs__row"
+                title={translate("Show this job")}
+                onClick={() => {
+                  setCustomerKey(null);
+                  currentJobStore.getState().setJob({ id: j.id, name: j.name });
+                  setOpen(j.id);
+                  void readFiles(j);
+                  document.getElementById(`job-${j.id}`)?.scrollIntoView?.({ block: "center" });
+                }}
+                data-testid="customer-job"
+              >
+                <span>{j.name}</span>
+                <span>{carText(j) || translate("no vehicle named")}</span>
+                <span>{translate(jobStatus(j.status).label)}</span>
+                {(notes.get(j.id)?.length ?? 0) > 0 && <span>{translate("{n} quote(s) saved", { n: notes.get(j.id)!.length })}</span>}
               </button>
-            </div>
-            <div className="dlg__body">
-              <p>{customers.get(customerKey)!.phones.join(" · ")}</p>
-              <p>{customers.get(customerKey)!.emails.join(" · ")}</p>
-              {customers.get(customerKey)!.jobs.map((j) => (
-                <button
-                  key={j.id}
-                  type="button"
-                  className="jobs__row"
-                  title={translate("Show this job")}
-                  onClick={() => {
-                    setCustomerKey(null);
-                    currentJobStore.getState().setJob({ id: j.id, name: j.name });
-                    setOpen(j.id);
-                    void readFiles(j);
-                    document.getElementById(`job-${j.id}`)?.scrollIntoView?.({ block: "center" });
-                  }}
-                  data-testid="customer-job"
-                >
-                  <span>{j.name}</span>
-                  <span>{carText(j) || translate("no vehicle named")}</span>
-                  <span>{translate(jobStatus(j.status).label)}</span>
-                  {(notes.get(j.id)?.length ?? 0) > 0 && <span>{translate("{n} quote(s) saved", { n: notes.get(j.id)!.length })}</span>}
-                </button>
-              ))}
-            </div>
+            ))}
           </div>
-        </div>
+        </DialogFrame>
       )}
       {quote !== null && (
         <JobQuoteDialog
@@ -500,73 +492,72 @@ function JobFormDialog({ form, editing, busy, jobs, onChange, onSave, onClose }:
     <input className="fields__in" value={form[key]} list={list} placeholder={placeholder} onChange={(e) => set({ [key]: e.target.value })} data-testid={testId} />
   );
   return (
-    <div className="modal" onMouseDown={(e) => e.target === e.currentTarget && onClose()} data-testid="job-form">
-      <div className="dlg dlg--narrow" role="dialog" aria-modal="true" aria-label={translate(editing ? "Edit this job" : "New job")}>
-        <div className="dlg__title">
-          <span>{translate(editing ? "Edit this job" : "New job")}</span>
-          <span className="dlg__spacer" />
-          <button type="button" className="dlg__x" title={translate("Close")} onClick={onClose}>
-            ×
-          </button>
-        </div>
-        <div className="dlg__body">
-          <label className="fields__row">
-            <span className="fields__label">{translate("Name")}</span>
-            {input("name", "job-name", undefined, translate("Golf 7 — Anna"))}
-          </label>
-          <label className="fields__row">
-            <span className="fields__label">{translate("Customer")}</span>
-            {input("customerName", "job-customer-name", "jobs-customers")}
-          </label>
-          <label className="fields__row">
-            <span className="fields__label">{translate("Phone")}</span>
-            {input("customerPhone", "job-phone")}
-          </label>
-          <label className="fields__row">
-            <span className="fields__label">{translate("E-mail")}</span>
-            {input("customerEmail", "job-email")}
-          </label>
-          <label className="fields__row">
-            <span className="fields__label">{translate("Vehicle")}</span>
-            {input("vehicleMake", "job-make", "jobs-makes")}
-          </label>
-          <label className="fields__row">
-            <span className="fields__label">{translate("Model")}</span>
-            {input("vehicleModel", "job-model", "jobs-models")}
-            {input("vehicleYear", "job-year", "jobs-years", translate("Year"))}
-          </label>
-          <label className="fields__row">
-            <span className="fields__label">VIN</span>
-            {input("vin", "job-vin")}
-          </label>
-          {vin !== null && (
-            <p className="fields__note" data-testid="job-vin-remark">
-              {translate(vin.text, vin.n === undefined ? undefined : { n: vin.n })}
-            </p>
-          )}
-          <label className="fields__row">
-            <span className="fields__label">{translate("Plate")}</span>
-            {input("plate", "job-plate")}
-          </label>
-          <datalist id="jobs-customers">{customerNames.map((n) => <option key={n} value={n} />)}</datalist>
-          <datalist id="jobs-makes">{makes.map((n) => <option key={n} value={n} />)}</datalist>
-          <datalist id="jobs-models">{models.map((n) => <option key={n} value={n} />)}</datalist>
-          <datalist id="jobs-years">{[...years].sort((a, b) => b - a).map((n) => <option key={n} value={String(n)} />)}</datalist>
-        </div>
-        <div className="dlg__foot">
-          <button type="button" className="btn" disabled={busy || kits.length === 0 || !named} title={translate(openTitle)} onClick={() => onSave(true)} data-testid="job-open-kit">
-            {kits.length > 1 ? translate("Choose the kit ({n})", { n: kits.length }) : translate("Open vehicle")}
-          </button>
-          <span className="dlg__spacer" />
-          <button type="button" className="btn" onClick={onClose}>
-            {translate("Cancel")}
-          </button>
-          <button type="button" className="btn btn--primary" disabled={busy || !named} onClick={() => onSave(false)} data-testid="job-save">
-            {translate(editing ? "Save" : "Create")}
-          </button>
-        </div>
+    <DialogFrame
+      onClose={onClose}
+      title={translate(editing ? "Edit this job" : "New job")}
+      closeGlyph="×"
+      size="narrow"
+      closeOnOutside
+      overlayTestId="job-form"
+      boxProps={{ "aria-label": translate(editing ? "Edit this job" : "New job") }}
+    >
+      <div className="dlg__body">
+        <label className="fields__row">
+          <span className="fields__label">{translate("Name")}</span>
+          {input("name", "job-name", undefined, translate("Golf 7 — Anna"))}
+        </label>
+        <label className="fields__row">
+          <span className="fields__label">{translate("Customer")}</span>
+          {input("customerName", "job-customer-name", "jobs-customers")}
+        </label>
+        <label className="fields__row">
+          <span className="fields__label">{translate("Phone")}</span>
+          {input("customerPhone", "job-phone")}
+        </label>
+        <label className="fields__row">
+          <span className="fields__label">{translate("E-mail")}</span>
+          {input("customerEmail", "job-email")}
+        </label>
+        <label className="fields__row">
+          <span className="fields__label">{translate("Vehicle")}</span>
+          {input("vehicleMake", "job-make", "jobs-makes")}
+        </label>
+        <label className="fields__row">
+          <span className="fields__label">{translate("Model")}</span>
+          {input("vehicleModel", "job-model", "jobs-models")}
+          {input("vehicleYear", "job-year", "jobs-years", translate("Year"))}
+        </label>
+        <label className="fields__row">
+          <span className="fields__label">VIN</span>
+          {input("vin", "job-vin")}
+        </label>
+        {vin !== null && (
+          <p className="fields__note" data-testid="job-vin-remark">
+            {translate(vin.text, vin.n === undefined ? undefined : { n: vin.n })}
+          </p>
+        )}
+        <label className="fields__row">
+          <span className="fields__label">{translate("Plate")}</span>
+          {input("plate", "job-plate")}
+        </label>
+        <datalist id="jobs-customers">{customerNames.map((n) => <option key={n} value={n} />)}</datalist>
+        <datalist id="jobs-makes">{makes.map((n) => <option key={n} value={n} />)}</datalist>
+        <datalist id="jobs-models">{models.map((n) => <option key={n} value={n} />)}</datalist>
+        <datalist id="jobs-years">{[...years].sort((a, b) => b - a).map((n) => <option key={n} value={String(n)} />)}</datalist>
       </div>
-    </div>
+      <div className="dlg__foot">
+        <button type="button" className="btn" disabled={busy || kits.length === 0 || !named} title={translate(openTitle)} onClick={() => onSave(true)} data-testid="job-open-kit">
+          {kits.length > 1 ? translate("Choose the kit ({n})", { n: kits.length }) : translate("Open vehicle")}
+        </button>
+        <span className="dlg__spacer" />
+        <button type="button" className="btn" onClick={onClose}>
+          {translate("Cancel")}
+        </button>
+        <button type="button" className="btn btn--primary" disabled={busy || !named} onClick={() => onSave(false)} data-testid="job-save">
+          {translate(editing ? "Save" : "Create")}
+        </button>
+      </div>
+    </DialogFrame>
   );
 }
 
@@ -625,137 +616,137 @@ function JobQuoteDialog({ job, note, files, onOpenPattern, onOpenCar, onClose }:
     }
   };
   return (
-    <div className="modal" onMouseDown={(e) => e.target === e.currentTarget && onClose()} data-testid="job-quote-dialog">
-      <div className="dlg" role="dialog" aria-modal="true" aria-label={translate("Quote")}>
-        <div className="dlg__title">
-          <span>
-            {translate("Quote")} · {when(note.created_at)}
-          </span>
-          <span className="dlg__spacer" />
-          <button type="button" className="dlg__x" title={translate("Close")} onClick={onClose}>
-            ×
-          </button>
-        </div>
-        <div className="dlg__body">
-          {sheet !== null &&
-            sheet.sections.map((s, i) => (
+    <DialogFrame
+      onClose={onClose}
+      title={
+        <>
+          {translate("Quote")} · {when(note.created_at)}
+        </>
+      }
+      closeGlyph="×"
+      closeOnOutside
+      overlayTestId="job-quote-dialog"
+      boxProps={{ "aria-label": translate("Quote") }}
+    >
+      <div className="dlg__body">
+        {sheet !== null &&
+          sheet.sections.map((s, i) => (
+            <div key={i} className="jobs__quote-section">
+              <strong>{s.name}</strong>
+              {s.lines.map((l, k) => (
+                <div key={k} className="jobs__quote-line" data-testid="job-quote-saved-line">
+                  {l.paths.length > 0 && pictureViewBox(l.box) !== null && (
+                    <svg className="jobs__quote-picture" viewBox={pictureViewBox(l.box)!} aria-hidden="true">
+                      {l.paths.map((d, n) => (
+                        <path key={n} d={d} />
+                      ))}
+                    </svg>
+                  )}
+                  <span>{l.name}</span>
+                  <span>{typeof l.price === "number" ? formatMoney(l.price, sheet.currency ?? "RUB") : translate("no price")}</span>
+                </div>
+              ))}
+            </div>
+          ))}
+        {built !== null && built.sections.length > 0 && (
+          <div className="jobs__quote-section" data-testid="job-quote-settlement">
+            {!built.settlement.plain && (
+              <div className="jobs__quote-line">
+                <span>{built.words.subtotal}</span>
+                <span>{formatMoney(built.settlement.subtotal, built.currency)}</span>
+              </div>
+            )}
+            {built.settlement.discount !== null && (
+              <div className="jobs__quote-line">
+                <span>{built.words.discount}</span>
+                <span>−{formatMoney(built.settlement.discount.amount, built.currency)}</span>
+              </div>
+            )}
+            {built.settlement.tax !== null && (
+              <div className="jobs__quote-line">
+                <span>{`${built.settlement.tax.name} ${built.settlement.tax.rate}%`}</span>
+                <span>{formatMoney(built.settlement.tax.amount, built.currency)}</span>
+              </div>
+            )}
+            {built.settlement.fee !== null && (
+              <div className="jobs__quote-line">
+                <span>{`${built.settlement.fee.name} ${built.settlement.fee.rate}%`}</span>
+                <span>{formatMoney(built.settlement.fee.amount, built.currency)}</span>
+              </div>
+            )}
+            <div className="jobs__quote-line">
+              <strong>{built.words.total}</strong>
+              <strong>{formatMoney(built.settlement.total, built.currency)}</strong>
+            </div>
+          </div>
+        )}
+        {sheet !== null && sheet.comment && <p>{sheet.comment}</p>}
+        {unpriced && (
+          <p className="fields__note" data-testid="job-quote-unpriced">
+            {translate(unpricedQuoteText)}
+          </p>
+        )}
+        {sheet === null && parsed !== null && (
+          <>
+            <p className="fields__note" data-testid="job-quote-old">
+              {translate(oldQuoteText)}
+            </p>
+            {parsed.summary !== null && <p>{parsed.summary}</p>}
+            {parsed.sections.map((s, i) => (
               <div key={i} className="jobs__quote-section">
                 <strong>{s.name}</strong>
                 {s.lines.map((l, k) => (
-                  <div key={k} className="jobs__quote-line" data-testid="job-quote-saved-line">
-                    {l.paths.length > 0 && pictureViewBox(l.box) !== null && (
-                      <svg className="jobs__quote-picture" viewBox={pictureViewBox(l.box)!} aria-hidden="true">
-                        {l.paths.map((d, n) => (
-                          <path key={n} d={d} />
-                        ))}
-                      </svg>
-                    )}
+                  <div key={k} className="jobs__quote-line" data-testid="job-quote-line">
                     <span>{l.name}</span>
-                    <span>{typeof l.price === "number" ? formatMoney(l.price, sheet.currency ?? "RUB") : translate("no price")}</span>
+                    <span>{l.area}</span>
+                    <span>{l.price}</span>
                   </div>
                 ))}
               </div>
             ))}
-          {built !== null && built.sections.length > 0 && (
-            <div className="jobs__quote-section" data-testid="job-quote-settlement">
-              {!built.settlement.plain && (
-                <div className="jobs__quote-line">
-                  <span>{built.words.subtotal}</span>
-                  <span>{formatMoney(built.settlement.subtotal, built.currency)}</span>
-                </div>
-              )}
-              {built.settlement.discount !== null && (
-                <div className="jobs__quote-line">
-                  <span>{built.words.discount}</span>
-                  <span>−{formatMoney(built.settlement.discount.amount, built.currency)}</span>
-                </div>
-              )}
-              {built.settlement.tax !== null && (
-                <div className="jobs__quote-line">
-                  <span>{`${built.settlement.tax.name} ${built.settlement.tax.rate}%`}</span>
-                  <span>{formatMoney(built.settlement.tax.amount, built.currency)}</span>
-                </div>
-              )}
-              {built.settlement.fee !== null && (
-                <div className="jobs__quote-line">
-                  <span>{`${built.settlement.fee.name} ${built.settlement.fee.rate}%`}</span>
-                  <span>{formatMoney(built.settlement.fee.amount, built.currency)}</span>
-                </div>
-              )}
-              <div className="jobs__quote-line">
-                <strong>{built.words.total}</strong>
-                <strong>{formatMoney(built.settlement.total, built.currency)}</strong>
+            {parsed.totals.map((t, i) => (
+              <div key={i} className="jobs__quote-line">
+                <span>{t.label}</span>
+                <span>{t.value}</span>
               </div>
-            </div>
-          )}
-          {sheet !== null && sheet.comment && <p>{sheet.comment}</p>}
-          {unpriced && (
-            <p className="fields__note" data-testid="job-quote-unpriced">
-              {translate(unpricedQuoteText)}
-            </p>
-          )}
-          {sheet === null && parsed !== null && (
-            <>
-              <p className="fields__note" data-testid="job-quote-old">
-                {translate(oldQuoteText)}
-              </p>
-              {parsed.summary !== null && <p>{parsed.summary}</p>}
-              {parsed.sections.map((s, i) => (
-                <div key={i} className="jobs__quote-section">
-                  <strong>{s.name}</strong>
-                  {s.lines.map((l, k) => (
-                    <div key={k} className="jobs__quote-line" data-testid="job-quote-line">
-                      <span>{l.name}</span>
-                      <span>{l.area}</span>
-                      <span>{l.price}</span>
-                    </div>
-                  ))}
-                </div>
-              ))}
-              {parsed.totals.map((t, i) => (
-                <div key={i} className="jobs__quote-line">
-                  <span>{t.label}</span>
-                  <span>{t.value}</span>
-                </div>
-              ))}
-              {parsed.note !== null && <p>{parsed.note}</p>}
-            </>
-          )}
-          {sheet === null && parsed === null && <pre className="jobs__quote-plain">{note.body}</pre>}
-        </div>
-        <div className="dlg__foot">
-          <button
-            type="button"
-            className="btn"
-            disabled={newest === null && !namesCar}
-            title={
-              newest !== null
-                ? translate("Opens the drawing this quote was priced from — the parts it names are already ticked")
-                : namesCar
-                  ? undefined
-                  : translate("This job names no car and has no saved drawing, so there is nothing to open.")
-            }
-            onClick={addMore}
-            data-testid="job-quote-more"
-          >
-            {translate("Add more parts")}
-          </button>
-          <span className="dlg__spacer" />
-          <button type="button" className="btn" onClick={onClose}>
-            {translate("Close")}
-          </button>
-          <button
-            type="button"
-            className="btn btn--primary"
-            disabled={!printable}
-            title={translate(printable ? "The same A4 proposal the editor prints, from the quote as it was saved" : unpriced ? unpricedQuoteText : noPaperText)}
-            onClick={() => void print()}
-            data-testid="job-quote-print"
-          >
-            {translate("Print proposal")}
-          </button>
-        </div>
+            ))}
+            {parsed.note !== null && <p>{parsed.note}</p>}
+          </>
+        )}
+        {sheet === null && parsed === null && <pre className="jobs__quote-plain">{note.body}</pre>}
       </div>
-    </div>
+      <div className="dlg__foot">
+        <button
+          type="button"
+          className="btn"
+          disabled={newest === null && !namesCar}
+          title={
+            newest !== null
+              ? translate("Opens the drawing this quote was priced from — the parts it names are already ticked")
+              : namesCar
+                ? undefined
+                : translate("This job names no car and has no saved drawing, so there is nothing to open.")
+          }
+          onClick={addMore}
+          data-testid="job-quote-more"
+        >
+          {translate("Add more parts")}
+        </button>
+        <span className="dlg__spacer" />
+        <button type="button" className="btn" onClick={onClose}>
+          {translate("Close")}
+        </button>
+        <button
+          type="button"
+          className="btn btn--primary"
+          disabled={!printable}
+          title={translate(printable ? "The same A4 proposal the editor prints, from the quote as it was saved" : unpriced ? unpricedQuoteText : noPaperText)}
+          onClick={() => void print()}
+          data-testid="job-quote-print"
+        >
+          {translate("Print proposal")}
+        </button>
+      </div>
+    </DialogFrame>
   );
 }

@@ -1,6 +1,7 @@
 // The warranty record of a finished job: what went on the car. A new record is
 // written once; an existing one is shown as it was recorded.
 import { useState, type ReactElement } from "react";
+import { DialogFrame } from "../../foundation/DialogFrame";
 import { notify, reportFailure } from "../../foundation/notices";
 import { translate } from "../../foundation/translate";
 import { useLanguage } from "../../foundation/useLanguage";
@@ -84,66 +85,66 @@ export function WarrantyDialog({ job, existing, onRecorded, onClose }: WarrantyD
   );
 
   return (
-    <div className="modal" data-testid="warranty-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div className="dlg dlg--narrow jobs__warranty" role="dialog" aria-modal="true" aria-label={translate(readOnly ? "Warranty record" : "Warranty — what went on the car")}>
-        <div className="dlg__title">
-          <span>{translate(readOnly ? "Warranty record" : "Warranty — what went on the car")}</span>
-          <span className="dlg__spacer" />
-          <button type="button" className="dlg__x" title={translate("Close")} onClick={onClose}>
-            ×
-          </button>
-        </div>
-        <div className="dlg__body">
-          {readOnly && (
-            <p className="fields__note" data-testid="warranty-recorded">
-              {translate("Recorded. What was fitted cannot be changed — that is what makes it worth having when a claim arrives.")}
-            </p>
-          )}
-          {field("Vehicle", "vehicle", "warranty-vehicle", "Make, model, year")}
-          {field("VIN", "vin", "warranty-vin", "17 characters, or the last few off the windscreen")}
-          {form.zeftFilm && !readOnly && (
-            <p className="fields__note" data-testid="warranty-vin-note">
-              {translate("A warranty on ZEFT film has to name the car, or it can never be matched to the owner's own registration. The last few characters are enough.")}
-            </p>
-          )}
-          {field("What was fitted", "filmName", "warranty-film")}
-          <label className="plot__check" title={translate("Whether ZEFT supplied it, and therefore whether ZEFT is answerable for it")}>
-            <input type="checkbox" checked={form.zeftFilm} disabled={readOnly} onChange={(e) => set({ zeftFilm: e.target.checked })} data-testid="warranty-zeft" />
-            <span>{translate("ZEFT film")}</span>
-          </label>
-          {field("Serial", "rollSerial", "warranty-serial")}
-          {field("Batch", "rollBatch", "warranty-batch")}
-          {form.zeftFilm ? (
-            <>
-              {field("Customer", "customerName", "warranty-customer")}
-              <div className="fields__row">
-                <span className="fields__label">{translate("Reach them on")}</span>
-                <input className="fields__in" value={form.customerPhone} readOnly={readOnly} onChange={(e) => set({ customerPhone: e.target.value })} data-testid="warranty-phone" />
-                <input className="fields__in" value={form.customerEmail} readOnly={readOnly} onChange={(e) => set({ customerEmail: e.target.value })} data-testid="warranty-email" />
-              </div>
-            </>
-          ) : (
-            <p className="fields__note" data-testid="warranty-no-customer">
-              {translate(
-                "Nothing about the customer is kept for film ZEFT did not supply. There is no warranty from us to claim against, so there is no reason to hold a private person's name and telephone number — the car and the film are still recorded.",
-              )}
-            </p>
-          )}
-          {field("Note", "note", "warranty-note", "Anything worth knowing in three years")}
-        </div>
-        <div className="dlg__foot">
-          <span className="dlg__spacer" />
-          <button type="button" className="btn" onClick={onClose}>
-            {translate("Close")}
-          </button>
-          {!readOnly && (
-            <button type="button" className="btn btn--primary" disabled={busy || !warrantyReady(form)} onClick={() => void record()} data-testid="warranty-record">
-              {busy ? translate("Saving…") : translate("Record")}
-            </button>
-          )}
-        </div>
+    <DialogFrame
+      onClose={onClose}
+      title={translate(readOnly ? "Warranty record" : "Warranty — what went on the car")}
+      closeGlyph="×"
+      size="narrow"
+      className="jobs__warranty"
+      closeOnOutside
+      overlayTestId="warranty-backdrop"
+      boxProps={{ "aria-label": translate(readOnly ? "Warranty record" : "Warranty — what went on the car") }}
+    >
+      <div className="dlg__body">
+        {readOnly && (
+          <p className="fields__note" data-testid="warranty-recorded">
+            {translate("Recorded. What was fitted cannot be changed — that is what makes it worth having when a claim arrives.")}
+          </p>
+        )}
+        {field("Vehicle", "vehicle", "warranty-vehicle", "Make, model, year")}
+        {field("VIN", "vin", "warranty-vin", "17 characters, or the last few off the windscreen")}
+        {form.zeftFilm && !readOnly && (
+          <p className="fields__note" data-testid="warranty-vin-note">
+            {translate("A warranty on ZEFT film has to name the car, or it can never be matched to the owner's own registration. The last few characters are enough.")}
+          </p>
+        )}
+        {field("What was fitted", "filmName", "warranty-film")}
+        <label className="plot__check" title={translate("Whether ZEFT supplied it, and therefore whether ZEFT is answerable for it")}>
+          <input type="checkbox" checked={form.zeftFilm} disabled={readOnly} onChange={(e) => set({ zeftFilm: e.target.checked })} data-testid="warranty-zeft" />
+          <span>{translate("ZEFT film")}</span>
+        </label>
+        {field("Serial", "rollSerial", "warranty-serial")}
+        {field("Batch", "rollBatch", "warranty-batch")}
+        {form.zeftFilm ? (
+          <>
+            {field("Customer", "customerName", "warranty-customer")}
+            <div className="fields__row">
+              <span className="fields__label">{translate("Reach them on")}</span>
+              <input className="fields__in" value={form.customerPhone} readOnly={readOnly} onChange={(e) => set({ customerPhone: e.target.value })} data-testid="warranty-phone" />
+              <input className="fields__in" value={form.customerEmail} readOnly={readOnly} onChange={(e) => set({ customerEmail: e.target.value })} data-testid="warranty-email" />
+            </div>
+          </>
+        ) : (
+          <p className="fields__note" data-testid="warranty-no-customer">
+            {translate(
+              "Nothing about the customer is kept for film ZEFT did not supply. There is no warranty from us to claim against, so there is no reason to hold a private person's name and telephone number — the car and the film are still recorded.",
+            )}
+          </p>
+        )}
+        {field("Note", "note", "warranty-note", "Anything worth knowing in three years")}
       </div>
-    </div>
+      <div className="dlg__foot">
+        <span className="dlg__spacer" />
+        <button type="button" className="btn" onClick={onClose}>
+          {translate("Close")}
+        </button>
+        {!readOnly && (
+          <button type="button" className="btn btn--primary" disabled={busy || !warrantyReady(form)} onClick={() => void record()} data-testid="warranty-record">
+            {busy ? translate("Saving…") : translate("Record")}
+          </button>
+        )}
+      </div>
+    </DialogFrame>
   );
 }
 

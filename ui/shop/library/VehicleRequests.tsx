@@ -2,6 +2,7 @@
 // the request form, and once the shop has asked for anything a button with
 // the count and the most telling state opens the list of its requests.
 import { useCallback, useEffect, useRef, useState, type ChangeEvent } from "react";
+import { DialogFrame } from "../../foundation/DialogFrame";
 import { toZeftError } from "../../foundation/errors";
 import { translate } from "../../foundation/translate";
 import { useLanguage } from "../../foundation/useLanguage";
@@ -144,67 +145,68 @@ export function PatternRequestForm({ make, model, year, mine, onClose, onFiled }
   };
 
   return (
-    <div
-      className="modal"
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget && !sending) onClose();
-      }}
+    <DialogFrame
+      onClose={onClose}
+      busy={sending}
+      title={translate("Request a vehicle")}
+      closeGlyph={null}
+      size="narrow"
+      className="vreq__dlg"
+      closeOnOutside
+      boxProps={{ "aria-label": translate("Request a vehicle") }}
     >
-      <div className="dlg dlg--narrow vreq__dlg" role="dialog" aria-modal="true" aria-label={translate("Request a vehicle")} onKeyDown={(e) => e.key === "Escape" && !sending && onClose()}>
-        <div className="dlg__title">{translate("Request a vehicle")}</div>
-        <div className="dlg__body vreq__body">
-          {sent !== null ? (
-            <p className="vreq__sent" role="status">
-              {sent}
-            </p>
-          ) : (
-            <>
-              <div className="vreq__grid">
-                <TextField label="Make" value={draft.make} onChange={set("make")} />
-                <TextField label="Model" value={draft.model} onChange={set("model")} />
-                <TextField label="Sub-model" value={draft.subModel} onChange={set("subModel")} />
-                <TextField label="Trim" value={draft.trim} onChange={set("trim")} />
-                <TextField label="Year" value={draft.year} placeholder="2024" onChange={set("year")} />
-                <TextField label="Through" value={draft.through} placeholder="optional" onChange={set("through")} />
-              </div>
-              <label className="vreq__field">
-                <span className="fields__label">{translate("Anything else the designer should know")}</span>
-                <textarea
-                  className="fields__in vreq__note"
-                  value={draft.note}
-                  placeholder={translate("Which panels, how soon, anything unusual about this car")}
-                  onChange={(e) => set("note")(e.target.value)}
-                />
-              </label>
-              <p className="fields__note">{translate("Photographs help more than anything else here — a kit drawn from a description alone tends to be the wrong trim.")}</p>
-              <div className="vreq__photos">
-                {photoSides.map((side) => (
-                  <PhotoButton key={side} side={side} chosen={photos[side]} disabled={sending} onChoose={(file) => setPhotos((p) => ({ ...p, [side]: file }))} />
-                ))}
-              </div>
-              {problem !== null && (
-                <p className="vreq__problem" role="alert">
-                  {problem}
-                </p>
-              )}
-            </>
-          )}
-          {mine.length > 0 && <PatternRequestList mine={mine} />}
-        </div>
-        {sent === null && (
-          <div className="dlg__foot">
-            {needed.length > 0 && <p className="vreq__needed">{translate("Still needed: {what}.", { what: needed.map((label) => translate(label)).join(", ") })}</p>}
-            <span className="dlg__spacer" />
-            <button type="button" className="btn" disabled={sending} onClick={onClose}>
-              {translate("Cancel")}
-            </button>
-            <button type="button" className="btn btn--primary" disabled={sending || needed.length > 0} onClick={() => void send()}>
-              {translate(sending ? "Sending…" : "Send to ZEFT")}
-            </button>
-          </div>
+      <div className="dlg__body vreq__body">
+        {sent !== null ? (
+          <p className="vreq__sent" role="status">
+            {sent}
+          </p>
+        ) : (
+          <>
+            <div className="vreq__grid">
+              <TextField label="Make" value={draft.make} onChange={set("make")} />
+              <TextField label="Model" value={draft.model} onChange={set("model")} />
+              <TextField label="Sub-model" value={draft.subModel} onChange={set("subModel")} />
+              <TextField label="Trim" value={draft.trim} onChange={set("trim")} />
+              <TextField label="Year" value={draft.year} placeholder="2024" onChange={set("year")} />
+              <TextField label="Through" value={draft.through} placeholder="optional" onChange={set("through")} />
+            </div>
+            <label className="vreq__field">
+              <span className="fields__label">{translate("Anything else the designer should know")}</span>
+              <textarea
+                className="fields__in vreq__note"
+                value={draft.note}
+                placeholder={translate("Which panels, how soon, anything unusual about this car")}
+                onChange={(e) => set("note")(e.target.value)}
+              />
+            </label>
+            <p className="fields__note">{translate("Photographs help more than anything else here — a kit drawn from a description alone tends to be the wrong trim.")}</p>
+            <div className="vreq__photos">
+              {photoSides.map((side) => (
+                <PhotoButton key={side} side={side} chosen={photos[side]} disabled={sending} onChoose={(file) => setPhotos((p) => ({ ...p, [side]: file }))} />
+              ))}
+            </div>
+            {problem !== null && (
+              <p className="vreq__problem" role="alert">
+                {problem}
+              </p>
+            )}
+          </>
         )}
+        {mine.length > 0 && <PatternRequestList mine={mine} />}
       </div>
-    </div>
+      {sent === null && (
+        <div className="dlg__foot">
+          {needed.length > 0 && <p className="vreq__needed">{translate("Still needed: {what}.", { what: needed.map((label) => translate(label)).join(", ") })}</p>}
+          <span className="dlg__spacer" />
+          <button type="button" className="btn" disabled={sending} onClick={onClose}>
+            {translate("Cancel")}
+          </button>
+          <button type="button" className="btn btn--primary" disabled={sending || needed.length > 0} onClick={() => void send()}>
+            {translate(sending ? "Sending…" : "Send to ZEFT")}
+          </button>
+        </div>
+      )}
+    </DialogFrame>
   );
 }
 

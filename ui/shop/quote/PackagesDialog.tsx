@@ -4,6 +4,7 @@
 import { useState, type MouseEvent } from "react";
 import type { PartRow } from "../../editor/quote/partRecords";
 import type { EditorEngine } from "../../editor/engine/EditorEngine";
+import { DialogFrame } from "../../foundation/DialogFrame";
 import { translate } from "../../foundation/translate";
 import { formatArea } from "../../foundation/units";
 import { useLanguage } from "../../foundation/useLanguage";
@@ -246,32 +247,23 @@ export function PackagesDialog({ engine, tab, onClose, save, openQuote }: Packag
     );
 
   return (
-    <div className="modal">
-      <div className="dlg pk" role="dialog" aria-modal="true" aria-labelledby="pk-title">
-        <div className="dlg__title">
-          <span id="pk-title">{t("Packages")}</span>
-          <span className="dlg__spacer" />
-          <button type="button" className="dlg__x" aria-label={t("Close")} onClick={onClose}>
-            ×
-          </button>
-        </div>
-        <div className="dlg__body pk__body">{body}</div>
-        <div className="dlg__foot">
-          <span className="dlg__spacer" />
-          <button type="button" className="btn" onClick={onClose}>
-            {t("Close")}
-          </button>
-          <button
-            type="button"
-            className="btn btn--primary"
-            title={t("Save the drawing onto the job and price these parts")}
-            disabled={!engine || rows.length === 0 || applying}
-            onClick={() => void applyToJob()}
-          >
-            {t("Apply to job")}
-          </button>
-        </div>
+    <DialogFrame onClose={onClose} title={t("Packages")} titleId="pk-title" closeGlyph="×" className="pk" boxProps={{ "aria-labelledby": "pk-title" }}>
+      <div className="dlg__body pk__body">{body}</div>
+      <div className="dlg__foot">
+        <span className="dlg__spacer" />
+        <button type="button" className="btn" onClick={onClose}>
+          {t("Close")}
+        </button>
+        <button
+          type="button"
+          className="btn btn--primary"
+          title={t("Save the drawing onto the job and price these parts")}
+          disabled={!engine || rows.length === 0 || applying}
+          onClick={() => void applyToJob()}
+        >
+          {t("Apply to job")}
+        </button>
       </div>
-    </div>
+    </DialogFrame>
   );
 }

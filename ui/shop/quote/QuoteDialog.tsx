@@ -6,6 +6,7 @@
 import { useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from "react";
 import type { EditorEngine } from "../../editor/engine/EditorEngine";
 import type { CostingKey } from "../../editor/quote/jobRecord";
+import { DialogFrame } from "../../foundation/DialogFrame";
 import { toZeftError } from "../../foundation/errors";
 import { notify, reportFailure } from "../../foundation/notices";
 import { currentLanguage, translate } from "../../foundation/translate";
@@ -84,9 +85,9 @@ export function QuoteDialog(props: QuoteDialogProps) {
 
   if (body !== null || !engine || client === null) {
     return (
-      <DialogFrame onClose={() => close(null)} foot={<CloseButton onClose={() => close(null)} />}>
+      <QuoteFrame onClose={() => close(null)} foot={<CloseButton onClose={() => close(null)} />}>
         {body}
-      </DialogFrame>
+      </QuoteFrame>
     );
   }
   return <PricedQuote {...props} engine={engine} client={client} close={close} />;
@@ -100,21 +101,12 @@ function CloseButton({ onClose }: { onClose(): void }) {
   );
 }
 
-function DialogFrame({ onClose, foot, children }: { onClose(): void; foot: ReactNode; children: ReactNode }) {
+function QuoteFrame({ onClose, foot, children }: { onClose(): void; foot: ReactNode; children: ReactNode }) {
   return (
-    <div className="modal">
-      <div className="dlg dlg--wide qd" role="dialog" aria-modal="true" aria-labelledby="qd-title">
-        <div className="dlg__title">
-          <span id="qd-title">{t("Quote")}</span>
-          <span className="dlg__spacer" />
-          <button type="button" className="dlg__x" aria-label={t("Close")} onClick={onClose}>
-            ×
-          </button>
-        </div>
-        <div className="dlg__body qd__body">{children}</div>
-        <div className="dlg__foot qd__foot">{foot}</div>
-      </div>
-    </div>
+    <DialogFrame onClose={onClose} title={t("Quote")} titleId="qd-title" closeGlyph="×" size="wide" className="qd" boxProps={{ "aria-labelledby": "qd-title" }}>
+      <div className="dlg__body qd__body">{children}</div>
+      <div className="dlg__foot qd__foot">{foot}</div>
+    </DialogFrame>
   );
 }
 
@@ -386,7 +378,7 @@ function PricedQuote({ engine, client, tab, warning, close, save }: PricedQuoteP
   const otherRows = job.extras;
 
   return (
-    <DialogFrame onClose={() => close(comment)} foot={foot}>
+    <QuoteFrame onClose={() => close(comment)} foot={foot}>
       {warning && <p className="qd__warn" data-warning="opening">{t(warning)}</p>}
       {failures !== null && (
         <p className="qd__warn" data-warning="reads">
@@ -727,7 +719,7 @@ function PricedQuote({ engine, client, tab, warning, close, save }: PricedQuoteP
         <span>{t("Comment for the customer")}</span>
         <textarea className="fields__in" aria-label={t("Comment for the customer")} value={comment} onChange={(e) => setComment(e.target.value)} />
       </label>
-    </DialogFrame>
+    </QuoteFrame>
   );
 }
 

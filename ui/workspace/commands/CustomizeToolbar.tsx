@@ -1,6 +1,7 @@
 // Customize Toolbar: the buttons on a bar and the ones that could be, with the
 // changes written to the bar as they are made.
 import { useState } from "react";
+import { DialogFrame } from "../../foundation/DialogFrame";
 import { translate } from "../../foundation/translate";
 import { useLanguage } from "../../foundation/useLanguage";
 import { buttonTitle, catalogueEntry, iconClass, iconStyle, toolCatalogue } from "./toolbar";
@@ -70,111 +71,102 @@ export function CustomizeToolbar({ bar: startBar = "workspace", onClose }: { bar
 
   const title = translate("Customize Toolbar — {bar}", { bar: translate(barNames[bar]) });
   return (
-    <div className="modal">
-      <div className="dlg dlg--wide custtb" role="dialog" aria-modal="true" aria-label={title}>
-        <div className="dlg__title">
-          <span>{title}</span>
-          <span className="dlg__spacer" />
-          <button type="button" className="dlg__x" aria-label={translate("Close")} onClick={onClose}>
-            ✕
-          </button>
+    <DialogFrame onClose={onClose} title={title} size="wide" className="custtb" boxProps={{ "aria-label": title }}>
+      <div className="dlg__body custtb__body">
+        <div className="custtb__bars" role="radiogroup" aria-label={translate("Toolbars:")}>
+          <span>{translate("Toolbars:")}</span>
+          {(["workspace", "palette"] as const).map((id) => (
+            <label key={id} className="custtb__radio">
+              <input type="radio" name="custtb-bar" checked={bar === id} onChange={() => switchBar(id)} />
+              {translate(barNames[id])}
+            </label>
+          ))}
         </div>
-        <div className="dlg__body custtb__body">
-          <div className="custtb__bars" role="radiogroup" aria-label={translate("Toolbars:")}>
-            <span>{translate("Toolbars:")}</span>
-            {(["workspace", "palette"] as const).map((id) => (
-              <label key={id} className="custtb__radio">
-                <input type="radio" name="custtb-bar" checked={bar === id} onChange={() => switchBar(id)} />
-                {translate(barNames[id])}
-              </label>
-            ))}
-          </div>
-          <div className="custtb__cols">
-            <div className="custtb__col">
-              <div className="custtb__head" id="custtb-avail">
-                {translate("Available toolbar buttons:")}
-              </div>
-              <div className="lst custtb__list" role="listbox" aria-labelledby="custtb-avail">
-                {available.map((id) => (
-                  <div
-                    key={id}
-                    className="lst__row"
-                    role="option"
-                    aria-selected={chosenShown === id}
-                    data-id={id}
-                    onClick={() => setChosen(id)}
-                    onDoubleClick={() => add(id)}
-                  >
-                    <RowLabel id={id} />
-                  </div>
-                ))}
-              </div>
+        <div className="custtb__cols">
+          <div className="custtb__col">
+            <div className="custtb__head" id="custtb-avail">
+              {translate("Available toolbar buttons:")}
             </div>
-            <div className="custtb__mid">
-              <button type="button" className="btn" disabled={chosenShown === null} onClick={() => add(chosenShown)}>
-                {translate("Add →")}
-              </button>
-              <button type="button" className="btn" disabled={selectedShown === null} onClick={() => remove(selectedShown)}>
-                {translate("← Remove")}
-              </button>
-            </div>
-            <div className="custtb__col">
-              <div className="custtb__head" id="custtb-current">
-                {translate("Current toolbar buttons:")}
-              </div>
-              <div className="lst custtb__list" role="listbox" aria-labelledby="custtb-current">
-                {current.map((id, i) => (
-                  <div
-                    key={`${i}-${id}`}
-                    className="lst__row"
-                    role="option"
-                    aria-selected={selectedShown === i}
-                    data-id={id}
-                    onClick={() => setSelected(i)}
-                    onDoubleClick={() => remove(i)}
-                  >
-                    <RowLabel id={id} />
-                  </div>
-                ))}
-              </div>
-            </div>
-            <div className="custtb__mid">
-              <button type="button" className="btn" disabled={selectedShown === null || selectedShown === 0} onClick={() => move(-1)}>
-                {translate("Move Up")}
-              </button>
-              <button
-                type="button"
-                className="btn"
-                disabled={selectedShown === null || selectedShown === current.length - 1}
-                onClick={() => move(1)}
-              >
-                {translate("Move Down")}
-              </button>
+            <div className="lst custtb__list" role="listbox" aria-labelledby="custtb-avail">
+              {available.map((id) => (
+                <div
+                  key={id}
+                  className="lst__row"
+                  role="option"
+                  aria-selected={chosenShown === id}
+                  data-id={id}
+                  onClick={() => setChosen(id)}
+                  onDoubleClick={() => add(id)}
+                >
+                  <RowLabel id={id} />
+                </div>
+              ))}
             </div>
           </div>
-          <p className="fields__note custtb__note">
-            {translate(
-              "Changes apply to the bar immediately and are kept for this device. Reset restores the layout the product ships with.",
-            )}
-          </p>
+          <div className="custtb__mid">
+            <button type="button" className="btn" disabled={chosenShown === null} onClick={() => add(chosenShown)}>
+              {translate("Add →")}
+            </button>
+            <button type="button" className="btn" disabled={selectedShown === null} onClick={() => remove(selectedShown)}>
+              {translate("← Remove")}
+            </button>
+          </div>
+          <div className="custtb__col">
+            <div className="custtb__head" id="custtb-current">
+              {translate("Current toolbar buttons:")}
+            </div>
+            <div className="lst custtb__list" role="listbox" aria-labelledby="custtb-current">
+              {current.map((id, i) => (
+                <div
+                  key={`${i}-${id}`}
+                  className="lst__row"
+                  role="option"
+                  aria-selected={selectedShown === i}
+                  data-id={id}
+                  onClick={() => setSelected(i)}
+                  onDoubleClick={() => remove(i)}
+                >
+                  <RowLabel id={id} />
+                </div>
+              ))}
+            </div>
+          </div>
+          <div className="custtb__mid">
+            <button type="button" className="btn" disabled={selectedShown === null || selectedShown === 0} onClick={() => move(-1)}>
+              {translate("Move Up")}
+            </button>
+            <button
+              type="button"
+              className="btn"
+              disabled={selectedShown === null || selectedShown === current.length - 1}
+              onClick={() => move(1)}
+            >
+              {translate("Move Down")}
+            </button>
+          </div>
         </div>
-        <div className="dlg__foot">
-          <button
-            type="button"
-            className="btn"
-            onClick={() => {
-              toolbarLayout.getState().reset(bar);
-              setSelected(null);
-            }}
-          >
-            {translate("Reset")}
-          </button>
-          <span className="dlg__spacer" />
-          <button type="button" className="btn btn--primary" onClick={onClose}>
-            {translate("Close")}
-          </button>
-        </div>
+        <p className="fields__note custtb__note">
+          {translate(
+            "Changes apply to the bar immediately and are kept for this device. Reset restores the layout the product ships with.",
+          )}
+        </p>
       </div>
-    </div>
+      <div className="dlg__foot">
+        <button
+          type="button"
+          className="btn"
+          onClick={() => {
+            toolbarLayout.getState().reset(bar);
+            setSelected(null);
+          }}
+        >
+          {translate("Reset")}
+        </button>
+        <span className="dlg__spacer" />
+        <button type="button" className="btn btn--primary" onClick={onClose}>
+          {translate("Close")}
+        </button>
+      </div>
+    </DialogFrame>
   );
 }

@@ -1,6 +1,7 @@
 // Keyboard Shortcuts: every bindable command with its chords; "Set" captures
 // the next key pressed anywhere and binds it to that command.
 import { useEffect, useMemo, useState } from "react";
+import { DialogFrame } from "../../foundation/DialogFrame";
 import { translate } from "../../foundation/translate";
 import { useLanguage } from "../../foundation/useLanguage";
 import { chordOf, isModifierCode } from "./chords";
@@ -59,92 +60,83 @@ export function ShortcutsDialog({ onClose }: { onClose(): void }) {
   );
 
   return (
-    <div className="modal">
-      <div className="dlg dlg--wide keys" role="dialog" aria-modal="true" aria-labelledby="keys-title">
-        <div className="dlg__title">
-          <span id="keys-title">{translate("Keyboard Shortcuts")}</span>
-          <span className="dlg__spacer" />
-          <button type="button" className="dlg__x" aria-label={translate("Close")} onClick={onClose}>
-            ✕
-          </button>
-        </div>
-        <div className="dlg__body keys__body">
-          <p className="fields__note">
-            {translate(
-              "Every command in the menus can carry a key. A shortcut you set here wins over the built-in one, and the keys already printed in the menus keep working whether or not you bind anything.",
-            )}
-          </p>
-          <input
-            className="fields__in keys__filter"
-            type="search"
-            placeholder={translate("Filter — e.g. nest, blank, weld")}
-            aria-label={translate("Filter — e.g. nest, blank, weld")}
-            value={filter}
-            onChange={(e) => setFilter(e.target.value)}
-          />
-          <div className="lst keys__list" role="list">
-            {rows.length === 0 && (
-              <div className="lst__empty">{translate("Nothing matches “{what}”.", { what: filter })}</div>
-            )}
-            {rows.map((c) => {
-              const chords = bindings[c.command] ?? [];
-              return (
-                <div key={c.command} className="lst__row keys__row" role="listitem" data-command={c.command}>
-                  <span className="keys__path">
-                    {shownPath(c)}
-                    {c.notBuilt ? translate(" — not built yet") : ""}
-                  </span>
-                  <span className="keys__chords">
-                    {chords.length > 0
-                      ? chords.map((chord) => (
-                          <button
-                            key={chord}
-                            type="button"
-                            className="keys__chip"
-                            title={translate("Remove this shortcut")}
-                            onClick={() => shortcutStore.getState().unbind(c.command, chord)}
-                          >
-                            {chord} ✕
-                          </button>
-                        ))
-                      : c.accel !== undefined && <span className="keys__accel">{c.accel}</span>}
-                  </span>
-                  <button
-                    type="button"
-                    className="btn btn--small keys__set"
-                    aria-pressed={target === c.command}
-                    onClick={() => {
-                      setNote("");
-                      setTarget(c.command);
-                    }}
-                  >
-                    {target === c.command ? translate("Press a key…") : translate("Set")}
-                  </button>
-                </div>
-              );
-            })}
-          </div>
-        </div>
-        <div className="dlg__foot">
-          <span className="keys__note" role="status">
-            {note}
-          </span>
-          <span className="dlg__spacer" />
-          <button
-            type="button"
-            className="btn"
-            onClick={() => {
-              shortcutStore.getState().clear();
-              setNote(translate("All shortcuts cleared."));
-            }}
-          >
-            {translate("Clear all")}
-          </button>
-          <button type="button" className="btn btn--primary" onClick={onClose}>
-            {translate("Close")}
-          </button>
+    <DialogFrame onClose={onClose} title={translate("Keyboard Shortcuts")} titleId="keys-title" size="wide" className="keys" boxProps={{ "aria-labelledby": "keys-title" }}>
+      <div className="dlg__body keys__body">
+        <p className="fields__note">
+          {translate(
+            "Every command in the menus can carry a key. A shortcut you set here wins over the built-in one, and the keys already printed in the menus keep working whether or not you bind anything.",
+          )}
+        </p>
+        <input
+          className="fields__in keys__filter"
+          type="search"
+          placeholder={translate("Filter — e.g. nest, blank, weld")}
+          aria-label={translate("Filter — e.g. nest, blank, weld")}
+          value={filter}
+          onChange={(e) => setFilter(e.target.value)}
+        />
+        <div className="lst keys__list" role="list">
+          {rows.length === 0 && (
+            <div className="lst__empty">{translate("Nothing matches “{what}”.", { what: filter })}</div>
+          )}
+          {rows.map((c) => {
+            const chords = bindings[c.command] ?? [];
+            return (
+              <div key={c.command} className="lst__row keys__row" role="listitem" data-command={c.command}>
+                <span className="keys__path">
+                  {shownPath(c)}
+                  {c.notBuilt ? translate(" — not built yet") : ""}
+                </span>
+                <span className="keys__chords">
+                  {chords.length > 0
+                    ? chords.map((chord) => (
+                        <button
+                          key={chord}
+                          type="button"
+                          className="keys__chip"
+                          title={translate("Remove this shortcut")}
+                          onClick={() => shortcutStore.getState().unbind(c.command, chord)}
+                        >
+                          {chord} ✕
+                        </button>
+                      ))
+                    : c.accel !== undefined && <span className="keys__accel">{c.accel}</span>}
+                </span>
+                <button
+                  type="button"
+                  className="btn btn--small keys__set"
+                  aria-pressed={target === c.command}
+                  onClick={() => {
+                    setNote("");
+                    setTarget(c.command);
+                  }}
+                >
+                  {target === c.command ? translate("Press a key…") : translate("Set")}
+                </button>
+              </div>
+            );
+          })}
         </div>
       </div>
-    </div>
+      <div className="dlg__foot">
+        <span className="keys__note" role="status">
+          {note}
+        </span>
+        <span className="dlg__spacer" />
+        <button
+          type="button"
+          className="btn"
+          onClick={() => {
+            shortcutStore.getState().clear();
+            setNote(translate("All shortcuts cleared."));
+          }}
+        >
+          {translate("Clear all")}
+        </button>
+        <button type="button" className="btn btn--primary" onClick={onClose}>
+          {translate("Close")}
+        </button>
+      </div>
+    </DialogFrame>
   );
 }

@@ -2,6 +2,7 @@
 // licence and attribution, and (inside the desktop shell) this machine.
 import { useEffect, useState } from "react";
 import { fontCatalogue, fontCopyrights, fontLicenceText, type FontKind } from "../../editor/text/fontCatalogue";
+import { DialogFrame } from "../../foundation/DialogFrame";
 import { productVersion } from "../../foundation/product";
 import { inDesktopShell, shellInfo } from "../../foundation/shell";
 import { translate } from "../../foundation/translate";
@@ -90,70 +91,64 @@ export function AboutDialog({ onClose }: { onClose(): void }) {
   useLanguage();
   const notices = fontCopyrights().split("\n").filter((n) => n !== "");
   return (
-    <div
-      className="modal"
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) onClose();
-      }}
-      data-testid="about-backdrop"
+    <DialogFrame
+      onClose={onClose}
+      title={translate("About ZEFT Software")}
+      titleId="about-title"
+      closeGlyph="×"
+      className="about"
+      closeOnOutside
+      overlayTestId="about-backdrop"
+      boxProps={{ "aria-labelledby": "about-title" }}
     >
-      <div className="dlg about" role="dialog" aria-modal="true" aria-labelledby="about-title">
-        <div className="dlg__title">
-          <span id="about-title">{translate("About ZEFT Software")}</span>
-          <span className="dlg__spacer" />
-          <button type="button" className="dlg__x" aria-label={translate("Close")} title={translate("Close")} onClick={onClose}>
-            ×
-          </button>
-        </div>
-        <div className="dlg__body about__body">
-          <p className="about__lead">
+      <div className="dlg__body about__body">
+        <p className="about__lead">
+          {translate(
+            "ZEFT Software {version} — pattern editor, material nesting and plotter output for vehicle wrap and paint protection film.",
+            { version: productVersion },
+          )}
+        </p>
+        <section className="about__section">
+          <h3 className="about__heading">{translate("Bundled typefaces")}</h3>
+          <p className="about__note">
             {translate(
-              "ZEFT Software {version} — pattern editor, material nesting and plotter output for vehicle wrap and paint protection film.",
-              { version: productVersion },
+              "Every face below is licensed under the Apache License 2.0: free to use commercially, no royalty, no agreement to sign. Cutting a customer’s sign from these outlines is ordinary use of the font — the artwork you produce is yours.",
             )}
           </p>
-          <section className="about__section">
-            <h3 className="about__heading">{translate("Bundled typefaces")}</h3>
-            <p className="about__note">
-              {translate(
-                "Every face below is licensed under the Apache License 2.0: free to use commercially, no royalty, no agreement to sign. Cutting a customer’s sign from these outlines is ordinary use of the font — the artwork you produce is yours.",
-              )}
-            </p>
-            <table className="about__fonts">
-              <thead>
-                <tr>
-                  <th>{translate("Face")}</th>
-                  <th>{translate("Style")}</th>
-                  <th>{translate("Coverage")}</th>
-                  <th>{translate("Licence")}</th>
+          <table className="about__fonts">
+            <thead>
+              <tr>
+                <th>{translate("Face")}</th>
+                <th>{translate("Style")}</th>
+                <th>{translate("Coverage")}</th>
+                <th>{translate("Licence")}</th>
+              </tr>
+            </thead>
+            <tbody>
+              {fontCatalogue.map((font) => (
+                <tr key={font.id} data-font={font.id}>
+                  <td>{font.label}</td>
+                  <td>{translate(kindNames[font.kind])}</td>
+                  <td>{translate(font.cyrillic ? "Latin + Cyrillic" : "Latin")}</td>
+                  <td>{font.licence}</td>
                 </tr>
-              </thead>
-              <tbody>
-                {fontCatalogue.map((font) => (
-                  <tr key={font.id} data-font={font.id}>
-                    <td>{font.label}</td>
-                    <td>{translate(kindNames[font.kind])}</td>
-                    <td>{translate(font.cyrillic ? "Latin + Cyrillic" : "Latin")}</td>
-                    <td>{font.licence}</td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          </section>
-          {inDesktopShell && <ThisMachine />}
-          <section className="about__section">
-            <h3 className="about__heading">{translate("Attribution")}</h3>
-            <div className="about__attribution" data-testid="about-attribution">
-              {notices.map((n) => (
-                <div key={n} className="about__notice">
-                  {n}
-                </div>
               ))}
-            </div>
-            <LicenceText />
-          </section>
-        </div>
+            </tbody>
+          </table>
+        </section>
+        {inDesktopShell && <ThisMachine />}
+        <section className="about__section">
+          <h3 className="about__heading">{translate("Attribution")}</h3>
+          <div className="about__attribution" data-testid="about-attribution">
+            {notices.map((n) => (
+              <div key={n} className="about__notice">
+                {n}
+              </div>
+            ))}
+          </div>
+          <LicenceText />
+        </section>
       </div>
-    </div>
+    </DialogFrame>
   );
 }

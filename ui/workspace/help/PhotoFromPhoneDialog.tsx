@@ -1,6 +1,7 @@
 // Photo from Phone: the photos the shop took with its phone, kept on the
 // service; picking one downloads it and hands it to Place Photo for Tracing.
 import { useCallback, useEffect, useRef, useState } from "react";
+import { DialogFrame } from "../../foundation/DialogFrame";
 import { errorMessage, toZeftError } from "../../foundation/errors";
 import { shopPhonePageUrl } from "../../foundation/settings";
 import { translate } from "../../foundation/translate";
@@ -223,29 +224,33 @@ export function PhotoFromPhoneDialog({ onPick, onClose }: { onPick(file: File): 
   }
 
   return (
-    <div className="modal">
-      <div className="dlg dlg--narrow phone" role="dialog" aria-modal="true" aria-labelledby="phone-title">
-        <div className="dlg__title">
-          <span id="phone-title">{translate("Photo from Phone")}</span>
-        </div>
-        <div className="dlg__body phone__body">
-          {body}
-          {problem !== null && (
-            <p className="phone__problem" role="alert">
-              {problem}
-            </p>
-          )}
-        </div>
-        <div className="dlg__foot">
-          <button type="button" className="btn" disabled={working || client === null} onClick={() => void list()}>
-            {translate("Refresh")}
-          </button>
-          <span className="dlg__spacer" />
-          <button type="button" className="btn btn--primary" disabled={working} onClick={onClose}>
-            {translate("Close")}
-          </button>
-        </div>
+    <DialogFrame
+      onClose={onClose}
+      busy={working}
+      title={translate("Photo from Phone")}
+      titleId="phone-title"
+      closeGlyph={null}
+      size="narrow"
+      className="phone"
+      boxProps={{ "aria-labelledby": "phone-title" }}
+    >
+      <div className="dlg__body phone__body">
+        {body}
+        {problem !== null && (
+          <p className="phone__problem" role="alert">
+            {problem}
+          </p>
+        )}
       </div>
-    </div>
+      <div className="dlg__foot">
+        <button type="button" className="btn" disabled={working || client === null} onClick={() => void list()}>
+          {translate("Refresh")}
+        </button>
+        <span className="dlg__spacer" />
+        <button type="button" className="btn btn--primary" disabled={working} onClick={onClose}>
+          {translate("Close")}
+        </button>
+      </div>
+    </DialogFrame>
   );
 }

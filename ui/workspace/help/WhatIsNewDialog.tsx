@@ -1,6 +1,7 @@
 // What is new: the notes of the given releases, newest first. Closing it in
 // any way records the running version as seen.
 import { useEffect, useRef } from "react";
+import { DialogFrame } from "../../foundation/DialogFrame";
 import { productVersion } from "../../foundation/product";
 import { translate } from "../../foundation/translate";
 import { useLanguage } from "../../foundation/useLanguage";
@@ -46,33 +47,24 @@ export function WhatIsNewDialog({ releases, onClose }: { releases: readonly Rele
   }, []);
 
   return (
-    <div className="modal" onMouseDown={(e) => e.target === e.currentTarget && finish()}>
-      <div className="dlg dlg--narrow whatsnew" role="dialog" aria-modal="true" aria-labelledby="whatsnew-title">
-        <div className="dlg__title">
-          <span id="whatsnew-title">{translate("What is new")}</span>
-          <span className="dlg__spacer" />
-          <button type="button" className="dlg__x" aria-label={translate("Close")} onClick={finish}>
-            ✕
-          </button>
-        </div>
-        <div className="dlg__body whatsnew__body">
-          {releases.map((r) => (
-            <section key={r.version} className="whatsnew__release" data-version={r.version}>
-              <h3 className="whatsnew__version">
-                {translate("Version {version}", { version: r.version })} <span className="whatsnew__date">{releaseDate(r.date)}</span>
-              </h3>
-              <NoteList heading="Added" sentences={r.added} />
-              <NoteList heading="Fixed" sentences={r.fixed} />
-            </section>
-          ))}
-        </div>
-        <div className="dlg__foot">
-          <span className="dlg__spacer" />
-          <button ref={gotIt} type="button" className="btn btn--primary" onClick={finish}>
-            {translate("Got it")}
-          </button>
-        </div>
+    <DialogFrame onClose={finish} title={translate("What is new")} titleId="whatsnew-title" size="narrow" className="whatsnew" closeOnOutside boxProps={{ "aria-labelledby": "whatsnew-title" }}>
+      <div className="dlg__body whatsnew__body">
+        {releases.map((r) => (
+          <section key={r.version} className="whatsnew__release" data-version={r.version}>
+            <h3 className="whatsnew__version">
+              {translate("Version {version}", { version: r.version })} <span className="whatsnew__date">{releaseDate(r.date)}</span>
+            </h3>
+            <NoteList heading="Added" sentences={r.added} />
+            <NoteList heading="Fixed" sentences={r.fixed} />
+          </section>
+        ))}
       </div>
-    </div>
+      <div className="dlg__foot">
+        <span className="dlg__spacer" />
+        <button ref={gotIt} type="button" className="btn btn--primary" onClick={finish}>
+          {translate("Got it")}
+        </button>
+      </div>
+    </DialogFrame>
   );
 }

@@ -1,6 +1,7 @@
 // The Save dialog: Save As makes this shop's own pattern from the drawing;
 // Save writes a new version into it and shows the history it can restore from.
 import { useCallback, useEffect, useRef, useState, type ReactElement } from "react";
+import { DialogFrame } from "../../foundation/DialogFrame";
 import { notify, reportFailure } from "../../foundation/notices";
 import { currentLanguage, translate } from "../../foundation/translate";
 import { useLanguage } from "../../foundation/useLanguage";
@@ -133,114 +134,112 @@ export function SaveDialog({ engine, tab, mode: asked, onClose, onSaved }: SaveD
 
   const submitLabel = busy ? translate("Saving…") : translate(mode === "saveAs" ? "Create and save" : "Save version");
   return (
-    <div className="modal">
-      <div className="dlg dlg--narrow savedlg" role="dialog" aria-modal="true" aria-labelledby="savedlg-title">
-        <div className="dlg__title">
-          <span id="savedlg-title">{translate(mode === "saveAs" ? "Save As — new shop pattern" : "Save")}</span>
-          <span className="dlg__spacer" />
-          <button type="button" className="dlg__x" aria-label={translate("Close")} onClick={onClose}>
-            ✕
-          </button>
-        </div>
-        <div className="dlg__body fields savedlg__body">
-          {refusal !== null && (
-            <p className="savedlg__refusal" role="alert">
-              {translate(refusal)}
-            </p>
-          )}
-          {mode === "saveAs" ? (
-            <label className="savedlg__field">
-              <span className="fields__label">{translate("Name")}</span>
-              <input
-                ref={nameRef}
-                className="fields__in"
-                value={name}
-                onChange={(e) => setName(e.target.value)}
-                onKeyDown={(e) => {
-                  if (e.key === "Enter") {
-                    e.preventDefault();
-                    e.stopPropagation();
-                    void submit();
-                  }
-                }}
-              />
-            </label>
-          ) : (
-            <div className="savedlg__field">
-              <span className="fields__label">{translate("Pattern")}</span>
-              <span className="savedlg__pattern">{tab.title}</span>
-            </div>
-          )}
-          <label className="savedlg__field">
-            <span className="fields__label">{translate("Note")}</span>
-            <input className="fields__in" value={note} placeholder={translate("What changed in this version")} onChange={(e) => setNote(e.target.value)} />
-          </label>
-          <p className="fields__note">
-            {translate(
-              mode === "saveAs"
-                ? "The drawing is saved under this name as this shop's own file. After that, Save and autosave write into it, and one previous copy is kept."
-                : "Save writes into this file and keeps one previous copy — the history below is that copy and anything a job still uses.",
-            )}
+    <DialogFrame
+      onClose={onClose}
+      title={translate(mode === "saveAs" ? "Save As — new shop pattern" : "Save")}
+      titleId="savedlg-title"
+      size="narrow"
+      className="savedlg"
+      boxProps={{ "aria-labelledby": "savedlg-title" }}
+    >
+      <div className="dlg__body fields savedlg__body">
+        {refusal !== null && (
+          <p className="savedlg__refusal" role="alert">
+            {translate(refusal)}
           </p>
-          <div className="savedlg__file">
-            <span className="fields__label">{translate("This file")}</span>
-            <dl className="savedlg__facts">
-              <dt>{translate("Objects")}</dt>
-              <dd data-fact="objects">{metrics?.objects ?? 0}</dd>
-              <dt>{translate("Nodes")}</dt>
-              <dd data-fact="nodes">{(metrics?.nodeCount ?? 0).toLocaleString(currentLanguage() === "ru" ? "ru-RU" : "en-GB")}</dd>
-              <dt>{translate("Size")}</dt>
-              <dd data-fact="size">{`${(metrics?.widthIn ?? 0).toFixed(2)} × ${(metrics?.heightIn ?? 0).toFixed(2)} in`}</dd>
-              <dt>{translate("Units / inch")}</dt>
-              <dd data-fact="upi">{(metrics?.unitsPerInch ?? engine?.unitsPerInch ?? 0).toFixed(0)}</dd>
-            </dl>
+        )}
+        {mode === "saveAs" ? (
+          <label className="savedlg__field">
+            <span className="fields__label">{translate("Name")}</span>
+            <input
+              ref={nameRef}
+              className="fields__in"
+              value={name}
+              onChange={(e) => setName(e.target.value)}
+              onKeyDown={(e) => {
+                if (e.key === "Enter") {
+                  e.preventDefault();
+                  e.stopPropagation();
+                  void submit();
+                }
+              }}
+            />
+          </label>
+        ) : (
+          <div className="savedlg__field">
+            <span className="fields__label">{translate("Pattern")}</span>
+            <span className="savedlg__pattern">{tab.title}</span>
           </div>
-          {mode === "save" && (
-            <div className="savedlg__history">
-              <span className="fields__label">{translate("History")}</span>
-              <div className="lst savedlg__versions" role="list" aria-label={translate("History")}>
-                {history === null ? (
-                  <div className="lst__empty">{translate("Loading…")}</div>
-                ) : history.length === 0 ? (
-                  <div className="lst__empty">{translate("No versions yet.")}</div>
-                ) : (
-                  history.map((v) => (
-                    <div key={v.id} className="lst__row savedlg__version" role="listitem" data-version={v.version}>
-                      <span className="savedlg__vno">{`v${v.version}`}</span>
-                      <span className="savedlg__date">{versionDate(v)}</span>
-                      <span className="dlg__spacer" />
-                      <button
-                        type="button"
-                        className="btn btn--small"
-                        title={translate("Append this version's bytes as a new version")}
-                        disabled={busy}
-                        onClick={() => void restore(v)}
-                      >
-                        {translate("Restore")}
-                      </button>
-                    </div>
-                  ))
-                )}
-              </div>
-            </div>
+        )}
+        <label className="savedlg__field">
+          <span className="fields__label">{translate("Note")}</span>
+          <input className="fields__in" value={note} placeholder={translate("What changed in this version")} onChange={(e) => setNote(e.target.value)} />
+        </label>
+        <p className="fields__note">
+          {translate(
+            mode === "saveAs"
+              ? "The drawing is saved under this name as this shop's own file. After that, Save and autosave write into it, and one previous copy is kept."
+              : "Save writes into this file and keeps one previous copy — the history below is that copy and anything a job still uses.",
           )}
+        </p>
+        <div className="savedlg__file">
+          <span className="fields__label">{translate("This file")}</span>
+          <dl className="savedlg__facts">
+            <dt>{translate("Objects")}</dt>
+            <dd data-fact="objects">{metrics?.objects ?? 0}</dd>
+            <dt>{translate("Nodes")}</dt>
+            <dd data-fact="nodes">{(metrics?.nodeCount ?? 0).toLocaleString(currentLanguage() === "ru" ? "ru-RU" : "en-GB")}</dd>
+            <dt>{translate("Size")}</dt>
+            <dd data-fact="size">{`${(metrics?.widthIn ?? 0).toFixed(2)} × ${(metrics?.heightIn ?? 0).toFixed(2)} in`}</dd>
+            <dt>{translate("Units / inch")}</dt>
+            <dd data-fact="upi">{(metrics?.unitsPerInch ?? engine?.unitsPerInch ?? 0).toFixed(0)}</dd>
+          </dl>
         </div>
-        <div className="dlg__foot">
-          <span className="dlg__spacer" />
-          <button type="button" className="btn" onClick={onClose}>
-            {translate("Cancel")}
-          </button>
-          <button
-            type="button"
-            className="btn btn--primary"
-            disabled={!canSubmit}
-            title={refusal !== null ? translate(refusal) : undefined}
-            onClick={() => void submit()}
-          >
-            {submitLabel}
-          </button>
-        </div>
+        {mode === "save" && (
+          <div className="savedlg__history">
+            <span className="fields__label">{translate("History")}</span>
+            <div className="lst savedlg__versions" role="list" aria-label={translate("History")}>
+              {history === null ? (
+                <div className="lst__empty">{translate("Loading…")}</div>
+              ) : history.length === 0 ? (
+                <div className="lst__empty">{translate("No versions yet.")}</div>
+              ) : (
+                history.map((v) => (
+                  <div key={v.id} className="lst__row savedlg__version" role="listitem" data-version={v.version}>
+                    <span className="savedlg__vno">{`v${v.version}`}</span>
+                    <span className="savedlg__date">{versionDate(v)}</span>
+                    <span className="dlg__spacer" />
+                    <button
+                      type="button"
+                      className="btn btn--small"
+                      title={translate("Append this version's bytes as a new version")}
+                      disabled={busy}
+                      onClick={() => void restore(v)}
+                    >
+                      {translate("Restore")}
+                    </button>
+                  </div>
+                ))
+              )}
+            </div>
+          </div>
+        )}
       </div>
-    </div>
+      <div className="dlg__foot">
+        <span className="dlg__spacer" />
+        <button type="button" className="btn" onClick={onClose}>
+          {translate("Cancel")}
+        </button>
+        <button
+          type="button"
+          className="btn btn--primary"
+          disabled={!canSubmit}
+          title={refusal !== null ? translate(refusal) : undefined}
+          onClick={() => void submit()}
+        >
+          {submitLabel}
+        </button>
+      </div>
+    </DialogFrame>
   );
 }

@@ -1,6 +1,7 @@
 // The question before a tab with unsaved changes closes: what is lost, and the
 // choice between closing anyway, keeping the tab and saving first.
-import { useEffect, useRef, type KeyboardEvent } from "react";
+import { useEffect, useRef } from "react";
+import { DialogFrame } from "../../foundation/DialogFrame";
 import { translate } from "../../foundation/translate";
 import { useLanguage } from "../../foundation/useLanguage";
 import { lastWrittenText } from "./unsavedText";
@@ -23,43 +24,29 @@ export function UnsavedChangesDialog({ title, savedAt, versionNumber, onCancel, 
   useEffect(() => {
     cancelRef.current?.focus();
   }, []);
-  const onKeyDown = (e: KeyboardEvent) => {
-    if (e.key === "Escape") {
-      e.preventDefault();
-      onCancel();
-    }
-  };
   const heading = translate("Unsaved changes");
   return (
-    <div
-      className="modal"
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) onCancel();
-      }}
-    >
-      <div className="dlg dlg--narrow" role="dialog" aria-modal="true" aria-label={heading} data-testid="unsaved-changes" onKeyDown={onKeyDown}>
-        <div className="dlg__title">{heading}</div>
-        <div className="dlg__body">
-          <p className="fields__note">
-            {translate("{title} has changes that are not saved to the pattern server. Closing the tab drops them — nothing is kept on this machine.", { title })}
-          </p>
-          <p className="fields__note" data-testid="unsaved-last">
-            {lastWrittenText(savedAt, versionNumber, now ?? Date.now())}
-          </p>
-        </div>
-        <div className="dlg__foot">
-          <button type="button" className="btn btn--danger" onClick={onDiscard}>
-            {translate("Close without saving")}
-          </button>
-          <span className="dlg__spacer" />
-          <button ref={cancelRef} type="button" className="btn" onClick={onCancel}>
-            {translate("Cancel")}
-          </button>
-          <button type="button" className="btn btn--primary" onClick={onSave}>
-            {translate("Save…")}
-          </button>
-        </div>
+    <DialogFrame onClose={onCancel} title={heading} closeGlyph={null} size="narrow" closeOnOutside boxProps={{ "aria-label": heading, "data-testid": "unsaved-changes" }}>
+      <div className="dlg__body">
+        <p className="fields__note">
+          {translate("{title} has changes that are not saved to the pattern server. Closing the tab drops them — nothing is kept on this machine.", { title })}
+        </p>
+        <p className="fields__note" data-testid="unsaved-last">
+          {lastWrittenText(savedAt, versionNumber, now ?? Date.now())}
+        </p>
       </div>
-    </div>
+      <div className="dlg__foot">
+        <button type="button" className="btn btn--danger" onClick={onDiscard}>
+          {translate("Close without saving")}
+        </button>
+        <span className="dlg__spacer" />
+        <button ref={cancelRef} type="button" className="btn" onClick={onCancel}>
+          {translate("Cancel")}
+        </button>
+        <button type="button" className="btn btn--primary" onClick={onSave}>
+          {translate("Save…")}
+        </button>
+      </div>
+    </DialogFrame>
   );
 }
