@@ -80,26 +80,37 @@ export function controlBounds(subpaths: readonly Subpath[], into: Bounds = empty
   return into;
 }
 
-/** SVG path data; `map` turns a source point into drawing coordinates. */
-export function pathData(
+/** Turns a source point into drawing coordinates. */
+export type PointMap = (x: number, y: number) => readonly [number, number];
+
+/** Writes SVG path data piece by piece, the pieces in order and nothing else. */
+function writePathData(
   subpaths: readonly Subpath[],
-  map: (x: number, y: number) => readonly [number, number],
+  map: PointMap,
   decimals: number,
-): string {
-  const out: string[] = [];
+  write: (piece: string) => void,
+): void {
   const pt = (x: number, y: number): string => {
     const [px, py] = map(x, y);
     return `${fixed(px, decimals)} ${fixed(py, decimals)}`;
   };
+  let first = true;
   for (const sp of subpaths) {
-    out.push(`M${pt(sp.x, sp.y)}`);
+    write(first ? `M${pt(sp.x, sp.y)}` : ` M${pt(sp.x, sp.y)}`);
+    first = false;
     for (const s of sp.segments) {
-      if (s.kind === "L") out.push(`L${pt(s.x, s.y)}`);
-      else out.push(`C${pt(s.x1, s.y1)} ${pt(s.x2, s.y2)} ${pt(s.x, s.y)}`);
+      if (s.kind === "L") write(` L${pt(s.x, s.y)}`);
+      else write(` C${pt(s.x1, s.y1)} ${pt(s.x2, s.y2)} ${pt(s.x, s.y)}`);
     }
-    if (sp.closed) out.push("Z");
+    if (sp.closed) write(" Z");
   }
-  return out.join(" ");
+}
+
+/** SVG path data; `map` turns a source point into drawing coordinates. */
+export function pathData(subpaths: readonly Subpath[], map: PointMap, decimals: number): string {
+  const out: string[] = [];
+  writePathData(subpaths, map, decimals, (piece) => out.push(piece));
+  return out.join("");
 }
 
 /** A view box size: up to six decimals, trailing zeros dropped (tiny sizes stay above zero). */
@@ -111,6 +122,82 @@ function viewNumber(value: number): string {
 export interface MarkupPath {
   readonly d: string;
   readonly evenOdd: boolean;
+}
+
+/** Text that grows piece by piece: the pieces go into chunks of about 64 KiB, joined once when the text is taken. */
+class ChunkedText {
+  private readonly chunks: string[] = [];
+  private pieces: string[] = [];
+  private piecesLength = 0;
+
+  write(piece: string): void {
+    this.pieces.push(piece);
+    this.piecesLength += piece.length;
+    if (this.piecesLength >= 65_536) this.seal();
+  }
+
+  private seal(): void {
+    if (this.pieces.length > 0) this.chunks.push(this.pieces.join(""));
+    this.pieces = [];
+    this.piecesLength = 0;
+  }
+
+  /** All of the text; the writer is empty afterwards. */
+  take(): string {
+    this.seal();
+    const text = this.chunks.join("");
+    this.chunks.length = 0;
+    return text;
+  }
+}
+
+/**
+ * The SVG text written as the drawing is read: root with the inch size and a
+ * view box of the source size, then one stroked path per shape, each written
+ * straight into the text when it is added.
+ */
+export class MarkupWriter {
+  private readonly text = new ChunkedText();
+  private readonly write = (piece: string): void => this.text.write(piece);
+  paths = 0;
+
+  constructor(
+    widthIn: number,
+    heightIn: number,
+    viewWidth: number,
+    viewHeight: number,
+    private readonly strokeWidth: "0.5" | "1",
+  ) {
+    this.text.write(
+      `<svg xmlns="http://www.w3.org/2000/svg" width="${inches(widthIn)}" height="${inches(heightIn)}" ` +
+        `viewBox="0 0 ${viewNumber(viewWidth)} ${viewNumber(viewHeight)}">`,
+    );
+  }
+
+  /** A path of path data already written. */
+  addPath(d: string, evenOdd: boolean): void {
+    this.text.write(`\n<path d="${d}`);
+    this.endPath(evenOdd);
+  }
+
+  /** A path whose data is written from its subpaths, point by point; `map` turns a source point into drawing coordinates. */
+  addSubpaths(subpaths: readonly Subpath[], map: PointMap, decimals: number, evenOdd: boolean): void {
+    this.text.write(`\n<path d="`);
+    writePathData(subpaths, map, decimals, this.write);
+    this.endPath(evenOdd);
+  }
+
+  private endPath(evenOdd: boolean): void {
+    const rule = evenOdd ? ` fill-rule="evenodd"` : "";
+    this.text.write(`" fill="none"${rule} stroke="${importStroke}" stroke-width="${this.strokeWidth}"/>`);
+    this.paths++;
+  }
+
+  /** The whole SVG text; nothing can be added afterwards. */
+  finish(): string {
+    this.text.write("\n</svg>");
+    return this.text.take();
+  }
 }
 
 /**
@@ -125,14 +212,7 @@ export function drawingMarkup(
   paths: readonly MarkupPath[],
   strokeWidth: "0.5" | "1",
 ): string {
-  const lines = [
-    `<svg xmlns="http://www.w3.org/2000/svg" width="${inches(widthIn)}" height="${inches(heightIn)}" ` +
-      `viewBox="0 0 ${viewNumber(viewWidth)} ${viewNumber(viewHeight)}">`,
-  ];
-  for (const p of paths) {
-    const rule = p.evenOdd ? ` fill-rule="evenodd"` : "";
-    lines.push(`<path d="${p.d}" fill="none"${rule} stroke="${importStroke}" stroke-width="${strokeWidth}"/>`);
-  }
-  lines.push("</svg>");
-  return lines.join("\n");
+  const markup = new MarkupWriter(widthIn, heightIn, viewWidth, viewHeight, strokeWidth);
+  for (const p of paths) markup.addPath(p.d, p.evenOdd);
+  return markup.finish();
 }

@@ -1,7 +1,7 @@
 // The PDF reader: the first page's vector paths, at 72 units per inch.
 
 import { latin1, indexOfAscii } from "./bytesText";
-import { controlBounds, drawingMarkup, pathData, type ImportedDrawing, type MarkupPath, type Subpath } from "./drawing";
+import { controlBounds, MarkupWriter, type ImportedDrawing, type PointMap, type Subpath } from "./drawing";
 import { importError } from "./importError";
 import { apply, identity, multiply, PathBuilder, type Matrix } from "./pathBuilder";
 import { decodeStream, DecodeBudget } from "./pdfFilters";
@@ -311,9 +311,8 @@ class FormProgram {
   }
 }
 
-/** Runs the page's content and its forms, collecting painted shapes as path data, each as it is painted. */
+/** Runs the page's content and its forms, writing each painted shape into the markup as it is painted. */
 class ContentRunner {
-  readonly paths: MarkupPath[] = [];
   contours = 0;
   readonly unknown = new UnknownOperators();
   liveText = 0;
@@ -332,11 +331,17 @@ class ContentRunner {
   constructor(
     private readonly file: PdfFile,
     private readonly maxOperators: number,
-    private readonly pathData: (subpaths: readonly Subpath[]) => string,
+    private readonly markup: MarkupWriter,
+    private readonly map: PointMap,
   ) {}
 
-  /** The page's content is run as it is read: only a form, which may be drawn many times, is kept read. */
-  runPage(content: string, resources: PdfDict | null): void {
+  /**
+   * The page's content is run as it is read: only a form, which may be drawn
+   * many times, is kept read. The content is read here, so none of it is held
+   * once it has run.
+   */
+  runPage(contents: readonly PdfStream[], resources: PdfDict | null): void {
+    const content = contents.map((s) => latin1(this.file.decode(s))).join("\n");
     try {
       this.run(this.instructions(content), resources, 0);
     } catch (error) {
@@ -481,7 +486,7 @@ class ContentRunner {
       const subpaths = this.path.take();
       if (subpaths.length > 0) {
         if (this.reachesOutsideClip(subpaths)) this.clipped++;
-        this.paths.push({ d: this.pathData(subpaths), evenOdd: op === "f*" || op === "B*" || op === "b*" });
+        this.markup.addSubpaths(subpaths, this.map, 4, op === "f*" || op === "B*" || op === "b*");
         this.contours += subpaths.length;
       }
       this.endPath(subpaths);
@@ -587,16 +592,15 @@ export function readPdf(bytes: Uint8Array, limits: PdfLimits = defaultPdfLimits)
   const rotation = (((Math.round(rotateValue / 90) * 90) % 360) + 360) % 360;
 
   const contents = file.resolve(page.dict.get("Contents"));
-  const parts = (Array.isArray(contents) ? contents : [page.dict.get("Contents")])
+  const streams = (Array.isArray(contents) ? contents : [page.dict.get("Contents")])
     .map((item) => file.stream(item))
-    .filter((s): s is PdfStream => s !== null)
-    .map((s) => latin1(file.decode(s)));
+    .filter((s): s is PdfStream => s !== null);
   const w = box.x1 - box.x0;
   const h = box.y1 - box.y0;
   const turned = rotation === 90 || rotation === 270;
   const width = turned ? h : w;
   const height = turned ? w : h;
-  const map = (x: number, y: number): readonly [number, number] => {
+  const map: PointMap = (x, y) => {
     const u = x - box.x0;
     const v = y - box.y0;
     let rx: number;
@@ -607,10 +611,11 @@ export function readPdf(bytes: Uint8Array, limits: PdfLimits = defaultPdfLimits)
     else [rx, ry] = [u, v];
     return [rx, height - ry];
   };
-  const runner = new ContentRunner(file, limits.maxOperators, (subpaths) => pathData(subpaths, map, 4));
-  runner.runPage(parts.join("\n"), file.dict(page.resources));
+  const markup = new MarkupWriter(width / 72, height / 72, width, height, "1");
+  const runner = new ContentRunner(file, limits.maxOperators, markup, map);
+  runner.runPage(streams, file.dict(page.resources));
 
-  if (runner.paths.length === 0) {
+  if (markup.paths === 0) {
     const detail =
       file.unsupported.length > 0
         ? "Its page is packed in a way this program does not read ({filters})."
@@ -636,7 +641,7 @@ export function readPdf(bytes: Uint8Array, limits: PdfLimits = defaultPdfLimits)
   if (runner.unknown.count > 0) notes.push(translate(unknownOperatorsNote, { names: runner.unknown.list(8, true) }));
 
   return {
-    markup: drawingMarkup(width / 72, height / 72, width, height, runner.paths, "1"),
+    markup: markup.finish(),
     format: "PDF",
     contours: runner.contours,
     notes,
