@@ -13,9 +13,11 @@ enum class Touch : std::uint8_t { No, Yes, Undecided };
 std::array<bool, 4> edge_quadrants(const Edge& e, const Rect& node_rect, const std::array<Rect, 4>& q) {
   std::array<Touch, 4> t{};
   bool any_undecided = false;
+  // The edge's box, once for the four quadrants.
+  const float ex_min = e.x_min(), ex_max = e.x_max(), ey_min = e.y_min(), ey_max = e.y_max();
   for (std::size_t k = 0; k < 4; ++k) {
     const Rect& r = q[k];
-    if (!(e.x_min() <= r.x_max && r.x_min <= e.x_max() && e.y_min() <= r.y_max && r.y_min <= e.y_max())) {
+    if (!(ex_min <= r.x_max && r.x_min <= ex_max && ey_min <= r.y_max && r.y_min <= ey_max)) {
       t[k] = Touch::No;
     } else if (rect_contains_point(r, e.start) || rect_contains_point(r, e.end)) {
       t[k] = Touch::Yes;
