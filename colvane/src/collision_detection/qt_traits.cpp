@@ -8,27 +8,16 @@ namespace {
 
 enum class Touch : std::uint8_t { No, Yes, Undecided };
 
-// The gap to the box along each axis (0 inside its span). Written as plain
-// comparisons: the gap is positive on at most one side, and a zero gap of
-// either sign squares to the same +0.
-float squared_distance_to_rect(Point p, const Rect& r) noexcept {
-  const float below_x = r.x_min - p.x;
-  const float above_x = p.x - r.x_max;
-  const float below_y = r.y_min - p.y;
-  const float above_y = p.y - r.y_max;
-  const float dx = below_x > 0.0f ? below_x : (above_x > 0.0f ? above_x : 0.0f);
-  const float dy = below_y > 0.0f ? below_y : (above_y > 0.0f ? above_y : 0.0f);
-  return dx * dx + dy * dy;
-}
-
 }  // namespace
 
 std::array<bool, 4> edge_quadrants(const Edge& e, const Rect& node_rect, const std::array<Rect, 4>& q) {
   std::array<Touch, 4> t{};
   bool any_undecided = false;
+  // The edge's box, once for the four quadrants.
+  const float ex_min = e.x_min(), ex_max = e.x_max(), ey_min = e.y_min(), ey_max = e.y_max();
   for (std::size_t k = 0; k < 4; ++k) {
     const Rect& r = q[k];
-    if (!(e.x_min() <= r.x_max && r.x_min <= e.x_max() && e.y_min() <= r.y_max && r.y_min <= e.y_max())) {
+    if (!(ex_min <= r.x_max && r.x_min <= ex_max && ey_min <= r.y_max && r.y_min <= ey_max)) {
       t[k] = Touch::No;
     } else if (rect_contains_point(r, e.start) || rect_contains_point(r, e.end)) {
       t[k] = Touch::Yes;
@@ -91,12 +80,6 @@ std::array<bool, 4> edge_quadrants(const Edge& e, const Rect& node_rect, const s
   return {t[0] == Touch::Yes, t[1] == Touch::Yes, t[2] == Touch::Yes, t[3] == Touch::Yes};
 }
 
-std::array<bool, 4> circle_quadrants(const Circle& c, const std::array<Rect, 4>& q) {
-  const float r2 = c.radius * c.radius;
-  return {squared_distance_to_rect(c.center, q[0]) <= r2, squared_distance_to_rect(c.center, q[1]) <= r2,
-          squared_distance_to_rect(c.center, q[2]) <= r2, squared_distance_to_rect(c.center, q[3]) <= r2};
-}
-
 bool partial_edge_collides(const QTHazard& record, const Edge& e) {
   const Rect& b = record.bbox;
   if (!(e.x_min() <= b.x_max && b.x_min <= e.x_max() && e.y_min() <= b.y_max && b.y_min <= e.y_max())) return false;
@@ -115,15 +98,6 @@ bool partial_edge_collides(const QTHazard& record, const Edge& e) {
   if (!worth_testing) return false;
   for (const Edge& stored : record.edges) {
     if (edges_cross(e, stored)) return true;
-  }
-  return false;
-}
-
-bool circle_partial_collides(const QTHazard& record, const Circle& c) {
-  const float r2 = c.radius * c.radius;
-  if (squared_distance_to_rect(c.center, record.bbox) > r2) return false;
-  for (const Edge& stored : record.edges) {
-    if (squared_distance(c.center, closest_point(stored, c.center)) <= r2) return true;
   }
   return false;
 }

@@ -1,6 +1,8 @@
 #include "geometry/simple_polygon.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numeric>
 #include <unordered_set>
@@ -95,7 +97,10 @@ Rect points_bbox(std::span<const Point> points) {
   return Rect::from_valid(x_min, y_min, x_max, y_max);
 }
 
-std::expected<SimplePolygon, std::string> SimplePolygon::create(std::vector<Point> points, const WorkLimit* limit) {
+namespace {
+
+std::expected<SimplePolygon, std::string> create_polygon(std::vector<Point> points, const WorkLimit* limit,
+                                                         bool search_pole) {
   if (points.size() < 3) {
     return std::unexpected(fmt::format("Simple polygon must have at least 3 points: {}", debug_text(points)));
   }
@@ -135,10 +140,27 @@ std::expected<SimplePolygon, std::string> SimplePolygon::create(std::vector<Poin
   }
   shape.diameter = std::sqrt(max_d2);
   shape.bbox = points_bbox(shape.points);
+  if (!search_pole) {
+    shape.pole_pending = true;
+    return shape;
+  }
   auto pole = pole_of_inaccessibility(shape, {}, limit);
   if (!pole) return std::unexpected(pole.error());
   shape.pole = *pole;
   return shape;
+}
+
+SimplePolygon rect_polygon(const Rect& r, bool search_pole) {
+  auto shape = create_polygon({{r.x_min, r.y_min}, {r.x_max, r.y_min}, {r.x_max, r.y_max}, {r.x_min, r.y_max}},
+                              nullptr, search_pole);
+  if (!shape) throw BrokenInvariant(shape.error());
+  return std::move(*shape);
+}
+
+}  // namespace
+
+std::expected<SimplePolygon, std::string> SimplePolygon::create(std::vector<Point> points, const WorkLimit* limit) {
+  return create_polygon(std::move(points), limit, true);
 }
 
 std::expected<SimplePolygon, std::string> polygon_from_points(std::vector<Point> points, const WorkLimit* limit) {
@@ -158,11 +180,15 @@ std::expected<SimplePolygon, std::string> polygon_from_points(std::vector<Point>
   return SimplePolygon::create(std::move(points), limit);
 }
 
-SimplePolygon polygon_from_rect(const Rect& r) {
-  auto shape = SimplePolygon::create(
-      {{r.x_min, r.y_min}, {r.x_max, r.y_min}, {r.x_max, r.y_max}, {r.x_min, r.y_max}});
-  if (!shape) throw BrokenInvariant(shape.error());
-  return std::move(*shape);
+SimplePolygon polygon_from_rect(const Rect& r) { return rect_polygon(r, true); }
+
+SimplePolygon polygon_from_rect_pole_on_demand(const Rect& r) { return rect_polygon(r, false); }
+
+Circle pole_of(const SimplePolygon& shape) {
+  if (!shape.pole_pending) return shape.pole;
+  auto pole = pole_of_inaccessibility(shape, {});
+  if (!pole) throw BrokenInvariant(pole.error());
+  return *pole;
 }
 
 Point polygon_centroid(const SimplePolygon& shape) {
@@ -220,17 +246,31 @@ bool entire_hazard_collision(const SimplePolygon& a, const SimplePolygon& b, boo
       disjoint(std::max(ra.y_min, rb.y_min), std::min(ra.y_max, rb.y_max))) {
     base = false;
   } else if (surrounds(rb, ra)) {
-    base = point_in_polygon(b, a.pole.center);
+    base = point_in_polygon(b, pole_of(a).center);
   } else if (surrounds(ra, rb)) {
-    base = point_in_polygon(a, b.pole.center);
+    base = point_in_polygon(a, pole_of(b).center);
   }
   return exterior ? !base : base;
 }
 
 SimplePolygon transformed_clone(const SimplePolygon& shape, const Transformation& t) {
   SimplePolygon out = shape;
-  for (Point& p : out.points) p = transform_point(t, p);
-  out.pole.center = transform_point(t, shape.pole.center);
+  bool same_points = true;
+  for (Point& p : out.points) {
+    const Point moved = transform_point(t, p);
+    same_points = same_points && std::bit_cast<std::uint64_t>(moved) == std::bit_cast<std::uint64_t>(p);
+    p = moved;
+  }
+  // Under the identity a finite centre keeps its bits (a centre is never -0:
+  // it is the middle of a cell of positive width), so when the points keep
+  // theirs too the search on the new points gives the transformed pole.
+  const bool identity = t.m[0] == 1.0f && t.m[1] == 0.0f && t.m[2] == 0.0f && t.m[3] == 0.0f && t.m[4] == 1.0f &&
+                        t.m[5] == 0.0f;
+  if (shape.pole_pending && !(identity && same_points)) {
+    out.pole = pole_of(shape);
+    out.pole_pending = false;
+  }
+  out.pole.center = transform_point(t, out.pole.center);
   if (out.surrogate) {
     for (Circle& c : out.surrogate->poles) c.center = transform_point(t, c.center);
     for (Edge& e : out.surrogate->piers) e = Edge{transform_point(t, e.start), transform_point(t, e.end)};
@@ -242,7 +282,9 @@ SimplePolygon transformed_clone(const SimplePolygon& shape, const Transformation
 void transform_shape_into(SimplePolygon& dest, const SimplePolygon& src, const Transformation& t) {
   const std::size_t n = std::min(dest.points.size(), src.points.size());
   for (std::size_t i = 0; i < n; ++i) dest.points[i] = transform_point(t, src.points[i]);
-  dest.pole.center = transform_point(t, src.pole.center);
+  const Circle pole = pole_of(src);
+  dest.pole = Circle{transform_point(t, pole.center), pole.radius};
+  dest.pole_pending = false;
   if (dest.surrogate) {
     if (!src.surrogate) throw BrokenInvariant("surrogate not generated");
     auto& dp = dest.surrogate->poles;

@@ -29,7 +29,12 @@ struct SimplePolygon {
   Rect bbox;
   float area = 0.0f;      // positive
   float diameter = 0.0f;  // largest distance between two hull points
-  Circle pole;            // pole of inaccessibility
+  Circle pole;            // pole of inaccessibility; unset while pole_pending
+  // The pole has not been searched yet: read it through pole_of(). Only
+  // polygon_from_rect_pole_on_demand makes such a polygon; the search is
+  // left for the rare reader because a long thin rectangle's pole is costly
+  // to find and is seldom asked for.
+  bool pole_pending = false;
 
   // Validates and derives (checks in this order, the first failing decides):
   //   "Simple polygon must have at least 3 points: {}"
@@ -57,6 +62,12 @@ std::expected<SimplePolygon, std::string> polygon_from_points(std::vector<Point>
                                                            const WorkLimit* limit = nullptr);
 // The rectangle's corners counter-clockwise from (x_min, y_min).
 SimplePolygon polygon_from_rect(const Rect& r);
+// The same polygon with its pole pending: pole_of() searches it, on the same
+// points by the same search, whenever it is read.
+SimplePolygon polygon_from_rect_pole_on_demand(const Rect& r);
+// The pole of inaccessibility: the stored one, or a pending one searched now
+// (the very value create() would have stored).
+Circle pole_of(const SimplePolygon& shape);
 // Area-weighted centroid.
 Point polygon_centroid(const SimplePolygon& shape);
 // Edge i; an index beyond the outline is a BrokenInvariant.
@@ -73,11 +84,15 @@ float signed_area(std::span<const Point> points) noexcept;
 Rect points_bbox(std::span<const Point> points);
 
 // A new polygon: points, pole and surrogate poles and piers transformed; bbox
-// recomputed; area, diameter, radii, hull data and configuration copied.
+// recomputed; area, diameter, radii, hull data and configuration copied. A
+// pending pole stays pending only under the identity when every point keeps
+// its bits (then the search on the new points gives the same circle);
+// otherwise it is searched on the source and transformed.
 SimplePolygon transformed_clone(const SimplePolygon& shape, const Transformation& t);
 // Rewrites `dest` (built earlier as a copy of the same shape) under `t`
-// without allocating. A destination with a surrogate needs a source with one
-// ("surrogate not generated").
+// without allocating (a pending pole of the source is searched). A
+// destination with a surrogate needs a source with one ("surrogate not
+// generated").
 void transform_shape_into(SimplePolygon& dest, const SimplePolygon& src, const Transformation& t);
 
 }  // namespace colvane

@@ -1,6 +1,9 @@
 #include "geometry/simple_polygon.hpp"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <random>
 
@@ -278,6 +281,54 @@ TEST(Transforming, CloneKeepsDerivedValuesAndIntoDoesNotAllocate) {
         }
       },
       BrokenInvariant);
+}
+
+// The circle's bits, so that -0 and +0 or two NaNs are told apart.
+std::array<std::uint32_t, 3> bits(const Circle& c) {
+  return {std::bit_cast<std::uint32_t>(c.center.x), std::bit_cast<std::uint32_t>(c.center.y),
+          std::bit_cast<std::uint32_t>(c.radius)};
+}
+
+TEST(PoleOnDemand, EveryReadGivesTheBitsOfTheSearchAtCreation) {
+  // Squares, long thin strips either way and boxes off the origin: the thin
+  // ones have a whole line of centres tied for the pole.
+  const std::vector<Rect> rects = {
+      {0, 0, 1, 1}, {0, 0, 12.2522306f, 40}, {0, 0, 35.4116211f, 38}, {0, 0, 40, 2.5f}, {-5, -2, 7.25f, 1.5f},
+      {0.001f, 0, 0.0035f, 0.07f},
+  };
+  const Transformation identity = transformation_from_d(DTransformation{0.0f, 0.0f, 0.0f});
+  const Transformation moved = transformation_from_d(DTransformation{3.0f, -1.5f, 0.7f});
+  for (const Rect& r : rects) {
+    SCOPED_TRACE(testing::Message() << r.x_min << " " << r.y_min << " " << r.x_max << " " << r.y_max);
+    const SimplePolygon eager = polygon_from_rect(r);
+    const SimplePolygon lazy = polygon_from_rect_pole_on_demand(r);
+    EXPECT_FALSE(eager.pole_pending);
+    EXPECT_TRUE(lazy.pole_pending);
+    EXPECT_EQ(lazy.points, eager.points);
+    EXPECT_EQ(lazy.bbox, eager.bbox);
+    EXPECT_EQ(lazy.area, eager.area);
+    EXPECT_EQ(lazy.diameter, eager.diameter);
+    EXPECT_EQ(bits(pole_of(lazy)), bits(eager.pole));
+
+    // The identity keeps it pending, any other placement searches it first.
+    const SimplePolygon same = transformed_clone(lazy, identity);
+    EXPECT_TRUE(same.pole_pending);
+    EXPECT_EQ(bits(pole_of(same)), bits(transformed_clone(eager, identity).pole));
+    const SimplePolygon other = transformed_clone(lazy, moved);
+    EXPECT_FALSE(other.pole_pending);
+    EXPECT_EQ(bits(other.pole), bits(transformed_clone(eager, moved).pole));
+    SimplePolygon into = lazy;
+    transform_shape_into(into, lazy, moved);
+    EXPECT_FALSE(into.pole_pending);
+    EXPECT_EQ(bits(into.pole), bits(other.pole));
+
+    // An outline around the whole box is judged by the box's pole.
+    const float pad = r.x_max - r.x_min + r.y_max - r.y_min;
+    const SimplePolygon around =
+        polygon_from_rect(Rect{r.x_min - pad, r.y_min - pad, r.x_max + pad, r.y_max + pad});
+    EXPECT_TRUE(entire_hazard_collision(lazy, around, false));
+    EXPECT_FALSE(entire_hazard_collision(around, lazy, true));
+  }
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define PELORIN_AVX_ROWS 1
+#endif
 
 #include "geometry/broken_invariant.hpp"
 
@@ -66,6 +70,48 @@ void row_terms(const colvane::Circle& p, const float* qx, const float* qy, const
   }
 }
 
+#if defined(PELORIN_AVX_ROWS)
+// The same terms eight at a time, for processors with AVX (asked at run
+// time). Its square root and division are correctly rounded too, the
+// comparisons are the same predicates and no product is fused into a sum, so
+// every term has the bits of the four-wide and scalar paths, which take the
+// last m mod 8 poles.
+__attribute__((target("avx"))) void row_terms_avx(const colvane::Circle& p, const float* qx, const float* qy,
+                                                  const float* qr, std::size_t m, float eps, float eps2,
+                                                  float two_eps, float* term) {
+  std::size_t j = 0;
+  const __m256 px = _mm256_set1_ps(p.center.x);
+  const __m256 py = _mm256_set1_ps(p.center.y);
+  const __m256 pr = _mm256_set1_ps(p.radius);
+  const __m256 veps = _mm256_set1_ps(eps);
+  const __m256 veps2 = _mm256_set1_ps(eps2);
+  const __m256 vtwo_eps = _mm256_set1_ps(two_eps);
+  for (; j + 8 <= m; j += 8) {
+    const __m256 r = _mm256_loadu_ps(qr + j);
+    const __m256 dx = _mm256_sub_ps(px, _mm256_loadu_ps(qx + j));
+    const __m256 dy = _mm256_sub_ps(py, _mm256_loadu_ps(qy + j));
+    const __m256 dist = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)));
+    const __m256 d = _mm256_sub_ps(_mm256_add_ps(pr, r), dist);
+    const __m256 soft = _mm256_div_ps(veps2, _mm256_sub_ps(vtwo_eps, d));
+    const __m256 deep = _mm256_cmp_ps(d, veps, _CMP_GE_OS);
+    const __m256 phi = _mm256_or_ps(_mm256_and_ps(deep, d), _mm256_andnot_ps(deep, soft));
+    const __m256 smaller = _mm256_cmp_ps(r, pr, _CMP_LT_OS);
+    const __m256 rmin = _mm256_or_ps(_mm256_and_ps(smaller, r), _mm256_andnot_ps(smaller, pr));
+    _mm256_storeu_ps(term + j, _mm256_mul_ps(rmin, phi));
+  }
+  if (j < m) row_terms(p, qx + j, qy + j, qr + j, m - j, eps, eps2, two_eps, term + j);
+}
+
+using RowTerms = void (*)(const colvane::Circle&, const float*, const float*, const float*, std::size_t, float, float,
+                          float, float*);
+const RowTerms row_terms_here = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx") ? row_terms_avx : row_terms;
+}();
+#else
+constexpr auto row_terms_here = row_terms;
+#endif
+
 // Adds the pole-pair terms to `sum` in pole order. With a `stop` test, it is
 // asked after each pole of S with the partial sum and the scan ends as soon
 // as it answers true; the partial sum is then returned.
@@ -98,7 +144,7 @@ float pole_pair_sum(const colvane::SPSurrogate& ss, const colvane::SPSurrogate& 
   if (nt <= chunk) {
     load(0, nt);
     for (std::size_t i = 0; i < ns; ++i) {
-      row_terms(sp[i], qx, qy, qr, nt, eps, eps2, two_eps, term);
+      row_terms_here(sp[i], qx, qy, qr, nt, eps, eps2, two_eps, term);
       for (std::size_t k = 0; k < nt; ++k) sum += term[k];
       if (stop(sum)) return sum;
     }
@@ -108,7 +154,7 @@ float pole_pair_sum(const colvane::SPSurrogate& ss, const colvane::SPSurrogate& 
     for (std::size_t start = 0; start < nt; start += chunk) {
       const std::size_t m = std::min(chunk, nt - start);
       load(start, m);
-      row_terms(sp[i], qx, qy, qr, m, eps, eps2, two_eps, term);
+      row_terms_here(sp[i], qx, qy, qr, m, eps, eps2, two_eps, term);
       for (std::size_t k = 0; k < m; ++k) sum += term[k];
     }
     if (stop(sum)) return sum;

@@ -9,7 +9,10 @@ namespace colvane {
 
 Container strip_container(const Strip& strip) {
   InputShape outer;
-  outer.shape = std::make_shared<const SimplePolygon>(polygon_from_rect(Rect::from_valid(0.0f, 0.0f, strip.width, strip.height)));
+  // The rectangle's pole is read only when a copy surrounds the whole strip,
+  // and searching it is costly on a long thin strip: it waits to be asked for.
+  outer.shape = std::make_shared<const SimplePolygon>(
+      polygon_from_rect_pole_on_demand(Rect::from_valid(0.0f, 0.0f, strip.width, strip.height)));
   outer.pre_transform = DTransformation{};
   outer.config = strip.container_shape_config;
   outer.mode = ShapeModifyMode::Shrink;
