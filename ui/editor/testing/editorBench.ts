@@ -118,7 +118,7 @@ function table(results: Map<KitName, { engine: EngineFigures; svg: SvgFigures }>
   for (const r of rows.slice(1)) out.push(line(r));
   const notes = kits.map((k) => {
     const e = results.get(k)!.engine;
-    return `${k}: ${e.parts} parts, ${e.nodes} nodes; film check scans during drags: ${e.scansDuringDrags}`;
+    return `${k}: ${e.parts} parts, ${e.nodes} nodes; a drag's move without its frame ${cell(e.dragScript)} ms; film check scans during drags: ${e.scansDuringDrags}`;
   });
   let version = "";
   try {

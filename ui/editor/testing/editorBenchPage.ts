@@ -24,6 +24,8 @@ export interface EngineFigures {
   runs: Record<EngineOp, Runs>;
   /** Film check scans that ran while a drag was under way (there should be none). */
   scansDuringDrags: number;
+  /** Of a drag's move, the engine's own handling without the frame it paints: median ms of the runs. */
+  dragScript: Runs;
 }
 
 export interface SvgFigures {
@@ -77,23 +79,37 @@ function blankUnderKit(engine: EditorEngine): MaterialBlank {
 }
 
 /** One drag of the whole selection: the mean milliseconds per pointer move to its painted frame. */
-async function dragOnce(engine: EditorEngine, scans: { during: number }): Promise<number> {
+async function dragOnce(engine: EditorEngine, scans: { during: number; script: number }): Promise<number> {
   engine.setTool("select");
   engine.selectAll();
   await nextFrame();
-  const part = engine.selection()[0]!;
-  const path = (part instanceof paper.CompoundPath ? part.firstChild : part) as paper.Path;
+  // Pressed on the outline of the part nearest the middle of the view, far from the edges where the view would scroll.
   const view = engine.scope.view;
-  const start = path.firstSegment.point.clone();
+  const middle = view.center;
+  const part = engine.selection().reduce((a, b) => (b.bounds.center.getDistance(middle) < a.bounds.center.getDistance(middle) ? b : a));
+  const path = (part instanceof paper.CompoundPath ? part.firstChild : part) as paper.Path;
+  const start = path.getNearestPoint(part.bounds.center);
   const at = (dxPx: number) => {
     const v = view.projectToView(start).add(new paper.Point(dxPx, 0));
     return { point: view.viewToProject(v), button: 0, buttons: 1, viewX: v.x, viewY: v.y };
   };
+  const before = engine.selectionBounds()!.left;
   engine.pointerDown(at(0));
   const seqBefore = engine.filmChecks.seq;
   let total = 0;
-  for (let i = 1; i <= movesPerDrag; i++) total += await timed(() => engine.pointerDrag(at(i * moveStepPx)));
+  let script = 0;
+  for (let i = 1; i <= movesPerDrag; i++) {
+    total += await timed(() => {
+      const start = performance.now();
+      engine.pointerDrag(at(i * moveStepPx));
+      script += performance.now() - start;
+    });
+  }
+  scans.script = script / movesPerDrag;
   scans.during += engine.filmChecks.seq - seqBefore;
+  // The press took the selection along (snapping may shift it a little), not a marquee.
+  const movedPx = (engine.selectionBounds()!.left - before) * view.zoom;
+  if (Math.abs(movedPx - movesPerDrag * moveStepPx) > moveStepPx * 4) throw new Error(`the drag moved the selection ${movedPx.toFixed(1)} px`);
   engine.pointerUp({ ...at(movesPerDrag * moveStepPx), buttons: 0 });
   stopScan(engine);
   engine.undo();
@@ -123,17 +139,24 @@ export async function measureEngine(kit: KitName, runs: number): Promise<EngineF
     if (counted(i)) figures.open.push(ms);
   }
 
-  const scans = { during: 0 };
+  const scans = { during: 0, script: 0 };
+  const dragScript: Runs = [];
   for (let i = 0; i <= runs; i++) {
     const ms = await dragOnce(engine, scans);
-    if (counted(i)) figures.drag.push(ms);
+    if (counted(i)) {
+      figures.drag.push(ms);
+      dragScript.push(scans.script);
+    }
   }
 
   engine.setTool("select");
-  engine.selectAll();
-  await nextFrame();
   for (let i = 0; i <= runs; i++) {
+    // Undo and redo leave no selection behind: every nudge moves the whole kit.
+    engine.selectAll();
+    await nextFrame();
+    const left = engine.selectionBounds()!.left;
     const nudge = await timed(() => engine.handleKeyDown({ key: "ArrowRight" }));
+    if (!(engine.selectionBounds()!.left > left)) throw new Error("the arrow key did not move the selection");
     stopScan(engine);
     const undo = await timed(() => engine.undo());
     stopScan(engine);
@@ -163,7 +186,7 @@ export async function measureEngine(kit: KitName, runs: number): Promise<EngineF
   }
 
   const canvas = engine.scope.view.viewSize;
-  return { parts: engine.items().length, nodes: kitSizes[kit].nodes, canvas: { width: canvas.width, height: canvas.height }, runs: figures, scansDuringDrags: scans.during };
+  return { parts: engine.items().length, nodes: kitSizes[kit].nodes, canvas: { width: canvas.width, height: canvas.height }, runs: figures, scansDuringDrags: scans.during, dragScript };
 }
 
 /**
