@@ -2,7 +2,10 @@
 // EditorCanvas on a small fixture kit, or on a tab whose pattern is missing,
 // broken or absent, or a stack of tool strips, or the kit with File → Place
 // Photo for Tracing and the Trace Photo strip, chosen by `?view=`. The engine is left on `window.__engine`
-// for the browser test; the theme and interface size come from storage.
+// for the browser test; the theme and interface size come from storage. The
+// editor benchmark opens `bench` (a seeded car kit, its size named in
+// `window.__benchKit`) and `bench-svg` (a bare host for a plain <svg>), and
+// drives them through `window.__bench`.
 import { StrictMode, useEffect, useState, type ReactElement } from "react";
 import { createRoot } from "react-dom/client";
 import "../../foundation/style.css";
@@ -21,6 +24,7 @@ import { reportFailure } from "../../foundation/notices";
 import { translate } from "../../foundation/translate";
 import { applyStripChange, applyToolStrip } from "../strips/applyToolStrip";
 import { loadTraceImage } from "../trace";
+import { benchHooks, kitText, type KitName } from "./editorBenchPage";
 
 const ns = 'xmlns="http://www.w3.org/2000/svg"';
 
@@ -71,11 +75,18 @@ patternCatalogue.set(
   }),
 );
 
+patternCatalogue.set(
+  "bench-kit",
+  entry("bench-kit", async () => kitText((window as unknown as { __benchKit?: KitName }).__benchKit ?? "small")),
+);
+(window as unknown as { __bench: typeof benchHooks }).__bench = benchHooks;
+
 const patterns: Record<string, string | null> = {
   canvas: "test-kit",
   broken: "broken-kit",
   unknown: "no-such-kit",
   "empty-tab": null,
+  bench: "bench-kit",
 };
 
 /** File → Place Photo for Tracing and Remove Tracing Photo, and the Trace Photo strip as the shell runs them. */
@@ -231,6 +242,7 @@ function Page({ view }: { view: string }): ReactElement {
   if (view === "nest-panel") return <CanvasView patternId="test-kit" nestPanel />;
   if (view === "blanks") return <CanvasView patternId="test-kit" blanksDialog />;
   if (view === "trace") return <CanvasView patternId="test-kit" trace />;
+  if (view === "bench-svg") return <div data-testid="bench-svg" />;
   if (!(view in patterns)) return <p>no view {view}</p>;
   return <CanvasView patternId={patterns[view] ?? null} />;
 }

@@ -1,0 +1,158 @@
+// The editor benchmark's driver (`make bench BENCH=editor`, through
+// ui/scripts/editor-bench.mjs): builds the canvas test page, opens each seeded
+// kit in Debian's Chromium on a 1600 x 1000 canvas, has the page time the
+// operations with the real engine and with a plain <svg> of the same outlines,
+// and prints one table: median and worst of the runs, and the goals.
+import { execFileSync } from "node:child_process";
+import type { Page } from "playwright-core";
+import { chromiumPath, startTestPage, type TestPage } from "../../foundation/testing/browserPage";
+import type { benchHooks, EngineFigures, EngineOp, KitName, SvgFigures, SvgOp } from "./editorBenchPage";
+import { kitSizes } from "./carKit";
+
+export interface BenchOptions {
+  runs: number;
+  kits: KitName[];
+  width: number;
+  height: number;
+}
+
+/** What a shop should feel, ms: medium and large kits. */
+const goals: Record<EngineOp, { medium: number; large: number }> = {
+  drag: { medium: 16, large: 50 },
+  nudge: { medium: 30, large: 100 },
+  undo: { medium: 30, large: 100 },
+  redo: { medium: 30, large: 100 },
+  open: { medium: 250, large: 600 },
+  export: { medium: 100, large: 300 },
+  filmChecks: { medium: 150, large: 300 },
+};
+
+const opNames: Record<EngineOp, string> = {
+  drag: "drag, per pointer move",
+  nudge: "arrow-key nudge",
+  undo: "undo",
+  redo: "redo",
+  open: "open, text to frame",
+  export: "export (Save's text)",
+  filmChecks: "film checks, whole doc",
+};
+
+type Hooks = typeof benchHooks;
+
+function median(values: readonly number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 === 1 ? sorted[mid]! : (sorted[mid - 1]! + sorted[mid]!) / 2;
+}
+
+function cell(runs: readonly number[] | undefined): string {
+  if (!runs || runs.length === 0) return "—";
+  return `${median(runs).toFixed(1)} / ${Math.max(...runs).toFixed(1)}`;
+}
+
+async function openView(testPage: TestPage, view: string, kit: KitName, options: BenchOptions): Promise<Page> {
+  const stored = { "zeft.theme.v1": { theme: "dark", ink: "file" }, "zeft.prefs.v1": { uiSize: "medium" }, "zeft.rulers.v1": { rulers: false } };
+  const page = await testPage.open(
+    view,
+    ([entries, name]: [Array<[string, string]>, string]) => {
+      for (const [k, v] of entries) localStorage.setItem(k, v);
+      (window as unknown as { __benchKit: string }).__benchKit = name;
+    },
+    [Object.entries(stored).map(([k, v]): [string, string] => [k, JSON.stringify(v)]), kit],
+    { viewport: { width: options.width, height: options.height } },
+  );
+  page.on("pageerror", (e) => console.error(`page error (${view}, ${kit}): ${e.message}`));
+  return page;
+}
+
+/** Resizes the window until the engine's view is `width` x `height` (the status line under it may change its height once text shows). */
+async function sizeCanvas(page: Page, options: BenchOptions): Promise<void> {
+  for (let attempt = 0; attempt < 10; attempt++) {
+    await page.waitForTimeout(300);
+    const size = await page.evaluate(() => {
+      const view = (window as unknown as { __engine: { scope: { view: { viewSize: { width: number; height: number } } } } }).__engine.scope.view;
+      return { width: Math.round(view.viewSize.width), height: Math.round(view.viewSize.height) };
+    });
+    if (size.width === options.width && size.height === options.height) return;
+    const window = page.viewportSize()!;
+    await page.setViewportSize({ width: window.width + options.width - size.width, height: window.height + options.height - size.height });
+  }
+  throw new Error(`the canvas did not take ${options.width} x ${options.height}`);
+}
+
+async function measureKit(testPage: TestPage, kit: KitName, options: BenchOptions): Promise<{ engine: EngineFigures; svg: SvgFigures }> {
+  const page = await openView(testPage, "bench", kit, options);
+  await page.waitForFunction((parts) => {
+    const engine = (window as unknown as { __engine?: { items(): unknown[] } | null }).__engine;
+    return engine !== null && engine !== undefined && engine.items().length === parts;
+  }, kitSizes[kit].parts, { timeout: 300_000 });
+  await sizeCanvas(page, options);
+  const engine = await page.evaluate(([name, runs]) => (window as unknown as { __bench: Hooks }).__bench.measureEngine(name, runs), [kit, options.runs] as const);
+  await page.context().close();
+
+  const plain = await openView(testPage, "bench-svg", kit, options);
+  const svg = await plain.evaluate(
+    ([name, runs, w, h]) => (window as unknown as { __bench: Hooks }).__bench.measureSvg(name, runs, w, h),
+    [kit, options.runs, engine.canvas.width, engine.canvas.height] as const,
+  );
+  await plain.context().close();
+  return { engine, svg };
+}
+
+function table(results: Map<KitName, { engine: EngineFigures; svg: SvgFigures }>, options: BenchOptions): string {
+  const kits = [...results.keys()];
+  const head = ["ms, median / worst", ...kits.flatMap((k) => [`${k} engine`, `${k} <svg>`]), "goal medium / large"];
+  const rows: string[][] = [head];
+  for (const op of Object.keys(opNames) as EngineOp[]) {
+    const row = [opNames[op]];
+    for (const kit of kits) {
+      const r = results.get(kit)!;
+      row.push(cell(r.engine.runs[op]), cell(r.svg.runs[op as SvgOp]));
+    }
+    row.push(`${goals[op].medium} / ${goals[op].large}`);
+    rows.push(row);
+  }
+  const widths = head.map((_, c) => Math.max(...rows.map((r) => r[c]!.length)));
+  const line = (r: string[]) => `| ${r.map((v, c) => (c === 0 ? v.padEnd(widths[c]!) : v.padStart(widths[c]!))).join(" | ")} |`;
+  const out = [line(rows[0]!), `|${widths.map((w, c) => (c === 0 ? `:${"-".repeat(w + 1)}` : `${"-".repeat(w + 1)}:`)).join("|")}|`];
+  for (const r of rows.slice(1)) out.push(line(r));
+  const notes = kits.map((k) => {
+    const e = results.get(k)!.engine;
+    return `${k}: ${e.parts} parts, ${e.nodes} nodes; a drag's move without its frame ${cell(e.dragScript)} ms; film check scans during drags: ${e.scansDuringDrags}`;
+  });
+  let version = "";
+  try {
+    version = execFileSync(chromiumPath, ["--version"], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).trim();
+  } catch {
+    version = chromiumPath;
+  }
+  const first = results.values().next().value!.engine.canvas;
+  return [
+    `editor bench: ${version}, canvas ${first.width} x ${first.height}, ${options.runs} runs after one not counted, CPUs ${cpus()}`,
+    ...out,
+    ...notes,
+    "drag: the mean of 20 moves of 5 px per run; <svg>: the group's translation set per move or nudge, the markup set for open, XMLSerializer for export.",
+  ].join("\n");
+}
+
+function cpus(): string {
+  try {
+    return execFileSync("taskset", ["-pc", String(process.pid)], { encoding: "utf8" }).trim().replace(/^.*: /, "");
+  } catch {
+    return "not known";
+  }
+}
+
+export async function runEditorBench(options: BenchOptions): Promise<string> {
+  const testPage = await startTestPage("editor/testing/canvasPage.html");
+  try {
+    const results = new Map<KitName, { engine: EngineFigures; svg: SvgFigures }>();
+    for (const kit of options.kits) {
+      console.error(`editor bench: ${kit} kit…`);
+      results.set(kit, await measureKit(testPage, kit, options));
+    }
+    return table(results, options);
+  } finally {
+    await testPage.close();
+  }
+}

@@ -1,0 +1,247 @@
+// The page side of the editor benchmark (scripts/run-bench, BENCH=editor):
+// the operations a shop feels on a seeded car kit, timed in the page with the
+// real engine, and the same outlines drawn by Chromium as a plain <svg> for
+// reference. Every timing that changes what is drawn runs to the next painted
+// frame (an animation frame, then a task after it). The driver
+// (editorBench.ts) calls `window.__bench` through Playwright.
+import paper from "paper";
+import { runScan, stopScan } from "../cut/filmChecks";
+import type { EditorEngine } from "../engine/EditorEngine";
+import type { MaterialBlank } from "../blanks/materialBlank";
+import { carKit, kitSizes } from "./carKit";
+
+export type KitName = keyof typeof kitSizes;
+export type EngineOp = "drag" | "nudge" | "undo" | "redo" | "open" | "export" | "filmChecks";
+export type SvgOp = "drag" | "nudge" | "open" | "export";
+
+/** The milliseconds of each run of one operation (a drag's run is the mean of its moves). */
+export type Runs = number[];
+
+export interface EngineFigures {
+  parts: number;
+  nodes: number;
+  canvas: { width: number; height: number };
+  runs: Record<EngineOp, Runs>;
+  /** Film check scans that ran while a drag was under way (there should be none). */
+  scansDuringDrags: number;
+  /** Of a drag's move, the engine's own handling without the frame it paints: median ms of the runs. */
+  dragScript: Runs;
+}
+
+export interface SvgFigures {
+  runs: Record<SvgOp, Runs>;
+}
+
+/** The seed of every kit measured. */
+export const benchSeed = 1;
+/** Pointer moves per drag, each `moveStepPx` view pixels to the right. */
+const movesPerDrag = 20;
+const moveStepPx = 5;
+
+function nextFrame(): Promise<void> {
+  return new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+}
+
+/** Milliseconds from calling `work` to the next painted frame after it (or to its end, when `painted` is false). */
+async function timed(work: () => unknown, painted = true): Promise<number> {
+  const start = performance.now();
+  await work();
+  if (painted) await nextFrame();
+  return performance.now() - start;
+}
+
+export function kitText(kit: KitName): string {
+  const { parts, nodes } = kitSizes[kit];
+  return carKit(benchSeed, parts, nodes).text;
+}
+
+function engineOf(): EditorEngine {
+  const engine = (window as unknown as { __engine?: EditorEngine | null }).__engine;
+  if (!engine) throw new Error("the bench page has no engine");
+  return engine;
+}
+
+/** A blank under the whole kit, so that the film checks look at every part. */
+function blankUnderKit(engine: EditorEngine): MaterialBlank {
+  const upi = engine.unitsPerInch;
+  const b = engine.content!.bounds;
+  return {
+    id: "bench",
+    atYIn: b.top / upi - 1,
+    widthIn: b.right / upi + 1,
+    heightIn: b.height / upi + 2,
+    origin: 4,
+    material: "",
+    materialRollId: null,
+    thicknessIn: null,
+    orientation: "landscape",
+  };
+}
+
+/** One drag of the whole selection: the mean milliseconds per pointer move to its painted frame. */
+async function dragOnce(engine: EditorEngine, scans: { during: number; script: number }): Promise<number> {
+  engine.setTool("select");
+  engine.selectAll();
+  await nextFrame();
+  // Pressed on the outline of the part nearest the middle of the view, far from the edges where the view would scroll.
+  const view = engine.scope.view;
+  const middle = view.center;
+  const part = engine.selection().reduce((a, b) => (b.bounds.center.getDistance(middle) < a.bounds.center.getDistance(middle) ? b : a));
+  const path = (part instanceof paper.CompoundPath ? part.firstChild : part) as paper.Path;
+  const start = path.getNearestPoint(part.bounds.center);
+  const at = (dxPx: number) => {
+    const v = view.projectToView(start).add(new paper.Point(dxPx, 0));
+    return { point: view.viewToProject(v), button: 0, buttons: 1, viewX: v.x, viewY: v.y };
+  };
+  const before = engine.selectionBounds()!.left;
+  engine.pointerDown(at(0));
+  const seqBefore = engine.filmChecks.seq;
+  let total = 0;
+  let script = 0;
+  for (let i = 1; i <= movesPerDrag; i++) {
+    total += await timed(() => {
+      const start = performance.now();
+      engine.pointerDrag(at(i * moveStepPx));
+      script += performance.now() - start;
+    });
+  }
+  scans.script = script / movesPerDrag;
+  scans.during += engine.filmChecks.seq - seqBefore;
+  // The press took the selection along (snapping may shift it a little), not a marquee.
+  const movedPx = (engine.selectionBounds()!.left - before) * view.zoom;
+  if (Math.abs(movedPx - movesPerDrag * moveStepPx) > moveStepPx * 4) throw new Error(`the drag moved the selection ${movedPx.toFixed(1)} px`);
+  engine.pointerUp({ ...at(movesPerDrag * moveStepPx), buttons: 0 });
+  stopScan(engine);
+  engine.undo();
+  await nextFrame();
+  stopScan(engine);
+  return total / movesPerDrag;
+}
+
+/**
+ * Opens `kit` in the engine the page shows and times the operations, `runs`
+ * times each after one run that is not counted. The open and the film checks
+ * see a blank under the whole kit.
+ */
+export async function measureEngine(kit: KitName, runs: number): Promise<EngineFigures> {
+  const engine = engineOf();
+  const text = kitText(kit);
+  await engine.open(text);
+  engine.setBlanks([blankUnderKit(engine)], "bench");
+  stopScan(engine);
+  await nextFrame();
+  const figures: Record<EngineOp, Runs> = { drag: [], nudge: [], undo: [], redo: [], open: [], export: [], filmChecks: [] };
+  const counted = (i: number) => i > 0;
+
+  for (let i = 0; i <= runs; i++) {
+    const ms = await timed(() => engine.open(text));
+    stopScan(engine);
+    if (counted(i)) figures.open.push(ms);
+  }
+
+  const scans = { during: 0, script: 0 };
+  const dragScript: Runs = [];
+  for (let i = 0; i <= runs; i++) {
+    const ms = await dragOnce(engine, scans);
+    if (counted(i)) {
+      figures.drag.push(ms);
+      dragScript.push(scans.script);
+    }
+  }
+
+  engine.setTool("select");
+  for (let i = 0; i <= runs; i++) {
+    // Undo and redo leave no selection behind: every nudge moves the whole kit.
+    engine.selectAll();
+    await nextFrame();
+    const left = engine.selectionBounds()!.left;
+    const nudge = await timed(() => engine.handleKeyDown({ key: "ArrowRight" }));
+    if (!(engine.selectionBounds()!.left > left)) throw new Error("the arrow key did not move the selection");
+    stopScan(engine);
+    const undo = await timed(() => engine.undo());
+    stopScan(engine);
+    const redo = await timed(() => engine.redo());
+    stopScan(engine);
+    if (counted(i)) {
+      figures.nudge.push(nudge);
+      figures.undo.push(undo);
+      figures.redo.push(redo);
+    }
+  }
+
+  for (let i = 0; i <= runs; i++) {
+    const ms = await timed(() => engine.exportSVG(), false);
+    if (counted(i)) figures.export.push(ms);
+  }
+
+  // The whole document: nothing kept from an earlier scan.
+  for (let i = 0; i <= runs; i++) {
+    engine.filmChecks.shapes = new WeakMap();
+    let painted = false;
+    const ms = await timed(async () => {
+      painted = await runScan(engine);
+    }, false);
+    if (!painted) throw new Error("the film check scan did not run to its end");
+    if (counted(i)) figures.filmChecks.push(ms);
+  }
+
+  const canvas = engine.scope.view.viewSize;
+  return { parts: engine.items().length, nodes: kitSizes[kit].nodes, canvas: { width: canvas.width, height: canvas.height }, runs: figures, scansDuringDrags: scans.during, dragScript };
+}
+
+/**
+ * The reference: the same text in a plain <svg> of the canvas's size, its
+ * outlines in one group. Open sets the markup; a move or a nudge changes the
+ * group's translation; export serialises the element.
+ */
+export async function measureSvg(kit: KitName, runs: number, width: number, height: number): Promise<SvgFigures> {
+  const host = document.querySelector<HTMLElement>("[data-testid='bench-svg']");
+  if (!host) throw new Error("the bench page has no <svg> host");
+  host.style.width = `${width}px`;
+  host.style.height = `${height}px`;
+  const plain = kitText(kit).replace(/^<svg ([^>]*)>/, "<svg $1><g>").replace(/<\/svg>$/, "</g></svg>");
+  host.innerHTML = plain;
+  const box = host.querySelector("g")!.getBBox();
+  const text = plain.replace(
+    /^<svg /,
+    `<svg width="${width}" height="${height}" viewBox="${box.x} ${box.y} ${box.width} ${box.height}" preserveAspectRatio="xMidYMid meet" `,
+  );
+  host.innerHTML = "";
+  await nextFrame();
+  const figures: Record<SvgOp, Runs> = { drag: [], nudge: [], open: [], export: [] };
+  const counted = (i: number) => i > 0;
+  const unitsPerPx = box.width / width;
+
+  for (let i = 0; i <= runs; i++) {
+    host.innerHTML = "";
+    await nextFrame();
+    const ms = await timed(() => {
+      host.innerHTML = text;
+    });
+    if (counted(i)) figures.open.push(ms);
+  }
+  const group = host.querySelector("g")!;
+  let x = 0;
+  for (let i = 0; i <= runs; i++) {
+    let total = 0;
+    for (let m = 1; m <= movesPerDrag; m++) {
+      total += await timed(() => group.setAttribute("transform", `translate(${x + m * moveStepPx * unitsPerPx} 0)`));
+    }
+    x += movesPerDrag * moveStepPx * unitsPerPx;
+    if (counted(i)) figures.drag.push(total / movesPerDrag);
+    const ms = await timed(() => {
+      x += 0.1 * 96;
+      group.setAttribute("transform", `translate(${x} 0)`);
+    });
+    if (counted(i)) figures.nudge.push(ms);
+  }
+  const svg = host.querySelector("svg")!;
+  for (let i = 0; i <= runs; i++) {
+    const ms = await timed(() => new XMLSerializer().serializeToString(svg), false);
+    if (counted(i)) figures.export.push(ms);
+  }
+  host.innerHTML = "";
+  return { runs: figures };
+}
+
+export const benchHooks = { measureEngine, measureSvg };
