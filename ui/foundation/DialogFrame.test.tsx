@@ -137,4 +137,42 @@ describe("the dialog frame", () => {
     );
     expect(where()).toEqual(["page"]);
   });
+
+  it("without onClose has no close button and stays through Escape, the cancel request and a press on the overlay", () => {
+    render(
+      <DialogFrame title="Must read" closeOnOutside boxProps={{ "aria-label": "gate" }}>
+        <button type="button">read</button>
+      </DialogFrame>,
+    );
+    const box = screen.getByRole("dialog", { name: "gate" });
+    const overlay = box.parentElement as HTMLDialogElement;
+    expect(box.querySelector(".dlg__x")).toBeNull();
+    expect(box.querySelector(".dlg__title")?.textContent).toBe("Must read");
+    fireEvent.keyDown(box, { key: "Escape" });
+    const cancel = new Event("cancel", { cancelable: true });
+    overlay.dispatchEvent(cancel);
+    fireEvent.mouseDown(overlay);
+    // The platform's own closing on Escape is refused too.
+    expect(cancel.defaultPrevented).toBe(true);
+    expect(overlay.open).toBe(true);
+    expect(screen.getByRole("dialog", { name: "gate" })).toBe(box);
+  });
+
+  it("with onSubmit the box is a form: its submit button and Enter in its field submit it, the close button does not", () => {
+    const onSubmit = vi.fn((e: { preventDefault(): void }) => e.preventDefault());
+    const onClose = vi.fn();
+    render(
+      <DialogFrame title="Form" onClose={onClose} onSubmit={onSubmit} boxProps={{ "aria-label": "form" }}>
+        <input aria-label="field" />
+        <button type="submit">go</button>
+      </DialogFrame>,
+    );
+    const box = screen.getByRole("dialog", { name: "form" });
+    expect(box.tagName).toBe("FORM");
+    fireEvent.click(screen.getByText("go"));
+    fireEvent.submit(screen.getByLabelText("field"));
+    fireEvent.click(box.querySelector(".dlg__x")!);
+    expect(onSubmit).toHaveBeenCalledTimes(2);
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
 });

@@ -7,9 +7,11 @@
 // dialog opened. The newest dialog also draws the notices, so that they stay
 // above it and within reach; a question covers them instead.
 import {
+  useCallback,
   useLayoutEffect,
   useRef,
   useState,
+  type FormEvent,
   type HTMLAttributes,
   type KeyboardEvent,
   type MouseEvent,
@@ -23,8 +25,12 @@ import { translate } from "./translate";
 export type DialogSize = "default" | "narrow" | "wide";
 
 export interface DialogFrameProps {
-  /** What cancels the dialog: Escape, the close button, and a press on the overlay where `closeOnOutside`. */
-  onClose: () => void;
+  /**
+   * What cancels the dialog: Escape, the close button, and a press on the overlay where `closeOnOutside`.
+   * Without it nothing cancels the dialog (no close button, Escape does nothing): it stays until its own
+   * controls are used.
+   */
+  onClose?: () => void;
   /** The title bar's text; no title bar without a title and a close button. */
   title?: ReactNode;
   /** The id of the title's element, for dialogs labelled by it. */
@@ -33,6 +39,8 @@ export interface DialogFrameProps {
   closeGlyph?: "✕" | "×" | null;
   /** A test id for the close button. */
   closeTestId?: string;
+  /** The close button is shown disabled. */
+  closeDisabled?: boolean;
   /** While true, Escape and a press on the overlay do nothing (a job is running that must not be cut off). */
   busy?: boolean;
   size?: DialogSize;
@@ -44,6 +52,8 @@ export interface DialogFrameProps {
   overlayTestId?: string;
   /** Anything else the box carries: its accessible name, data attributes, a key handler of its own. */
   boxProps?: HTMLAttributes<HTMLDivElement> & Record<`data-${string}`, string | boolean | undefined>;
+  /** With it the box is a form: its submit button and Enter in a field submit it. */
+  onSubmit?: (e: FormEvent<HTMLFormElement>) => void;
   /** The notices stay under this dialog's overlay (a question covers them), instead of being drawn inside it. */
   coversNotices?: boolean;
   /** A style on the overlay, e.g. the interface size for a dialog shown outside the editor. */
@@ -93,6 +103,7 @@ export function DialogFrame({
   titleId,
   closeGlyph = "✕",
   closeTestId,
+  closeDisabled = false,
   busy = false,
   size = "default",
   className,
@@ -101,10 +112,14 @@ export function DialogFrame({
   boxProps,
   coversNotices = false,
   overlayStyle,
+  onSubmit,
   children,
 }: DialogFrameProps) {
   const dialogRef = useRef<HTMLDialogElement>(null);
-  const boxRef = useRef<HTMLDivElement>(null);
+  const boxRef = useRef<HTMLElement | null>(null);
+  const setBox = useCallback((el: HTMLElement | null) => {
+    boxRef.current = el;
+  }, []);
   // What had the focus before the dialog was drawn; read while rendering, before a
   // control inside (autoFocus) takes it.
   const [opener] = useState(() => (typeof document === "undefined" ? null : document.activeElement));
@@ -136,7 +151,7 @@ export function DialogFrame({
     // Escape reaches the dialog as its cancel request: the frame decides, the platform never closes it.
     const onCancel = (e: Event) => {
       e.preventDefault();
-      if (!latest.current.busy) latest.current.onClose();
+      if (!latest.current.busy) latest.current.onClose?.();
     };
     dialog.addEventListener("cancel", onCancel);
     return () => {
@@ -153,7 +168,7 @@ export function DialogFrame({
     if (e.defaultPrevented) return;
     if (e.key === "Escape") {
       e.preventDefault();
-      if (!busy) onClose();
+      if (!busy) onClose?.();
       return;
     }
     if (e.key !== "Tab") return;
@@ -176,11 +191,38 @@ export function DialogFrame({
   };
 
   const onMouseDown = (e: MouseEvent<HTMLDialogElement>) => {
-    if (e.target === e.currentTarget && closeOnOutside && !busy) onClose();
+    if (e.target === e.currentTarget && closeOnOutside && !busy) onClose?.();
   };
 
   const boxClass = ["dlg", size === "default" ? null : `dlg--${size}`, className].filter(Boolean).join(" ");
-  const hasTitleBar = title !== undefined || closeGlyph !== null;
+  const closeButton = onClose !== undefined && closeGlyph !== null;
+  const hasTitleBar = title !== undefined || closeButton;
+  const boxContent = (
+    <>
+      {hasTitleBar && (
+        <div className="dlg__title">
+          <span id={titleId}>{title}</span>
+          {closeButton && (
+            <>
+              <span className="dlg__spacer" />
+              <button
+                type="button"
+                className="dlg__x"
+                aria-label={translate("Close")}
+                title={translate("Close")}
+                disabled={closeDisabled}
+                onClick={onClose}
+                data-testid={closeTestId}
+              >
+                {closeGlyph}
+              </button>
+            </>
+          )}
+        </div>
+      )}
+      {children}
+    </>
+  );
 
   return (
     <dialog
@@ -192,29 +234,23 @@ export function DialogFrame({
       data-testid={overlayTestId}
       style={overlayStyle}
     >
-      <div {...boxProps} ref={boxRef} className={boxClass} role="dialog" aria-modal="true" tabIndex={-1}>
-        {hasTitleBar && (
-          <div className="dlg__title">
-            <span id={titleId}>{title}</span>
-            {closeGlyph !== null && (
-              <>
-                <span className="dlg__spacer" />
-                <button
-                  type="button"
-                  className="dlg__x"
-                  aria-label={translate("Close")}
-                  title={translate("Close")}
-                  onClick={onClose}
-                  data-testid={closeTestId}
-                >
-                  {closeGlyph}
-                </button>
-              </>
-            )}
-          </div>
-        )}
-        {children}
-      </div>
+      {onSubmit ? (
+        <form
+          {...(boxProps as HTMLAttributes<HTMLFormElement>)}
+          ref={setBox}
+          className={boxClass}
+          role="dialog"
+          aria-modal="true"
+          tabIndex={-1}
+          onSubmit={onSubmit}
+        >
+          {boxContent}
+        </form>
+      ) : (
+        <div {...boxProps} ref={setBox} className={boxClass} role="dialog" aria-modal="true" tabIndex={-1}>
+          {boxContent}
+        </div>
+      )}
       {onTop && <Toasts inDialog />}
     </dialog>
   );

@@ -2,6 +2,7 @@
 // each one in full and records the acceptance. Every refresh sets the session
 // store's `legalBlocking`, which the boot gate and the plot dialog read.
 import { useCallback, useEffect, useRef, useState } from "react";
+import { DialogFrame } from "../../foundation/DialogFrame";
 import { log } from "../../foundation/log";
 import { reportFailure } from "../../foundation/notices";
 import { currentLanguage, translate } from "../../foundation/translate";
@@ -112,82 +113,84 @@ export function LegalGate() {
   if (!shopId || listed.length === 0 || (later && !anyBlocking)) return null;
 
   return (
-    <div className="modal" style={uiScaleStyle(scale)}>
-      <div className="dlg dlg--wide legal" role="dialog" aria-modal="true" aria-labelledby="legal-gate-title" data-testid="legal-gate">
-        <div className="dlg__title" id="legal-gate-title">
-          {reading ? reading.row.title : translate("Before you carry on")}
-        </div>
-        {reading ? (
-          <>
-            <div className="dlg__body">
-              {reading.text === null ? (
-                <p className="legal__wait" data-testid="legal-text">
-                  {translate("Reading…")}
-                </p>
-              ) : (
-                <pre className="legal__text" data-testid="legal-text">
-                  {reading.text}
-                </pre>
-              )}
-            </div>
-            <div className="dlg__foot">
-              <button type="button" className="btn" data-testid="legal-back" onClick={back}>
-                {translate("Back")}
-              </button>
-              <span className="dlg__spacer" />
-              <button
-                type="button"
-                className="btn btn--primary"
-                data-testid="legal-accept"
-                disabled={reading.text === null || recording}
-                onClick={() => void accept()}
-              >
-                {recording ? translate("Recording…") : translate("I accept on behalf of this business")}
-              </button>
-            </div>
-          </>
-        ) : (
-          <>
-            <div className="dlg__body legal__list">
-              <p className="legal__lead" data-testid="legal-lead">
-                {anyBlocking
-                  ? translate("Until these are accepted the program stays shut. There is nothing to lose by reading them first — they are here, in full.")
-                  : translate("These need accepting. Nothing is blocked yet; you can carry on and come back to them.")}
+    <DialogFrame
+      title={reading ? reading.row.title : translate("Before you carry on")}
+      titleId="legal-gate-title"
+      size="wide"
+      className="legal"
+      overlayStyle={uiScaleStyle(scale)}
+      boxProps={{ "aria-labelledby": "legal-gate-title", "data-testid": "legal-gate" }}
+    >
+      {reading ? (
+        <>
+          <div className="dlg__body">
+            {reading.text === null ? (
+              <p className="legal__wait" data-testid="legal-text">
+                {translate("Reading…")}
               </p>
-              <ul className="legal__items">
-                {listed.map((row) => (
-                  <li key={row.code} className="legal__item" data-testid={`legal-item-${row.code}`}>
-                    <div className="legal__what">
-                      <div>
-                        <strong>{row.title}</strong> <span className="legal__version">{translate("version {v}", { v: row.version })}</span>
-                      </div>
-                      <div className="legal__when" data-testid={`legal-when-${row.code}`} data-blocking={row.blocking ? "true" : undefined}>
-                        {row.blocking
-                          ? translate("needed now")
-                          : translate("needed from {date}", { date: localDate(row.enforced_from ?? "") })}
-                      </div>
-                    </div>
-                    <button type="button" className="btn" data-testid={`legal-read-${row.code}`} onClick={() => read(row)}>
-                      {translate("Read")}
-                    </button>
-                  </li>
-                ))}
-              </ul>
-              <p className="fields__note">
-                {translate("Each of these is in the program — no connection needed to read what you are agreeing to, now or in three years.")}
-              </p>
-            </div>
-            {!anyBlocking && (
-              <div className="dlg__foot">
-                <span className="dlg__spacer" />
-                <button type="button" className="btn" data-testid="legal-later" onClick={() => setLater(true)}>
-                  {translate("Not now")}
-                </button>
-              </div>
+            ) : (
+              <pre className="legal__text" data-testid="legal-text">
+                {reading.text}
+              </pre>
             )}
-          </>
-        )}
-      </div>
-    </div>
+          </div>
+          <div className="dlg__foot">
+            <button type="button" className="btn" data-testid="legal-back" onClick={back}>
+              {translate("Back")}
+            </button>
+            <span className="dlg__spacer" />
+            <button
+              type="button"
+              className="btn btn--primary"
+              data-testid="legal-accept"
+              disabled={reading.text === null || recording}
+              onClick={() => void accept()}
+            >
+              {recording ? translate("Recording…") : translate("I accept on behalf of this business")}
+            </button>
+          </div>
+        </>
+      ) : (
+        <>
+          <div className="dlg__body legal__list">
+            <p className="legal__lead" data-testid="legal-lead">
+              {anyBlocking
+                ? translate("Until these are accepted the program stays shut. There is nothing to lose by reading them first — they are here, in full.")
+                : translate("These need accepting. Nothing is blocked yet; you can carry on and come back to them.")}
+            </p>
+            <ul className="legal__items">
+              {listed.map((row) => (
+                <li key={row.code} className="legal__item" data-testid={`legal-item-${row.code}`}>
+                  <div className="legal__what">
+                    <div>
+                      <strong>{row.title}</strong> <span className="legal__version">{translate("version {v}", { v: row.version })}</span>
+                    </div>
+                    <div className="legal__when" data-testid={`legal-when-${row.code}`} data-blocking={row.blocking ? "true" : undefined}>
+                      {row.blocking
+                        ? translate("needed now")
+                        : translate("needed from {date}", { date: localDate(row.enforced_from ?? "") })}
+                    </div>
+                  </div>
+                  <button type="button" className="btn" data-testid={`legal-read-${row.code}`} onClick={() => read(row)}>
+                    {translate("Read")}
+                  </button>
+                </li>
+              ))}
+            </ul>
+            <p className="fields__note">
+              {translate("Each of these is in the program — no connection needed to read what you are agreeing to, now or in three years.")}
+            </p>
+          </div>
+          {!anyBlocking && (
+            <div className="dlg__foot">
+              <span className="dlg__spacer" />
+              <button type="button" className="btn" data-testid="legal-later" onClick={() => setLater(true)}>
+                {translate("Not now")}
+              </button>
+            </div>
+          )}
+        </>
+      )}
+    </DialogFrame>
   );
 }

@@ -1,6 +1,7 @@
 // The reader of one legal document: the sign-up consent and other screens
 // open it by code; it shows the text exactly as it travels in the program.
 import { useCallback, useRef, useState, type ReactElement } from "react";
+import { DialogFrame } from "../../foundation/DialogFrame";
 import { reportFailure } from "../../foundation/notices";
 import { translate } from "../../foundation/translate";
 import { uiScaleStyle, uiSizeStore } from "../../foundation/uiSize";
@@ -18,28 +19,32 @@ function ReaderDialog({ code, text, onClose }: ReaderDialogProps) {
   useLanguage();
   const scale = uiSizeStore((s) => s.scale);
   return (
-    <div className="modal" style={uiScaleStyle(scale)}>
-      <div className="dlg dlg--wide legal" role="dialog" aria-modal="true" aria-labelledby="consent-reader-title" data-testid="consent-reader">
-        <div className="dlg__title" id="consent-reader-title">
-          {translate(legalDocumentTitle(code))}
-        </div>
-        <div className="dlg__body">
-          {text === null ? (
-            <p className="legal__wait">{translate("Reading…")}</p>
-          ) : (
-            <pre className="legal__text" data-testid="consent-text">
-              {text}
-            </pre>
-          )}
-        </div>
-        <div className="dlg__foot">
-          <span className="dlg__spacer" />
-          <button type="button" className="btn btn--primary" data-testid="consent-close" onClick={onClose}>
-            {translate("Close")}
-          </button>
-        </div>
+    <DialogFrame
+      onClose={onClose}
+      title={translate(legalDocumentTitle(code))}
+      titleId="consent-reader-title"
+      closeGlyph={null}
+      size="wide"
+      className="legal"
+      overlayStyle={uiScaleStyle(scale)}
+      boxProps={{ "aria-labelledby": "consent-reader-title", "data-testid": "consent-reader" }}
+    >
+      <div className="dlg__body">
+        {text === null ? (
+          <p className="legal__wait">{translate("Reading…")}</p>
+        ) : (
+          <pre className="legal__text" data-testid="consent-text">
+            {text}
+          </pre>
+        )}
       </div>
-    </div>
+      <div className="dlg__foot">
+        <span className="dlg__spacer" />
+        <button type="button" className="btn btn--primary" data-testid="consent-close" onClick={onClose}>
+          {translate("Close")}
+        </button>
+      </div>
+    </DialogFrame>
   );
 }
 

@@ -1,6 +1,7 @@
 // Choosing a new password while signed in; in prompt mode, the first one after
 // the temporary password the maker issued.
 import { useEffect, useRef, useState, type FormEvent } from "react";
+import { DialogFrame } from "../../foundation/DialogFrame";
 import { credentialsLoad, credentialsSave } from "../../foundation/shell";
 import { translate } from "../../foundation/translate";
 import { uiScaleStyle, uiSizeStore } from "../../foundation/uiSize";
@@ -71,108 +72,99 @@ export function PasswordDialog({ email, prompt = false, onClose, onChanged }: Pa
 
   const n = minPasswordLength;
   return (
-    <div
-      className="modal"
-      style={uiScaleStyle(scale)}
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget && !saving) onClose();
-      }}
+    <DialogFrame
+      onClose={onClose}
+      title={prompt ? translate("Choose your own password") : translate("Change password")}
+      titleId="password-dialog-title"
+      closeGlyph="×"
+      closeDisabled={saving}
+      busy={saving}
+      size="narrow"
+      className="login-pw"
+      closeOnOutside
+      overlayStyle={uiScaleStyle(scale)}
+      boxProps={{ "aria-labelledby": "password-dialog-title", "data-testid": "password-dialog" }}
+      onSubmit={(e) => void save(e)}
     >
-      <form
-        className="dlg dlg--narrow login-pw"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="password-dialog-title"
-        data-testid="password-dialog"
-        onSubmit={(e) => void save(e)}
-      >
-        <div className="dlg__title">
-          <span id="password-dialog-title">{prompt ? translate("Choose your own password") : translate("Change password")}</span>
-          <span className="dlg__spacer" />
-          <button type="button" className="dlg__x" title={translate("Close")} aria-label={translate("Close")} disabled={saving} onClick={onClose}>
-            ×
-          </button>
-        </div>
-        {done ? (
-          <>
-            <div className="dlg__body">
-              <p className="fields__note" data-testid="password-done">
-                {translate("The password has been changed. Use the new one the next time you sign in.")}
+      {done ? (
+        <>
+          <div className="dlg__body">
+            <p className="fields__note" data-testid="password-done">
+              {translate("The password has been changed. Use the new one the next time you sign in.")}
+            </p>
+          </div>
+          <div className="dlg__foot">
+            <span className="dlg__spacer" />
+            <button type="button" className="btn btn--primary" onClick={onClose}>
+              {translate("Close")}
+            </button>
+          </div>
+        </>
+      ) : (
+        <>
+          <div className="dlg__body fields">
+            {prompt && (
+              <p className="fields__note login-pw__lead" data-testid="password-prompt">
+                {translate("You signed in with a temporary password from ZEFT. Choose your own — nobody else should know it.")}
               </p>
+            )}
+            <div className="login-pw__row">
+              <span className="fields__label">{translate("Signed in as")}</span>
+              <span className="login-pw__email">{email}</span>
             </div>
-            <div className="dlg__foot">
-              <span className="dlg__spacer" />
-              <button type="button" className="btn btn--primary" onClick={onClose}>
-                {translate("Close")}
-              </button>
-            </div>
-          </>
-        ) : (
-          <>
-            <div className="dlg__body fields">
-              {prompt && (
-                <p className="fields__note login-pw__lead" data-testid="password-prompt">
-                  {translate("You signed in with a temporary password from ZEFT. Choose your own — nobody else should know it.")}
-                </p>
-              )}
-              <div className="login-pw__row">
-                <span className="fields__label">{translate("Signed in as")}</span>
-                <span className="login-pw__email">{email}</span>
-              </div>
-              <label className="login-pw__row">
-                <span className="fields__label">{translate("New password")}</span>
-                <input
-                  ref={firstField}
-                  className="fields__in"
-                  type="password"
-                  autoComplete="new-password"
-                  data-testid="password-new"
-                  value={next}
-                  disabled={saving}
-                  onChange={(e) => setNext(e.target.value)}
-                />
-              </label>
-              <label className="login-pw__row">
-                <span className="fields__label">{translate("Repeat it")}</span>
-                <input
-                  className="fields__in"
-                  type="password"
-                  autoComplete="new-password"
-                  data-testid="password-again"
-                  value={again}
-                  disabled={saving}
-                  onChange={(e) => setAgain(e.target.value)}
-                />
-              </label>
-              <p className="fields__note">{translate("At least {n} characters.", { n })}</p>
-              {tooShort && (
-                <p className="login__problem" data-testid="password-short">
-                  {translate("Too short — at least {n} characters.", { n })}
-                </p>
-              )}
-              {mismatch && (
-                <p className="login__problem" data-testid="password-mismatch">
-                  {translate("The two do not match.")}
-                </p>
-              )}
-              {error !== null && (
-                <p className="login__problem" role="alert" data-testid="password-error">
-                  {error}
-                </p>
-              )}
-            </div>
-            <div className="dlg__foot">
-              <span className="dlg__spacer" />
-              <button type="button" className="btn" data-testid="password-later" disabled={saving} onClick={onClose}>
-                {prompt ? translate("Later") : translate("Cancel")}
-              </button>
-              <button type="submit" className="btn btn--primary" data-testid="password-save" disabled={!ready || saving}>
-                {saving ? translate("Saving…") : prompt ? translate("Save password") : translate("Change password")}
-              </button>
-            </div>
-          </>
-        )}
-      </form>
-    </div>
+            <label className="login-pw__row">
+              <span className="fields__label">{translate("New password")}</span>
+              <input
+                ref={firstField}
+                className="fields__in"
+                type="password"
+                autoComplete="new-password"
+                data-testid="password-new"
+                value={next}
+                disabled={saving}
+                onChange={(e) => setNext(e.target.value)}
+              />
+            </label>
+            <label className="login-pw__row">
+              <span className="fields__label">{translate("Repeat it")}</span>
+              <input
+                className="fields__in"
+                type="password"
+                autoComplete="new-password"
+                data-testid="password-again"
+                value={again}
+                disabled={saving}
+                onChange={(e) => setAgain(e.target.value)}
+              />
+            </label>
+            <p className="fields__note">{translate("At least {n} characters.", { n })}</p>
+            {tooShort && (
+              <p className="login__problem" data-testid="password-short">
+                {translate("Too short — at least {n} characters.", { n })}
+              </p>
+            )}
+            {mismatch && (
+              <p className="login__problem" data-testid="password-mismatch">
+                {translate("The two do not match.")}
+              </p>
+            )}
+            {error !== null && (
+              <p className="login__problem" role="alert" data-testid="password-error">
+                {error}
+              </p>
+            )}
+          </div>
+          <div className="dlg__foot">
+            <span className="dlg__spacer" />
+            <button type="button" className="btn" data-testid="password-later" disabled={saving} onClick={onClose}>
+              {prompt ? translate("Later") : translate("Cancel")}
+            </button>
+            <button type="submit" className="btn btn--primary" data-testid="password-save" disabled={!ready || saving}>
+              {saving ? translate("Saving…") : prompt ? translate("Save password") : translate("Change password")}
+            </button>
+          </div>
+        </>
+      )}
+    </DialogFrame>
   );
 }

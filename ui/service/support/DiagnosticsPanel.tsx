@@ -1,6 +1,7 @@
 // The Diagnostics dialog: the program's log with its secrets taken out, a
 // line from the user, and a head of facts, sent to ZEFT or copied.
 import { useEffect, useMemo, useState } from "react";
+import { DialogFrame } from "../../foundation/DialogFrame";
 import { toZeftError } from "../../foundation/errors";
 import { productVersion } from "../../foundation/product";
 import { diagnosticsLog, diagnosticsSubmitHook, hasShop, inDesktopShell } from "../../foundation/shell";
@@ -134,94 +135,88 @@ export function DiagnosticsPanel({ onClose, initialNote = "" }: { onClose: () =>
   const sent = sentId !== null;
 
   return (
-    <div
-      className="modal"
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) onClose();
-      }}
+    <DialogFrame
+      onClose={onClose}
+      title={translate("Diagnostics")}
+      titleId="diag-title"
+      closeGlyph="×"
+      className="diag"
+      closeOnOutside
+      boxProps={{ "aria-labelledby": "diag-title", "data-testid": "diagnostics" }}
     >
-      <div className="dlg diag" role="dialog" aria-modal="true" aria-labelledby="diag-title" data-testid="diagnostics">
-        <div className="dlg__title">
-          <span id="diag-title">{translate("Diagnostics")}</span>
-          <span className="dlg__spacer" />
-          <button type="button" className="dlg__x" title={translate("Close")} onClick={onClose}>
-            ×
-          </button>
-        </div>
-        <div className="dlg__body diag__body">
-          <p className="fields__note">
-            {translate(
-              "This is what this computer has written down about what the app did. Sending it to ZEFT is how support sees what happened. Nothing is sent until you press the button.",
-            )}
+      <div className="dlg__body diag__body">
+        <p className="fields__note">
+          {translate(
+            "This is what this computer has written down about what the app did. Sending it to ZEFT is how support sees what happened. Nothing is sent until you press the button.",
+          )}
+        </p>
+        <dl className="facts">
+          {facts.map(([label, value]) => (
+            <div key={label} className="facts__row">
+              <dt className="facts__label">{label}</dt>
+              <dd className="facts__value">{value}</dd>
+            </div>
+          ))}
+        </dl>
+        {log && (
+          <p className="fields__note" data-testid="diag-path">
+            {translate("The files are in")} <code className="diag__dir">{log.dir}</code>
+            {log.files.length > 1 ? ` (${translate("{n} of them", { n: log.files.length })})` : ""}.
           </p>
-          <dl className="facts">
-            {facts.map(([label, value]) => (
-              <div key={label} className="facts__row">
-                <dt className="facts__label">{label}</dt>
-                <dd className="facts__value">{value}</dd>
-              </div>
-            ))}
-          </dl>
-          {log && (
-            <p className="fields__note" data-testid="diag-path">
-              {translate("The files are in")} <code className="diag__dir">{log.dir}</code>
-              {log.files.length > 1 ? ` (${translate("{n} of them", { n: log.files.length })})` : ""}.
-            </p>
-          )}
-          <label className="fields__label" htmlFor="diag-note">
-            {translate("What were you doing? One line is enough — it is usually the whole diagnosis.")}
-          </label>
-          <textarea
-            id="diag-note"
-            className="diag__note"
-            data-testid="diag-note"
-            rows={2}
-            value={note}
-            placeholder={translate("e.g. pressed Send in the Plot dialog and the window froze")}
-            onChange={(e) => setNote(e.target.value)}
-          />
-          {counts.total > 0 && (
-            <p className="diag__redacted" data-testid="diag-redacted">
-              {translate(redactedLineText, { n: counts.total, what: counts.what })}
-            </p>
-          )}
-          <pre className="diag__log" data-testid="diag-log">
-            {logState.status === "reading" ? translate("Reading the log…") : (redacted?.text ?? "")}
-          </pre>
-          <p className="diag__error" data-testid="diag-error" role="alert">
-            {error ?? ""}
+        )}
+        <label className="fields__label" htmlFor="diag-note">
+          {translate("What were you doing? One line is enough — it is usually the whole diagnosis.")}
+        </label>
+        <textarea
+          id="diag-note"
+          className="diag__note"
+          data-testid="diag-note"
+          rows={2}
+          value={note}
+          placeholder={translate("e.g. pressed Send in the Plot dialog and the window froze")}
+          onChange={(e) => setNote(e.target.value)}
+        />
+        {counts.total > 0 && (
+          <p className="diag__redacted" data-testid="diag-redacted">
+            {translate(redactedLineText, { n: counts.total, what: counts.what })}
           </p>
-          {sent && (
-            <p className="diag__sent" data-testid="diag-sent">
-              {translate(sentLineText)}
-            </p>
-          )}
-          {!sent && reason !== null && (
-            <p className="diag__why" data-testid="diag-why">
-              {reason}
-            </p>
-          )}
-        </div>
-        <div className="dlg__foot">
-          <button type="button" className="btn" data-testid="diag-copy" disabled={!redacted} onClick={copy}>
-            {translate("Copy")}
-          </button>
-          <span className="dlg__spacer" />
-          <button
-            type="button"
-            className="btn btn--primary"
-            data-testid="diag-send"
-            title={reason ?? undefined}
-            disabled={reason !== null || sending || sent}
-            onClick={() => void send()}
-          >
-            {translate(sent ? "Sent" : sending ? "Sending…" : "Send to ZEFT")}
-          </button>
-          <button type="button" className="btn" onClick={onClose}>
-            {translate("Close")}
-          </button>
-        </div>
+        )}
+        <pre className="diag__log" data-testid="diag-log">
+          {logState.status === "reading" ? translate("Reading the log…") : (redacted?.text ?? "")}
+        </pre>
+        <p className="diag__error" data-testid="diag-error" role="alert">
+          {error ?? ""}
+        </p>
+        {sent && (
+          <p className="diag__sent" data-testid="diag-sent">
+            {translate(sentLineText)}
+          </p>
+        )}
+        {!sent && reason !== null && (
+          <p className="diag__why" data-testid="diag-why">
+            {reason}
+          </p>
+        )}
       </div>
-    </div>
+      <div className="dlg__foot">
+        <button type="button" className="btn" data-testid="diag-copy" disabled={!redacted} onClick={copy}>
+          {translate("Copy")}
+        </button>
+        <span className="dlg__spacer" />
+        <button
+          type="button"
+          className="btn btn--primary"
+          data-testid="diag-send"
+          title={reason ?? undefined}
+          disabled={reason !== null || sending || sent}
+          onClick={() => void send()}
+        >
+          {translate(sent ? "Sent" : sending ? "Sending…" : "Send to ZEFT")}
+        </button>
+        <button type="button" className="btn" onClick={onClose}>
+          {translate("Close")}
+        </button>
+      </div>
+    </DialogFrame>
   );
 }

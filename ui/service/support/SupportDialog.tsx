@@ -1,6 +1,7 @@
 // The Support dialog: a written request with a few facts about this computer,
 // a remote-desk number for a connection, and the support e-mail address.
 import { useEffect, useRef, useState } from "react";
+import { DialogFrame } from "../../foundation/DialogFrame";
 import { productVersion } from "../../foundation/product";
 import { inDesktopShell, isWindowsShell, openRemoteDeskDownload, remoteSupportStart, shellInfo, type ShellInfo } from "../../foundation/shell";
 import { translate } from "../../foundation/translate";
@@ -135,173 +136,168 @@ export function SupportDialog({ onClose, onDiagnostics }: { onClose: () => void;
     : "Write to ZEFT and a person answers. Say what you were doing and what the screen said, and quote the lines under the address.";
 
   return (
-    <div
-      className="modal"
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) onClose();
-      }}
+    <DialogFrame
+      onClose={onClose}
+      title={translate("Support")}
+      titleId="support-title"
+      closeGlyph="×"
+      size="narrow"
+      className="support"
+      closeOnOutside
+      boxProps={{ "aria-labelledby": "support-title", "data-testid": "support" }}
     >
-      <div className="dlg dlg--narrow support" role="dialog" aria-modal="true" aria-labelledby="support-title" data-testid="support">
-        <div className="dlg__title">
-          <span id="support-title">{translate("Support")}</span>
-          <span className="dlg__spacer" />
-          <button type="button" className="dlg__x" title={translate("Close")} onClick={onClose}>
-            ×
-          </button>
-        </div>
-        <div className="dlg__body support__body">
-          <p className="fields__note">{translate(lead)}</p>
-          {canFile && filed === null && (
-            <div className="support__form">
-              <label className="fields__label" htmlFor="support-body">
-                {translate("What happened")}
-              </label>
-              <textarea
-                id="support-body"
-                className="support__text"
-                data-testid="support-body"
-                rows={4}
-                value={message}
-                placeholder={translate("The plotter stopped halfway through a cut and the window said nothing.")}
-                onChange={(e) => setMessage(e.target.value)}
-              />
-              <label className="fields__label" htmlFor="support-anydesk">
-                {translate(windows ? "Remote access number, if you want us to connect" : "AnyDesk number, if you want us to connect")}
-              </label>
-              <div className="support__row">
-                <input
-                  ref={numberRef}
-                  id="support-anydesk"
-                  className="fields__in"
-                  data-testid="support-anydesk"
-                  maxLength={64}
-                  value={anydesk}
-                  placeholder="123 456 789"
-                  onChange={(e) => setAnydesk(e.target.value)}
-                />
-                {windows ? (
-                  <button type="button" className="btn btn--small" data-testid="support-remote" disabled={remote === "starting"} onClick={() => void startRemote()}>
-                    {translate(remote === "starting" ? "Starting…" : "Turn on remote access")}
-                  </button>
-                ) : (
-                  <button type="button" className="btn btn--small" data-testid="support-get-anydesk" onClick={getAnyDesk}>
-                    {translate("Get AnyDesk")}
-                  </button>
-                )}
-              </div>
-              {windows && remote === "starting" && (
-                <p className="fields__note" data-testid="support-remote-starting">
-                  {translate("The first time, ZEFT downloads the remote access program (about 26 MB) — it can take a minute. After that it starts at once, updates included.")}
-                </p>
-              )}
-              {windows && remote === "on" && (
-                <p className="fields__note" data-testid="support-remote-on">
-                  {translate("Remote access is on: a RustDesk window has opened and its number is in the box. Keep it open — when ZEFT connects, press Accept in it.")}
-                </p>
-              )}
-              {windows && remote === "noid" && (
-                <p className="fields__note" data-testid="support-remote-noid">
-                  {translate("A RustDesk window has opened. Type the ID it shows into the box, keep the window open, and press Accept when ZEFT connects.")}
-                </p>
-              )}
-              {windows && remote === "failed" && (
-                <div className="support__row" data-testid="support-remote-failed">
-                  <p className="fields__note">{translate("Remote access did not start on this computer. AnyDesk does the same job:")}</p>
-                  <button type="button" className="btn btn--small" data-testid="support-get-anydesk" onClick={getAnyDesk}>
-                    {translate("Get AnyDesk")}
-                  </button>
-                </div>
-              )}
-              <label className="fields__label" htmlFor="support-window">
-                {translate("When it suits you")}
-              </label>
+      <div className="dlg__body support__body">
+        <p className="fields__note">{translate(lead)}</p>
+        {canFile && filed === null && (
+          <div className="support__form">
+            <label className="fields__label" htmlFor="support-body">
+              {translate("What happened")}
+            </label>
+            <textarea
+              id="support-body"
+              className="support__text"
+              data-testid="support-body"
+              rows={4}
+              value={message}
+              placeholder={translate("The plotter stopped halfway through a cut and the window said nothing.")}
+              onChange={(e) => setMessage(e.target.value)}
+            />
+            <label className="fields__label" htmlFor="support-anydesk">
+              {translate(windows ? "Remote access number, if you want us to connect" : "AnyDesk number, if you want us to connect")}
+            </label>
+            <div className="support__row">
               <input
-                id="support-window"
+                ref={numberRef}
+                id="support-anydesk"
                 className="fields__in"
-                data-testid="support-window"
-                maxLength={200}
-                value={timeWindow}
-                placeholder={translate("Today after 14:00, or tomorrow morning")}
-                onChange={(e) => setTimeWindow(e.target.value)}
+                data-testid="support-anydesk"
+                maxLength={64}
+                value={anydesk}
+                placeholder="123 456 789"
+                onChange={(e) => setAnydesk(e.target.value)}
               />
-              <div className="support__row">
-                <button
-                  type="button"
-                  className="btn btn--primary btn--small"
-                  data-testid="support-send"
-                  disabled={sending || trimmed.length < minimumMessage}
-                  onClick={() => void file()}
-                >
-                  {translate(sending ? "Sending…" : "Send to ZEFT")}
+              {windows ? (
+                <button type="button" className="btn btn--small" data-testid="support-remote" disabled={remote === "starting"} onClick={() => void startRemote()}>
+                  {translate(remote === "starting" ? "Starting…" : "Turn on remote access")}
+                </button>
+              ) : (
+                <button type="button" className="btn btn--small" data-testid="support-get-anydesk" onClick={getAnyDesk}>
+                  {translate("Get AnyDesk")}
+                </button>
+              )}
+            </div>
+            {windows && remote === "starting" && (
+              <p className="fields__note" data-testid="support-remote-starting">
+                {translate("The first time, ZEFT downloads the remote access program (about 26 MB) — it can take a minute. After that it starts at once, updates included.")}
+              </p>
+            )}
+            {windows && remote === "on" && (
+              <p className="fields__note" data-testid="support-remote-on">
+                {translate("Remote access is on: a RustDesk window has opened and its number is in the box. Keep it open — when ZEFT connects, press Accept in it.")}
+              </p>
+            )}
+            {windows && remote === "noid" && (
+              <p className="fields__note" data-testid="support-remote-noid">
+                {translate("A RustDesk window has opened. Type the ID it shows into the box, keep the window open, and press Accept when ZEFT connects.")}
+              </p>
+            )}
+            {windows && remote === "failed" && (
+              <div className="support__row" data-testid="support-remote-failed">
+                <p className="fields__note">{translate("Remote access did not start on this computer. AnyDesk does the same job:")}</p>
+                <button type="button" className="btn btn--small" data-testid="support-get-anydesk" onClick={getAnyDesk}>
+                  {translate("Get AnyDesk")}
                 </button>
               </div>
-            </div>
-          )}
-          {filed !== null && (
-            <p className="support__filed" data-testid="support-filed">
-              {filed}
-            </p>
-          )}
-          {problem !== null && (
-            <p className="diag__error" data-testid="support-problem" role="alert">
-              {problem}
-            </p>
-          )}
-          <label className="fields__label" htmlFor="support-email">
-            {translate(canFile ? "Or by email" : "Email")}
-          </label>
-          <div className="support__row">
-            <input
-              ref={emailRef}
-              id="support-email"
-              className="fields__in"
-              data-testid="support-email"
-              readOnly
-              value={supportAddress}
-              onFocus={(e) => e.currentTarget.select()}
-            />
-            <button type="button" className="btn btn--small" data-testid="support-copy" onClick={() => void copyAddress()}>
-              {translate("Copy")}
-            </button>
-          </div>
-          {copied !== null && (
-            <p className="fields__note" data-testid="support-copied">
-              {copied}
-            </p>
-          )}
-          <h3 className="support__heading">{translate(canFile ? "Sent with your message" : "What to tell them")}</h3>
-          <dl className="facts" data-testid="support-facts">
-            {facts.map(([label, value]) => (
-              <div key={label} className="facts__row">
-                <dt className="facts__label">{translate(label)}</dt>
-                <dd className="facts__value">{value}</dd>
-              </div>
-            ))}
-          </dl>
-          <p className="fields__note">
-            {translate(
-              "If something went wrong rather than being unclear, send the log with it: it carries what the app did and Diagnostics shows you all of it before anything leaves.",
             )}
+            <label className="fields__label" htmlFor="support-window">
+              {translate("When it suits you")}
+            </label>
+            <input
+              id="support-window"
+              className="fields__in"
+              data-testid="support-window"
+              maxLength={200}
+              value={timeWindow}
+              placeholder={translate("Today after 14:00, or tomorrow morning")}
+              onChange={(e) => setTimeWindow(e.target.value)}
+            />
+            <div className="support__row">
+              <button
+                type="button"
+                className="btn btn--primary btn--small"
+                data-testid="support-send"
+                disabled={sending || trimmed.length < minimumMessage}
+                onClick={() => void file()}
+              >
+                {translate(sending ? "Sending…" : "Send to ZEFT")}
+              </button>
+            </div>
+          </div>
+        )}
+        {filed !== null && (
+          <p className="support__filed" data-testid="support-filed">
+            {filed}
           </p>
-        </div>
-        <div className="dlg__foot">
-          <button
-            type="button"
-            className="btn"
-            data-testid="support-diagnostics"
-            onClick={() => {
-              onClose();
-              onDiagnostics();
-            }}
-          >
-            {translate("Diagnostics…")}
+        )}
+        {problem !== null && (
+          <p className="diag__error" data-testid="support-problem" role="alert">
+            {problem}
+          </p>
+        )}
+        <label className="fields__label" htmlFor="support-email">
+          {translate(canFile ? "Or by email" : "Email")}
+        </label>
+        <div className="support__row">
+          <input
+            ref={emailRef}
+            id="support-email"
+            className="fields__in"
+            data-testid="support-email"
+            readOnly
+            value={supportAddress}
+            onFocus={(e) => e.currentTarget.select()}
+          />
+          <button type="button" className="btn btn--small" data-testid="support-copy" onClick={() => void copyAddress()}>
+            {translate("Copy")}
           </button>
-          <span className="dlg__spacer" />
-          <button type="button" className="btn" onClick={onClose}>
-            {translate("Close")}
-          </button>
         </div>
+        {copied !== null && (
+          <p className="fields__note" data-testid="support-copied">
+            {copied}
+          </p>
+        )}
+        <h3 className="support__heading">{translate(canFile ? "Sent with your message" : "What to tell them")}</h3>
+        <dl className="facts" data-testid="support-facts">
+          {facts.map(([label, value]) => (
+            <div key={label} className="facts__row">
+              <dt className="facts__label">{translate(label)}</dt>
+              <dd className="facts__value">{value}</dd>
+            </div>
+          ))}
+        </dl>
+        <p className="fields__note">
+          {translate(
+            "If something went wrong rather than being unclear, send the log with it: it carries what the app did and Diagnostics shows you all of it before anything leaves.",
+          )}
+        </p>
       </div>
-    </div>
+      <div className="dlg__foot">
+        <button
+          type="button"
+          className="btn"
+          data-testid="support-diagnostics"
+          onClick={() => {
+            onClose();
+            onDiagnostics();
+          }}
+        >
+          {translate("Diagnostics…")}
+        </button>
+        <span className="dlg__spacer" />
+        <button type="button" className="btn" onClick={onClose}>
+          {translate("Close")}
+        </button>
+      </div>
+    </DialogFrame>
   );
 }
