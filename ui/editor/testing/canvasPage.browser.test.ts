@@ -186,6 +186,8 @@ describe("the canvas test page in Chromium", { timeout: 120_000 }, () => {
     ["broken", "dark", "huge", "Could not open the pattern"],
     ["empty-tab", "light", "huge", "No document open"],
     ["unknown", "dark", "small", 'Unknown pattern "{id}"'],
+    ["empty-file", "dark", "small", "The file opened, but it is empty"],
+    ["empty-file", "light", "huge", "The file opened, but it is empty"],
   ] as const)("says what is wrong with a %s tab (%s, %s)", async (view, theme, uiSize, title) => {
     const { page, problems } = await openView(view, theme, uiSize, false);
     const message = page.locator("[data-testid='canvas-message']");

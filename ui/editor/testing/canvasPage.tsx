@@ -75,6 +75,12 @@ patternCatalogue.set(
   }),
 );
 
+// A file of its own with nothing drawable in it: the tab names the file, not the pattern server.
+patternCatalogue.set(
+  "empty-file",
+  entry("empty-file", async () => '<svg xmlns="http://www.w3.org/2000/svg" width="10in" height="10in" viewBox="0 0 10 10"></svg>'),
+);
+
 patternCatalogue.set(
   "bench-kit",
   entry("bench-kit", async () => kitText((window as unknown as { __benchKit?: KitName }).__benchKit ?? "small")),
@@ -86,6 +92,7 @@ const patterns: Record<string, string | null> = {
   broken: "broken-kit",
   unknown: "no-such-kit",
   "empty-tab": null,
+  "empty-file": "empty-file",
   bench: "bench-kit",
 };
 
