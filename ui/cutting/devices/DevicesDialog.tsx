@@ -19,7 +19,7 @@ import { plotterCheckIn } from "../checkin/checkIn";
 import { updateDriversFromCatalogue } from "../drivers/catalogueUpdate";
 import type { Destination, Machine } from "../machines/machine";
 import { readCondition, readOvercut } from "../machines/machine";
-import { destinationText, driverChoices, isUsableDriver, substituteDriver } from "../machines/machineFunctions";
+import { destinationText, driverChoices, driverInUse, isUsableDriver } from "../machines/machineFunctions";
 import { machinesStore } from "../machines/machinesStore";
 import { portCandidates } from "../ports/recognition";
 import { autoSetUpMachine, pickReasonText } from "../ports/setUp";
@@ -318,13 +318,8 @@ export function DevicesDialog({ onClose, onDiagnostics }: DevicesDialogProps): R
                 <tbody>
                   {machines.map((machine) => {
                     const own = driverList.find((d) => d.id === machine.driverId) ?? null;
-                    let substitute: DriverSummary | null = null;
-                    if (own !== null) {
-                      const choice = substituteDriver(own, driverList);
-                      if (choice.substituted) substitute = choice.driver;
-                    } else {
-                      substitute = driverList.find((d) => d.id === "generic-hpgl" && isUsableDriver(d)) ?? null;
-                    }
+                    const inUse = driverInUse(machine, driverList);
+                    const substitute = inUse?.substituted ? inUse.driver : null;
                     const listed = machine.destination.kind === "queue" ? devices.find((d) => d.id === (machine.destination as { queue: string }).queue) : undefined;
                     return [
                       <MachineEditor

@@ -11,7 +11,7 @@ import type { CutScope } from "../../editor/engine/types";
 import type { MaterialBlank } from "../../editor/blanks/materialBlank";
 import type { Contour, DeviceSummary, DriverSummary, PlotJob } from "../bridge/types";
 import type { Machine } from "../machines/machine";
-import { applyMachineTransform, isUsableDriver, machineJobSettings, placementOffset, substituteDriver } from "../machines/machineFunctions";
+import { applyMachineTransform, driverInUse, machineJobSettings, placementOffset } from "../machines/machineFunctions";
 import { clampCopies, segmentIn, type PlotDialogSettings } from "./dialogSettings";
 
 /** What the builder reads of the editor. */
@@ -65,19 +65,6 @@ function acrossExtent(contours: Points): number {
     }
   }
   return min === Infinity ? 0 : max - min;
-}
-
-/**
- * The driver in use: the machine's own when usable, else its stand-in; for a driver that is no
- * longer installed, the standard driver when it is usable (as the devices dialog shows it).
- */
-export function driverInUse(machine: Machine | null, drivers: readonly DriverSummary[], fallbackId = ""): { driver: DriverSummary; substituted: boolean } | null {
-  const id = machine?.driverId ?? fallbackId;
-  const own = drivers.find((d) => d.id === id);
-  if (own) return substituteDriver(own, drivers);
-  if (id === "") return null;
-  const standard = drivers.find((d) => d.id === "generic-hpgl" && isUsableDriver(d));
-  return standard ? { driver: standard, substituted: true } : null;
 }
 
 /** The least move that puts a fitting selection on the blank when cutting at the drawn position. */

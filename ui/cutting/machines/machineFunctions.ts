@@ -110,6 +110,19 @@ export function substituteDriver(driver: DriverSummary, all: readonly DriverSumm
   return substitute ? { driver: substitute, substituted: true } : { driver, substituted: false };
 }
 
+/**
+ * The driver in use: the machine's own when usable, else its stand-in; for a driver that is no
+ * longer installed, the standard driver when it is usable (as the devices dialog shows it).
+ */
+export function driverInUse(machine: Machine | null, drivers: readonly DriverSummary[], fallbackId = ""): DriverChoice | null {
+  const id = machine?.driverId ?? fallbackId;
+  const own = drivers.find((d) => d.id === id);
+  if (own) return substituteDriver(own, drivers);
+  if (id === "") return null;
+  const standard = drivers.find((d) => d.id === "generic-hpgl" && isUsableDriver(d));
+  return standard ? { driver: standard, substituted: true } : null;
+}
+
 export interface NewMachineDriver {
   driverId: string;
   /** The recognised model's own driver cannot cut yet: the machine cuts as standard HP-GL. */
@@ -144,10 +157,7 @@ export async function activeAcrossDatum(): Promise<AcrossDatum> {
     const state = machinesStore.getState();
     const machine = state.active() ?? state.machines[0] ?? null;
     if (machine === null || !plotAvailable()) return "bottom";
-    const drivers = await plotDrivers();
-    const own = drivers.find((d) => d.id === machine.driverId);
-    const inUse = own ? substituteDriver(own, drivers).driver : drivers.find((d) => d.id === "generic-hpgl" && isUsableDriver(d));
-    return inUse?.acrossDatum ?? "bottom";
+    return driverInUse(machine, await plotDrivers())?.driver.acrossDatum ?? "bottom";
   } catch {
     return "bottom";
   }

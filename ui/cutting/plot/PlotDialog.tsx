@@ -24,7 +24,6 @@ import type { DeviceSummary, DriverSummary, PlotPreview, PlotProgress } from "..
 import {
   buildPlotJob,
   cutOrderWords,
-  driverInUse,
   filmFigures,
   loadPlotDialogSettings,
   offFilmCheck,
@@ -37,7 +36,7 @@ import {
   type PlotDialogSettings,
 } from "../job";
 import type { Machine } from "../machines/machine";
-import { destinationText, machineDevice, machineName, placementOffset } from "../machines/machineFunctions";
+import { destinationText, driverInUse, machineDevice, machineName, placementOffset } from "../machines/machineFunctions";
 import { machinesStore } from "../machines/machinesStore";
 import { CutPreview } from "../preview/CutPreview";
 import { layoutSentNotice, printLayoutFor, printOrientationStore, type PrintOrientation } from "../print";

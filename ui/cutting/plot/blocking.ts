@@ -5,9 +5,9 @@ import { translate } from "../../foundation/translate";
 import { formatLength } from "../../foundation/units";
 import type { CutScope } from "../../editor/engine/types";
 import type { DeviceSummary, DriverSummary, PlotPreview } from "../bridge/types";
-import { driverInUse, type OffFilmCheck } from "../job/buildPlotJob";
+import type { OffFilmCheck } from "../job/buildPlotJob";
 import type { Machine } from "../machines/machine";
-import { transportKindOf } from "../machines/machineFunctions";
+import { driverInUse, transportKindOf } from "../machines/machineFunctions";
 import { driverMatches } from "../ports/recognition";
 import { printerWord, writesToFile } from "../ports/words";
 

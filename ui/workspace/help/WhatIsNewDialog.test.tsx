@@ -86,7 +86,7 @@ describe("What is new at the start of the workspace", () => {
   });
 
   it.each([
-    ["Escape", () => fireEvent.keyDown(window, { key: "Escape" })],
+    ["Escape", () => fireEvent.keyDown(document.querySelector("dialog")!, { key: "Escape" })],
     ["a click outside", () => fireEvent.mouseDown(document.querySelector(".modal")!)],
     ["×", () => fireEvent.click(screen.getByRole("button", { name: ru("Close") }))],
   ])("records the running version when closed by %s", async (_, close) => {
@@ -125,7 +125,7 @@ describe("WhatIsNewDialog", () => {
     ]);
     expect(sections.map((s) => [...s.querySelectorAll("h4")].map((h) => h.textContent))).toEqual([[ru("Added")], [ru("Fixed")]]);
     expect(sections[1]!.querySelectorAll("li").length).toBe(2);
-    fireEvent.keyDown(window, { key: "Escape" });
+    fireEvent.keyDown(document.querySelector("dialog")!, { key: "Escape" });
     fireEvent.click(screen.getByRole("button", { name: ru("Got it") }));
     expect(onClose).toHaveBeenCalledTimes(1);
   });

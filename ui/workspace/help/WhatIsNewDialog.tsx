@@ -25,25 +25,16 @@ export function WhatIsNewDialog({ releases, onClose }: { releases: readonly Rele
   useLanguage();
   const gotIt = useRef<HTMLButtonElement>(null);
   const closed = useRef(false);
-  const close = useRef(onClose);
-  close.current = onClose;
 
   const finish = () => {
     if (closed.current) return;
     closed.current = true;
     writeSeenVersion(productVersion);
-    close.current();
+    onClose();
   };
 
   useEffect(() => {
     gotIt.current?.focus();
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape") return;
-      e.preventDefault();
-      finish();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
   }, []);
 
   return (
