@@ -135,6 +135,8 @@ const ringsArea = (rings: readonly Ring[]) => Math.abs(rings.reduce((sum, r) => 
 export class PartShapes {
   private readonly flat = new Map<paper.Item, Ring[]>();
   private readonly united = new Map<paper.Item, Ring[]>();
+  /** The store's entry of each part looked up in this run, its outline key taken once. */
+  private readonly entries = new Map<paper.Item, { key: string; rings: Ring[]; united?: Ring[] }>();
 
   /** With a store, parts whose outline is as the store has it are not flattened again. */
   constructor(
@@ -144,12 +146,16 @@ export class PartShapes {
 
   private stored(part: paper.Item): { key: string; rings: Ring[]; united?: Ring[] } | null {
     if (!this.store) return null;
+    const looked = this.entries.get(part);
+    if (looked) return looked;
     const key = outlineKey(part, this.upi);
-    const entry = this.store.get(part);
-    if (entry && entry.key === key) return entry;
-    const fresh = { key, rings: itemToClipperPaths(part, this.upi) };
-    this.store.set(part, fresh);
-    return fresh;
+    let entry = this.store.get(part);
+    if (!entry || entry.key !== key) {
+      entry = { key, rings: itemToClipperPaths(part, this.upi) };
+      this.store.set(part, entry);
+    }
+    this.entries.set(part, entry);
+    return entry;
   }
 
   /** The part's outline flattened to rings. */

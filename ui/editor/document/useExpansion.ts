@@ -89,21 +89,23 @@ export function measureExpansion(root: Element, byId: ReadonlyMap<string, Elemen
     }
     return childElements(el).filter((child) => !notDrawnInPlace.has(nameOf(child)));
   };
-  const stack: { el: Element; expanded: boolean }[] = [{ el: root, expanded: false }];
+  // A frame holds the parts of its element once they are listed, for adding up when they are done.
+  const stack: { el: Element; parts: Element[] | null }[] = [{ el: root, parts: null }];
   while (stack.length > 0) {
-    const frame = stack.pop() as { el: Element; expanded: boolean };
+    const frame = stack.pop() as { el: Element; parts: Element[] | null };
     const { el } = frame;
-    if (!frame.expanded) {
+    if (frame.parts === null) {
       if (done.has(el) || open.has(el)) continue;
       open.add(el);
-      stack.push({ el, expanded: true });
-      for (const part of parts(el)) if (!done.has(part) && !open.has(part)) stack.push({ el: part, expanded: false });
+      const own = parts(el);
+      stack.push({ el, parts: own });
+      for (const part of own) if (!done.has(part) && !open.has(part)) stack.push({ el: part, parts: null });
       continue;
     }
     open.delete(el);
     let shapes = drawnNames.has(nameOf(el)) ? 1 : 0;
     let levels = 0;
-    for (const part of parts(el)) {
+    for (const part of frame.parts) {
       const below = done.get(part);
       if (below === undefined) continue; // a cycle: drawing it again draws nothing
       shapes = Math.min(shapes + below.shapes, maxDrawnElements + 1);

@@ -36,6 +36,9 @@ export interface ImportedDrawing {
 
 export const importStroke = "#009846";
 
+/** The note of a file whose bitmap images were left out. */
+export const bitmapNote = "Bitmap images in the file are ignored — only outlines can be cut.";
+
 /** A coordinate with a fixed number of decimals, never "-0". */
 export function fixed(value: number, decimals: number): string {
   const text = value.toFixed(decimals);

@@ -179,17 +179,23 @@ export function readHpgl(text: string): ImportedDrawing {
     if (current === null) current = { points: 1, sub: { x, y, segments: [], closed: false } };
     return current;
   };
+  /** Segments from the current point, drawn only while the pen is down; the caller moves the point after. */
+  const draw = (segments: Subpath["segments"]): void => {
+    if (!penDown) return;
+    const path = pathHere();
+    path.sub.segments.push(...segments);
+    path.points += segments.length;
+  };
+  const lineTo = (nx: number, ny: number): void => {
+    draw([{ kind: "L", x: nx, y: ny }]);
+    x = nx;
+    y = ny;
+  };
   const moveThrough = (params: readonly number[]): void => {
     for (let p = 0; p + 1 < params.length; p += 2) {
       const nx = absolute ? (params[p] as number) : x + (params[p] as number);
       const ny = absolute ? (params[p + 1] as number) : y + (params[p + 1] as number);
-      if (penDown) {
-        const path = pathHere();
-        path.sub.segments.push({ kind: "L", x: nx, y: ny });
-        path.points++;
-      }
-      x = nx;
-      y = ny;
+      lineTo(nx, ny);
     }
   };
 
@@ -230,11 +236,7 @@ export function readHpgl(text: string): ImportedDrawing {
         const r = Math.hypot(x - cx, y - cy);
         const pieces = arcPieces(cx, cy, r, Math.atan2(y - cy, x - cx), sweep);
         const last = pieces[pieces.length - 1];
-        if (penDown) {
-          const path = pathHere();
-          path.sub.segments.push(...pieces);
-          path.points += pieces.length;
-        }
+        draw(pieces);
         if (last !== undefined) {
           x = last.x;
           y = last.y;
@@ -253,19 +255,12 @@ export function readHpgl(text: string): ImportedDrawing {
         const arc = threePointArc(x, y, mx, my, ex, ey);
         if (arc === null || (ex === x && ey === y)) {
           // On one line the arc is a straight line to the end point.
-          const wasAbsolute: boolean = absolute;
-          absolute = true;
-          moveThrough([ex, ey]);
-          absolute = wasAbsolute;
+          lineTo(ex, ey);
           break;
         }
         const r = Math.hypot(x - arc.cx, y - arc.cy);
         const pieces = arcPieces(arc.cx, arc.cy, r, Math.atan2(y - arc.cy, x - arc.cx), arc.sweep);
-        if (penDown) {
-          const path = pathHere();
-          path.sub.segments.push(...pieces);
-          path.points += pieces.length;
-        }
+        draw(pieces);
         x = ex;
         y = ey;
         break;
@@ -276,11 +271,7 @@ export function readHpgl(text: string): ImportedDrawing {
         for (let p = 0; p + 5 < params.length; p += 6) {
           const at = (k: number, base: number): number => (rel ? base : 0) + (params[p + k] as number);
           const seg = { kind: "C" as const, x1: at(0, x), y1: at(1, y), x2: at(2, x), y2: at(3, y), x: at(4, x), y: at(5, y) };
-          if (penDown) {
-            const path = pathHere();
-            path.sub.segments.push(seg);
-            path.points++;
-          }
+          draw([seg]);
           x = seg.x;
           y = seg.y;
         }

@@ -1,7 +1,7 @@
 // The PDF reader: the first page's vector paths, at 72 units per inch.
 
 import { latin1, indexOfAscii } from "./bytesText";
-import { controlBounds, MarkupWriter, type ImportedDrawing, type PointMap, type Subpath } from "./drawing";
+import { bitmapNote, controlBounds, MarkupWriter, type ImportedDrawing, type PointMap, type Subpath } from "./drawing";
 import { importError } from "./importError";
 import { apply, identity, multiply, PathBuilder, type Matrix } from "./pathBuilder";
 import { decodeStream, DecodeBudget } from "./pdfFilters";
@@ -628,7 +628,7 @@ export function readPdf(bytes: Uint8Array, limits: PdfLimits = defaultPdfLimits)
   const notes: string[] = [];
   if (pages.length > 1) notes.push(translate("This PDF has {n} pages; only the first was imported.", { n: pages.length }));
   if (runner.liveText > 0) notes.push(translate(liveTextDroppedNote, { n: runner.liveText }));
-  if (runner.images > 0) notes.push(translate("Bitmap images in the file are ignored — only outlines can be cut."));
+  if (runner.images > 0) notes.push(translate(bitmapNote));
   if (runner.clipped > 0) {
     notes.push(
       translate(

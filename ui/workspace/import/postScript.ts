@@ -1,5 +1,5 @@
 import { latin1 } from "./bytesText";
-import { controlBounds, drawingMarkup, pathData, type ImportedDrawing, type PaintedShape } from "./drawing";
+import { bitmapNote, controlBounds, drawingMarkup, pathData, type ImportedDrawing, type PaintedShape } from "./drawing";
 import { importError } from "./importError";
 import { apply, identity, multiply, PathBuilder, type Matrix } from "./pathBuilder";
 import { psTokens } from "./psTokens";
@@ -63,7 +63,6 @@ export const liveTextDroppedNote =
   "{n} piece(s) of live text were dropped — a cutter needs outlines, so convert text to curves before exporting.";
 export const unknownOperatorsNote =
   "Operators this reader does not know were skipped ({names}). Check the drawing against the original before cutting.";
-const bitmapNote = "Bitmap images in the file are ignored — only outlines can be cut.";
 const clipNote =
   "{n} clipping path(s) were ignored, and each of them hid part of the page — anything the original kept out of sight comes in visible.";
 

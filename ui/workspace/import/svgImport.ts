@@ -1,4 +1,4 @@
-import type { ImportedDrawing } from "./drawing";
+import { bitmapNote, type ImportedDrawing } from "./drawing";
 import { damageHint, importError } from "./importError";
 import { translate } from "../../foundation/translate";
 import { childElements, elementsUnder, idMap, measureExpansion, referenceOf } from "../../editor/document/useExpansion";
@@ -7,7 +7,6 @@ const shapeNames = ["path", "polygon", "polyline", "rect", "circle", "ellipse", 
 
 const liveTextNote =
   "This file carries live text. A cutter needs outlines — convert text to curves in the drawing program, or it may cut nothing or the wrong shape.";
-const bitmapNote = "Bitmap images in the file are ignored — only outlines can be cut.";
 
 /** The first element's start tag: after the prolog, comments, processing instructions and the doctype. */
 function rootTag(text: string): RegExpExecArray | null {
@@ -100,11 +99,6 @@ const leftOutNote = "Left out {n} element(s) this reader could not use: {names}.
 function targetOf(el: Element, byId: ReadonlyMap<string, Element>): Element | undefined {
   const id = referenceOf(el);
   return id === null ? undefined : byId.get(id);
-}
-
-function isInside(el: Element, ancestor: Element): boolean {
-  for (let node: Element | null = el; node !== null; node = node.parentElement) if (node === ancestor) return true;
-  return false;
 }
 
 /** Stops of a gradient, following its href chain (a loop ends the chain). */
@@ -200,11 +194,11 @@ function dropUnusable(doc: Document, all: readonly Element[], byId: ReadonlyMap<
   for (const gradient of badGradients) drop(gradient);
   const paintUrl = /^\s*url\(\s*['"]?#([^)'"]*)['"]?\s*\)/;
   for (const el of all) {
-    if (!isInside(el, doc.documentElement)) continue;
+    if (!doc.documentElement.contains(el)) continue;
     const name = localName(el);
     if (name === "use") {
       const target = targetOf(el, byId);
-      if (target === undefined || isInside(el, target) || target.getElementsByTagName("use").length > 0 && usesLoop(target, byId)) {
+      if (target === undefined || target.contains(el) || target.getElementsByTagName("use").length > 0 && usesLoop(target, byId)) {
         drop(el);
         continue;
       }
@@ -226,7 +220,7 @@ function dropUnusable(doc: Document, all: readonly Element[], byId: ReadonlyMap<
       const m = paintUrl.exec(el.getAttribute(attr) ?? "");
       if (m === null) continue;
       const target = byId.get(m[1] as string);
-      if (target === undefined || isInside(el, target) || isInside(target, el)) el.removeAttribute(attr);
+      if (target === undefined || target.contains(el) || el.contains(target)) el.removeAttribute(attr);
     }
   }
   return [...left];
@@ -241,7 +235,7 @@ function usesLoop(start: Element, byId: ReadonlyMap<string, Element>): boolean {
     for (const use of Array.from(el.getElementsByTagName("use"))) {
       const target = targetOf(use, byId);
       if (target === undefined) continue;
-      if (target === start || isInside(start, target)) return true;
+      if (target === start || target.contains(start)) return true;
       if (!seen.has(target)) {
         seen.add(target);
         queue.push(target);
