@@ -161,5 +161,41 @@ TEST(CDEngine, QueriesAllocateNothingAfterWarmUp) {
   (void)sink;
 }
 
+
+// Workers take the master's engine by assignment many times over: the copy
+// must come out node for node like the source whatever the target held, and
+// assigning over a tree of the same shape must reuse its storage.
+TEST(CDEngine, AssignmentCopiesTheTreeIntoTheNodesAlreadyThere) {
+  const auto fill = [](CDEngine& e, float x0, int n) {
+    for (int i = 0; i < n; ++i) {
+      const float x = x0 + static_cast<float>(i % 5) * 20.0f;
+      const float y = static_cast<float>(i / 5) * 12.0f + 2.0f;
+      e.register_hazard(test::placed(static_cast<std::size_t>(i),
+                                     test::shared({{x, y}, {x + 9, y + 1}, {x + 8, y + 8}, {x + 1, y + 7}}),
+                                     static_cast<std::uint32_t>(i + 1)));
+    }
+  };
+  CDEngine source = test::engine_for(shared_rect(0, 0, 100, 50));
+  fill(source, 2.0f, 20);
+  // Targets that hold more, fewer and other nodes than the source.
+  CDEngine empty = test::engine_for(shared_rect(0, 0, 100, 50));
+  CDEngine shifted = test::engine_for(shared_rect(0, 0, 100, 50));
+  fill(shifted, 7.0f, 12);
+  CDEngine wider = test::engine_for(shared_rect(0, 0, 120, 30));
+  fill(wider, 3.0f, 25);
+  for (CDEngine* target : {&empty, &shifted, &wider}) {
+    *target = source;
+    EXPECT_EQ(dump_tree(target->quadtree()), dump_tree(source.quadtree()));
+    EXPECT_EQ(dump_slot_map(target->hazards()), dump_slot_map(source.hazards()));
+    EXPECT_EQ(target->exterior_key(), source.exterior_key());
+  }
+
+  CDEngine same = source;
+  test::AllocationScope scope;
+  same = source;
+  EXPECT_EQ(scope.count(), 0u);
+  EXPECT_EQ(dump_tree(same.quadtree()), dump_tree(source.quadtree()));
+}
+
 }  // namespace
 }  // namespace colvane

@@ -7,10 +7,20 @@ QTNode::QTNode(const QTNode& other)
   if (other.children) children = std::make_unique<std::array<QTNode, 4>>(*other.children);
 }
 
+// Assigns into the nodes and record lists already here, so copying a tree
+// over one of a similar shape reuses their storage.
 QTNode& QTNode::operator=(const QTNode& other) {
-  if (this != &other) {
-    QTNode copy(other);
-    *this = std::move(copy);
+  if (this == &other) return *this;
+  rect = other.rect;
+  level = other.level;
+  cd_threshold = other.cd_threshold;
+  hazards = other.hazards;
+  if (!other.children) {
+    children.reset();
+  } else if (children) {
+    for (std::size_t k = 0; k < 4; ++k) (*children)[k] = (*other.children)[k];
+  } else {
+    children = std::make_unique<std::array<QTNode, 4>>(*other.children);
   }
   return *this;
 }
