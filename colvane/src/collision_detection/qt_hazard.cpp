@@ -79,9 +79,12 @@ std::array<QTHazard, 4> constrict(const QTHazard& record, const std::array<Rect,
     }
   }
 
+  // The kept edges gather in a scratch list of the thread, so that each
+  // quadrant's record takes one allocation of the exact size.
+  thread_local std::vector<Edge> kept;
   std::array<bool, 4> resolved{};
   for (std::size_t k = 0; k < 4; ++k) {
-    std::vector<Edge> kept;
+    kept.clear();
     for (const Edge& e : record.edges) {
       if (edge_intersects_rect(e, quadrant_rects[k])) kept.push_back(e);
     }
@@ -93,7 +96,7 @@ std::array<QTHazard, 4> constrict(const QTHazard& record, const std::array<Rect,
       const Rect b = edges_bbox(kept);
       if (b.x_max > b.x_min && b.y_max > b.y_min) q.bbox = b;
     }
-    q.edges = std::move(kept);
+    q.edges.assign(kept.begin(), kept.end());
     resolved[k] = true;
   }
 
