@@ -71,9 +71,8 @@ void OverlapSeparator::change_strip_width(float new_width, std::optional<float> 
       to_move.emplace_back(k, colvane::compose_d_transformations(shift, p.d_transf));
     }
   });
-  for (const auto& [k, d] : to_move) move_item(k, d);
-
-  master_.change_strip_width(new_width);
+  // The tracker is built anew below, so the moves need not be reported to it.
+  master_.change_strip_width(new_width, to_move);
   tracker_ = CollisionTracker(master_.layout);
   rebuild_workers();
 }

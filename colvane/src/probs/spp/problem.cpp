@@ -1,5 +1,8 @@
 #include "probs/spp/problem.hpp"
 
+#include <algorithm>
+#include <optional>
+
 #include "geometry/broken_invariant.hpp"
 #include "probs/spp/strip.hpp"
 
@@ -42,14 +45,31 @@ std::pair<std::size_t, DTransformation> SPProblem::remove_item(PlacedItemKey key
   return removed;
 }
 
-void SPProblem::change_strip_width(float width) {
+void SPProblem::change_strip_width(float width) { change_strip_width(width, {}); }
+
+void SPProblem::change_strip_width(float width, std::span<const std::pair<PlacedItemKey, DTransformation>> moves) {
   if (!(width > 0.0f)) throw BrokenInvariant("strip width must be positive");
+  std::vector<Hazard> hazards = layout.cde.active_dynamic_hazards();
+  for (const auto& [key, d] : moves) {
+    // Removing and placing again frees the copy's slot and takes it back at
+    // once, in the slot map and in the engine alike: the copy keeps its place
+    // in both orders and only its record changes.
+    std::optional<PlacedItem> removed = layout.placed_items.remove(key);
+    if (!removed) throw BrokenInvariant("key is not valid anymore");
+    const HazardEntity old_entity = HazardEntity::placed_item(removed->item_id, removed->d_transf, key);
+    const auto h = std::find_if(hazards.begin(), hazards.end(), [&](const Hazard& x) { return x.entity == old_entity; });
+    if (h == hazards.end()) throw BrokenInvariant("Cannot deregister hazard that is not registered");
+    const std::size_t item_id = removed->item_id;
+    auto shape = std::make_shared<const SimplePolygon>(
+        transformed_clone(*instance->items[item_id].shape, transformation_from_d(d)));
+    const PlacedItemKey moved = layout.placed_items.insert(PlacedItem{item_id, d, shape});
+    *h = Hazard{HazardEntity::placed_item(item_id, d, moved), std::move(shape), true};
+  }
   strip.width = width;
   Container container = strip_container(strip);
-  const std::vector<Hazard> hazards = layout.cde.active_dynamic_hazards();
   layout.cde = *container.base_cde;
   layout.container = std::move(container);
-  for (const Hazard& h : hazards) layout.cde.register_hazard(h);
+  for (Hazard& h : hazards) layout.cde.register_hazard(std::move(h));
 }
 
 SPSolution SPProblem::save() const {

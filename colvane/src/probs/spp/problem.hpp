@@ -5,6 +5,7 @@
 // hold their own copies (items and shapes shared).
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,13 @@ class SPProblem {
   // Rebuilds the container and the engine for a new width and registers the
   // copies again; keys and transformations stay. "strip width must be positive".
   void change_strip_width(float width);
+  // Moves copies, in the given order, and changes the width: the same state
+  // as remove_item and place_item for each move followed by
+  // change_strip_width(width), without first registering the moved copies in
+  // the engine about to be replaced. A moved copy keeps its slot under a new
+  // key, as with remove and place. A stale key throws "key is not valid
+  // anymore" and a bad width throws before anything changes.
+  void change_strip_width(float width, std::span<const std::pair<PlacedItemKey, DTransformation>> moves);
   SPSolution save() const;
   // In place by difference when the strips are equal, otherwise rebuilt on
   // the solution's container; then the remaining demand is recounted.

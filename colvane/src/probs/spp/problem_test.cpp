@@ -1,10 +1,14 @@
 #include "probs/spp/problem.hpp"
 
 #include <bit>
+#include <string>
+
+#include <fmt/ranges.h>
 
 #include <gtest/gtest.h>
 
 #include "collision_detection/cd_test_support.hpp"
+#include "collision_detection/dump.hpp"
 #include "io/import.hpp"
 
 namespace colvane {
@@ -95,6 +99,61 @@ TEST(SPProblem, Density) {
   std::vector<std::size_t> ids;
   p.for_each_placed_item([&](PlacedItemKey, const PlacedItem& it) { ids.push_back(it.item_id); });
   EXPECT_EQ(ids, (std::vector<std::size_t>{0, 0}));
+}
+
+
+// The state a problem reaches, for comparing two ways of getting there.
+std::string state_text(const SPProblem& p) {
+  std::string out = fmt::format("width {} container {}\n", p.strip.width, p.layout.container.id);
+  out += dump_slot_map(p.layout.placed_items);
+  p.for_each_placed_item([&](PlacedItemKey k, const PlacedItem& it) {
+    out += fmt::format("copy {}v{} item {} d ({}, {}, {}) box ({}, {}, {}, {})\n", k.index, k.version, it.item_id,
+                       it.d_transf.tx, it.d_transf.ty, it.d_transf.rotation, it.shape->bbox.x_min, it.shape->bbox.y_min,
+                       it.shape->bbox.x_max, it.shape->bbox.y_max);
+  });
+  out += dump_slot_map(p.layout.cde.hazards());
+  p.layout.cde.hazards().for_each([&](HazardKey k, const Hazard& h) {
+    const PlacedItem* owner = h.entity.kind == HazardEntity::Kind::PlacedItem ? p.layout.placed_items.get(h.entity.pk) : nullptr;
+    out += fmt::format("hazard {}v{} {} shared with its copy: {}\n", k.index, k.version, debug_text(h.entity),
+                       owner != nullptr && owner->shape == h.shape);
+  });
+  out += dump_tree(p.layout.cde.quadtree());
+  out += fmt::format("demand {} registrations {} deregistrations {}\n", fmt::join(p.remaining_demand, " "),
+                     p.layout.cde.registrations(), p.layout.cde.deregistrations());
+  return out;
+}
+
+TEST(SPProblem, MovesWithAWidthChangeEndWhereSeparateMovesWould) {
+  SPProblem p = SPProblem::create(unit_squares({6, 2}, 4, 20));
+  const PlacedItemKey a = p.place_item(0, DTransformation{1, 1, 0});
+  const PlacedItemKey b = p.place_item(1, DTransformation{6, 2, 0.5f});
+  const PlacedItemKey c = p.place_item(0, DTransformation{14, 1, 0});
+  p.remove_item(a);
+  p.change_strip_width(19.0f);
+  // The new copy takes a's free slot but the last hazard slot: the slot map
+  // and the engine now list the copies in different orders.
+  const PlacedItemKey d = p.place_item(0, DTransformation{17, 2, 0});
+  const PlacedItemKey e = p.place_item(0, DTransformation{10, 1, 0});
+
+  const std::vector<std::pair<PlacedItemKey, DTransformation>> moves = {
+      {d, DTransformation{14, 2, 0}}, {c, DTransformation{11, 1, 0}}, {b, DTransformation{5, 2.5f, 1.5f}}};
+  SPProblem one_by_one = p;
+  for (const auto& [k, dt] : moves) {
+    const std::size_t item_id = one_by_one.remove_item(k).first;
+    one_by_one.place_item(item_id, dt);
+  }
+  one_by_one.change_strip_width(16.0f);
+  SPProblem at_once = p;
+  at_once.change_strip_width(16.0f, moves);
+  EXPECT_EQ(state_text(at_once), state_text(one_by_one));
+  EXPECT_TRUE(at_once.layout.placed_items.contains(e));
+
+  // Failures leave the problem as it was.
+  const std::string before = state_text(p);
+  EXPECT_EQ(test::broken_text([&] { p.change_strip_width(0.0f, moves); }), "strip width must be positive");
+  EXPECT_EQ(state_text(p), before);
+  const std::vector<std::pair<PlacedItemKey, DTransformation>> stale = {{a, DTransformation{}}};
+  EXPECT_EQ(test::broken_text([&] { p.change_strip_width(16.0f, stale); }), "key is not valid anymore");
 }
 
 }  // namespace
