@@ -88,6 +88,7 @@ bool CDEngine::detect_surrogate_collision(const SPSurrogate& surrogate, const Tr
 
 std::vector<Hazard> CDEngine::active_dynamic_hazards() const {
   std::vector<Hazard> out;
+  out.reserve(hazards_.size());
   hazards_.for_each([&](HazardKey, const Hazard& h) {
     if (h.dynamic) out.push_back(h);
   });

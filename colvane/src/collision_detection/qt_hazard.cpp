@@ -85,6 +85,11 @@ std::array<QTHazard, 4> constrict(const QTHazard& record, const std::array<Rect,
   std::array<bool, 4> resolved{};
   for (std::size_t k = 0; k < 4; ++k) {
     kept.clear();
+    // The record's box holds the boxes of all its edges: when it misses the
+    // quadrant, so does every edge.
+    const Rect& r = quadrant_rects[k];
+    const Rect& b = record.bbox;
+    if (!(b.x_min <= r.x_max && r.x_min <= b.x_max && b.y_min <= r.y_max && r.y_min <= b.y_max)) continue;
     for (const Edge& e : record.edges) {
       if (edge_intersects_rect(e, quadrant_rects[k])) kept.push_back(e);
     }
