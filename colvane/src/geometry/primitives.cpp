@@ -38,10 +38,11 @@ std::expected<Rect, std::string> Rect::create(float x_min, float y_min, float x_
   return Rect{x_min, y_min, x_max, y_max};
 }
 
+// The from_valid forms test the values directly and build the refusal text
+// only when there is one to make: they run in the engine's hot loops.
 Rect Rect::from_valid(float x_min, float y_min, float x_max, float y_max) {
-  auto r = create(x_min, y_min, x_max, y_max);
-  if (!r) throw BrokenInvariant(r.error());
-  return *r;
+  if (x_min < x_max && y_min < y_max) [[likely]] return Rect{x_min, y_min, x_max, y_max};
+  throw BrokenInvariant(create(x_min, y_min, x_max, y_max).error());
 }
 
 float Rect::diameter() const noexcept {
@@ -82,9 +83,10 @@ std::expected<Circle, std::string> Circle::create(Point center, float radius) {
 }
 
 Circle Circle::from_valid(Point center, float radius) {
-  auto c = create(center, radius);
-  if (!c) throw BrokenInvariant(c.error());
-  return *c;
+  if (std::isfinite(radius) && radius >= 0.0f && std::isfinite(center.x) && std::isfinite(center.y)) [[likely]] {
+    return Circle{center, radius};
+  }
+  throw BrokenInvariant(create(center, radius).error());
 }
 
 std::expected<Edge, std::string> Edge::create(Point start, Point end) {
@@ -95,9 +97,8 @@ std::expected<Edge, std::string> Edge::create(Point start, Point end) {
 }
 
 Edge Edge::from_valid(Point start, Point end) {
-  auto e = create(start, end);
-  if (!e) throw BrokenInvariant(e.error());
-  return *e;
+  if (!(start == end)) [[likely]] return Edge{start, end};
+  throw BrokenInvariant(create(start, end).error());
 }
 
 Edge edge_scale(const Edge& e, float factor) noexcept {

@@ -3,9 +3,11 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "geometry/broken_invariant.hpp"
 #include "geometry/float_text.hpp"
 
 namespace colvane {
@@ -14,6 +16,17 @@ namespace {
 constexpr float eps = geometry_epsilon;
 const float nan = std::numeric_limits<float>::quiet_NaN();
 const float inf = std::numeric_limits<float>::infinity();
+
+// What a from_valid call refuses with ("" when it accepts).
+template <class F>
+std::string refusal_text(F&& f) {
+  try {
+    f();
+  } catch (const BrokenInvariant& e) {
+    return e.message();
+  }
+  return "";
+}
 
 float ulps_up(float v, int n) {
   for (int i = 0; i < n; ++i) v = std::nextafter(v, inf);
@@ -91,8 +104,10 @@ TEST(RectConstruction, RefusesDegenerateAndNaN) {
     auto r = Rect::create(c.x_min, c.y_min, c.x_max, c.y_max);
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(), c.text);
+    EXPECT_EQ(refusal_text([&] { Rect::from_valid(c.x_min, c.y_min, c.x_max, c.y_max); }), c.text);
   }
   EXPECT_TRUE(Rect::create(0.0f, 0.0f, 1.0f, 1.0f).has_value());
+  EXPECT_EQ(Rect::from_valid(0.0f, -1.0f, 1.0f, 1.0f), (Rect{0.0f, -1.0f, 1.0f, 1.0f}));
 }
 
 TEST(RectOperations, QuadrantsAndSquareAround) {
@@ -124,15 +139,24 @@ TEST(CircleAndEdgeConstruction, RefusalTextsAndOrder) {
     auto r = Circle::create(c.center, c.radius);
     if (c.text == nullptr) {
       EXPECT_TRUE(r.has_value());
+      const Circle v = Circle::from_valid(c.center, c.radius);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(v.radius), std::bit_cast<std::uint32_t>(c.radius));
+      EXPECT_EQ(v.center, c.center);
     } else {
       ASSERT_FALSE(r.has_value());
       EXPECT_EQ(r.error(), c.text);
+      EXPECT_EQ(refusal_text([&] { Circle::from_valid(c.center, c.radius); }), c.text);
     }
   }
   auto e = Edge::create({1.0f, 2.0f}, {1.0f, 2.0f});
   ASSERT_FALSE(e.has_value());
   EXPECT_EQ(e.error(), "degenerate edge, Point(1.0, 2.0) == Point(1.0, 2.0)");
+  EXPECT_EQ(refusal_text([] { Edge::from_valid({1.0f, 2.0f}, {1.0f, 2.0f}); }), e.error());
   EXPECT_TRUE(Edge::create({1.0f, 2.0f}, {1.0f, 3.0f}).has_value());
+  EXPECT_EQ(Edge::from_valid({1.0f, 2.0f}, {1.0f, 3.0f}).end, (Point{1.0f, 3.0f}));
+  // A NaN point never equals itself, so such an edge is not refused.
+  EXPECT_TRUE(Edge::create({nan, 2.0f}, {nan, 2.0f}).has_value());
+  EXPECT_EQ(refusal_text([] { Edge::from_valid({nan, 2.0f}, {nan, 2.0f}); }), "");
 }
 
 TEST(ClosestPoint, Table) {
