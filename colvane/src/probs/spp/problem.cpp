@@ -49,6 +49,9 @@ void SPProblem::change_strip_width(float width) { change_strip_width(width, {});
 
 void SPProblem::change_strip_width(float width, std::span<const std::pair<PlacedItemKey, DTransformation>> moves) {
   if (!(width > 0.0f)) throw BrokenInvariant("strip width must be positive");
+  for (const auto& move : moves) {
+    if (!layout.placed_items.contains(move.first)) throw BrokenInvariant("key is not valid anymore");
+  }
   std::vector<Hazard> hazards = layout.cde.active_dynamic_hazards();
   for (const auto& [key, d] : moves) {
     // Removing and placing again frees the copy's slot and takes it back at

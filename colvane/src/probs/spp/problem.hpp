@@ -41,8 +41,8 @@ class SPProblem {
   // as remove_item and place_item for each move followed by
   // change_strip_width(width), without first registering the moved copies in
   // the engine about to be replaced. A moved copy keeps its slot under a new
-  // key, as with remove and place. A stale key throws "key is not valid
-  // anymore" and a bad width throws before anything changes.
+  // key, as with remove and place. A bad width or a stale key ("key is not
+  // valid anymore") throws before anything changes.
   void change_strip_width(float width, std::span<const std::pair<PlacedItemKey, DTransformation>> moves);
   SPSolution save() const;
   // In place by difference when the strips are equal, otherwise rebuilt on

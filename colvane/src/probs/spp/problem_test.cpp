@@ -101,7 +101,6 @@ TEST(SPProblem, Density) {
   EXPECT_EQ(ids, (std::vector<std::size_t>{0, 0}));
 }
 
-
 // The state a problem reaches, for comparing two ways of getting there.
 std::string state_text(const SPProblem& p) {
   std::string out = fmt::format("width {} container {}\n", p.strip.width, p.layout.container.id);
@@ -152,8 +151,9 @@ TEST(SPProblem, MovesWithAWidthChangeEndWhereSeparateMovesWould) {
   const std::string before = state_text(p);
   EXPECT_EQ(test::broken_text([&] { p.change_strip_width(0.0f, moves); }), "strip width must be positive");
   EXPECT_EQ(state_text(p), before);
-  const std::vector<std::pair<PlacedItemKey, DTransformation>> stale = {{a, DTransformation{}}};
+  const std::vector<std::pair<PlacedItemKey, DTransformation>> stale = {{c, DTransformation{}}, {a, DTransformation{}}};
   EXPECT_EQ(test::broken_text([&] { p.change_strip_width(16.0f, stale); }), "key is not valid anymore");
+  EXPECT_EQ(state_text(p), before);
 }
 
 }  // namespace
