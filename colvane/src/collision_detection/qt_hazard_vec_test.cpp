@@ -1,0 +1,66 @@
+#include "collision_detection/qt_hazard_vec.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace colvane {
+namespace {
+
+QTHazard record(std::uint32_t slot, QTHazPresence presence, std::size_t n_edges = 0) {
+  QTHazard r;
+  r.entity = HazardEntity::placed_item(slot, DTransformation{}, PlacedItemKey{slot, 1});
+  r.key = HazardKey{slot, 1};
+  r.presence = presence;
+  if (presence == QTHazPresence::Partial) r.edges.assign(n_edges, Edge{{0.0f, 0.0f}, {1.0f, 0.0f}});
+  return r;
+}
+
+// "E3 P1 ..." for the records in list order.
+std::string order_of(const QTHazardVec& v) {
+  std::string out;
+  for (const QTHazard& r : v.records()) {
+    if (!out.empty()) out += ' ';
+    out += (r.presence == QTHazPresence::Entire ? 'E' : 'P') + std::to_string(r.key.index);
+  }
+  return out;
+}
+
+TEST(QTHazardVec, EntireRecordsComeFirstAndEachRankKeepsArrivalOrder) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::uint32_t, QTHazPresence>> added;
+    const char* order;
+  };
+  const auto E = QTHazPresence::Entire;
+  const auto P = QTHazPresence::Partial;
+  const Case cases[] = {
+      {"partial ones only", {{1, P}, {2, P}, {3, P}}, "P1 P2 P3"},
+      {"entire after partial goes in front", {{1, P}, {2, P}, {3, E}}, "E3 P1 P2"},
+      {"mixed", {{1, P}, {2, E}, {3, P}, {4, E}, {5, P}, {6, E}}, "E2 E4 E6 P1 P3 P5"},
+      {"entire ones only", {{4, E}, {2, E}}, "E4 E2"},
+  };
+  for (const Case& c : cases) {
+    QTHazardVec v;
+    for (const auto& [slot, presence] : c.added) v.add(record(slot, presence, slot));
+    EXPECT_EQ(order_of(v), c.order) << c.what;
+  }
+
+  QTHazardVec v;
+  for (const auto& [slot, presence] : cases[2].added) v.add(record(slot, presence, slot));
+  EXPECT_EQ(v.n_partial_edges(), 1u + 3u + 5u);
+  EXPECT_TRUE(v.has_partial());
+  ASSERT_TRUE(v.remove(HazardKey{3, 1}).has_value());
+  ASSERT_TRUE(v.remove(HazardKey{4, 1}).has_value());
+  EXPECT_FALSE(v.remove(HazardKey{4, 1}).has_value());
+  EXPECT_EQ(order_of(v), "E2 E6 P1 P5");
+  EXPECT_EQ(v.n_partial_edges(), 1u + 5u);
+  v.add(record(7, E));
+  v.add(record(8, P, 2));
+  EXPECT_EQ(order_of(v), "E2 E6 E7 P1 P5 P8");
+  EXPECT_EQ(v.n_partial_edges(), 1u + 5u + 2u);
+}
+
+}  // namespace
+}  // namespace colvane
