@@ -60,6 +60,7 @@ export class Moving extends ToolState<SelectTool> {
   }
 
   override onExit(): void {
+    this.engine.painter.dragEnded();
     this.autoPan?.stop();
     this.autoPan = null;
   }
@@ -79,11 +80,15 @@ export class Moving extends ToolState<SelectTool> {
     if (this.marksDrawn) moveSelectionMarks(engine, step, new paper.Rectangle(this.box.point.add(delta), this.box.size));
     else drawSelectionMarks(engine);
     this.marksDrawn = true;
+    // The dashed box is painted afresh: dashes cut to the view may fall a pixel apart on a moved bitmap.
+    const marks = engine.layers.chrome.children.filter((c) => c.data?.selectionMark === true && (c.data.kind === "outline" || c.data.kind === "handle"));
+    engine.painter.dragging([...this.parts, ...marks], delta);
     engine.callbacks.onStats?.(engine.stats());
   }
 
   private finish(): void {
     const engine = this.engine;
+    engine.painter.dragEnded();
     this.autoPan?.stop();
     clearSnapLines(engine);
     if (this.applied.isZero()) return;

@@ -1,0 +1,334 @@
+// Painting the canvas while the selection is dragged. At rest paper.js paints
+// the whole scene every frame. During a drag the scene is cut, in paint order,
+// into bands of things that move with the selection and bands of things that
+// stay; each band is painted once into a bitmap and the frame is put together
+// from the bitmaps, the moving ones shifted by the drag's offset rounded to
+// whole device pixels. A band whose items change (or are added or removed) is
+// painted anew; when the drag ends the frame is painted in full again, so
+// the picture at rest is exactly what paper.js paints.
+import paper from "paper";
+
+/** The parts of paper.js's view and items that painting by bands reaches into. */
+interface ViewInternals {
+  _needsUpdate: boolean;
+  _matrix: paper.Matrix;
+  _pixelRatio: number;
+  _viewSize: paper.Size;
+  _context?: CanvasRenderingContext2D;
+  update(force?: boolean): boolean;
+}
+interface ItemInternals {
+  /** paper.js clears `matrix` on this object, on the item and on its parents, whenever the item's look changes. */
+  _buffer?: { matrix: unknown } | null;
+  _buffered?: boolean;
+  draw(ctx: CanvasRenderingContext2D, param: unknown): void;
+}
+interface ProjectInternals {
+  _updateVersion: number;
+  _selectionCount: number;
+}
+
+/**
+ * What a band holds: things that move with the drag, things that stay as they
+ * are in a bitmap, or things that change under the drag (snap lines, the
+ * dashed box) and are painted live.
+ */
+type BandKind = "moving" | "still" | "live";
+
+/** A band in paint order: things of one kind. */
+interface Band {
+  kind: BandKind;
+  units: paper.Item[];
+}
+
+interface CachedBand extends Band {
+  canvas: HTMLCanvasElement;
+  /** The bitmap's place in the view, CSS pixels, whole device pixels at its corner. */
+  x: number;
+  y: number;
+  /** The drag's offset (document units) when the bitmap was painted. */
+  at: paper.Point;
+  /** Where the units painted in the view then, CSS pixels (may reach beyond the bitmap). */
+  reach: paper.Rectangle;
+}
+
+/** The mark on a unit still painted as it is in a bitmap; paper.js clears it on any change. */
+const unchanged = Symbol("unchanged");
+/** Moving bands are painted this far beyond the view (a share of its larger side), so that the drag brings no blank edge in. */
+const movingMargin = 0.5;
+/** Room around a unit's stroke bounds for antialiasing, CSS pixels. */
+const reachPad = 3;
+/** Beyond this many bands a drag is painted in full, as at rest. */
+const maxBands = 8;
+
+/** How far, CSS pixels, the strokes of `item` and its children may reach beyond its bounds (mitred corners at most). */
+function strokeReach(item: paper.Item, zoom: number): number {
+  let reach = 0;
+  if (item.hasStroke()) {
+    const width = item.strokeScaling ? item.strokeWidth * zoom : item.strokeWidth;
+    reach = (width / 2) * Math.max(1, item.strokeJoin === "miter" ? item.miterLimit : 1);
+  }
+  for (const child of item.children ?? []) reach = Math.max(reach, strokeReach(child, zoom));
+  return reach;
+}
+
+function sameUnits(a: readonly paper.Item[], b: readonly paper.Item[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+function plainLook(item: paper.Item): boolean {
+  return item.visible && item.opacity === 1 && item.blendMode === "normal" && !(item instanceof paper.Group && item.clipped);
+}
+
+export class FramePainter {
+  private readonly view: ViewInternals;
+  private readonly plainUpdate: (force?: boolean) => boolean;
+  /** The drag under way: what moves and by how much so far, in document units. */
+  private drag: { movers: Set<paper.Item>; offset: paper.Point } | null = null;
+  private bands: CachedBand[] = [];
+  /** The view the bitmaps were painted for. */
+  private viewKey = "";
+  /** Bitmaps no longer in use, kept for the next drag's bands. */
+  private spare: HTMLCanvasElement[] = [];
+
+  constructor(
+    private readonly scope: paper.PaperScope,
+    private readonly layers: { art: paper.Layer; chrome: paper.Layer },
+    private readonly content: () => paper.Group | null,
+  ) {
+    this.view = scope.view as unknown as ViewInternals;
+    const ctx = this.view._context;
+    this.plainUpdate = this.view.update.bind(this.view);
+    // Without a canvas to paint on (tests without a page) there is nothing to speed up.
+    if (!ctx || typeof document === "undefined") return;
+    this.view.update = (force?: boolean) => this.update(force === true);
+  }
+
+  /**
+   * The selection is being dragged: `movers` (parts and their marks) have
+   * moved by `offset` since the drag began, by translation only.
+   */
+  dragging(movers: Iterable<paper.Item>, offset: paper.Point): void {
+    if (!this.drag) this.drag = { movers: new Set(), offset };
+    for (const m of movers) this.drag.movers.add(m);
+    this.drag.offset = offset;
+  }
+
+  /** The drag is over: the next frame is painted in full. */
+  dragEnded(): void {
+    if (!this.drag) return;
+    this.drag = null;
+    this.dropBands();
+    this.view._needsUpdate = true;
+    this.scope.view.requestUpdate();
+  }
+
+  private dropBands(): void {
+    for (const band of this.bands) {
+      if (band.kind === "still") for (const unit of band.units) this.unmark(unit);
+      this.spare.push(band.canvas);
+    }
+    this.bands = [];
+    this.spare.length = Math.min(this.spare.length, maxBands);
+  }
+
+  private mark(unit: paper.Item): void {
+    const item = unit as unknown as ItemInternals;
+    if (!item._buffered) item._buffer = { matrix: unchanged };
+  }
+
+  private unmark(unit: paper.Item): void {
+    const item = unit as unknown as ItemInternals;
+    if (!item._buffered && item._buffer) item._buffer = undefined;
+  }
+
+  private isUnchanged(unit: paper.Item): boolean {
+    return (unit as unknown as ItemInternals)._buffer?.matrix === unchanged;
+  }
+
+  private update(force: boolean): boolean {
+    const view = this.view;
+    if (!this.drag) return this.plainUpdate(force);
+    if (!view._needsUpdate && !force) return false;
+    const size = view._viewSize;
+    const m = view._matrix;
+    const key = `${m.a},${m.b},${m.c},${m.d},${m.tx},${m.ty},${size.width},${size.height},${view._pixelRatio}`;
+    if (key !== this.viewKey || force) {
+      this.dropBands();
+      this.viewKey = key;
+    }
+    const plan = this.plan(this.drag.movers, this.bands.length === 0);
+    if (!plan) {
+      this.dropBands();
+      return this.plainUpdate(force);
+    }
+    this.paintBands(plan);
+    view._needsUpdate = false;
+    return true;
+  }
+
+  /**
+   * The scene in paint order, cut into bands; null when it cannot be painted
+   * by bands. On a drag's first frame all that does not move stays; later,
+   * what changed since it was put in a bitmap is painted live.
+   */
+  private plan(movers: ReadonlySet<paper.Item>, first: boolean): Band[] | null {
+    const project = this.scope.project as unknown as ProjectInternals;
+    if (project._selectionCount > 0) return null;
+    const content = this.content();
+    const bands: Band[] = [];
+    const add = (unit: paper.Item) => {
+      const kind: BandKind = movers.has(unit) ? "moving" : first || this.isUnchanged(unit) ? "still" : "live";
+      const last = bands[bands.length - 1];
+      if (last && last.kind === kind) last.units.push(unit);
+      else bands.push({ kind, units: [unit] });
+    };
+    for (const layer of this.scope.project.layers) {
+      if (!layer.visible) continue;
+      const split = layer === this.layers.art || layer === this.layers.chrome;
+      if (!split) {
+        add(layer);
+        continue;
+      }
+      if (!plainLook(layer)) return null;
+      for (const child of layer.children) {
+        if (child === content && content.children.some((c) => movers.has(c))) {
+          if (!plainLook(content)) return null;
+          for (const part of content.children) add(part);
+        } else {
+          add(child);
+        }
+      }
+    }
+    if (bands.length > maxBands) return null;
+    return bands;
+  }
+
+  private paintBands(plan: Band[]): void {
+    const view = this.view;
+    const ctx = view._context!;
+    const ratio = view._pixelRatio;
+    const size = view._viewSize;
+    const offset = this.drag!.offset;
+    const kept: CachedBand[] = [];
+    const project = this.scope.project as unknown as ProjectInternals;
+    project._updateVersion++;
+    ctx.clearRect(0, 0, size.width + 1, size.height + 1);
+    for (const band of plan) {
+      if (band.kind === "live") {
+        this.paintUnits(ctx, band.units, new paper.Point(0, 0), false);
+        continue;
+      }
+      let cached = this.bands.find((b) => b.kind === band.kind && sameUnits(b.units, band.units)) ?? null;
+      if (cached && band.kind === "moving" && !this.covers(cached, offset)) cached = null;
+      cached ??= this.paintBand(band, offset);
+      kept.push(cached);
+      const shift = cached.kind === "moving" ? this.inView(offset.subtract(cached.at)).multiply(ratio) : new paper.Point(0, 0);
+      ctx.save();
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.drawImage(cached.canvas, Math.round(cached.x * ratio + shift.x), Math.round(cached.y * ratio + shift.y));
+      ctx.restore();
+    }
+    const still = new Set(kept.flatMap((b) => (b.kind === "still" ? b.units : [])));
+    for (const band of this.bands) {
+      if (kept.includes(band)) continue;
+      if (band.kind === "still") for (const unit of band.units) if (!still.has(unit)) this.unmark(unit);
+      this.spare.push(band.canvas);
+    }
+    this.bands = kept;
+  }
+
+  /** A shift in the document as a shift in the view, CSS pixels. */
+  private inView(delta: paper.Point): paper.Point {
+    const m = this.view._matrix;
+    return new paper.Point(m.a * delta.x + m.c * delta.y, m.b * delta.x + m.d * delta.y);
+  }
+
+  /** Whether a moving band's bitmap still holds all of its units that the view shows at `offset`. */
+  private covers(band: CachedBand, offset: paper.Point): boolean {
+    const size = this.view._viewSize;
+    const shift = this.inView(offset.subtract(band.at));
+    // What the view shows of the units, in the view as it was when the bitmap was painted.
+    const shown = new paper.Rectangle(-shift.x, -shift.y, size.width, size.height).intersect(band.reach);
+    if (shown.width <= 0 || shown.height <= 0) return true;
+    const ratio = this.view._pixelRatio;
+    return new paper.Rectangle(band.x, band.y, band.canvas.width / ratio, band.canvas.height / ratio).contains(shown);
+  }
+
+  /** Where `units` paint in the view, CSS pixels, with room for their strokes and antialiasing. */
+  private reachOf(units: readonly paper.Item[]): paper.Rectangle {
+    const view = this.scope.view;
+    let reach: paper.Rectangle | null = null;
+    let stroke = 0;
+    for (const unit of units) {
+      const b = unit.bounds;
+      if (!(Number.isFinite(b.x) && Number.isFinite(b.y) && Number.isFinite(b.width) && Number.isFinite(b.height))) continue;
+      const parent = unit.parent;
+      const from = parent ? parent.localToGlobal(b.topLeft) : b.topLeft;
+      const to = parent ? parent.localToGlobal(b.bottomRight) : b.bottomRight;
+      const r = new paper.Rectangle(view.projectToView(from), view.projectToView(to));
+      reach = reach ? reach.unite(r) : r;
+      stroke = Math.max(stroke, strokeReach(unit, view.zoom));
+    }
+    return (reach ?? new paper.Rectangle(0, 0, 0, 0)).expand(2 * (stroke + reachPad));
+  }
+
+  /**
+   * Paints a band into a bitmap: the view's size, or for a moving band as much
+   * of its units as lie within the view and a margin around it.
+   */
+  private paintBand(band: Band, offset: paper.Point): CachedBand {
+    const view = this.view;
+    const ratio = view._pixelRatio;
+    const size = view._viewSize;
+    let area = new paper.Rectangle(0, 0, size.width, size.height);
+    let reach = area;
+    if (band.kind === "moving") {
+      const margin = Math.ceil(Math.max(size.width, size.height) * movingMargin);
+      reach = this.reachOf(band.units);
+      const within = area.expand(2 * margin).intersect(reach);
+      const left = Math.floor(within.left);
+      const top = Math.floor(within.top);
+      area = new paper.Rectangle(left, top, Math.max(1, Math.ceil(within.right) - left), Math.max(1, Math.ceil(within.bottom) - top));
+    }
+    const width = Math.ceil(area.width * ratio);
+    const height = Math.ceil(area.height * ratio);
+    const canvas = this.spare.pop() ?? document.createElement("canvas");
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    const ctx = canvas.getContext("2d")!;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, width, height);
+    ctx.scale(ratio, ratio);
+    const corner = area.topLeft;
+    this.paintUnits(ctx, band.units, corner, band.kind === "still");
+    return { ...band, units: [...band.units], canvas, x: corner.x, y: corner.y, at: offset, reach };
+  }
+
+  /** Paints `units` as paper.js would in a frame, onto `ctx` whose top left is at `corner` of the view. */
+  private paintUnits(ctx: CanvasRenderingContext2D, units: readonly paper.Item[], corner: paper.Point, markThem: boolean): void {
+    const view = this.view;
+    const matrix = view._matrix;
+    ctx.save();
+    ctx.translate(-corner.x, -corner.y);
+    matrix.applyToContext(ctx);
+    for (const unit of units) {
+      const parent = unit.parent;
+      const param = new (paper as unknown as { Base: new (props: object) => unknown }).Base({
+        offset: corner,
+        pixelRatio: view._pixelRatio,
+        view,
+        viewMatrix: matrix.isIdentity() ? null : matrix,
+        matrices: [parent ? parent.globalMatrix : new paper.Matrix()],
+        updateMatrix: true,
+      });
+      (unit as unknown as ItemInternals).draw(ctx, param);
+      if (markThem) this.mark(unit);
+    }
+    ctx.restore();
+  }
+}
