@@ -152,7 +152,8 @@ async function release(page: Page): Promise<Probe> {
     w.__drawn = 0;
     engine.pointerUp({ point: p, button: 0, buttons: 0, altKey: true, viewX: v.x, viewY: v.y });
     await w.__frame();
-    return w.__probe();
+    const shown = engine.items().filter((p: any) => p.bounds.intersects(view.bounds)).map((p: any) => p.name);
+    return { ...w.__probe(), shown };
   });
 }
 
@@ -180,11 +181,39 @@ describe("frames painted during a drag", { timeout: 120_000 }, () => {
         if (!c.change && !c.repaints) expect(during.partsDrawn, c.what).toBe(0);
         const after = await release(page);
         expect(after.differing, `${c.what}, after the drag`).toBe(0);
-        expect(after.partsDrawn, c.what).toBe(4);
+        // Painted afresh: every part in view.
+        expect(after.partsDrawn, c.what).toBe(after.shown!.length);
       }
       await page.context().close();
     });
   }
+
+  it("zoomed in, paints only the parts in view, as paper.js paints them, at rest and in a drag", async () => {
+    const page = await open("light");
+    const atRest = await page.evaluate(async () => {
+      const w = window as unknown as { __engine: any; __frame: () => Promise<void>; __probe: () => Probe; __drawn: number };
+      const engine = w.__engine;
+      const view = engine.scope.view;
+      view.zoom = 3;
+      // The top right corner of `low` under `mid`, with `top` at the right edge; `far` well away.
+      view.center = engine.items().find((p: { name: string }) => p.name === "mid").bounds.topLeft.add([60, 40]);
+      engine.setSelection(engine.items());
+      w.__drawn = 0;
+      await w.__frame();
+      const shown = engine.items().filter((p: any) => p.bounds.intersects(view.bounds)).map((p: any) => p.name);
+      return { ...w.__probe(), shown };
+    });
+    expect(atRest.shown).toEqual(["low", "mid", "top"]);
+    expect(atRest.differing).toBe(0);
+    expect(atRest.partsDrawn).toBe(3);
+    const during = await drag(page, ["low", "mid", "top", "far"], ["mid", "topCenter"], [[3, 0], [-5, 2], [-7, -4]]);
+    expect(during.worst).toBeLessThanOrEqual(blendRounding);
+    const after = await release(page);
+    expect(after.differing).toBe(0);
+    expect(after.partsDrawn).toBe(after.shown!.length);
+    expect(after.shown!.length).toBeLessThan(4);
+    await page.context().close();
+  });
 
   it("leaves a drag at a fraction of a pixel exactly as paper.js paints it", async () => {
     const page = await open("dark");

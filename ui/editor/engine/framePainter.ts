@@ -22,6 +22,8 @@ interface ItemInternals {
   _buffer?: { matrix: unknown } | null;
   _buffered?: boolean;
   draw(ctx: CanvasRenderingContext2D, param: unknown): void;
+  _hasEffects?(): boolean;
+  responds?(type: string): boolean;
 }
 interface ProjectInternals {
   _updateVersion: number;
@@ -58,6 +60,8 @@ const unchanged = Symbol("unchanged");
 const movingMargin = 0.5;
 /** Room around a unit's stroke bounds for antialiasing, CSS pixels. */
 const reachPad = 3;
+/** A drawing that comes this close to the edges of the view (CSS pixels) is painted whole. */
+const cullMargin = 32;
 /** Beyond this many bands a drag is painted in full, as at rest. */
 const maxBands = 8;
 
@@ -78,8 +82,17 @@ function sameUnits(a: readonly paper.Item[], b: readonly paper.Item[]): boolean 
   return true;
 }
 
+/** Whether a group paints as its children one after the other, nothing around them. */
 function plainLook(item: paper.Item): boolean {
-  return item.visible && item.opacity === 1 && item.blendMode === "normal" && !(item instanceof paper.Group && item.clipped);
+  const inner = item as unknown as ItemInternals;
+  return (
+    item.visible &&
+    item.opacity === 1 &&
+    item.blendMode === "normal" &&
+    !(item instanceof paper.Group && item.clipped) &&
+    !inner._hasEffects?.() &&
+    !inner.responds?.("draw")
+  );
 }
 
 export class FramePainter {
@@ -150,7 +163,7 @@ export class FramePainter {
 
   private update(force: boolean): boolean {
     const view = this.view;
-    if (!this.drag) return this.plainUpdate(force);
+    if (!this.drag) return this.culledUpdate(force);
     if (!view._needsUpdate && !force) return false;
     const size = view._viewSize;
     const m = view._matrix;
@@ -165,6 +178,31 @@ export class FramePainter {
       return this.plainUpdate(force);
     }
     this.paintBands(plan);
+    view._needsUpdate = false;
+    return true;
+  }
+
+  /**
+   * A frame at rest: as paper.js paints it, but when the drawing reaches
+   * beyond the view, without the parts (and their marks) that lie outside it.
+   */
+  private culledUpdate(force: boolean): boolean {
+    const view = this.view;
+    if (!view._needsUpdate && !force) return false;
+    const content = this.content();
+    const project = this.scope.project as unknown as ProjectInternals;
+    const size = view._viewSize;
+    const shown = new paper.Rectangle(0, 0, size.width, size.height);
+    // Within a margin of the view, the drawing is painted whole; the parts' own reach decides otherwise.
+    const within = !content || shown.contains(this.reachOf([content], cullMargin));
+    if (within || project._selectionCount > 0 || !plainLook(this.layers.art) || !plainLook(this.layers.chrome) || !plainLook(content)) {
+      return this.plainUpdate(force);
+    }
+    const ctx = view._context!;
+    project._updateVersion++;
+    ctx.clearRect(0, 0, size.width + 1, size.height + 1);
+    const units = this.scope.project.layers.flatMap((layer) => (layer === this.layers.art || layer === this.layers.chrome ? layer.children : [layer]));
+    this.paintUnits(ctx, units, new paper.Point(0, 0), false, shown);
     view._needsUpdate = false;
     return true;
   }
@@ -218,7 +256,7 @@ export class FramePainter {
     ctx.clearRect(0, 0, size.width + 1, size.height + 1);
     for (const band of plan) {
       if (band.kind === "live") {
-        this.paintUnits(ctx, band.units, new paper.Point(0, 0), false);
+        this.paintUnits(ctx, band.units, new paper.Point(0, 0), false, new paper.Rectangle(0, 0, size.width, size.height));
         continue;
       }
       let cached = this.bands.find((b) => b.kind === band.kind && sameUnits(b.units, band.units)) ?? null;
@@ -257,8 +295,8 @@ export class FramePainter {
     return new paper.Rectangle(band.x, band.y, band.canvas.width / ratio, band.canvas.height / ratio).contains(shown);
   }
 
-  /** Where `units` paint in the view, CSS pixels, with room for their strokes and antialiasing. */
-  private reachOf(units: readonly paper.Item[]): paper.Rectangle {
+  /** Where `units` paint in the view, CSS pixels, with room for their strokes (or `strokePad`) and antialiasing. */
+  private reachOf(units: readonly paper.Item[], strokePad?: number): paper.Rectangle {
     const view = this.scope.view;
     let reach: paper.Rectangle | null = null;
     let stroke = 0;
@@ -270,7 +308,8 @@ export class FramePainter {
       const to = parent ? parent.localToGlobal(b.bottomRight) : b.bottomRight;
       const r = new paper.Rectangle(view.projectToView(from), view.projectToView(to));
       reach = reach ? reach.unite(r) : r;
-      stroke = Math.max(stroke, strokeReach(unit, view.zoom));
+      if (strokePad === undefined) stroke = Math.max(stroke, strokeReach(unit, view.zoom));
+      else stroke = strokePad;
     }
     return (reach ?? new paper.Rectangle(0, 0, 0, 0)).expand(2 * (stroke + reachPad));
   }
@@ -305,20 +344,23 @@ export class FramePainter {
     ctx.clearRect(0, 0, width, height);
     ctx.scale(ratio, ratio);
     const corner = area.topLeft;
-    this.paintUnits(ctx, band.units, corner, band.kind === "still");
+    this.paintUnits(ctx, band.units, corner, band.kind === "still", area);
     return { ...band, units: [...band.units], canvas, x: corner.x, y: corner.y, at: offset, reach };
   }
 
-  /** Paints `units` as paper.js would in a frame, onto `ctx` whose top left is at `corner` of the view. */
-  private paintUnits(ctx: CanvasRenderingContext2D, units: readonly paper.Item[], corner: paper.Point, markThem: boolean): void {
+  /**
+   * Paints `units` as paper.js would in a frame, onto `ctx` whose top left is
+   * at `corner` of the view; with `area` (view, CSS pixels), without the
+   * parts and marks that paint nothing inside it.
+   */
+  private paintUnits(ctx: CanvasRenderingContext2D, units: readonly paper.Item[], corner: paper.Point, markThem: boolean, area?: paper.Rectangle): void {
     const view = this.view;
     const matrix = view._matrix;
-    ctx.save();
-    ctx.translate(-corner.x, -corner.y);
-    matrix.applyToContext(ctx);
-    for (const unit of units) {
+    const content = this.content();
+    const Base = (paper as unknown as { Base: new (props: object) => unknown }).Base;
+    const draw = (unit: paper.Item) => {
       const parent = unit.parent;
-      const param = new (paper as unknown as { Base: new (props: object) => unknown }).Base({
+      const param = new Base({
         offset: corner,
         pixelRatio: view._pixelRatio,
         view,
@@ -327,7 +369,16 @@ export class FramePainter {
         updateMatrix: true,
       });
       (unit as unknown as ItemInternals).draw(ctx, param);
+    };
+    ctx.save();
+    ctx.translate(-corner.x, -corner.y);
+    matrix.applyToContext(ctx);
+    for (const unit of units) {
       if (markThem) this.mark(unit);
+      if (!area || unit instanceof paper.Layer) draw(unit);
+      else if (unit === content && plainLook(content)) {
+        for (const part of content.children) if (this.reachOf([part]).intersects(area)) draw(part);
+      } else if (this.reachOf([unit]).intersects(area)) draw(unit);
     }
     ctx.restore();
   }
