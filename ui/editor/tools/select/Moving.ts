@@ -20,7 +20,7 @@ export class Moving extends ToolState<SelectTool> {
   private held: { x: HeldSnap | null; y: HeldSnap | null } = { x: null, y: null };
   private applied = new paper.Point(0, 0);
   private started = false;
-  /** The selection's marks were drawn for this drag; later moves carry them along. */
+  /** The selection's marks are drawn for this drag; moves carry them along. */
   private marksDrawn = false;
   private alt = false;
   private autoPan: AutoPan | null = null;
@@ -36,7 +36,9 @@ export class Moving extends ToolState<SelectTool> {
     this.held = { x: null, y: null };
     this.applied = new paper.Point(0, 0);
     this.started = false;
-    this.marksDrawn = false;
+    // The marks the selection has at the press are carried along from the first move.
+    const marks = engine.layers.chrome.children.filter((c) => c.data?.selectionMark === true);
+    this.marksDrawn = marks.some((m) => m.data.kind === "box") && marks.filter((m) => m.data.kind === "outline").length === this.parts.length;
     this.alt = event.altKey === true;
     this.autoPan = new AutoPan(engine, (x, y) => this.follow(engine.scope.view.viewToProject(new paper.Point(x, y))));
   }
