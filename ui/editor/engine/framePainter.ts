@@ -103,7 +103,7 @@ export class FramePainter {
   private bands: CachedBand[] = [];
   /** The view the bitmaps were painted for. */
   private viewKey = "";
-  /** Bitmaps no longer in use, kept for the next drag's bands. */
+  /** Bitmaps no longer in use, kept for the drag's next bands. */
   private spare: HTMLCanvasElement[] = [];
 
   constructor(
@@ -134,6 +134,8 @@ export class FramePainter {
     if (!this.drag) return;
     this.drag = null;
     this.dropBands();
+    // The bitmaps' memory goes back at once, not when they are collected.
+    for (const canvas of this.spare.splice(0)) canvas.width = canvas.height = 0;
     this.view._needsUpdate = true;
     this.scope.view.requestUpdate();
   }
