@@ -45,7 +45,7 @@ interface Probe {
   shown?: string[];
 }
 
-async function open(theme: "dark" | "light"): Promise<Page> {
+async function open(theme: "dark" | "light", pixelRatio = 1): Promise<Page> {
   const page = await testPage.open(
     "canvas",
     (t: string) => {
@@ -53,7 +53,7 @@ async function open(theme: "dark" | "light"): Promise<Page> {
       localStorage.setItem("zeft.rulers.v1", JSON.stringify({ rulers: false }));
     },
     theme,
-    { viewport: { width: 1000, height: 700 } },
+    { viewport: { width: 1000, height: 700 }, deviceScaleFactor: pixelRatio },
   );
   await page.waitForFunction(() => (window as unknown as { __engine?: { items(): unknown[] } }).__engine?.items().length === 3);
   await page.evaluate(async (text) => {
@@ -161,17 +161,19 @@ async function release(page: Page): Promise<Probe> {
 const blendRounding = 2;
 
 describe("frames painted during a drag", { timeout: 120_000 }, () => {
-  // Each drag starts where the one before left the parts.
+  // Each drag starts where the one before left the parts. Steps of whole
+  // device pixels at every pixel ratio tried: a moving bitmap is placed on whole device pixels.
   const cases: Array<{ what: string; names: string[]; on: [string, Side]; steps: Array<[number, number]>; change?: string; shown?: string[]; repaints?: true }> = [
-    { what: "the whole drawing", names: ["low", "mid", "top", "far"], on: ["mid", "bottomCenter"], steps: [[3, 0], [5, 2], [7, -4], [10, 10]] },
-    { what: "a part under one part and over another", names: ["mid"], on: ["mid", "bottomCenter"], steps: [[4, 0], [20, 5], [30, -10], [25, 8]] },
-    { what: "the lowest part, past the edge of the view", names: ["low"], on: ["low", "leftCenter"], steps: [[-6, 0], [-200, 0], [-400, 3], [-50, 50]], shown: ["mid", "top"] },
-    { what: "a part while a part that stays changes", names: ["top"], on: ["top", "rightCenter"], steps: [[5, 5], [6, 6], [7, 7]], change: "mid" },
-    { what: "a part that brings a far one into view", names: ["low", "far"], on: ["low", "topCenter"], steps: [[5, 0], [-900, 0], [-1800, 0]], shown: ["mid", "top", "far"], repaints: true },
+    { what: "the whole drawing", names: ["low", "mid", "top", "far"], on: ["mid", "bottomCenter"], steps: [[4, 0], [6, 2], [8, -4], [10, 10]] },
+    { what: "a part under one part and over another", names: ["mid"], on: ["mid", "bottomCenter"], steps: [[4, 0], [20, 6], [30, -10], [26, 8]] },
+    { what: "the lowest part, past the edge of the view", names: ["low"], on: ["low", "leftCenter"], steps: [[-6, 0], [-200, 0], [-400, 4], [-50, 50]], shown: ["mid", "top"] },
+    { what: "a part while a part that stays changes", names: ["top"], on: ["top", "rightCenter"], steps: [[6, 6], [6, 6], [8, 8]], change: "mid" },
+    { what: "a part that brings a far one into view", names: ["low", "far"], on: ["low", "topCenter"], steps: [[6, 0], [-900, 0], [-1800, 0]], shown: ["mid", "top", "far"], repaints: true },
   ];
-  for (const theme of ["dark", "light"] as const) {
-    it(`show what paper.js paints, and paint only what changed (${theme})`, async () => {
-      const page = await open(theme);
+  for (const [theme, ratio] of [["dark", 1], ["light", 1], ["dark", 2], ["light", 1.5]] as const) {
+    it(`show what paper.js paints, and paint only what changed (${theme}, ${ratio} device pixels a pixel)`, async () => {
+      const page = await open(theme, ratio);
+      expect(await page.evaluate(() => (window as unknown as { __engine: any }).__engine.scope.view.pixelRatio)).toBe(ratio);
       for (const c of cases) {
         const during = await drag(page, c.names, c.on, c.steps, c.change);
         expect(during.worst, c.what).toBeLessThanOrEqual(blendRounding);

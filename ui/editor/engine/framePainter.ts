@@ -329,13 +329,16 @@ export class FramePainter {
     if (band.kind === "moving") {
       const margin = Math.ceil(Math.max(size.width, size.height) * movingMargin);
       reach = this.reachOf(band.units);
+      // On whole device pixels, so that the bitmap lies on the canvas's own.
       const within = area.expand(2 * margin).intersect(reach);
-      const left = Math.floor(within.left);
-      const top = Math.floor(within.top);
-      area = new paper.Rectangle(left, top, Math.max(1, Math.ceil(within.right) - left), Math.max(1, Math.ceil(within.bottom) - top));
+      const left = Math.floor(within.left * ratio);
+      const top = Math.floor(within.top * ratio);
+      const right = Math.max(left + 1, Math.ceil(within.right * ratio));
+      const bottom = Math.max(top + 1, Math.ceil(within.bottom * ratio));
+      area = new paper.Rectangle(left / ratio, top / ratio, (right - left) / ratio, (bottom - top) / ratio);
     }
-    const width = Math.ceil(area.width * ratio);
-    const height = Math.ceil(area.height * ratio);
+    const width = Math.round(area.width * ratio);
+    const height = Math.round(area.height * ratio);
     const canvas = this.spare.pop() ?? document.createElement("canvas");
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
