@@ -196,6 +196,8 @@ describe("frames painted during a drag", { timeout: 120_000 }, () => {
       const w = window as unknown as { __engine: any; __frame: () => Promise<void>; __probe: () => Probe; __drawn: number };
       const engine = w.__engine;
       const view = engine.scope.view;
+      // A blank under the drawing, its edges and label partly out of view.
+      engine.setBlanks([{ id: "b", atYIn: 0, widthIn: 40, heightIn: 10, origin: 4, material: "", materialRollId: null, thicknessIn: null, orientation: "landscape" }], "b");
       view.zoom = 3;
       // The top right corner of `low` under `mid`, with `top` at the right edge; `far` well away.
       view.center = engine.items().find((p: { name: string }) => p.name === "mid").bounds.topLeft.add([60, 40]);
@@ -203,9 +205,10 @@ describe("frames painted during a drag", { timeout: 120_000 }, () => {
       w.__drawn = 0;
       await w.__frame();
       const shown = engine.items().filter((p: any) => p.bounds.intersects(view.bounds)).map((p: any) => p.name);
-      return { ...w.__probe(), shown };
+      return { ...w.__probe(), shown, sheet: engine.layers.sheet.children.length as number };
     });
     expect(atRest.shown).toEqual(["low", "mid", "top"]);
+    expect(atRest.sheet).toBeGreaterThan(0);
     expect(atRest.differing).toBe(0);
     expect(atRest.partsDrawn).toBe(3);
     const during = await drag(page, ["low", "mid", "top", "far"], ["mid", "topCenter"], [[3, 0], [-5, 2], [-7, -4]]);

@@ -197,13 +197,13 @@ export class FramePainter {
     const shown = new paper.Rectangle(0, 0, size.width, size.height);
     // Within a margin of the view, the drawing is painted whole; the parts' own reach decides otherwise.
     const within = !content || shown.contains(this.reachOf([content], cullMargin));
-    if (within || project._selectionCount > 0 || !plainLook(this.layers.art) || !plainLook(this.layers.chrome) || !plainLook(content)) {
+    if (within || project._selectionCount > 0 || !plainLook(content)) {
       return this.plainUpdate(force);
     }
     const ctx = view._context!;
     project._updateVersion++;
     ctx.clearRect(0, 0, size.width + 1, size.height + 1);
-    const units = this.scope.project.layers.flatMap((layer) => (layer === this.layers.art || layer === this.layers.chrome ? layer.children : [layer]));
+    const units = this.scope.project.layers.flatMap((layer) => (plainLook(layer) ? layer.children : [layer]));
     this.paintUnits(ctx, units, new paper.Point(0, 0), false, shown);
     view._needsUpdate = false;
     return true;
