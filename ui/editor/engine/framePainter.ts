@@ -1,11 +1,12 @@
-// Painting the canvas while the selection is dragged. At rest paper.js paints
-// the whole scene every frame. During a drag the scene is cut, in paint order,
-// into bands of things that move with the selection and bands of things that
-// stay; each band is painted once into a bitmap and the frame is put together
-// from the bitmaps, the moving ones shifted by the drag's offset rounded to
-// whole device pixels. A band whose items change (or are added or removed) is
-// painted anew; when the drag ends the frame is painted in full again, so
-// the picture at rest is exactly what paper.js paints.
+// Painting the canvas's frames. At rest a frame is what paper.js paints,
+// less the items that lie outside the view when the drawing reaches beyond
+// it. During a drag the scene is cut, in paint order, into bands of things
+// that move with the selection and bands of things that stay; each band is
+// painted once into a bitmap and the frame is put together from the bitmaps,
+// the moving ones shifted by the drag's offset rounded to whole device
+// pixels. A band whose items change (or are added or removed) is painted
+// anew; when the drag ends the frame is painted in full again, so the
+// picture at rest is exactly what paper.js paints.
 import paper from "paper";
 
 /** The parts of paper.js's view and items that painting by bands reaches into. */
