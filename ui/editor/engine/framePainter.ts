@@ -104,6 +104,8 @@ export class FramePainter {
   private bands: CachedBand[] = [];
   /** The view the bitmaps were painted for. */
   private viewKey = "";
+  /** Whether the drawing lay within the view when last measured, and for which drawing and view. */
+  private reach: { content: paper.Group; key: string; within: boolean } | null = null;
   /** Bitmaps no longer in use, kept for the drag's next bands. */
   private spare: HTMLCanvasElement[] = [];
 
@@ -168,9 +170,7 @@ export class FramePainter {
     const view = this.view;
     if (!this.drag) return this.culledUpdate(force);
     if (!view._needsUpdate && !force) return false;
-    const size = view._viewSize;
-    const m = view._matrix;
-    const key = `${m.a},${m.b},${m.c},${m.d},${m.tx},${m.ty},${size.width},${size.height},${view._pixelRatio}`;
+    const key = this.keyOfView();
     if (key !== this.viewKey || force) {
       this.dropBands();
       this.viewKey = key;
@@ -196,18 +196,27 @@ export class FramePainter {
     const project = this.scope.project as unknown as ProjectInternals;
     const size = view._viewSize;
     const shown = new paper.Rectangle(0, 0, size.width, size.height);
+    if (!content || project._selectionCount > 0 || !plainLook(content)) return this.plainUpdate(force);
     // Within a margin of the view, the drawing is painted whole; the parts' own reach decides otherwise.
-    const within = !content || shown.contains(this.reachOf([content], cullMargin));
-    if (within || project._selectionCount > 0 || !plainLook(content)) {
-      return this.plainUpdate(force);
-    }
+    // Where the drawing reaches is found again when the view changes, or after a frame that
+    // looked at the parts anyway: measuring a drawing whose parts all changed is not cheap.
+    const key = this.keyOfView();
+    if (this.reach?.content !== content || this.reach.key !== key) this.reach = { content, key, within: shown.contains(this.reachOf([content], cullMargin)) };
+    if (this.reach.within) return this.plainUpdate(force);
     const ctx = view._context!;
     project._updateVersion++;
     ctx.clearRect(0, 0, size.width + 1, size.height + 1);
     const units = this.scope.project.layers.flatMap((layer) => (plainLook(layer) ? layer.children : [layer]));
     this.paintUnits(ctx, units, new paper.Point(0, 0), false, shown);
+    this.reach = { content, key, within: shown.contains(this.reachOf([content], cullMargin)) };
     view._needsUpdate = false;
     return true;
+  }
+
+  private keyOfView(): string {
+    const view = this.view;
+    const m = view._matrix;
+    return `${m.a},${m.b},${m.c},${m.d},${m.tx},${m.ty},${view._viewSize.width},${view._viewSize.height},${view._pixelRatio}`;
   }
 
   /**
