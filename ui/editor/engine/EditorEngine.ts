@@ -71,6 +71,7 @@ import { SliceState } from "../tools/slice/SliceTool";
 import { EdgeState, type EdgeSummary } from "../tools/edge/edgePicks";
 import * as edgeWrap from "../tools/edge/edgeWrap";
 import { commitSlice, type SliceMode, type SlicePath, type SliceReach } from "../tools/slice/sliceCut";
+import { FramePainter } from "./framePainter";
 
 export const noDrawableGeometry = "SVG contained no drawable geometry";
 /** How far above the film (y = 0) a foreign drawing is put when it opens, in inches. */
@@ -173,6 +174,8 @@ export class EditorEngine {
   readonly scope: paper.PaperScope;
   readonly docId: number;
   readonly layers: EngineLayers;
+  /** Paints the frames; during a drag from bitmaps of what moves and what stays. */
+  readonly painter: FramePainter;
   readonly callbacks: EditorCallbacks;
   readonly canvas: HTMLCanvasElement | null;
   readonly tool: paper.Tool;
@@ -282,6 +285,7 @@ export class EditorEngine {
     chrome.insertAbove(art);
     art.activate();
     this.layers = { sheet, grid, ghost, art, chrome };
+    this.painter = new FramePainter(this.scope, this.layers, () => this.content);
 
     this.tool = new paper.Tool();
     this.tool.onMouseDown = (e: paper.ToolEvent) => this.pointerDown(this.toolPointer(e));

@@ -403,6 +403,26 @@ describe("tools and handles", () => {
     expect([part(engine, "a").bounds.left, part(engine, "a").bounds.top]).toEqual([30, 10]);
   });
 
+  it("carries the marks the selection has at the press from a drag's first move, and draws them afresh when they are not its own", async () => {
+    const engine = await engineAt(square("a", 0, 100, 100) + square("b", 300, 100, 50));
+    const outlines = () => engine.layers.chrome.children.filter((c) => c.data?.selectionMark === true && c.data.kind === "outline");
+    const seen = () => outlines().map((m) => [m.bounds.left, m.bounds.top, m.bounds.width].map((v) => v.toFixed(6)).join(" "));
+    for (const stale of [false, true]) {
+      engine.setSelection([part(engine, "a"), part(engine, "b")]);
+      // One outline short: the marks do not show this selection.
+      if (stale) outlines()[0]!.remove();
+      const atPress = outlines();
+      engine.pointerDown(pointer(engine, 50, 150));
+      engine.pointerDrag(pointer(engine, 60, 150, { buttons: 1, altKey: true }));
+      expect(outlines().length).toBe(2);
+      expect(outlines().some((m) => atPress.includes(m))).toBe(!stale);
+      const carried = seen();
+      drawSelectionMarks(engine);
+      expect(carried).toEqual(seen());
+      engine.pointerUp(pointer(engine, 60, 150, { altKey: true }));
+    }
+  });
+
   it("outlines the selection with 8 handles and, with the magnet on, draws the blank edges it lies on", async () => {
     const engine = await engineAt(square("a", 0, 100, 100));
     engine.setBlanks([blank("b", 5, 5, 0)], "b");

@@ -20,7 +20,7 @@ export class Moving extends ToolState<SelectTool> {
   private held: { x: HeldSnap | null; y: HeldSnap | null } = { x: null, y: null };
   private applied = new paper.Point(0, 0);
   private started = false;
-  /** The selection's marks were drawn for this drag; later moves carry them along. */
+  /** The selection's marks are drawn for this drag; moves carry them along. */
   private marksDrawn = false;
   private alt = false;
   private autoPan: AutoPan | null = null;
@@ -36,7 +36,9 @@ export class Moving extends ToolState<SelectTool> {
     this.held = { x: null, y: null };
     this.applied = new paper.Point(0, 0);
     this.started = false;
-    this.marksDrawn = false;
+    // The marks the selection has at the press are carried along from the first move.
+    const marks = engine.layers.chrome.children.filter((c) => c.data?.selectionMark === true);
+    this.marksDrawn = marks.some((m) => m.data.kind === "box") && marks.filter((m) => m.data.kind === "outline").length === this.parts.length;
     this.alt = event.altKey === true;
     this.autoPan = new AutoPan(engine, (x, y) => this.follow(engine.scope.view.viewToProject(new paper.Point(x, y))));
   }
@@ -60,6 +62,7 @@ export class Moving extends ToolState<SelectTool> {
   }
 
   override onExit(): void {
+    this.engine.painter.dragEnded();
     this.autoPan?.stop();
     this.autoPan = null;
   }
@@ -79,11 +82,15 @@ export class Moving extends ToolState<SelectTool> {
     if (this.marksDrawn) moveSelectionMarks(engine, step, new paper.Rectangle(this.box.point.add(delta), this.box.size));
     else drawSelectionMarks(engine);
     this.marksDrawn = true;
+    // The dashed box is painted afresh: dashes cut to the view may fall a pixel apart on a moved bitmap.
+    const marks = engine.layers.chrome.children.filter((c) => c.data?.selectionMark === true && (c.data.kind === "outline" || c.data.kind === "handle"));
+    engine.painter.dragging([...this.parts, ...marks], delta);
     engine.callbacks.onStats?.(engine.stats());
   }
 
   private finish(): void {
     const engine = this.engine;
+    engine.painter.dragEnded();
     this.autoPan?.stop();
     clearSnapLines(engine);
     if (this.applied.isZero()) return;

@@ -1,0 +1,233 @@
+// @vitest-environment node
+//
+// Frames painted during a drag in Debian's Chromium: put together from
+// bitmaps, they must show what paper.js paints of the same scene, and the
+// frame after the drag must be paper.js's own.
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { startTestPage, type TestPage } from "../../foundation/testing/browserPage";
+
+let testPage: TestPage;
+
+beforeAll(async () => {
+  testPage = await startTestPage("editor/testing/canvasPage.html");
+}, 600_000);
+
+afterAll(async () => {
+  await testPage?.close();
+});
+
+const ns = 'xmlns="http://www.w3.org/2000/svg"';
+const box = (id: string, x: number, y: number, w: number, h: number, stroke: string, fill: string) =>
+  `<path id="${id}" d="M${x} ${y}h${w}v${h}h${-w}z" stroke="${stroke}" stroke-width="1" fill="${fill}"/>`;
+/**
+ * Three parts in paint order: `low` under `mid` under `top`, overlapping, with
+ * a hole in `mid` (a compound path) and a far part well off to the right.
+ */
+const drawing =
+  `<svg ${ns} width="40in" height="10in" viewBox="0 0 3840 960" data-zeft-units-per-inch="96">` +
+  box("low", 100, 100, 300, 200, "#ff0000", "#ffc0c0") +
+  `<path id="mid" d="M250 150h300v250h-300zM300 200v100h100v-100z" fill-rule="evenodd" stroke="#0000ff" fill="#c0c0ff"/>` +
+  box("top", 450, 120, 200, 200, "#008000", "#c0ffc0") +
+  box("far", 3400, 300, 300, 300, "#804000", "#ffe0c0") +
+  `</svg>`;
+
+type Side = "leftCenter" | "rightCenter" | "bottomCenter" | "topCenter";
+
+interface Probe {
+  /** Channels that differ between the canvas and paper.js's own paint of the scene, and the largest difference. */
+  differing: number;
+  worst: number;
+  /** Parts paper.js drew into the last frame. */
+  partsDrawn: number;
+  /** After a drag: the parts it moved, and those the view shows. */
+  moved?: string[];
+  shown?: string[];
+}
+
+async function open(theme: "dark" | "light", pixelRatio = 1): Promise<Page> {
+  const page = await testPage.open(
+    "canvas",
+    (t: string) => {
+      localStorage.setItem("zeft.theme.v1", JSON.stringify({ theme: t, ink: "file" }));
+      localStorage.setItem("zeft.rulers.v1", JSON.stringify({ rulers: false }));
+    },
+    theme,
+    { viewport: { width: 1000, height: 700 }, deviceScaleFactor: pixelRatio },
+  );
+  await page.waitForFunction(() => (window as unknown as { __engine?: { items(): unknown[] } }).__engine?.items().length === 3);
+  await page.evaluate(async (text) => {
+    const w = window as unknown as { __engine: any; __frame: () => Promise<void>; __probe: () => Probe; __drawn: number };
+    const engine = w.__engine;
+    await engine.open(text);
+    engine.setTool("select");
+    // Filled, so that the order in which the parts are painted shows.
+    engine.setShowFill(true);
+    engine.paintParts();
+    // The view stays put when the pointer nears its edge.
+    engine.frameClock = { now: () => 0, request: () => 0, cancel: () => {} };
+    engine.scope.view.zoom = 1;
+    engine.scope.view.center = engine.items().find((p: { name: string }) => p.name === "mid").bounds.center;
+    w.__frame = () => new Promise<void>((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+    // Counts the parts paper.js draws.
+    w.__drawn = 0;
+    for (const part of engine.items()) {
+      const draw = part.draw;
+      part.draw = function (...args: unknown[]) {
+        w.__drawn++;
+        return draw.apply(this, args);
+      };
+    }
+    w.__probe = () => {
+      const view = engine.scope.view;
+      const canvas = view.element as HTMLCanvasElement;
+      const shown = canvas.getContext("2d")!.getImageData(0, 0, canvas.width, canvas.height).data;
+      const own = document.createElement("canvas");
+      own.width = canvas.width;
+      own.height = canvas.height;
+      const ctx = own.getContext("2d")!;
+      ctx.scale(view.pixelRatio, view.pixelRatio);
+      const drawn = w.__drawn;
+      engine.scope.project.draw(ctx, view.matrix, view.pixelRatio, view);
+      w.__drawn = drawn;
+      const painted = ctx.getImageData(0, 0, own.width, own.height).data;
+      let differing = 0;
+      let worst = 0;
+      for (let i = 0; i < shown.length; i++) {
+        const d = Math.abs(shown[i]! - painted[i]!);
+        if (d > 0) differing++;
+        worst = Math.max(worst, d);
+      }
+      return { differing, worst, partsDrawn: drawn };
+    };
+    await w.__frame();
+  }, drawing);
+  return page;
+}
+
+/**
+ * Selects `names`, presses on `on` and drags by `steps` (view pixels each,
+ * Alt held so that nothing snaps); answers the probe of the last frame, and
+ * with `change`, changes a part that does not move before the last step.
+ */
+async function drag(page: Page, names: string[], on: [string, Side], steps: Array<[number, number]>, change?: string): Promise<Probe> {
+  return page.evaluate(
+    async ([names, on, steps, change]) => {
+      const w = window as unknown as { __engine: any; __frame: () => Promise<void>; __probe: () => Probe; __drawn: number };
+      const engine = w.__engine;
+      const view = engine.scope.view;
+      const part = (name: string) => engine.items().find((p: { name: string }) => p.name === name);
+      engine.setSelection(names.map(part));
+      await w.__frame();
+      const before = new Map(engine.items().map((p: any) => [p.name, p.bounds.clone()]));
+      const pressed = part(on[0]).getNearestPoint(part(on[0]).bounds[on[1]]);
+      const start = view.projectToView(pressed);
+      const at = (x: number, y: number) => ({ point: view.viewToProject(start.add([x, y])), button: 0, buttons: 1, altKey: true, viewX: start.x + x, viewY: start.y + y });
+      engine.pointerDown(at(0, 0));
+      let x = 0;
+      let y = 0;
+      for (let i = 0; i < steps.length; i++) {
+        if (change && i === steps.length - 1) part(change).fillColor = "#00ffff";
+        x += steps[i]![0];
+        y += steps[i]![1];
+        w.__drawn = 0;
+        engine.pointerDrag(at(x, y));
+        await w.__frame();
+      }
+      const moved = engine.items().filter((p: any) => !p.bounds.equals(before.get(p.name))).map((p: any) => p.name);
+      const shown = engine.items().filter((p: any) => p.bounds.intersects(view.bounds)).map((p: any) => p.name);
+      return { ...w.__probe(), moved, shown };
+    },
+    [names, on, steps, change ?? null] as const,
+  );
+}
+
+async function release(page: Page): Promise<Probe> {
+  return page.evaluate(async () => {
+    const w = window as unknown as { __engine: any; __frame: () => Promise<void>; __probe: () => Probe; __drawn: number };
+    const engine = w.__engine;
+    const view = engine.scope.view;
+    const p = engine.selectionBounds().center;
+    const v = view.projectToView(p);
+    w.__drawn = 0;
+    engine.pointerUp({ point: p, button: 0, buttons: 0, altKey: true, viewX: v.x, viewY: v.y });
+    await w.__frame();
+    const shown = engine.items().filter((p: any) => p.bounds.intersects(view.bounds)).map((p: any) => p.name);
+    return { ...w.__probe(), shown };
+  });
+}
+
+// Bitmaps put on the canvas may round a blended channel by one either way.
+const blendRounding = 2;
+
+describe("frames painted during a drag", { timeout: 120_000 }, () => {
+  // Each drag starts where the one before left the parts. Steps of whole
+  // device pixels at every pixel ratio tried: a moving bitmap is placed on whole device pixels.
+  const cases: Array<{ what: string; names: string[]; on: [string, Side]; steps: Array<[number, number]>; change?: string; shown?: string[]; repaints?: true }> = [
+    { what: "the whole drawing", names: ["low", "mid", "top", "far"], on: ["mid", "bottomCenter"], steps: [[4, 0], [6, 2], [8, -4], [10, 10]] },
+    { what: "a part under one part and over another", names: ["mid"], on: ["mid", "bottomCenter"], steps: [[4, 0], [20, 6], [30, -10], [26, 8]] },
+    { what: "the lowest part, past the edge of the view", names: ["low"], on: ["low", "leftCenter"], steps: [[-6, 0], [-200, 0], [-400, 4], [-50, 50]], shown: ["mid", "top"] },
+    { what: "a part while a part that stays changes", names: ["top"], on: ["top", "rightCenter"], steps: [[6, 6], [6, 6], [8, 8]], change: "mid" },
+    { what: "a part that brings a far one into view", names: ["low", "far"], on: ["low", "topCenter"], steps: [[6, 0], [-900, 0], [-1800, 0]], shown: ["mid", "top", "far"], repaints: true },
+  ];
+  for (const [theme, ratio] of [["dark", 1], ["light", 1], ["dark", 2], ["light", 1.5]] as const) {
+    it(`show what paper.js paints, and paint only what changed (${theme}, ${ratio} device pixels a pixel)`, async () => {
+      const page = await open(theme, ratio);
+      expect(await page.evaluate(() => (window as unknown as { __engine: any }).__engine.scope.view.pixelRatio)).toBe(ratio);
+      for (const c of cases) {
+        const during = await drag(page, c.names, c.on, c.steps, c.change);
+        expect(during.worst, c.what).toBeLessThanOrEqual(blendRounding);
+        expect(during.moved, c.what).toEqual(c.names);
+        if (c.shown) expect(during.shown, c.what).toEqual(c.shown);
+        // The moving parts are not painted again in a frame that only moves them.
+        if (!c.change && !c.repaints) expect(during.partsDrawn, c.what).toBe(0);
+        const after = await release(page);
+        expect(after.differing, `${c.what}, after the drag`).toBe(0);
+        // Painted afresh: every part in view.
+        expect(after.partsDrawn, c.what).toBe(after.shown!.length);
+      }
+      await page.context().close();
+    });
+  }
+
+  it("zoomed in, paints only the parts in view, as paper.js paints them, at rest and in a drag", async () => {
+    const page = await open("light");
+    const atRest = await page.evaluate(async () => {
+      const w = window as unknown as { __engine: any; __frame: () => Promise<void>; __probe: () => Probe; __drawn: number };
+      const engine = w.__engine;
+      const view = engine.scope.view;
+      // A blank under the drawing, its edges and label partly out of view.
+      engine.setBlanks([{ id: "b", atYIn: 0, widthIn: 40, heightIn: 10, origin: 4, material: "", materialRollId: null, thicknessIn: null, orientation: "landscape" }], "b");
+      view.zoom = 3;
+      // The top right corner of `low` under `mid`, with `top` at the right edge; `far` well away.
+      view.center = engine.items().find((p: { name: string }) => p.name === "mid").bounds.topLeft.add([60, 40]);
+      engine.setSelection(engine.items());
+      w.__drawn = 0;
+      await w.__frame();
+      const shown = engine.items().filter((p: any) => p.bounds.intersects(view.bounds)).map((p: any) => p.name);
+      return { ...w.__probe(), shown, sheet: engine.layers.sheet.children.length as number };
+    });
+    expect(atRest.shown).toEqual(["low", "mid", "top"]);
+    expect(atRest.sheet).toBeGreaterThan(0);
+    expect(atRest.differing).toBe(0);
+    expect(atRest.partsDrawn).toBe(3);
+    const during = await drag(page, ["low", "mid", "top", "far"], ["mid", "topCenter"], [[3, 0], [-5, 2], [-7, -4]]);
+    expect(during.worst).toBeLessThanOrEqual(blendRounding);
+    const after = await release(page);
+    expect(after.differing).toBe(0);
+    expect(after.partsDrawn).toBe(after.shown!.length);
+    expect(after.shown!.length).toBeLessThan(4);
+    await page.context().close();
+  });
+
+  it("leaves a drag at a fraction of a pixel exactly as paper.js paints it", async () => {
+    const page = await open("dark");
+    await page.evaluate(() => {
+      (window as unknown as { __engine: any }).__engine.scope.view.zoom = 1.37;
+    });
+    await drag(page, ["mid", "top"], ["mid", "bottomCenter"], [[1, 1], [2, 3], [5, 1]]);
+    const after = await release(page);
+    expect(after.differing).toBe(0);
+    await page.context().close();
+  });
+});
