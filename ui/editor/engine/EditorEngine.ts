@@ -1056,9 +1056,9 @@ export class EditorEngine {
     selecting.invertSelection(this);
   }
 
-  withSelection(label: string, operation: selecting.SelectionOperation): void {
+  withSelection(label: string, operation: selecting.SelectionOperation, moved: paper.Point | null = null): void {
     this.activate();
-    selecting.withSelection(this, label, operation);
+    selecting.withSelection(this, label, operation, moved);
   }
 
   withGeometry(label: string, operation: selecting.SelectionOperation, busy: string | null = null): Promise<void> {
@@ -1528,10 +1528,14 @@ export class EditorEngine {
 
   /** Moves the selection by (dx, dy) document units as one step "Move". */
   nudge(dx: number, dy: number): void {
-    this.withSelection("Move", (parts) => {
-      moveParts(parts, dx, dy);
-      this.redrawMarks();
-    });
+    this.withSelection(
+      "Move",
+      (parts) => {
+        moveParts(parts, dx, dy);
+        this.redrawMarks();
+      },
+      new paper.Point(dx, dy),
+    );
   }
 
   // ---- clipboard ------------------------------------------------------------

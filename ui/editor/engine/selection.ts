@@ -140,19 +140,38 @@ export function invertSelection(engine: EditorEngine): void {
   setSelection(engine, engine.items().filter((p) => !engine.sel.has(p) && !p.locked && p.visible));
 }
 
-/** Runs one undo step on the selected parts; "Nothing selected" without any. */
-export function withSelection(engine: EditorEngine, label: string, operation: SelectionOperation): void {
+/** Whether the selection marks on screen are those of a selection of `count` parts within `bounds`. */
+function marksShow(engine: EditorEngine, count: number, bounds: paper.Rectangle): boolean {
+  let outlines = 0;
+  let box = false;
+  for (const mark of engine.layers.chrome.children) {
+    if (mark.data?.selectionMark !== true) continue;
+    if (mark.data.kind === "outline") outlines += 1;
+    else if (mark.data.kind === "box") box = mark.bounds.equals(bounds);
+  }
+  return box && outlines === count;
+}
+
+/**
+ * Runs one undo step on the selected parts; "Nothing selected" without any.
+ * The selection marks are drawn again afterwards, or moved by `moved` when
+ * the operation only moves the selection by that step.
+ */
+export function withSelection(engine: EditorEngine, label: string, operation: SelectionOperation, moved: paper.Point | null = null): void {
   const parts = selection(engine);
   const bounds = selectionBounds(engine);
   if (parts.length === 0 || !bounds) {
     engine.refuse("Nothing selected");
     return;
   }
+  const marked = moved !== null && marksShow(engine, parts.length, bounds);
   engine.begin();
   const answer = operation(parts, bounds);
   const kept = new Set(engine.items());
   for (const p of [...engine.sel]) if (!kept.has(p)) engine.sel.delete(p);
-  drawSelectionMarks(engine);
+  const after = marked ? selectionBounds(engine) : null;
+  if (moved && after) moveSelectionMarks(engine, moved, after);
+  else drawSelectionMarks(engine);
   if (answer !== null && typeof answer === "object") {
     if ("refuse" in answer) engine.refuse(answer.refuse);
     else engine.say(answer.say);
