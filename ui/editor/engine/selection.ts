@@ -38,7 +38,7 @@ export const magnetEdgeColour = "#e040fb";
  */
 export function drawSelectionMarks(engine: EditorEngine): void {
   const chrome = engine.layers.chrome;
-  for (const mark of chrome.children.filter((c) => c.data?.selectionMark === true)) mark.remove();
+  removeSelectionMarks(chrome);
   // The edge tool's marks are drawn on the selected parts.
   if (engine.toolId === "edge") engine.edge?.drawMarks();
   const bounds = selectionBounds(engine);
@@ -62,6 +62,8 @@ export function drawSelectionMarks(engine: EditorEngine): void {
   for (const part of selection(engine)) {
     const outline = part.clone({ insert: false, deep: true });
     outline.locked = true;
+    // Moved with the selection by its matrix alone, not node by node.
+    outline.applyMatrix = false;
     const paint = (item: paper.Item) => {
       if (item instanceof paper.Path || item instanceof paper.CompoundPath) {
         item.strokeColor = new paper.Color(nodeTool ? scene.toolLine : scene.selectMark);
@@ -88,6 +90,23 @@ export function drawSelectionMarks(engine: EditorEngine): void {
     }
   }
   if (engine.blankMagnet) drawMagnetEdges(engine, bounds);
+}
+
+/** Takes the selection marks off the chrome layer, each run of them at once. */
+function removeSelectionMarks(chrome: paper.Layer): void {
+  const children = chrome.children;
+  const isMark = (i: number) => children[i]!.data?.selectionMark === true;
+  let end = children.length;
+  while (end > 0) {
+    if (!isMark(end - 1)) {
+      end -= 1;
+      continue;
+    }
+    let start = end - 1;
+    while (start > 0 && isMark(start - 1)) start -= 1;
+    chrome.removeChildren(start, end);
+    end = start;
+  }
 }
 
 /** The blank edges that the selection box lies on, with the blank magnet on. */
