@@ -403,6 +403,20 @@ describe("tools and handles", () => {
     expect([part(engine, "a").bounds.left, part(engine, "a").bounds.top]).toEqual([30, 10]);
   });
 
+  it("outlines the selection with 8 handles and, with the magnet on, draws the blank edges it lies on", async () => {
+    const engine = await engineAt(square("a", 0, 100, 100));
+    engine.setBlanks([blank("b", 5, 5, 0)], "b");
+    engine.setSelection([part(engine, "a")]);
+    const marks = (kind: string) => engine.layers.chrome.children.filter((c) => c.data?.selectionMark === true && c.data?.kind === kind);
+    expect([marks("box").length, marks("outline").length, marks("handle").length, marks("magnet").length]).toEqual([1, 1, 8, 0]);
+    expect(marks("box")[0]!.dashArray).toEqual([3, 3]);
+    expect(marks("handle")[0]!.bounds.width).toBeCloseTo(7, 9);
+    engine.setBlankMagnet(true);
+    engine.setSelection([part(engine, "a")]);
+    const magnet = marks("magnet");
+    expect(magnet.map((m) => [m.strokeColor!.toCSS(true), m.strokeWidth, m.bounds.left, m.bounds.height])).toEqual([["#e040fb", 2, 0, 480]]);
+  });
+
   it("carries the selection's marks along an arrow nudge, showing what drawing them afresh shows, and draws them afresh when they were not the selection's", async () => {
     const engine = await engineAt(square("a", 10, 9.6, 100) + square("b", 300, 100, 50) + square("c", 600, 100, 50));
     engine.setBlanks([blank("b", 5, 5, 0)], "b");
@@ -431,19 +445,5 @@ describe("tools and handles", () => {
     drawSelectionMarks(engine);
     expect(carried).toEqual(seen());
     expect(outlines()).toHaveLength(1);
-  });
-
-  it("outlines the selection with 8 handles and, with the magnet on, draws the blank edges it lies on", async () => {
-    const engine = await engineAt(square("a", 0, 100, 100));
-    engine.setBlanks([blank("b", 5, 5, 0)], "b");
-    engine.setSelection([part(engine, "a")]);
-    const marks = (kind: string) => engine.layers.chrome.children.filter((c) => c.data?.selectionMark === true && c.data?.kind === kind);
-    expect([marks("box").length, marks("outline").length, marks("handle").length, marks("magnet").length]).toEqual([1, 1, 8, 0]);
-    expect(marks("box")[0]!.dashArray).toEqual([3, 3]);
-    expect(marks("handle")[0]!.bounds.width).toBeCloseTo(7, 9);
-    engine.setBlankMagnet(true);
-    engine.setSelection([part(engine, "a")]);
-    const magnet = marks("magnet");
-    expect(magnet.map((m) => [m.strokeColor!.toCSS(true), m.strokeWidth, m.bounds.left, m.bounds.height])).toEqual([["#e040fb", 2, 0, 480]]);
   });
 });
