@@ -94,10 +94,30 @@ export interface EngineLayers {
   chrome: paper.Layer;
 }
 
-/** One part as an undo step keeps it: its JSON, the file colours of every item in walk order, and its data as text. */
-export interface PartRecord {
+/**
+ * A part as it was written out once (its JSON) and the layout of its items:
+ * every record of the part taken while only its points and matrices changed
+ * shares it.
+ */
+export interface PartForm {
   readonly json: string;
+  /** The kinds of its items, their child and node counts, closed flags; null when its geometry is not kept as numbers. */
+  readonly layout: string | null;
+}
+
+/**
+ * One part as an undo step keeps it: its form, the exact numbers of its
+ * geometry (each item's matrix and each path's nodes, in walk order), the
+ * file colours of every item in walk order, and the data of every item.
+ */
+export interface PartRecord {
+  readonly form: PartForm;
+  /** Null when the form's JSON holds the part whole (a part with text, shapes or pictures). */
+  readonly geometry: Float64Array | null;
   readonly themed: ReadonlyArray<{ stroke: string | null; fill: string | null; width: number } | null>;
+  /** The data of each item, parent before children, as JSON. */
+  readonly dataList: readonly string[];
+  /** `dataList` joined: compared whole to see whether any data changed. */
   readonly data: string;
 }
 
@@ -1040,9 +1060,9 @@ export class EditorEngine {
     selecting.invertSelection(this);
   }
 
-  withSelection(label: string, operation: selecting.SelectionOperation): void {
+  withSelection(label: string, operation: selecting.SelectionOperation, moved: paper.Point | null = null): void {
     this.activate();
-    selecting.withSelection(this, label, operation);
+    selecting.withSelection(this, label, operation, moved);
   }
 
   withGeometry(label: string, operation: selecting.SelectionOperation, busy: string | null = null): Promise<void> {
@@ -1512,10 +1532,14 @@ export class EditorEngine {
 
   /** Moves the selection by (dx, dy) document units as one step "Move". */
   nudge(dx: number, dy: number): void {
-    this.withSelection("Move", (parts) => {
-      moveParts(parts, dx, dy);
-      this.redrawMarks();
-    });
+    this.withSelection(
+      "Move",
+      (parts) => {
+        moveParts(parts, dx, dy);
+        this.redrawMarks();
+      },
+      new paper.Point(dx, dy),
+    );
   }
 
   // ---- clipboard ------------------------------------------------------------

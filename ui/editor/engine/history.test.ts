@@ -1,4 +1,5 @@
 // @vitest-environment node
+import paper from "paper";
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { fileColoursOf, leavesOf, setFileColours } from "../document/fileColours";
 import { loadGeometryEngine } from "../geometry/clipperEngine";
@@ -125,6 +126,109 @@ describe("undo and redo on a car kit", () => {
     expect(now).toHaveLength(parts.length);
     expect(now.filter((p, i) => p !== parts[i]).length).toBe(1);
     expect(now[3]).not.toBe(parts[3]);
+  });
+});
+
+/** Every number of a part's geometry as it is held: each item's matrix and each path's nodes. */
+function numbersOf(item: paper.Item): number[] {
+  const out = [...item.matrix.values];
+  if (item instanceof paper.Path) {
+    for (const s of item.segments) out.push(s.point.x, s.point.y, s.handleIn.x, s.handleIn.y, s.handleOut.x, s.handleOut.y);
+    out.push(item.closed ? 1 : 0);
+  }
+  for (const child of item.children ?? []) out.push(...numbersOf(child));
+  return out;
+}
+
+const kitNumbers = (engine: EditorEngine) => engine.items().map(numbersOf);
+
+/** The first path of a part. */
+function firstPath(item: paper.Item): paper.Path {
+  if (item instanceof paper.Path) return item;
+  return firstPath(item.firstChild);
+}
+
+/** Changes made inside one step by hand, each of another kind of change to a part moved just before. */
+const handChanges: Array<[string, (part: paper.Item) => void]> = [
+  ["a node removed", (p) => void firstPath(p).removeSegment(2)],
+  ["a contour opened", (p) => void (firstPath(p).closed = false)],
+  ["one node moved", (p) => void firstPath(p).segments[1]!.point.set(1.0 / 7, 2.0 / 9)],
+  ["a handle bent", (p) => void firstPath(p).segments[3]!.handleOut.set(-1.0 / 3, 5.0 / 11)],
+  ["the part renamed", (p) => void (p.name = "renamed")],
+  ["the part hidden", (p) => void (p.visible = false)],
+  ["the part turned about its corner", (p) => void p.rotate(1.0 / 3, p.bounds.topLeft)],
+];
+
+describe("undo and redo of moved parts", () => {
+  it("give back the very numbers of every node, not numbers read back from text", async () => {
+    const engine = await smallKit(15);
+    engine.selectAll();
+    engine.nudge(1.0 / 3, -2.0 / 7); // numbers with more digits than any text of them keeps
+    const before = kitNumbers(engine);
+    const file = engine.exportSVG();
+    engine.nudge(9.6, 1.0 / 9);
+    const after = kitNumbers(engine);
+    const moved = engine.exportSVG();
+    engine.undo();
+    expect(kitNumbers(engine)).toEqual(before);
+    expect(engine.exportSVG()).toBe(file);
+    engine.redo();
+    expect(kitNumbers(engine)).toEqual(after);
+    expect(engine.exportSVG()).toBe(moved);
+    engine.undo();
+    engine.undo();
+    engine.redo();
+    expect(kitNumbers(engine)).toEqual(before);
+  });
+
+  it("of the whole kit read no part back from JSON and write none out, once every part was written", async () => {
+    const engine = await smallKit(16);
+    engine.selectAll();
+    engine.nudge(1, 0); // the first step writes every part out once
+    const reads = vi.spyOn(paper.Item.prototype, "importJSON");
+    const writes = vi.spyOn(paper.Item.prototype, "exportJSON");
+    try {
+      for (let i = 0; i < 3; i++) {
+        engine.selectAll();
+        engine.nudge(0, 4.5);
+        engine.undo();
+        engine.redo();
+        engine.undo();
+      }
+      expect([reads.mock.calls.length, writes.mock.calls.length]).toEqual([0, 0]);
+    } finally {
+      reads.mockRestore();
+      writes.mockRestore();
+    }
+  });
+
+  it.each(handChanges)("after a move and %s give back each step's numbers and file", async (_name, change) => {
+    const engine = await smallKit(17);
+    pick(engine, 4, 7);
+    engine.nudge(1.0 / 3, 0);
+    const files = [engine.exportSVG()];
+    const numbers = [kitNumbers(engine)];
+    engine.nudge(0, 2.0 / 3);
+    files.push(engine.exportSVG());
+    numbers.push(kitNumbers(engine));
+    engine.begin();
+    change(engine.items()[4]!);
+    engine.emit();
+    files.push(engine.exportSVG());
+    numbers.push(kitNumbers(engine));
+    expect(files[2]).not.toBe(files[1]);
+    pick(engine, 4, 7);
+    engine.nudge(-5, 1.0 / 7);
+    files.push(engine.exportSVG());
+    numbers.push(kitNumbers(engine));
+    for (let i = files.length - 2; i >= 0; i--) {
+      engine.undo();
+      expect([engine.exportSVG(), kitNumbers(engine)]).toEqual([files[i], numbers[i]]);
+    }
+    for (let i = 1; i < files.length; i++) {
+      engine.redo();
+      expect([engine.exportSVG(), kitNumbers(engine)]).toEqual([files[i], numbers[i]]);
+    }
   });
 });
 

@@ -22,15 +22,19 @@ function paintable(engine: EditorEngine): paper.Item[] {
   return list;
 }
 
+/** Paints parts in their colours; a colour already shown is left as it is, so an unchanged part logs no change. */
 export function paintParts(engine: EditorEngine): void {
   for (const item of paintable(engine)) {
     const colour = partData.colour.read(item);
-    if (colour !== null) item.strokeColor = new paper.Color(colour);
+    if (colour !== null) {
+      const stroke = new paper.Color(colour);
+      if (!item.strokeColor?.equals(stroke)) item.strokeColor = stroke;
+    }
     if (engine.showFill) {
       const fill = new paper.Color(partData.fillColour.read(item) ?? colour ?? neutralFill);
       fill.alpha = fillAlpha;
-      item.fillColor = fill;
-    } else {
+      if (!item.fillColor?.equals(fill)) item.fillColor = fill;
+    } else if (item.fillColor !== null) {
       item.fillColor = null;
     }
   }

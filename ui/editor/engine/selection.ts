@@ -38,7 +38,7 @@ export const magnetEdgeColour = "#e040fb";
  */
 export function drawSelectionMarks(engine: EditorEngine): void {
   const chrome = engine.layers.chrome;
-  for (const mark of chrome.children.filter((c) => c.data?.selectionMark === true)) mark.remove();
+  removeSelectionMarks(chrome);
   // The edge tool's marks are drawn on the selected parts.
   if (engine.toolId === "edge") engine.edge?.drawMarks();
   const bounds = selectionBounds(engine);
@@ -62,6 +62,8 @@ export function drawSelectionMarks(engine: EditorEngine): void {
   for (const part of selection(engine)) {
     const outline = part.clone({ insert: false, deep: true });
     outline.locked = true;
+    // Moved with the selection by its matrix alone, not node by node.
+    outline.applyMatrix = false;
     const paint = (item: paper.Item) => {
       if (item instanceof paper.Path || item instanceof paper.CompoundPath) {
         item.strokeColor = new paper.Color(nodeTool ? scene.toolLine : scene.selectMark);
@@ -88,6 +90,23 @@ export function drawSelectionMarks(engine: EditorEngine): void {
     }
   }
   if (engine.blankMagnet) drawMagnetEdges(engine, bounds);
+}
+
+/** Takes the selection marks off the chrome layer, each run of them at once. */
+function removeSelectionMarks(chrome: paper.Layer): void {
+  const children = chrome.children;
+  const isMark = (i: number) => children[i]!.data?.selectionMark === true;
+  let end = children.length;
+  while (end > 0) {
+    if (!isMark(end - 1)) {
+      end -= 1;
+      continue;
+    }
+    let start = end - 1;
+    while (start > 0 && isMark(start - 1)) start -= 1;
+    chrome.removeChildren(start, end);
+    end = start;
+  }
 }
 
 /** The blank edges that the selection box lies on, with the blank magnet on. */
@@ -140,19 +159,38 @@ export function invertSelection(engine: EditorEngine): void {
   setSelection(engine, engine.items().filter((p) => !engine.sel.has(p) && !p.locked && p.visible));
 }
 
-/** Runs one undo step on the selected parts; "Nothing selected" without any. */
-export function withSelection(engine: EditorEngine, label: string, operation: SelectionOperation): void {
+/** Whether the selection marks on screen are those of a selection of `count` parts within `bounds`. */
+function marksShow(engine: EditorEngine, count: number, bounds: paper.Rectangle): boolean {
+  let outlines = 0;
+  let box = false;
+  for (const mark of engine.layers.chrome.children) {
+    if (mark.data?.selectionMark !== true) continue;
+    if (mark.data.kind === "outline") outlines += 1;
+    else if (mark.data.kind === "box") box = mark.bounds.equals(bounds);
+  }
+  return box && outlines === count;
+}
+
+/**
+ * Runs one undo step on the selected parts; "Nothing selected" without any.
+ * The selection marks are drawn again afterwards, or moved by `moved` when
+ * the operation only moves the selection by that step.
+ */
+export function withSelection(engine: EditorEngine, label: string, operation: SelectionOperation, moved: paper.Point | null = null): void {
   const parts = selection(engine);
   const bounds = selectionBounds(engine);
   if (parts.length === 0 || !bounds) {
     engine.refuse("Nothing selected");
     return;
   }
+  const marked = moved !== null && marksShow(engine, parts.length, bounds);
   engine.begin();
   const answer = operation(parts, bounds);
   const kept = new Set(engine.items());
   for (const p of [...engine.sel]) if (!kept.has(p)) engine.sel.delete(p);
-  drawSelectionMarks(engine);
+  const after = marked ? selectionBounds(engine) : null;
+  if (moved && after) moveSelectionMarks(engine, moved, after);
+  else drawSelectionMarks(engine);
   if (answer !== null && typeof answer === "object") {
     if ("refuse" in answer) engine.refuse(answer.refuse);
     else engine.say(answer.say);

@@ -436,4 +436,34 @@ describe("tools and handles", () => {
     const magnet = marks("magnet");
     expect(magnet.map((m) => [m.strokeColor!.toCSS(true), m.strokeWidth, m.bounds.left, m.bounds.height])).toEqual([["#e040fb", 2, 0, 480]]);
   });
+
+  it("carries the selection's marks along an arrow nudge, showing what drawing them afresh shows, and draws them afresh when they were not the selection's", async () => {
+    const engine = await engineAt(square("a", 10, 9.6, 100) + square("b", 300, 100, 50) + square("c", 600, 100, 50));
+    engine.setBlanks([blank("b", 5, 5, 0)], "b");
+    engine.setBlankMagnet(true);
+    engine.setSelection([part(engine, "a"), part(engine, "b")]);
+    const marks = () => engine.layers.chrome.children.filter((c) => c.data?.selectionMark === true);
+    const seen = () =>
+      marks()
+        .map((m) => `${m.data.kind} ${[m.bounds.left, m.bounds.top, m.bounds.width, m.bounds.height].map((v) => v.toFixed(6)).join(" ")}`)
+        .sort();
+    const outlines = () => marks().filter((m) => m.data.kind === "outline");
+    // Up a tenth of an inch a press: the box's top reaches the blank's edge at y = 0 on the first, leaves it on the second.
+    for (const [i, k] of ["ArrowUp", "ArrowUp", "ArrowUp"].entries()) {
+      const before = outlines();
+      engine.handleKeyDown({ key: k });
+      expect(outlines().length === 2 && outlines().every((m, j) => m === before[j])).toBe(true);
+      const carried = seen();
+      expect(carried.filter((m) => m.startsWith("magnet")).length > 0).toBe(i === 0);
+      drawSelectionMarks(engine);
+      expect(carried).toEqual(seen());
+    }
+    // The selection changed without its marks being drawn: the nudge draws them for what it moved.
+    engine.sel = new Set([part(engine, "c")]);
+    engine.handleKeyDown({ key: "ArrowRight" });
+    const carried = seen();
+    drawSelectionMarks(engine);
+    expect(carried).toEqual(seen());
+    expect(outlines()).toHaveLength(1);
+  });
 });
