@@ -13,8 +13,7 @@ import { selection } from "../engine/selection";
 import type { EditorStats } from "../engine/types";
 import { blankRect, fitTo } from "../engine/view";
 import { clipBoolean, geometryReady, intPerInch, ringArea, type Ring } from "../geometry/clipperEngine";
-import { itemToClipperPaths } from "../geometry/rings";
-import { acrossExtent, convexHull, type InchPoint } from "../nest/nestOutline";
+import { partRings } from "./flatOutline";
 
 /** Findings smaller than this are none, square inches. */
 export const minFindingSqIn = 0.001;
@@ -151,7 +150,7 @@ export class PartShapes {
     const key = outlineKey(part, this.upi);
     let entry = this.store.get(part);
     if (!entry || entry.key !== key) {
-      entry = { key, rings: itemToClipperPaths(part, this.upi) };
+      entry = { key, rings: partRings(part, this.upi) };
       this.store.set(part, entry);
     }
     this.entries.set(part, entry);
@@ -162,7 +161,7 @@ export class PartShapes {
   rings(part: paper.Item): Ring[] {
     let rings = this.flat.get(part);
     if (rings === undefined) {
-      rings = this.stored(part)?.rings ?? itemToClipperPaths(part, this.upi);
+      rings = this.stored(part)?.rings ?? partRings(part, this.upi);
       this.flat.set(part, rings);
     }
     return rings;
@@ -187,20 +186,44 @@ export class PartShapes {
 
 // ---- findings ------------------------------------------------------------------
 
+/**
+ * The pairs of parts whose bounds overlap (paper's Rectangle.intersects), as
+ * [earlier, later] indices in the order of `parts`, pairs in that order:
+ * a sweep along x over the boxes instead of every pair.
+ */
+function boxPairs(boxes: readonly paper.Rectangle[]): Array<[number, number]> {
+  const byLeft = boxes.map((_, i) => i).sort((i, j) => boxes[i]!.x - boxes[j]!.x);
+  const pairs: Array<[number, number]> = [];
+  for (let k = 0; k < byLeft.length; k++) {
+    const i = byLeft[k]!;
+    const a = boxes[i]!;
+    const right = a.x + a.width;
+    // Sorted by left edge: a box that starts at or past this one's right edge, and every box after it, misses it.
+    for (let m = k + 1; m < byLeft.length; m++) {
+      const j = byLeft[m]!;
+      const b = boxes[j]!;
+      if (!(b.x < right)) break;
+      if (a.intersects(b)) pairs.push(i < j ? [i, j] : [j, i]);
+    }
+  }
+  return pairs.sort((p, q) => p[0] - q[0] || p[1] - q[1]);
+}
+
 /** Pairs of parts that share at least 0.001 sq in, largest first. */
 export function overlapPairs(engine: EditorEngine, parts: readonly paper.Item[], known = new PartShapes(engine.unitsPerInch)): OverlapPair[] {
-  const shapes = parts.map((part) => ({ part, box: part.bounds, rings: known.unitedRings(part) })).filter((s) => s.rings.length > 0);
+  // Only parts whose boxes meet are flattened and united here.
   const pairs: OverlapPair[] = [];
-  for (let i = 0; i < shapes.length; i++) {
-    for (let j = i + 1; j < shapes.length; j++) {
-      const a = shapes[i]!;
-      const b = shapes[j]!;
-      if (!a.box.intersects(b.box)) continue;
-      const shared = clipBoolean("intersect", a.rings, b.rings);
-      const area = ringsArea(shared);
-      if (area < minFindingInt) continue;
-      pairs.push({ a: a.part, b: b.part, areaSqIn: sqIn(area), shared, aRings: a.rings, bRings: b.rings });
-    }
+  for (const [i, j] of boxPairs(parts.map((part) => part.bounds))) {
+    const a = parts[i]!;
+    const b = parts[j]!;
+    const aRings = known.unitedRings(a);
+    if (aRings.length === 0) continue;
+    const bRings = known.unitedRings(b);
+    if (bRings.length === 0) continue;
+    const shared = clipBoolean("intersect", aRings, bRings);
+    const area = ringsArea(shared);
+    if (area < minFindingInt) continue;
+    pairs.push({ a, b, areaSqIn: sqIn(area), shared, aRings, bRings });
   }
   return pairs.sort((x, y) => y.areaSqIn - x.areaSqIn);
 }
@@ -244,6 +267,130 @@ export function offFilmFindings(engine: EditorEngine, parts: readonly paper.Item
   return findings.sort((x, y) => y.offSqIn - x.offSqIn);
 }
 
+/** Sines and cosines of the whole degrees from 0 to 179, as the nest outline's extent takes them. */
+const turns = (() => {
+  const sin = new Float64Array(180);
+  const cos = new Float64Array(180);
+  for (let degrees = 0; degrees < 180; degrees++) {
+    const t = (degrees * Math.PI) / 180;
+    sin[degrees] = Math.sin(t);
+    cos[degrees] = Math.cos(t);
+  }
+  return { sin, cos };
+})();
+
+/** The rings' points in inches, sorted by x then y. */
+function sortedPoints(rings: readonly Ring[]): [Float64Array, Float64Array] {
+  let n = 0;
+  for (const r of rings) n += r.length;
+  const ix = new Float64Array(n);
+  const iy = new Float64Array(n);
+  let minX = Infinity;
+  let maxX = -Infinity;
+  let minY = Infinity;
+  let maxY = -Infinity;
+  let whole = true;
+  let k = 0;
+  for (const r of rings) {
+    for (const p of r) {
+      if (!Number.isInteger(p.x) || !Number.isInteger(p.y)) whole = false;
+      ix[k] = p.x;
+      iy[k] = p.y;
+      if (p.x < minX) minX = p.x;
+      if (p.x > maxX) maxX = p.x;
+      if (p.y < minY) minY = p.y;
+      if (p.y > maxY) maxY = p.y;
+      k++;
+    }
+  }
+  const xs = new Float64Array(n);
+  const ys = new Float64Array(n);
+  const spanY = maxY - minY + 1;
+  if (whole && n > 0 && (maxX - minX + 1) * spanY <= Number.MAX_SAFE_INTEGER) {
+    // Whole numbers in a span that one exact double holds: x and y as one key, sorted natively.
+    const keys = new Float64Array(n);
+    for (let i = 0; i < n; i++) keys[i] = (ix[i]! - minX) * spanY + (iy[i]! - minY);
+    keys.sort();
+    for (let i = 0; i < n; i++) {
+      const key = keys[i]!;
+      let col = Math.floor(key / spanY);
+      let row = key - col * spanY;
+      if (row < 0) {
+        col -= 1;
+        row += spanY;
+      } else if (row >= spanY) {
+        col += 1;
+        row -= spanY;
+      }
+      xs[i] = (col + minX) / intPerInch;
+      ys[i] = (row + minY) / intPerInch;
+    }
+  } else {
+    const order = Array.from(ix.keys()).sort((a, b) => ix[a]! - ix[b]! || iy[a]! - iy[b]!);
+    order.forEach((at, i) => {
+      xs[i] = ix[at]! / intPerInch;
+      ys[i] = iy[at]! / intPerInch;
+    });
+  }
+  return [xs, ys];
+}
+
+/**
+ * acrossExtent(convexHull(points), "free") of the rings' points in inches,
+ * to the last bit, on typed arrays instead of point pairs; null without points.
+ */
+export function freeAcrossExtent(rings: readonly Ring[]): number | null {
+  const [xs, ys] = sortedPoints(rings);
+  const n = xs.length;
+  if (n === 0) return null;
+  // The hull by the monotone chain, with the same cross products: lower half, then upper.
+  let hull: Uint32Array;
+  if (n < 3) {
+    hull = Uint32Array.from(xs.keys());
+  } else {
+    hull = new Uint32Array(2 * n);
+    let size = 0;
+    const half = (from: number, step: number) => {
+      const start = size;
+      for (let i = 0, p = from; i < n; i++, p += step) {
+        while (size - start >= 2) {
+          const o = hull[size - 2]!;
+          const a = hull[size - 1]!;
+          const cross = (xs[a]! - xs[o]!) * (ys[p]! - ys[o]!) - (ys[a]! - ys[o]!) * (xs[p]! - xs[o]!);
+          if (!(cross <= 0)) break;
+          size--;
+        }
+        hull[size++] = p;
+      }
+      size--;
+    };
+    half(0, 1);
+    half(n - 1, -1);
+    hull = hull.subarray(0, size);
+  }
+  const h = hull.length;
+  const hx = new Float64Array(h);
+  const hy = new Float64Array(h);
+  for (let i = 0; i < h; i++) {
+    hx[i] = xs[hull[i]!]!;
+    hy[i] = ys[hull[i]!]!;
+  }
+  let best = Infinity;
+  for (let degrees = 0; degrees < 180; degrees++) {
+    const s = turns.sin[degrees]!;
+    const c = turns.cos[degrees]!;
+    let min = Infinity;
+    let max = -Infinity;
+    for (let i = 0; i < h; i++) {
+      const v = hx[i]! * s + hy[i]! * c;
+      if (v < min) min = v;
+      if (v > max) max = v;
+    }
+    best = Math.min(best, h === 0 ? 0 : max - min);
+  }
+  return best;
+}
+
 /** Unlocked parts whose narrowest extent plus the nest clearance is more than the active blank takes. */
 export function oversizeParts(engine: EditorEngine, known = new PartShapes(engine.unitsPerInch)): Oversize | null {
   const blank = activeBlank(engine);
@@ -253,9 +400,9 @@ export function oversizeParts(engine: EditorEngine, known = new PartShapes(engin
   let widestIn = 0;
   for (const part of engine.items()) {
     if (part.locked) continue;
-    const points: InchPoint[] = known.rings(part).flatMap((r) => r.map((p): InchPoint => [p.x / intPerInch, p.y / intPerInch]));
-    if (points.length === 0) continue;
-    const figure = acrossExtent(convexHull(points), "free") + engine.nestClearanceIn;
+    const across = freeAcrossExtent(known.rings(part));
+    if (across === null) continue;
+    const figure = across + engine.nestClearanceIn;
     if (figure > limit) {
       items.push(part);
       widestIn = Math.max(widestIn, figure);
