@@ -44,9 +44,9 @@ describe("the narrowest extent across the roll", () => {
       // Points on a circle: every one on the hull.
       [Array.from({ length: 720 }, (_, i) => ({ x: Math.round(2e7 * Math.cos(i / 114.6)), y: Math.round(1.5e7 * Math.sin(i / 114.6)) }))],
     );
-    for (const rings of cases) expect(freeAcrossExtent(rings)).toBe(reference(rings));
-    expect(freeAcrossExtent([])).toBeNull();
-    expect(freeAcrossExtent([[]])).toBeNull();
+    const numbers = (rings: Ring[]) => Float64Array.from(rings.flatMap((r) => r.flatMap((p) => [p.x, p.y])));
+    for (const rings of cases) expect(freeAcrossExtent(numbers(rings))).toBe(reference(rings));
+    expect(freeAcrossExtent(new Float64Array(0))).toBeNull();
   });
 });
 

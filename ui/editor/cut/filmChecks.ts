@@ -13,7 +13,7 @@ import { selection } from "../engine/selection";
 import type { EditorStats } from "../engine/types";
 import { blankRect, fitTo } from "../engine/view";
 import { clipBoolean, geometryReady, intPerInch, ringArea, type Ring } from "../geometry/clipperEngine";
-import { partRings } from "./flatOutline";
+import { flatOutline, type FlatOutline } from "./flatOutline";
 
 /** Findings smaller than this are none, square inches. */
 export const minFindingSqIn = 0.001;
@@ -70,8 +70,14 @@ export function newFilmChecks(): FilmChecks {
   return { timer: null, seq: 0, changes: 0, overlaps: [], offFilm: [], oversize: null, shapes: new WeakMap() };
 }
 
-/** A part's rings and, once asked for, their union, under the key of the outline they came from. */
-export type ShapeStore = WeakMap<paper.Item, { key: string; rings: Ring[]; united?: Ring[] }>;
+/** A part's flattened outline and, once asked for, its rings and their union, under the key of the outline they came from. */
+interface ShapeEntry {
+  key: string;
+  outline: FlatOutline;
+  rings?: Ring[];
+  united?: Ring[];
+}
+export type ShapeStore = WeakMap<paper.Item, ShapeEntry>;
 
 const hashView = new Float64Array(1);
 const hashWords = new Uint32Array(hashView.buffer);
@@ -83,10 +89,11 @@ class OutlineHash {
 
   add(value: number): void {
     hashView[0] = value;
-    for (const word of hashWords) {
-      this.h1 = Math.imul(this.h1 ^ word, 0x01000193);
-      this.h2 = Math.imul(this.h2 ^ word, 0x5bd1e995) ^ (this.h2 >>> 15);
-    }
+    const low = hashWords[0]!;
+    const high = hashWords[1]!;
+    this.h1 = Math.imul(Math.imul(this.h1 ^ low, 0x01000193) ^ high, 0x01000193);
+    const h2 = Math.imul(this.h2 ^ low, 0x5bd1e995) ^ (this.h2 >>> 15);
+    this.h2 = Math.imul(h2 ^ high, 0x5bd1e995) ^ (h2 >>> 15);
   }
 
   text(): string {
@@ -132,10 +139,8 @@ const ringsArea = (rings: readonly Ring[]) => Math.abs(rings.reduce((sum, r) => 
  * flattened, and united, at most once however many checks ask for it.
  */
 export class PartShapes {
-  private readonly flat = new Map<paper.Item, Ring[]>();
-  private readonly united = new Map<paper.Item, Ring[]>();
-  /** The store's entry of each part looked up in this run, its outline key taken once. */
-  private readonly entries = new Map<paper.Item, { key: string; rings: Ring[]; united?: Ring[] }>();
+  /** Each part's entry as this run found or made it, its outline key taken once. */
+  private readonly entries = new Map<paper.Item, ShapeEntry>();
 
   /** With a store, parts whose outline is as the store has it are not flattened again. */
   constructor(
@@ -143,44 +148,43 @@ export class PartShapes {
     private readonly store: ShapeStore | null = null,
   ) {}
 
-  private stored(part: paper.Item): { key: string; rings: Ring[]; united?: Ring[] } | null {
-    if (!this.store) return null;
-    const looked = this.entries.get(part);
-    if (looked) return looked;
-    const key = outlineKey(part, this.upi);
-    let entry = this.store.get(part);
-    if (!entry || entry.key !== key) {
-      entry = { key, rings: partRings(part, this.upi) };
-      this.store.set(part, entry);
+  private entry(part: paper.Item): ShapeEntry {
+    let entry = this.entries.get(part);
+    if (entry) return entry;
+    if (this.store) {
+      const key = outlineKey(part, this.upi);
+      entry = this.store.get(part);
+      if (!entry || entry.key !== key) {
+        entry = { key, outline: flatOutline(part, this.upi) };
+        this.store.set(part, entry);
+      }
+    } else {
+      entry = { key: "", outline: flatOutline(part, this.upi) };
     }
     this.entries.set(part, entry);
     return entry;
   }
 
+  /** The part's outline flattened, as numbers. */
+  outline(part: paper.Item): FlatOutline {
+    return this.entry(part).outline;
+  }
+
   /** The part's outline flattened to rings. */
   rings(part: paper.Item): Ring[] {
-    let rings = this.flat.get(part);
-    if (rings === undefined) {
-      rings = this.stored(part)?.rings ?? partRings(part, this.upi);
-      this.flat.set(part, rings);
-    }
-    return rings;
+    const entry = this.entry(part);
+    entry.rings ??= entry.outline.rings();
+    return entry.rings;
   }
 
   /** The part's area as one shape: its rings unioned by the non-zero rule. */
   unitedRings(part: paper.Item): Ring[] {
-    let united = this.united.get(part);
-    if (united === undefined) {
-      const entry = this.stored(part);
-      united = entry?.united;
-      if (united === undefined) {
-        const rings = (entry?.rings ?? this.rings(part)).filter((r) => r.length >= 3);
-        united = rings.length === 0 ? [] : clipBoolean("union", rings);
-        if (entry) entry.united = united;
-      }
-      this.united.set(part, united);
+    const entry = this.entry(part);
+    if (entry.united === undefined) {
+      const rings = this.rings(part).filter((r) => r.length >= 3);
+      entry.united = rings.length === 0 ? [] : clipBoolean("union", rings);
     }
-    return united;
+    return entry.united;
   }
 }
 
@@ -279,46 +283,62 @@ const turns = (() => {
   return { sin, cos };
 })();
 
-/** The rings' points in inches, sorted by x then y. */
-function sortedPoints(rings: readonly Ring[]): [Float64Array, Float64Array] {
-  let n = 0;
-  for (const r of rings) n += r.length;
-  const ix = new Float64Array(n);
-  const iy = new Float64Array(n);
+/** Working room of the extent sums, grown as needed and kept between parts. */
+const room = {
+  keys: new Float64Array(0),
+  xs: new Float64Array(0),
+  ys: new Float64Array(0),
+  chain: new Uint32Array(0),
+  hx: new Float64Array(0),
+  hy: new Float64Array(0),
+};
+
+function makeRoom(n: number): void {
+  if (room.xs.length >= n) return;
+  const size = Math.max(n, 2 * room.xs.length);
+  room.keys = new Float64Array(size);
+  room.xs = new Float64Array(size);
+  room.ys = new Float64Array(size);
+  room.chain = new Uint32Array(2 * size);
+  // Each half of the hull holds under n points.
+  room.hx = new Float64Array(2 * size);
+  room.hy = new Float64Array(2 * size);
+}
+
+/** Puts the points (whole numbers, x and y in turn) in inches, sorted by x then y, into room.xs and room.ys. */
+function sortPoints(xy: Float64Array, n: number): void {
   let minX = Infinity;
   let maxX = -Infinity;
   let minY = Infinity;
   let maxY = -Infinity;
   let whole = true;
-  let k = 0;
-  for (const r of rings) {
-    for (const p of r) {
-      if (!Number.isInteger(p.x) || !Number.isInteger(p.y)) whole = false;
-      ix[k] = p.x;
-      iy[k] = p.y;
-      if (p.x < minX) minX = p.x;
-      if (p.x > maxX) maxX = p.x;
-      if (p.y < minY) minY = p.y;
-      if (p.y > maxY) maxY = p.y;
-      k++;
-    }
+  for (let i = 0; i < n; i++) {
+    const x = xy[2 * i]!;
+    const y = xy[2 * i + 1]!;
+    if (Math.floor(x) !== x || Math.floor(y) !== y) whole = false;
+    if (x < minX) minX = x;
+    if (x > maxX) maxX = x;
+    if (y < minY) minY = y;
+    if (y > maxY) maxY = y;
   }
-  const xs = new Float64Array(n);
-  const ys = new Float64Array(n);
+  const { xs, ys } = room;
   const spanY = maxY - minY + 1;
-  if (whole && n > 0 && (maxX - minX + 1) * spanY <= Number.MAX_SAFE_INTEGER) {
+  if (whole && (maxX - minX + 1) * spanY <= Number.MAX_SAFE_INTEGER) {
     // Whole numbers in a span that one exact double holds: x and y as one key, sorted natively.
-    const keys = new Float64Array(n);
-    for (let i = 0; i < n; i++) keys[i] = (ix[i]! - minX) * spanY + (iy[i]! - minY);
+    const keys = room.keys.subarray(0, n);
+    for (let i = 0; i < n; i++) keys[i] = (xy[2 * i]! - minX) * spanY + (xy[2 * i + 1]! - minY);
     keys.sort();
+    const inverse = 1 / spanY;
     for (let i = 0; i < n; i++) {
       const key = keys[i]!;
-      let col = Math.floor(key / spanY);
+      // The quotient by a multiplication, put right where rounding took it one off.
+      let col = Math.floor(key * inverse);
       let row = key - col * spanY;
-      if (row < 0) {
+      while (row < 0) {
         col -= 1;
         row += spanY;
-      } else if (row >= spanY) {
+      }
+      while (row >= spanY) {
         col += 1;
         row -= spanY;
       }
@@ -326,54 +346,54 @@ function sortedPoints(rings: readonly Ring[]): [Float64Array, Float64Array] {
       ys[i] = (row + minY) / intPerInch;
     }
   } else {
-    const order = Array.from(ix.keys()).sort((a, b) => ix[a]! - ix[b]! || iy[a]! - iy[b]!);
+    const order = Array.from({ length: n }, (_, i) => i).sort((a, b) => xy[2 * a]! - xy[2 * b]! || xy[2 * a + 1]! - xy[2 * b + 1]!);
     order.forEach((at, i) => {
-      xs[i] = ix[at]! / intPerInch;
-      ys[i] = iy[at]! / intPerInch;
+      xs[i] = xy[2 * at]! / intPerInch;
+      ys[i] = xy[2 * at + 1]! / intPerInch;
     });
   }
-  return [xs, ys];
+}
+
+/** One half of the monotone chain over the sorted points, from `from` by `step`, onto room.chain at `start`; answers the new end. */
+function halfChain(n: number, from: number, step: number, start: number): number {
+  const { xs, ys, chain } = room;
+  let size = start;
+  for (let i = 0, p = from; i < n; i++, p += step) {
+    while (size - start >= 2) {
+      const o = chain[size - 2]!;
+      const a = chain[size - 1]!;
+      const cross = (xs[a]! - xs[o]!) * (ys[p]! - ys[o]!) - (ys[a]! - ys[o]!) * (xs[p]! - xs[o]!);
+      if (!(cross <= 0)) break;
+      size--;
+    }
+    chain[size++] = p;
+  }
+  return size - 1;
 }
 
 /**
- * acrossExtent(convexHull(points), "free") of the rings' points in inches,
- * to the last bit, on typed arrays instead of point pairs; null without points.
+ * acrossExtent(convexHull(points), "free") of the points in inches (given in
+ * whole units, x and y in turn), to the last bit, on typed arrays instead of
+ * point pairs; null without points.
  */
-export function freeAcrossExtent(rings: readonly Ring[]): number | null {
-  const [xs, ys] = sortedPoints(rings);
-  const n = xs.length;
+export function freeAcrossExtent(xy: Float64Array): number | null {
+  const n = xy.length >> 1;
   if (n === 0) return null;
+  makeRoom(n);
+  sortPoints(xy, n);
+  const { xs, ys, chain } = room;
   // The hull by the monotone chain, with the same cross products: lower half, then upper.
-  let hull: Uint32Array;
+  let h: number;
   if (n < 3) {
-    hull = Uint32Array.from(xs.keys());
+    for (let i = 0; i < n; i++) chain[i] = i;
+    h = n;
   } else {
-    hull = new Uint32Array(2 * n);
-    let size = 0;
-    const half = (from: number, step: number) => {
-      const start = size;
-      for (let i = 0, p = from; i < n; i++, p += step) {
-        while (size - start >= 2) {
-          const o = hull[size - 2]!;
-          const a = hull[size - 1]!;
-          const cross = (xs[a]! - xs[o]!) * (ys[p]! - ys[o]!) - (ys[a]! - ys[o]!) * (xs[p]! - xs[o]!);
-          if (!(cross <= 0)) break;
-          size--;
-        }
-        hull[size++] = p;
-      }
-      size--;
-    };
-    half(0, 1);
-    half(n - 1, -1);
-    hull = hull.subarray(0, size);
+    h = halfChain(n, n - 1, -1, halfChain(n, 0, 1, 0));
   }
-  const h = hull.length;
-  const hx = new Float64Array(h);
-  const hy = new Float64Array(h);
+  const { hx, hy } = room;
   for (let i = 0; i < h; i++) {
-    hx[i] = xs[hull[i]!]!;
-    hy[i] = ys[hull[i]!]!;
+    hx[i] = xs[chain[i]!]!;
+    hy[i] = ys[chain[i]!]!;
   }
   let best = Infinity;
   for (let degrees = 0; degrees < 180; degrees++) {
@@ -400,7 +420,7 @@ export function oversizeParts(engine: EditorEngine, known = new PartShapes(engin
   let widestIn = 0;
   for (const part of engine.items()) {
     if (part.locked) continue;
-    const across = freeAcrossExtent(known.rings(part));
+    const across = freeAcrossExtent(known.outline(part).coordinates());
     if (across === null) continue;
     const figure = across + engine.nestClearanceIn;
     if (figure > limit) {

@@ -96,13 +96,16 @@ class Contour {
     return this.area() >= 0;
   }
 
-  /** The flattened ring in integer units, as flattening a copy and rounding its points gives; null under 2 points. */
-  ring(unitsPerInch: number): Ring | null {
+  /**
+   * Appends the flattened ring in integer units, as flattening a copy and
+   * rounding its points gives, to `out`; a ring under 2 points is left out.
+   */
+  flatten(unitsPerInch: number, out: FlatOutline): void {
     const n = this.n;
-    if (n < 2) return null;
+    if (n < 2) return;
     const flatness = flattenIn * unitsPerInch || 0.25;
     const scale = intPerInch / unitsPerInch;
-    const ring: Ring = [];
+    const start = out.size;
     let last: Values | null = null;
     const parts = (curve: Values, t1: number, t2: number): void => {
       if (t2 - t1 > minSpan && !curveMath.isStraight(curve) && !curveMath.isFlatEnough(curve, flatness)) {
@@ -115,15 +118,52 @@ class Contour {
       const dx = curve[6]! - curve[0]!;
       const dy = curve[7]! - curve[1]!;
       if (dx * dx + dy * dy > 0) {
-        ring.push({ x: Math.round(curve[0]! * scale), y: Math.round(curve[1]! * scale) });
+        out.push(Math.round(curve[0]! * scale), Math.round(curve[1]! * scale));
         last = curve;
       }
     };
     for (let i = 0; i + 1 < n; i++) parts(this.values(i, i + 1), 0, 1);
     if (this.closed) parts(this.values(n - 1, 0), 0, 1);
     const end = last as Values | null;
-    if (!this.closed && end) ring.push({ x: Math.round(end[6]! * scale), y: Math.round(end[7]! * scale) });
-    return ring.length >= 2 ? ring : null;
+    if (!this.closed && end) out.push(Math.round(end[6]! * scale), Math.round(end[7]! * scale));
+    if (out.size - start >= 2) out.ends.push(out.size);
+    else out.size = start;
+  }
+}
+
+/** Rings of integer points in one run of numbers (x, y, x, y, …), each ring ending at its entry of `ends`, in points. */
+export class FlatOutline {
+  xy = new Float64Array(256);
+  size = 0;
+  readonly ends: number[] = [];
+
+  push(x: number, y: number): void {
+    if (2 * this.size + 2 > this.xy.length) {
+      const grown = new Float64Array(this.xy.length * 2);
+      grown.set(this.xy);
+      this.xy = grown;
+    }
+    this.xy[2 * this.size] = x;
+    this.xy[2 * this.size + 1] = y;
+    this.size++;
+  }
+
+  /** The rings as point lists, for the polygon engine. */
+  rings(): Ring[] {
+    const rings: Ring[] = [];
+    let at = 0;
+    for (const end of this.ends) {
+      const ring: Ring = new Array<{ x: number; y: number }>(end - at);
+      for (let i = at; i < end; i++) ring[i - at] = { x: this.xy[2 * i]!, y: this.xy[2 * i + 1]! };
+      rings.push(ring);
+      at = end;
+    }
+    return rings;
+  }
+
+  /** The numbers in use, x and y in turn. */
+  coordinates(): Float64Array {
+    return this.xy.subarray(0, 2 * this.size);
   }
 }
 
@@ -229,17 +269,21 @@ function reorientedContours(compound: paper.CompoundPath): Contour[] {
   return contours.filter((_, i) => !excluded[i]);
 }
 
-/** The rings of a part (path, compound path or group), equal to itemToClipperPaths(item, unitsPerInch); the item is never changed. */
+function flattenInto(item: paper.Item, unitsPerInch: number, out: FlatOutline): void {
+  if (item instanceof paper.Path) new Contour(item).flatten(unitsPerInch, out);
+  else if (item instanceof paper.CompoundPath) for (const c of reorientedContours(item)) c.flatten(unitsPerInch, out);
+  else if (item instanceof paper.Group) for (const child of item.children) flattenInto(child, unitsPerInch, out);
+}
+
+/** The outline of a part (path, compound path or group) flattened, the rings of itemToClipperPaths(item, unitsPerInch); the item is never changed. */
+export function flatOutline(item: paper.Item, unitsPerInch: number): FlatOutline {
+  const out = new FlatOutline();
+  flattenInto(item, unitsPerInch, out);
+  out.xy = out.xy.slice(0, 2 * out.size);
+  return out;
+}
+
+/** The rings of a part, equal to itemToClipperPaths(item, unitsPerInch). */
 export function partRings(item: paper.Item, unitsPerInch: number): Ring[] {
-  if (item instanceof paper.Path) {
-    const ring = new Contour(item).ring(unitsPerInch);
-    return ring ? [ring] : [];
-  }
-  if (item instanceof paper.CompoundPath) {
-    return reorientedContours(item)
-      .map((c) => c.ring(unitsPerInch))
-      .filter((r): r is Ring => r !== null);
-  }
-  if (item instanceof paper.Group) return item.children.flatMap((child) => partRings(child, unitsPerInch));
-  return [];
+  return flatOutline(item, unitsPerInch).rings();
 }
