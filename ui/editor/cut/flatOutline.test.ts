@@ -38,6 +38,8 @@ describe("a part's flattened rings", () => {
     ["an island in a hole", () => item(square(0, 0, 300, -1) + square(50, 50, 200, -1) + blob(150, 150, 40), "evenodd")],
     // The innermost one's container is the outermost: the two between change nothing under non-zero.
     ["contours nested four deep, drawn both ways", () => item(square(0, 0, 400) + square(50, 50, 300) + square(100, 100, 200, -1) + square(150, 150, 100, -1))],
+    // The L's middle is its own corner; paper looks further for a point inside, and that one lies in the bar.
+    ["a contour whose middle lies on its own edge, inside another only away from it", () => item("M0 220h180v780h-180z M100 100h200v100h-100v100h-100z")],
     ["two islands, the second one anticlockwise", () => item(square(0, 0, 100) + square(200, 0, 100, -1))],
     ["contours whose bounds touch", () => item(square(0, 0, 100) + square(100, 0, 100, -1) + square(0, 100, 100))],
     ["a compound with an open contour", () => item(square(0, 0, 300) + "M20 20L200 20L200 200")],

@@ -92,6 +92,34 @@ class Contour {
     return area;
   }
 
+  /**
+   * paper's interior point of the path: the middle of its bounds when that
+   * lies inside and off the path. The search for the nearest point on the
+   * path, paper's test for "off", is left out when the middle lies well clear
+   * of every curve's control points, which hold the curve and so its nearest point.
+   */
+  interiorPoint(): paper.Point {
+    const path = this.path;
+    const r = path.bounds;
+    const x = r.x + r.width / 2;
+    const y = r.y + r.height / 2;
+    const point = new paper.Point(x, y);
+    if (!path.contains(point) || this.nearCurve(x, y)) return path.interiorPoint;
+    return point;
+  }
+
+  private nearCurve(x: number, y: number): boolean {
+    const clear = 1e-6;
+    for (const v of this.curves()) {
+      const left = Math.min(v[0]!, v[2]!, v[4]!, v[6]!);
+      const right = Math.max(v[0]!, v[2]!, v[4]!, v[6]!);
+      const top = Math.min(v[1]!, v[3]!, v[5]!, v[7]!);
+      const bottom = Math.max(v[1]!, v[3]!, v[5]!, v[7]!);
+      if (x >= left - clear && x <= right + clear && y >= top - clear && y <= bottom + clear) return true;
+    }
+    return false;
+  }
+
   clockwise(): boolean {
     return this.area() >= 0;
   }
@@ -247,7 +275,7 @@ function reorientedContours(compound: paper.CompoundPath): Contour[] {
     let point: paper.Point | null = null;
     for (let j = indices.length - 1; j >= 0; j--) {
       if (indices[j]! >= i) continue;
-      point ??= contours[at]!.path.interiorPoint;
+      point ??= contours[at]!.interiorPoint();
       const other = order[indices[j]!]!;
       let w = 0;
       for (const v of contours[other]!.curves()) w += rayWinding(point.x, point.y, v);
