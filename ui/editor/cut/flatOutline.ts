@@ -181,8 +181,8 @@ export class FlatOutline {
     const rings: Ring[] = [];
     let at = 0;
     for (const end of this.ends) {
-      const ring: Ring = new Array<{ x: number; y: number }>(end - at);
-      for (let i = at; i < end; i++) ring[i - at] = { x: this.xy[2 * i]!, y: this.xy[2 * i + 1]! };
+      const ring: Ring = [];
+      for (let i = at; i < end; i++) ring.push({ x: this.xy[2 * i]!, y: this.xy[2 * i + 1]! });
       rings.push(ring);
       at = end;
     }
