@@ -13,8 +13,7 @@ import { selection } from "../engine/selection";
 import type { EditorStats } from "../engine/types";
 import { blankRect, fitTo } from "../engine/view";
 import { clipBoolean, geometryReady, intPerInch, ringArea, type Ring } from "../geometry/clipperEngine";
-import { itemToClipperPaths } from "../geometry/rings";
-import { acrossExtent, convexHull, type InchPoint } from "../nest/nestOutline";
+import { flatOutline, type FlatOutline } from "./flatOutline";
 
 /** Findings smaller than this are none, square inches. */
 export const minFindingSqIn = 0.001;
@@ -71,8 +70,14 @@ export function newFilmChecks(): FilmChecks {
   return { timer: null, seq: 0, changes: 0, overlaps: [], offFilm: [], oversize: null, shapes: new WeakMap() };
 }
 
-/** A part's rings and, once asked for, their union, under the key of the outline they came from. */
-export type ShapeStore = WeakMap<paper.Item, { key: string; rings: Ring[]; united?: Ring[] }>;
+/** A part's flattened outline and, once asked for, its rings and their union, under the key of the outline they came from. */
+interface ShapeEntry {
+  key: string;
+  outline: FlatOutline;
+  rings?: Ring[];
+  united?: Ring[];
+}
+export type ShapeStore = WeakMap<paper.Item, ShapeEntry>;
 
 const hashView = new Float64Array(1);
 const hashWords = new Uint32Array(hashView.buffer);
@@ -84,10 +89,11 @@ class OutlineHash {
 
   add(value: number): void {
     hashView[0] = value;
-    for (const word of hashWords) {
-      this.h1 = Math.imul(this.h1 ^ word, 0x01000193);
-      this.h2 = Math.imul(this.h2 ^ word, 0x5bd1e995) ^ (this.h2 >>> 15);
-    }
+    const low = hashWords[0]!;
+    const high = hashWords[1]!;
+    this.h1 = Math.imul(Math.imul(this.h1 ^ low, 0x01000193) ^ high, 0x01000193);
+    const h2 = Math.imul(this.h2 ^ low, 0x5bd1e995) ^ (this.h2 >>> 15);
+    this.h2 = Math.imul(h2 ^ high, 0x5bd1e995) ^ (h2 >>> 15);
   }
 
   text(): string {
@@ -133,10 +139,8 @@ const ringsArea = (rings: readonly Ring[]) => Math.abs(rings.reduce((sum, r) => 
  * flattened, and united, at most once however many checks ask for it.
  */
 export class PartShapes {
-  private readonly flat = new Map<paper.Item, Ring[]>();
-  private readonly united = new Map<paper.Item, Ring[]>();
-  /** The store's entry of each part looked up in this run, its outline key taken once. */
-  private readonly entries = new Map<paper.Item, { key: string; rings: Ring[]; united?: Ring[] }>();
+  /** Each part's entry as this run found or made it, its outline key taken once. */
+  private readonly entries = new Map<paper.Item, ShapeEntry>();
 
   /** With a store, parts whose outline is as the store has it are not flattened again. */
   constructor(
@@ -144,63 +148,86 @@ export class PartShapes {
     private readonly store: ShapeStore | null = null,
   ) {}
 
-  private stored(part: paper.Item): { key: string; rings: Ring[]; united?: Ring[] } | null {
-    if (!this.store) return null;
-    const looked = this.entries.get(part);
-    if (looked) return looked;
-    const key = outlineKey(part, this.upi);
-    let entry = this.store.get(part);
-    if (!entry || entry.key !== key) {
-      entry = { key, rings: itemToClipperPaths(part, this.upi) };
-      this.store.set(part, entry);
+  private entry(part: paper.Item): ShapeEntry {
+    let entry = this.entries.get(part);
+    if (entry) return entry;
+    if (this.store) {
+      const key = outlineKey(part, this.upi);
+      entry = this.store.get(part);
+      if (!entry || entry.key !== key) {
+        entry = { key, outline: flatOutline(part, this.upi) };
+        this.store.set(part, entry);
+      }
+    } else {
+      entry = { key: "", outline: flatOutline(part, this.upi) };
     }
     this.entries.set(part, entry);
     return entry;
   }
 
+  /** The part's outline flattened, as numbers. */
+  outline(part: paper.Item): FlatOutline {
+    return this.entry(part).outline;
+  }
+
   /** The part's outline flattened to rings. */
   rings(part: paper.Item): Ring[] {
-    let rings = this.flat.get(part);
-    if (rings === undefined) {
-      rings = this.stored(part)?.rings ?? itemToClipperPaths(part, this.upi);
-      this.flat.set(part, rings);
-    }
-    return rings;
+    const entry = this.entry(part);
+    entry.rings ??= entry.outline.rings();
+    return entry.rings;
   }
 
   /** The part's area as one shape: its rings unioned by the non-zero rule. */
   unitedRings(part: paper.Item): Ring[] {
-    let united = this.united.get(part);
-    if (united === undefined) {
-      const entry = this.stored(part);
-      united = entry?.united;
-      if (united === undefined) {
-        const rings = (entry?.rings ?? this.rings(part)).filter((r) => r.length >= 3);
-        united = rings.length === 0 ? [] : clipBoolean("union", rings);
-        if (entry) entry.united = united;
-      }
-      this.united.set(part, united);
+    const entry = this.entry(part);
+    if (entry.united === undefined) {
+      const rings = this.rings(part).filter((r) => r.length >= 3);
+      entry.united = rings.length === 0 ? [] : clipBoolean("union", rings);
     }
-    return united;
+    return entry.united;
   }
 }
 
 // ---- findings ------------------------------------------------------------------
 
+/**
+ * The pairs of parts whose bounds overlap (paper's Rectangle.intersects), as
+ * [earlier, later] indices in the order of `parts`, pairs in that order:
+ * a sweep along x over the boxes instead of every pair.
+ */
+function boxPairs(boxes: readonly paper.Rectangle[]): Array<[number, number]> {
+  const byLeft = boxes.map((_, i) => i).sort((i, j) => boxes[i]!.x - boxes[j]!.x);
+  const pairs: Array<[number, number]> = [];
+  for (let k = 0; k < byLeft.length; k++) {
+    const i = byLeft[k]!;
+    const a = boxes[i]!;
+    const right = a.x + a.width;
+    // Sorted by left edge: a box that starts at or past this one's right edge, and every box after it, misses it.
+    for (let m = k + 1; m < byLeft.length; m++) {
+      const j = byLeft[m]!;
+      const b = boxes[j]!;
+      if (!(b.x < right)) break;
+      if (a.intersects(b)) pairs.push(i < j ? [i, j] : [j, i]);
+    }
+  }
+  return pairs.sort((p, q) => p[0] - q[0] || p[1] - q[1]);
+}
+
 /** Pairs of parts that share at least 0.001 sq in, largest first. */
 export function overlapPairs(engine: EditorEngine, parts: readonly paper.Item[], known = new PartShapes(engine.unitsPerInch)): OverlapPair[] {
-  const shapes = parts.map((part) => ({ part, box: part.bounds, rings: known.unitedRings(part) })).filter((s) => s.rings.length > 0);
+  // Only parts whose boxes meet are flattened and united here.
   const pairs: OverlapPair[] = [];
-  for (let i = 0; i < shapes.length; i++) {
-    for (let j = i + 1; j < shapes.length; j++) {
-      const a = shapes[i]!;
-      const b = shapes[j]!;
-      if (!a.box.intersects(b.box)) continue;
-      const shared = clipBoolean("intersect", a.rings, b.rings);
-      const area = ringsArea(shared);
-      if (area < minFindingInt) continue;
-      pairs.push({ a: a.part, b: b.part, areaSqIn: sqIn(area), shared, aRings: a.rings, bRings: b.rings });
-    }
+  for (const [i, j] of boxPairs(parts.map((part) => part.bounds))) {
+    const a = parts[i]!;
+    const b = parts[j]!;
+    const aRings = known.unitedRings(a);
+    if (aRings.length === 0) continue;
+    const bRings = known.unitedRings(b);
+    if (bRings.length === 0) continue;
+    const shared = clipBoolean("intersect", aRings, bRings);
+    const area = ringsArea(shared);
+    if (area < minFindingInt) continue;
+    pairs.push({ a, b, areaSqIn: sqIn(area), shared, aRings, bRings });
   }
   return pairs.sort((x, y) => y.areaSqIn - x.areaSqIn);
 }
@@ -244,6 +271,146 @@ export function offFilmFindings(engine: EditorEngine, parts: readonly paper.Item
   return findings.sort((x, y) => y.offSqIn - x.offSqIn);
 }
 
+/** Sines and cosines of the whole degrees from 0 to 179, as the nest outline's extent takes them. */
+const turns = (() => {
+  const sin = new Float64Array(180);
+  const cos = new Float64Array(180);
+  for (let degrees = 0; degrees < 180; degrees++) {
+    const t = (degrees * Math.PI) / 180;
+    sin[degrees] = Math.sin(t);
+    cos[degrees] = Math.cos(t);
+  }
+  return { sin, cos };
+})();
+
+/** Working room of the extent sums, grown as needed and kept between parts. */
+const room = {
+  keys: new Float64Array(0),
+  xs: new Float64Array(0),
+  ys: new Float64Array(0),
+  chain: new Uint32Array(0),
+  hx: new Float64Array(0),
+  hy: new Float64Array(0),
+};
+
+function makeRoom(n: number): void {
+  if (room.xs.length >= n) return;
+  const size = Math.max(n, 2 * room.xs.length);
+  room.keys = new Float64Array(size);
+  room.xs = new Float64Array(size);
+  room.ys = new Float64Array(size);
+  room.chain = new Uint32Array(2 * size);
+  // Each half of the hull holds under n points.
+  room.hx = new Float64Array(2 * size);
+  room.hy = new Float64Array(2 * size);
+}
+
+/** Puts the points (whole numbers, x and y in turn) in inches, sorted by x then y, into room.xs and room.ys. */
+function sortPoints(xy: Float64Array, n: number): void {
+  let minX = Infinity;
+  let maxX = -Infinity;
+  let minY = Infinity;
+  let maxY = -Infinity;
+  let whole = true;
+  for (let i = 0; i < n; i++) {
+    const x = xy[2 * i]!;
+    const y = xy[2 * i + 1]!;
+    if (Math.floor(x) !== x || Math.floor(y) !== y) whole = false;
+    if (x < minX) minX = x;
+    if (x > maxX) maxX = x;
+    if (y < minY) minY = y;
+    if (y > maxY) maxY = y;
+  }
+  const { xs, ys } = room;
+  const spanY = maxY - minY + 1;
+  if (whole && (maxX - minX + 1) * spanY <= Number.MAX_SAFE_INTEGER) {
+    // Whole numbers in a span that one exact double holds: x and y as one key, sorted natively.
+    const keys = room.keys.subarray(0, n);
+    for (let i = 0; i < n; i++) keys[i] = (xy[2 * i]! - minX) * spanY + (xy[2 * i + 1]! - minY);
+    keys.sort();
+    const inverse = 1 / spanY;
+    for (let i = 0; i < n; i++) {
+      const key = keys[i]!;
+      // The quotient by a multiplication, put right where rounding took it one off.
+      let col = Math.floor(key * inverse);
+      let row = key - col * spanY;
+      while (row < 0) {
+        col -= 1;
+        row += spanY;
+      }
+      while (row >= spanY) {
+        col += 1;
+        row -= spanY;
+      }
+      xs[i] = (col + minX) / intPerInch;
+      ys[i] = (row + minY) / intPerInch;
+    }
+  } else {
+    const order = Array.from({ length: n }, (_, i) => i).sort((a, b) => xy[2 * a]! - xy[2 * b]! || xy[2 * a + 1]! - xy[2 * b + 1]!);
+    order.forEach((at, i) => {
+      xs[i] = xy[2 * at]! / intPerInch;
+      ys[i] = xy[2 * at + 1]! / intPerInch;
+    });
+  }
+}
+
+/** One half of the monotone chain over the sorted points, from `from` by `step`, onto room.chain at `start`; answers the new end. */
+function halfChain(n: number, from: number, step: number, start: number): number {
+  const { xs, ys, chain } = room;
+  let size = start;
+  for (let i = 0, p = from; i < n; i++, p += step) {
+    while (size - start >= 2) {
+      const o = chain[size - 2]!;
+      const a = chain[size - 1]!;
+      const cross = (xs[a]! - xs[o]!) * (ys[p]! - ys[o]!) - (ys[a]! - ys[o]!) * (xs[p]! - xs[o]!);
+      if (!(cross <= 0)) break;
+      size--;
+    }
+    chain[size++] = p;
+  }
+  return size - 1;
+}
+
+/**
+ * acrossExtent(convexHull(points), "free") of the points in inches (given in
+ * whole units, x and y in turn), to the last bit, on typed arrays instead of
+ * point pairs; null without points.
+ */
+export function freeAcrossExtent(xy: Float64Array): number | null {
+  const n = xy.length >> 1;
+  if (n === 0) return null;
+  makeRoom(n);
+  sortPoints(xy, n);
+  const { xs, ys, chain } = room;
+  // The hull by the monotone chain, with the same cross products: lower half, then upper.
+  let h: number;
+  if (n < 3) {
+    for (let i = 0; i < n; i++) chain[i] = i;
+    h = n;
+  } else {
+    h = halfChain(n, n - 1, -1, halfChain(n, 0, 1, 0));
+  }
+  const { hx, hy } = room;
+  for (let i = 0; i < h; i++) {
+    hx[i] = xs[chain[i]!]!;
+    hy[i] = ys[chain[i]!]!;
+  }
+  let best = Infinity;
+  for (let degrees = 0; degrees < 180; degrees++) {
+    const s = turns.sin[degrees]!;
+    const c = turns.cos[degrees]!;
+    let min = Infinity;
+    let max = -Infinity;
+    for (let i = 0; i < h; i++) {
+      const v = hx[i]! * s + hy[i]! * c;
+      if (v < min) min = v;
+      if (v > max) max = v;
+    }
+    best = Math.min(best, h === 0 ? 0 : max - min);
+  }
+  return best;
+}
+
 /** Unlocked parts whose narrowest extent plus the nest clearance is more than the active blank takes. */
 export function oversizeParts(engine: EditorEngine, known = new PartShapes(engine.unitsPerInch)): Oversize | null {
   const blank = activeBlank(engine);
@@ -253,9 +420,9 @@ export function oversizeParts(engine: EditorEngine, known = new PartShapes(engin
   let widestIn = 0;
   for (const part of engine.items()) {
     if (part.locked) continue;
-    const points: InchPoint[] = known.rings(part).flatMap((r) => r.map((p): InchPoint => [p.x / intPerInch, p.y / intPerInch]));
-    if (points.length === 0) continue;
-    const figure = acrossExtent(convexHull(points), "free") + engine.nestClearanceIn;
+    const across = freeAcrossExtent(known.outline(part).coordinates());
+    if (across === null) continue;
+    const figure = across + engine.nestClearanceIn;
     if (figure > limit) {
       items.push(part);
       widestIn = Math.max(widestIn, figure);
