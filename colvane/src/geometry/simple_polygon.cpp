@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <unordered_set>
 
@@ -279,9 +280,68 @@ SimplePolygon transformed_clone(const SimplePolygon& shape, const Transformation
   return out;
 }
 
+namespace {
+
+// transform_point over a run of points, two at a time in four-float vectors:
+// each lane does the scalar steps in the scalar order, so every bit is the same.
+void transform_points(const Transformation& t, const Point* src, Point* dst, std::size_t n) noexcept {
+  static_assert(sizeof(Point) == 2 * sizeof(float));
+  using F4 = float __attribute__((vector_size(16)));
+  using I4 = std::int32_t __attribute__((vector_size(16)));
+  const F4 a{t.m[0], t.m[3], t.m[0], t.m[3]};
+  const F4 b{t.m[1], t.m[4], t.m[1], t.m[4]};
+  const F4 c{t.m[2], t.m[5], t.m[2], t.m[5]};
+  const I4 xs{0, 0, 2, 2};
+  const I4 ys{1, 1, 3, 3};
+  std::size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    F4 p;
+    std::memcpy(&p, src + i, sizeof(p));
+    const F4 r = a * __builtin_shuffle(p, xs) + b * __builtin_shuffle(p, ys) + c;
+    std::memcpy(static_cast<void*>(dst + i), &r, sizeof(r));
+  }
+  for (; i < n; ++i) dst[i] = transform_point(t, src[i]);
+}
+
+// The same for both ends of a run of edges, one edge at a time.
+void transform_edges(const Transformation& t, const Edge* src, Edge* dst, std::size_t n) noexcept {
+  static_assert(sizeof(Edge) == 4 * sizeof(float));
+  using F4 = float __attribute__((vector_size(16)));
+  using I4 = std::int32_t __attribute__((vector_size(16)));
+  const F4 a{t.m[0], t.m[3], t.m[0], t.m[3]};
+  const F4 b{t.m[1], t.m[4], t.m[1], t.m[4]};
+  const F4 c{t.m[2], t.m[5], t.m[2], t.m[5]};
+  const I4 xs{0, 0, 2, 2};
+  const I4 ys{1, 1, 3, 3};
+  for (std::size_t i = 0; i < n; ++i) {
+    F4 p;
+    std::memcpy(&p, src + i, sizeof(p));
+    const F4 r = a * __builtin_shuffle(p, xs) + b * __builtin_shuffle(p, ys) + c;
+    std::memcpy(static_cast<void*>(dst + i), &r, sizeof(r));
+  }
+}
+
+// The same for the centres of a run of circles, two at a time.
+void transform_centers(const Transformation& t, const Circle* src, Circle* dst, std::size_t n) noexcept {
+  using F4 = float __attribute__((vector_size(16)));
+  const F4 a{t.m[0], t.m[3], t.m[0], t.m[3]};
+  const F4 b{t.m[1], t.m[4], t.m[1], t.m[4]};
+  const F4 c{t.m[2], t.m[5], t.m[2], t.m[5]};
+  std::size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const Point p = src[i].center;
+    const Point q = src[i + 1].center;
+    const F4 r = a * F4{p.x, p.x, q.x, q.x} + b * F4{p.y, p.y, q.y, q.y} + c;
+    dst[i].center = Point{r[0], r[1]};
+    dst[i + 1].center = Point{r[2], r[3]};
+  }
+  for (; i < n; ++i) dst[i].center = transform_point(t, src[i].center);
+}
+
+}  // namespace
+
 void transform_shape_into(SimplePolygon& dest, const SimplePolygon& src, const Transformation& t) {
-  const std::size_t n = std::min(dest.points.size(), src.points.size());
-  for (std::size_t i = 0; i < n; ++i) dest.points[i] = transform_point(t, src.points[i]);
+  transform_points(t, src.points.data(), dest.points.data(), std::min(dest.points.size(), src.points.size()));
   const Circle pole = pole_of(src);
   dest.pole = Circle{transform_point(t, pole.center), pole.radius};
   dest.pole_pending = false;
@@ -289,12 +349,10 @@ void transform_shape_into(SimplePolygon& dest, const SimplePolygon& src, const T
     if (!src.surrogate) throw BrokenInvariant("surrogate not generated");
     auto& dp = dest.surrogate->poles;
     const auto& sp = src.surrogate->poles;
-    for (std::size_t i = 0; i < std::min(dp.size(), sp.size()); ++i) dp[i].center = transform_point(t, sp[i].center);
+    transform_centers(t, sp.data(), dp.data(), std::min(dp.size(), sp.size()));
     auto& de = dest.surrogate->piers;
     const auto& se = src.surrogate->piers;
-    for (std::size_t i = 0; i < std::min(de.size(), se.size()); ++i) {
-      de[i] = Edge{transform_point(t, se[i].start), transform_point(t, se[i].end)};
-    }
+    transform_edges(t, se.data(), de.data(), std::min(de.size(), se.size()));
   }
   dest.bbox = points_bbox(dest.points);
 }
