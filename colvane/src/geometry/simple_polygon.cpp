@@ -8,6 +8,10 @@
 #include <numeric>
 #include <unordered_set>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include <fmt/format.h>
 
 #include "geometry/broken_invariant.hpp"
@@ -85,6 +89,36 @@ float signed_area(std::span<const Point> points) noexcept {
 }
 
 Rect points_bbox(std::span<const Point> points) {
+#if defined(__SSE2__)
+  // One register holds (x, y) of the running minima, one of the maxima, and
+  // each point is folded in turn, in order. MINPS(p, m) gives p < m ? p : m
+  // and MAXPS(p, m) gives m < p ? p : m, lane by lane: just what std::min(m, p)
+  // and std::max(m, p) give below, -0 against +0 included.
+  static_assert(sizeof(Point) == 2 * sizeof(float));
+  const auto pair_of = [](const Point& p) { return _mm_setr_ps(p.x, p.y, 0.0f, 0.0f); };
+  __m128 lo = pair_of(points[0]);
+  __m128 hi = lo;
+  std::size_t i = 0;
+  for (; i + 2 <= points.size(); i += 2) {
+    __m128 two;
+    std::memcpy(&two, &points[i], sizeof(two));
+    const __m128 second = _mm_movehl_ps(two, two);
+    lo = _mm_min_ps(two, lo);
+    hi = _mm_max_ps(two, hi);
+    lo = _mm_min_ps(second, lo);
+    hi = _mm_max_ps(second, hi);
+  }
+  if (i < points.size()) {
+    const __m128 last = pair_of(points[i]);
+    lo = _mm_min_ps(last, lo);
+    hi = _mm_max_ps(last, hi);
+  }
+  alignas(16) float l[4];
+  alignas(16) float h[4];
+  _mm_store_ps(l, lo);
+  _mm_store_ps(h, hi);
+  return Rect::from_valid(l[0], l[1], h[0], h[1]);
+#else
   float x_min = points[0].x;
   float x_max = points[0].x;
   float y_min = points[0].y;
@@ -96,6 +130,7 @@ Rect points_bbox(std::span<const Point> points) {
     y_max = std::max(y_max, p.y);
   }
   return Rect::from_valid(x_min, y_min, x_max, y_max);
+#endif
 }
 
 namespace {

@@ -1,11 +1,13 @@
 #include "geometry/simple_polygon.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -320,6 +322,40 @@ TEST(Transforming, IntoGivesTheBitsOfTransformPointForEveryCount) {
         }
       }
     }
+  }
+}
+
+// The box of a run of points is the first of each tied extreme, in order:
+// -0 and +0 compare equal, so which one the box keeps shows the order.
+TEST(PointsBbox, KeepsTheFirstOfTiedExtremesForAnyCount) {
+  const auto reference = [](const std::vector<Point>& pts) {
+    float x_min = pts[0].x;
+    float x_max = pts[0].x;
+    float y_min = pts[0].y;
+    float y_max = pts[0].y;
+    for (const Point& p : pts) {
+      x_min = std::min(x_min, p.x);
+      x_max = std::max(x_max, p.x);
+      y_min = std::min(y_min, p.y);
+      y_max = std::max(y_max, p.y);
+    }
+    return std::array<std::uint32_t, 4>{std::bit_cast<std::uint32_t>(x_min), std::bit_cast<std::uint32_t>(y_min),
+                                        std::bit_cast<std::uint32_t>(x_max), std::bit_cast<std::uint32_t>(y_max)};
+  };
+  const std::vector<std::vector<Point>> cases = {
+      {{-0.0f, 1}, {0.0f, 0}, {1, -0.0f}},
+      {{0.0f, 1}, {-0.0f, 0.0f}, {-1, -0.0f}, {-1, 2}},
+      {{1, 1}, {0.0f, -0.0f}, {-0.0f, 0.0f}, {2, 3}, {0.0f, 1}},
+      {{3, 0.0f}, {0.0f, 5}, {-0.0f, -0.0f}, {0.0f, 0.0f}, {3, 5}, {-0.0f, 5}},
+      {{-0.0f, -0.0f}, {2, 0.0f}, {0.0f, 2}, {-0.0f, 2}, {2, 2}, {0.0f, -0.0f}, {1, 1}},
+      {{0.25f, 0.5f}, {-3.5f, 7.0f}, {1e-30f, -1e30f}, {-1e-30f, 6.0f}},
+  };
+  for (const std::vector<Point>& pts : cases) {
+    SCOPED_TRACE(pts.size());
+    const Rect b = points_bbox(pts);
+    const std::array<std::uint32_t, 4> got{std::bit_cast<std::uint32_t>(b.x_min), std::bit_cast<std::uint32_t>(b.y_min),
+                                           std::bit_cast<std::uint32_t>(b.x_max), std::bit_cast<std::uint32_t>(b.y_max)};
+    EXPECT_EQ(got, reference(pts));
   }
 }
 
