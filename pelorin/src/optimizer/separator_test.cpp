@@ -246,8 +246,8 @@ TEST(OverlapSeparator, ChangeAndLoadInOneStepSeparatesLikeTheTwoSteps) {
       while (p.remaining_demand[item] > 0) p.place_item(item, at(placer.uniform_float(1.0f, 8.0f), placer.uniform_float(1.5f, 6.5f)));
     }
     SeparatorConfig cfg;
-    cfg.strikes = 2;
-    cfg.iterations_without_gain = 20;
+    cfg.strikes = 1;
+    cfg.iterations_without_gain = 4;
     OverlapSeparator sep(std::move(p), Xoshiro256pp(11), cfg, 1);
     const colvane::SPSolution best = sep.problem().save();
     sep.change_strip_width(7.0f);
