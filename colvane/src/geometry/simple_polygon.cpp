@@ -362,13 +362,22 @@ void transform_centers(const Transformation& t, const Circle* src, Circle* dst, 
   const F4 a{t.m[0], t.m[3], t.m[0], t.m[3]};
   const F4 b{t.m[1], t.m[4], t.m[1], t.m[4]};
   const F4 c{t.m[2], t.m[5], t.m[2], t.m[5]};
+  using F2 = float __attribute__((vector_size(8)));
+  using I4 = std::int32_t __attribute__((vector_size(16)));
+  const I4 xs{0, 0, 2, 2};
+  const I4 ys{1, 1, 3, 3};
   std::size_t i = 0;
   for (; i + 2 <= n; i += 2) {
-    const Point p = src[i].center;
-    const Point q = src[i + 1].center;
-    const F4 r = a * F4{p.x, p.x, q.x, q.x} + b * F4{p.y, p.y, q.y, q.y} + c;
-    dst[i].center = Point{r[0], r[1]};
-    dst[i + 1].center = Point{r[2], r[3]};
+    F2 p;
+    F2 q;
+    std::memcpy(&p, &src[i].center, sizeof(p));
+    std::memcpy(&q, &src[i + 1].center, sizeof(q));
+    const F4 v = __builtin_shufflevector(p, q, 0, 1, 2, 3);
+    const F4 r = a * __builtin_shuffle(v, xs) + b * __builtin_shuffle(v, ys) + c;
+    const F2 r0 = __builtin_shufflevector(r, r, 0, 1);
+    const F2 r1 = __builtin_shufflevector(r, r, 2, 3);
+    std::memcpy(static_cast<void*>(&dst[i].center), &r0, sizeof(r0));
+    std::memcpy(static_cast<void*>(&dst[i + 1].center), &r1, sizeof(r1));
   }
   for (; i < n; ++i) dst[i].center = transform_point(t, src[i].center);
 }
