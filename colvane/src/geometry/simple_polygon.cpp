@@ -4,8 +4,13 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <unordered_set>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include <fmt/format.h>
 
@@ -84,6 +89,36 @@ float signed_area(std::span<const Point> points) noexcept {
 }
 
 Rect points_bbox(std::span<const Point> points) {
+#if defined(__SSE2__)
+  // One register holds (x, y) of the running minima, one of the maxima, and
+  // each point is folded in turn, in order. MINPS(p, m) gives p < m ? p : m
+  // and MAXPS(p, m) gives m < p ? p : m, lane by lane: just what std::min(m, p)
+  // and std::max(m, p) give below, -0 against +0 included.
+  static_assert(sizeof(Point) == 2 * sizeof(float));
+  const auto pair_of = [](const Point& p) { return _mm_setr_ps(p.x, p.y, 0.0f, 0.0f); };
+  __m128 lo = pair_of(points[0]);
+  __m128 hi = lo;
+  std::size_t i = 0;
+  for (; i + 2 <= points.size(); i += 2) {
+    __m128 two;
+    std::memcpy(&two, &points[i], sizeof(two));
+    const __m128 second = _mm_movehl_ps(two, two);
+    lo = _mm_min_ps(two, lo);
+    hi = _mm_max_ps(two, hi);
+    lo = _mm_min_ps(second, lo);
+    hi = _mm_max_ps(second, hi);
+  }
+  if (i < points.size()) {
+    const __m128 last = pair_of(points[i]);
+    lo = _mm_min_ps(last, lo);
+    hi = _mm_max_ps(last, hi);
+  }
+  alignas(16) float l[4];
+  alignas(16) float h[4];
+  _mm_store_ps(l, lo);
+  _mm_store_ps(h, hi);
+  return Rect::from_valid(l[0], l[1], h[0], h[1]);
+#else
   float x_min = points[0].x;
   float x_max = points[0].x;
   float y_min = points[0].y;
@@ -95,6 +130,7 @@ Rect points_bbox(std::span<const Point> points) {
     y_max = std::max(y_max, p.y);
   }
   return Rect::from_valid(x_min, y_min, x_max, y_max);
+#endif
 }
 
 namespace {
@@ -279,9 +315,77 @@ SimplePolygon transformed_clone(const SimplePolygon& shape, const Transformation
   return out;
 }
 
+namespace {
+
+// transform_point over a run of points, two at a time in four-float vectors:
+// each lane does the scalar steps in the scalar order, so every bit is the same.
+void transform_points(const Transformation& t, const Point* src, Point* dst, std::size_t n) noexcept {
+  static_assert(sizeof(Point) == 2 * sizeof(float));
+  using F4 = float __attribute__((vector_size(16)));
+  using I4 = std::int32_t __attribute__((vector_size(16)));
+  const F4 a{t.m[0], t.m[3], t.m[0], t.m[3]};
+  const F4 b{t.m[1], t.m[4], t.m[1], t.m[4]};
+  const F4 c{t.m[2], t.m[5], t.m[2], t.m[5]};
+  const I4 xs{0, 0, 2, 2};
+  const I4 ys{1, 1, 3, 3};
+  std::size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    F4 p;
+    std::memcpy(&p, src + i, sizeof(p));
+    const F4 r = a * __builtin_shuffle(p, xs) + b * __builtin_shuffle(p, ys) + c;
+    std::memcpy(static_cast<void*>(dst + i), &r, sizeof(r));
+  }
+  for (; i < n; ++i) dst[i] = transform_point(t, src[i]);
+}
+
+// The same for both ends of a run of edges, one edge at a time.
+void transform_edges(const Transformation& t, const Edge* src, Edge* dst, std::size_t n) noexcept {
+  static_assert(sizeof(Edge) == 4 * sizeof(float));
+  using F4 = float __attribute__((vector_size(16)));
+  using I4 = std::int32_t __attribute__((vector_size(16)));
+  const F4 a{t.m[0], t.m[3], t.m[0], t.m[3]};
+  const F4 b{t.m[1], t.m[4], t.m[1], t.m[4]};
+  const F4 c{t.m[2], t.m[5], t.m[2], t.m[5]};
+  const I4 xs{0, 0, 2, 2};
+  const I4 ys{1, 1, 3, 3};
+  for (std::size_t i = 0; i < n; ++i) {
+    F4 p;
+    std::memcpy(&p, src + i, sizeof(p));
+    const F4 r = a * __builtin_shuffle(p, xs) + b * __builtin_shuffle(p, ys) + c;
+    std::memcpy(static_cast<void*>(dst + i), &r, sizeof(r));
+  }
+}
+
+// The same for the centres of a run of circles, two at a time.
+void transform_centers(const Transformation& t, const Circle* src, Circle* dst, std::size_t n) noexcept {
+  using F4 = float __attribute__((vector_size(16)));
+  const F4 a{t.m[0], t.m[3], t.m[0], t.m[3]};
+  const F4 b{t.m[1], t.m[4], t.m[1], t.m[4]};
+  const F4 c{t.m[2], t.m[5], t.m[2], t.m[5]};
+  using F2 = float __attribute__((vector_size(8)));
+  using I4 = std::int32_t __attribute__((vector_size(16)));
+  const I4 xs{0, 0, 2, 2};
+  const I4 ys{1, 1, 3, 3};
+  std::size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    F2 p;
+    F2 q;
+    std::memcpy(&p, &src[i].center, sizeof(p));
+    std::memcpy(&q, &src[i + 1].center, sizeof(q));
+    const F4 v = __builtin_shufflevector(p, q, 0, 1, 2, 3);
+    const F4 r = a * __builtin_shuffle(v, xs) + b * __builtin_shuffle(v, ys) + c;
+    const F2 r0 = __builtin_shufflevector(r, r, 0, 1);
+    const F2 r1 = __builtin_shufflevector(r, r, 2, 3);
+    std::memcpy(static_cast<void*>(&dst[i].center), &r0, sizeof(r0));
+    std::memcpy(static_cast<void*>(&dst[i + 1].center), &r1, sizeof(r1));
+  }
+  for (; i < n; ++i) dst[i].center = transform_point(t, src[i].center);
+}
+
+}  // namespace
+
 void transform_shape_into(SimplePolygon& dest, const SimplePolygon& src, const Transformation& t) {
-  const std::size_t n = std::min(dest.points.size(), src.points.size());
-  for (std::size_t i = 0; i < n; ++i) dest.points[i] = transform_point(t, src.points[i]);
+  transform_points(t, src.points.data(), dest.points.data(), std::min(dest.points.size(), src.points.size()));
   const Circle pole = pole_of(src);
   dest.pole = Circle{transform_point(t, pole.center), pole.radius};
   dest.pole_pending = false;
@@ -289,12 +393,10 @@ void transform_shape_into(SimplePolygon& dest, const SimplePolygon& src, const T
     if (!src.surrogate) throw BrokenInvariant("surrogate not generated");
     auto& dp = dest.surrogate->poles;
     const auto& sp = src.surrogate->poles;
-    for (std::size_t i = 0; i < std::min(dp.size(), sp.size()); ++i) dp[i].center = transform_point(t, sp[i].center);
+    transform_centers(t, sp.data(), dp.data(), std::min(dp.size(), sp.size()));
     auto& de = dest.surrogate->piers;
     const auto& se = src.surrogate->piers;
-    for (std::size_t i = 0; i < std::min(de.size(), se.size()); ++i) {
-      de[i] = Edge{transform_point(t, se[i].start), transform_point(t, se[i].end)};
-    }
+    transform_edges(t, se.data(), de.data(), std::min(de.size(), se.size()));
   }
   dest.bbox = points_bbox(dest.points);
 }

@@ -1,11 +1,13 @@
 #include "geometry/simple_polygon.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -281,6 +283,80 @@ TEST(Transforming, CloneKeepsDerivedValuesAndIntoDoesNotAllocate) {
         }
       },
       BrokenInvariant);
+}
+
+// transform_shape_into works on runs of points, poles and piers at once;
+// every coordinate must keep the bits of transform_point on its own, for
+// odd and even counts alike.
+TEST(Transforming, IntoGivesTheBitsOfTransformPointForEveryCount) {
+  const auto bits_of = [](Point p) {
+    return std::array<std::uint32_t, 2>{std::bit_cast<std::uint32_t>(p.x), std::bit_cast<std::uint32_t>(p.y)};
+  };
+  const std::vector<std::vector<Point>> outlines = {
+      {{0, 0}, {1, 0}, {0, 1}},
+      {{0.1f, 0.3f}, {2.7f, 0.2f}, {2.9f, 1.7f}, {0.3f, 1.9f}},
+      {{0, 0}, {3, 0}, {3.3f, 1.1f}, {1.7f, 2.9f}, {-0.4f, 1.3f}},
+      {{0, 0}, {3, 0}, {3, 1}, {1, 1}, {1, 2}, {0, 2}},
+  };
+  const std::vector<DTransformation> moves = {
+      {10.0f, -5.0f, std::numbers::pi_v<float> / 2}, {1.0f / 3.0f, 7.77f, 0.3f}, {-0.0f, -0.0f, 0.0f}, {123.456f, 0.001f, 5.9f}};
+  for (const std::vector<Point>& outline : outlines) {
+    SimplePolygon src = make(outline);
+    ASSERT_TRUE(generate_surrogate(src, standard_sp_surrogate_config).has_value());
+    // Every pole count down to one, and piers added so that their count varies too.
+    for (std::size_t poles = src.surrogate->poles.size(); poles >= 1; --poles) {
+      SimplePolygon s = src;
+      s.surrogate->poles.resize(poles);
+      s.surrogate->piers.clear();
+      for (std::size_t k = 0; k < poles; ++k) s.surrogate->piers.push_back(Edge{outline[k % outline.size()], s.surrogate->poles[k].center});
+      for (const DTransformation& d : moves) {
+        SCOPED_TRACE(testing::Message() << outline.size() << " points, " << poles << " poles, move " << d.tx);
+        const Transformation t = transformation_from_d(d);
+        SimplePolygon dest = s;
+        transform_shape_into(dest, s, t);
+        for (std::size_t i = 0; i < s.points.size(); ++i) EXPECT_EQ(bits_of(dest.points[i]), bits_of(transform_point(t, s.points[i]))) << i;
+        for (std::size_t i = 0; i < poles; ++i) {
+          EXPECT_EQ(bits_of(dest.surrogate->poles[i].center), bits_of(transform_point(t, s.surrogate->poles[i].center))) << i;
+          EXPECT_EQ(bits_of(dest.surrogate->piers[i].start), bits_of(transform_point(t, s.surrogate->piers[i].start))) << i;
+          EXPECT_EQ(bits_of(dest.surrogate->piers[i].end), bits_of(transform_point(t, s.surrogate->piers[i].end))) << i;
+        }
+      }
+    }
+  }
+}
+
+// The box of a run of points is the first of each tied extreme, in order:
+// -0 and +0 compare equal, so which one the box keeps shows the order.
+TEST(PointsBbox, KeepsTheFirstOfTiedExtremesForAnyCount) {
+  const auto reference = [](const std::vector<Point>& pts) {
+    float x_min = pts[0].x;
+    float x_max = pts[0].x;
+    float y_min = pts[0].y;
+    float y_max = pts[0].y;
+    for (const Point& p : pts) {
+      x_min = std::min(x_min, p.x);
+      x_max = std::max(x_max, p.x);
+      y_min = std::min(y_min, p.y);
+      y_max = std::max(y_max, p.y);
+    }
+    return std::array<std::uint32_t, 4>{std::bit_cast<std::uint32_t>(x_min), std::bit_cast<std::uint32_t>(y_min),
+                                        std::bit_cast<std::uint32_t>(x_max), std::bit_cast<std::uint32_t>(y_max)};
+  };
+  const std::vector<std::vector<Point>> cases = {
+      {{-0.0f, 1}, {0.0f, 0}, {1, -0.0f}},
+      {{0.0f, 1}, {-0.0f, 0.0f}, {-1, -0.0f}, {-1, 2}},
+      {{1, 1}, {0.0f, -0.0f}, {-0.0f, 0.0f}, {2, 3}, {0.0f, 1}},
+      {{3, 0.0f}, {0.0f, 5}, {-0.0f, -0.0f}, {0.0f, 0.0f}, {3, 5}, {-0.0f, 5}},
+      {{-0.0f, -0.0f}, {2, 0.0f}, {0.0f, 2}, {-0.0f, 2}, {2, 2}, {0.0f, -0.0f}, {1, 1}},
+      {{0.25f, 0.5f}, {-3.5f, 7.0f}, {1e-30f, -1e30f}, {-1e-30f, 6.0f}},
+  };
+  for (const std::vector<Point>& pts : cases) {
+    SCOPED_TRACE(pts.size());
+    const Rect b = points_bbox(pts);
+    const std::array<std::uint32_t, 4> got{std::bit_cast<std::uint32_t>(b.x_min), std::bit_cast<std::uint32_t>(b.y_min),
+                                           std::bit_cast<std::uint32_t>(b.x_max), std::bit_cast<std::uint32_t>(b.y_max)};
+    EXPECT_EQ(got, reference(pts));
+  }
 }
 
 // The circle's bits, so that -0 and +0 or two NaNs are told apart.

@@ -24,8 +24,7 @@ colvane::SPSolution compression_phase(OverlapSeparator& sep, const CompressionCo
     const float r = compression_ratio(config, terminator.now() - terminator.start(), k);
     if (r < config.shrink_end) break;
     const float best_width = best.strip.width;
-    sep.change_strip_width(best_width);
-    sep.load(best);
+    sep.change_strip_width_and_load(best);
     const float split = sep.rng().uniform_float(0.0f, best_width);
     sep.change_strip_width((1.0f - r) * best_width, split);
     SeparationResult result = sep.separate(terminator);

@@ -60,6 +60,20 @@ colvane::PlacedItemKey OverlapSeparator::move_item(colvane::PlacedItemKey key, c
 }
 
 void OverlapSeparator::change_strip_width(float new_width, std::optional<float> split) {
+  resize_master(new_width, split);
+  tracker_ = CollisionTracker(master_.layout);
+  rebuild_workers();
+}
+
+void OverlapSeparator::change_strip_width_and_load(const colvane::SPSolution& solution) {
+  resize_master(solution.strip.width, std::nullopt);
+  // The workers copy the tracker only to overwrite it at their next load, so
+  // the one that load replaces need not be built first.
+  rebuild_workers();
+  load(solution);
+}
+
+void OverlapSeparator::resize_master(float new_width, std::optional<float> split) {
   const float current = master_.strip.width;
   const float split_x = split.value_or(current * 0.5f);
   colvane::DTransformation shift;
@@ -71,10 +85,8 @@ void OverlapSeparator::change_strip_width(float new_width, std::optional<float> 
       to_move.emplace_back(k, colvane::compose_d_transformations(shift, p.d_transf));
     }
   });
-  // The tracker is built anew below, so the moves need not be reported to it.
+  // The tracker is built anew after this, so the moves need not be reported to it.
   master_.change_strip_width(new_width, to_move);
-  tracker_ = CollisionTracker(master_.layout);
-  rebuild_workers();
 }
 
 void OverlapSeparator::load(const colvane::SPSolution& solution, const CollisionTracker* tracker) {

@@ -56,6 +56,9 @@ class OverlapSeparator {
   // Restores the master from the solution (by difference); takes a copy of
   // the tracker, or builds a fresh one (weights 1) when none is given.
   void load(const colvane::SPSolution& solution, const CollisionTracker* tracker = nullptr);
+  // change_strip_width(solution's width) followed by load(solution), without
+  // building the tracker that the load replaces.
+  void change_strip_width_and_load(const colvane::SPSolution& solution);
 
   const colvane::SPProblem& problem() const noexcept { return master_; }
   colvane::SPProblem& problem() noexcept { return master_; }
@@ -67,6 +70,8 @@ class OverlapSeparator {
 
  private:
   void rebuild_workers();
+  // The master part of a width change: shifts the copies and changes the width.
+  void resize_master(float new_width, std::optional<float> split);
 
   colvane::SPProblem master_;
   CollisionTracker tracker_;

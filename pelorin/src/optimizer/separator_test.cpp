@@ -230,5 +230,49 @@ TEST(OverlapSeparator, SeededSeparationIsFeasibleAndIndependentOfThreads) {
   }
 }
 
+// Compression's restart: back to the best width and layout, then a shrink.
+TEST(OverlapSeparator, ChangeAndLoadInOneStepSeparatesLikeTheTwoSteps) {
+  struct Run {
+    std::vector<colvane::PlacedItem> placed;
+    float loss_after_load;
+    float loss;
+    float next_draw;
+  };
+  const auto run = [](bool one_step) {
+    auto clock = fake_clock(100us);
+    auto p = colvane::SPProblem::create(twenty_copies(), clock);
+    Xoshiro256pp placer(5);
+    for (std::size_t item = 0; item < p.instance->items.size(); ++item) {
+      while (p.remaining_demand[item] > 0) p.place_item(item, at(placer.uniform_float(1.0f, 8.0f), placer.uniform_float(1.5f, 6.5f)));
+    }
+    SeparatorConfig cfg;
+    cfg.strikes = 1;
+    cfg.iterations_without_gain = 4;
+    OverlapSeparator sep(std::move(p), Xoshiro256pp(11), cfg, 1);
+    const colvane::SPSolution best = sep.problem().save();
+    sep.change_strip_width(7.0f);
+    for (auto& e : sep.tracker().pair_entries()) e.weight = 2.0f;
+    if (one_step) {
+      sep.change_strip_width_and_load(best);
+    } else {
+      sep.change_strip_width(best.strip.width);
+      sep.load(best);
+    }
+    for (const auto& e : sep.tracker().pair_entries()) EXPECT_EQ(e.weight, 1.0f);
+    const float loss_after_load = sep.tracker().total_overlap();
+    sep.change_strip_width(7.5f, 4.0f);
+    const SeparationResult r = sep.separate(Terminator(clock, 3600s));
+    return Run{placed(sep.problem()), loss_after_load, r.loss, sep.rng().uniform_float(0.0f, 1.0f)};
+  };
+  const Run two = run(false);
+  const Run one = run(true);
+  EXPECT_GT(two.loss_after_load, 0.0f);
+  EXPECT_EQ(one.loss_after_load, two.loss_after_load);
+  EXPECT_EQ(one.loss, two.loss);
+  EXPECT_EQ(one.next_draw, two.next_draw);
+  ASSERT_EQ(one.placed.size(), two.placed.size());
+  for (std::size_t i = 0; i < one.placed.size(); ++i) EXPECT_EQ(one.placed[i].d_transf, two.placed[i].d_transf) << i;
+}
+
 }  // namespace
 }  // namespace pelorin

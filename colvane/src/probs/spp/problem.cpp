@@ -68,10 +68,13 @@ void SPProblem::change_strip_width(float width, std::span<const std::pair<Placed
     const PlacedItemKey moved = layout.placed_items.insert(PlacedItem{item_id, d, shape});
     *h = Hazard{HazardEntity::placed_item(item_id, d, moved), std::move(shape), true};
   }
-  strip.width = width;
-  Container container = strip_container(strip);
-  layout.cde = *container.base_cde;
-  layout.container = std::move(container);
+  // The container of a strip depends on the strip alone: at the same width
+  // the one in place is what a new build would give.
+  if (width != strip.width) {
+    strip.width = width;
+    layout.container = strip_container(strip);
+  }
+  layout.cde = *layout.container.base_cde;
   for (Hazard& h : hazards) layout.cde.register_hazard(std::move(h));
 }
 

@@ -156,5 +156,25 @@ TEST(SPProblem, MovesWithAWidthChangeEndWhereSeparateMovesWould) {
   EXPECT_EQ(state_text(p), before);
 }
 
+TEST(SPProblem, AChangeToTheSameWidthKeepsTheContainerAndRebuildsTheEngine) {
+  SPProblem p = SPProblem::create(unit_squares({4}, 4, 20));
+  const PlacedItemKey a = p.place_item(0, DTransformation{1, 1, 0});
+  p.place_item(0, DTransformation{6, 2, 0.5f});
+  p.remove_item(a);
+  p.place_item(0, DTransformation{15, 1, 0});  // the engine now lists the copies out of slot order
+  SPProblem via_other_width = p;
+  via_other_width.change_strip_width(19.0f);
+  via_other_width.change_strip_width(20.0f);
+
+  const CDEngine* base = p.layout.container.base_cde.get();
+  const std::vector<std::pair<PlacedItemKey, DTransformation>> none;
+  p.change_strip_width(20.0f, none);
+  EXPECT_EQ(p.layout.container.base_cde.get(), base);
+  // Same engine as after a fresh build; registrations count every copy again.
+  const std::string text = state_text(p);
+  const std::string fresh = state_text(via_other_width);
+  EXPECT_EQ(text.substr(0, text.rfind("registrations")), fresh.substr(0, fresh.rfind("registrations")));
+}
+
 }  // namespace
 }  // namespace colvane
