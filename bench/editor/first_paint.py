@@ -9,6 +9,12 @@ and session bus that startup.sh sets up.
 
 FIRST_PAINT_KEEP=FILE keeps the grab taken as the first painted screen (xwd).
 Usage: first_paint.py PROGRAM RUNS LOG_FILE
+
+With --command, a whole command that ends in the window (`make run`) is timed
+instead, from its start to the first painted screen, once after one start
+that is not counted; the command runs in its own process group, which gets
+SIGTERM after each start, and what it prints goes to OUTPUT_FILE.
+Usage: first_paint.py --command LABEL OUTPUT_FILE COMMAND [ARGUMENT...]
 """
 import os
 import signal
@@ -84,7 +90,47 @@ def one_run(program: str, log: str, limit: float = 60.0) -> tuple[float, float]:
     return booted, painted
 
 
+def wait_for_paint(start: float, ended, limit: float) -> float:
+    while True:
+        if time.monotonic() - start > limit:
+            raise SystemExit(f"first_paint: no painted screen within {limit:.0f} s")
+        if ended():
+            raise SystemExit("first_paint: the command ended before the window was painted")
+        if colours(grab()) >= MIN_COLOURS:
+            return time.monotonic() - start
+        time.sleep(0.005)
+
+
+def command_run(command: list[str], output, limit: float = 300.0) -> float:
+    if colours(grab()) >= MIN_COLOURS:
+        raise SystemExit("first_paint: the display is not blank before the start")
+    start = time.monotonic()
+    child = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=output, stderr=output, start_new_session=True)
+    try:
+        return wait_for_paint(start, lambda: child.poll() is not None, limit)
+    finally:
+        if child.poll() is None:
+            os.killpg(child.pid, signal.SIGTERM)
+        try:
+            child.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            os.killpg(child.pid, signal.SIGKILL)
+            child.wait()
+
+
+def command_main(label: str, output_file: str, command: list[str]) -> None:
+    with open(output_file, "ab") as output:
+        command_run(command, output)
+        time.sleep(1)
+        painted = command_run(command, output)
+    print(f"{label}, one run on an unchanged tree, command to first painted screen (sign-in):"
+          f" {painted:.3f} s; goal under 5 s")
+
+
 def main() -> None:
+    if sys.argv[1] == "--command":
+        command_main(sys.argv[2], sys.argv[3], sys.argv[4:])
+        return
     program, runs, log = sys.argv[1], int(sys.argv[2]), sys.argv[3]
     booted, painted = [], []
     for i in range(runs):

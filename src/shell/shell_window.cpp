@@ -10,6 +10,7 @@
 #include "lib/json_text.hpp"
 #include "lib/log.hpp"
 #include "lib/permissions.hpp"
+#include "lib/render_node.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/uri_scheme.hpp"
 
@@ -351,6 +352,12 @@ ShellWindow* create_window(Shell& shell, const config::WindowConfig& config) {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  // Without a graphics processor the page is painted without accelerated
+  // compositing: the software rasteriser's compositing delays the first frame
+  // by seconds and draws nothing the page needs.
+  if (!has_render_node()) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 #ifndef NDEBUG
   webkit_settings_set_enable_developer_extras(settings, TRUE);
 #endif

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -152,6 +153,13 @@ ChildRun ChildProcess::run_to_end(std::chrono::milliseconds limit, std::chrono::
   ChildRun run;
   const auto deadline = started_ + limit;
   bool ended = reaped_;
+  // Readable once the child has ended: a child that closes its output before
+  // it ends is then seen to end at once rather than at the next poll.
+  struct ExitWatch {
+    int fd = -1;
+    ~ExitWatch() { close_fd(fd); }
+  } exit_watch;
+  if (!ended) exit_watch.fd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
   for (;;) {
     if (!ended) {
       int status = 0;
@@ -180,16 +188,15 @@ ChildRun ChildProcess::run_to_end(std::chrono::milliseconds limit, std::chrono::
       ::kill(-pid_, SIGKILL);
       break;
     }
-    pollfd fds[2];
+    pollfd fds[3];
     nfds_t n = 0;
     if (out_fd_ >= 0) fds[n++] = {out_fd_, POLLIN, 0};
     if (err_fd_ >= 0) fds[n++] = {err_fd_, POLLIN, 0};
+    const nfds_t pipes = n;
+    if (!ended && exit_watch.fd >= 0) fds[n++] = {exit_watch.fd, POLLIN, 0};
     auto wait = std::min(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now), poll);
-    if (n == 0) {
-      ::poll(nullptr, 0, static_cast<int>(wait.count()) + 1);
-      continue;
-    }
-    ::poll(fds, n, static_cast<int>(wait.count()) + 1);
+    ::poll(n == 0 ? nullptr : fds, n, static_cast<int>(wait.count()) + 1);
+    if (pipes == 0) continue;
     if (out_fd_ >= 0) read_available(out_fd_, run.out);
     if (err_fd_ >= 0) read_available(err_fd_, run.err);
   }

@@ -4,7 +4,7 @@
 import { create } from "zustand";
 import { ZeftError, toZeftError } from "../foundation/errors";
 import { log } from "../foundation/log";
-import { inDesktopShell, shellInfo } from "../foundation/shell";
+import { inDesktopShell, shellInfo, type ShellInfo } from "../foundation/shell";
 import { localStore } from "../foundation/storage";
 import { adoptShopUnits } from "../foundation/units";
 import type { AuthSnapshot } from "./account";
@@ -35,7 +35,8 @@ export interface SessionState {
   /** The end of the shop's open support window (ISO text), or null. */
   supportUntil: string | null;
 
-  init(): Promise<void>;
+  /** `shellFacts`: the shell's facts when the caller has asked for them already (else they are asked for here). */
+  init(shellFacts?: Promise<ShellInfo | null>): Promise<void>;
   signIn(email: string, password: string): Promise<void>;
   signUp(email: string, password: string, fullName: string): Promise<"signed-in" | "confirm-email">;
   redeemInvite(code: string, email: string, password: string, fullName: string): Promise<void>;
@@ -114,12 +115,12 @@ export const sessionStore = create<SessionState>()((set, get) => ({
   clockSkew: 0,
   supportUntil: null,
 
-  async init() {
+  async init(shellFacts) {
     const [fingerprint, info] = await Promise.all([
       Promise.resolve()
         .then(computerFingerprint)
         .catch(() => null),
-      shellInfo().catch(() => null),
+      (shellFacts ?? shellInfo()).catch(() => null),
     ]);
     set({ fingerprint, machineLabel: info?.hostname ?? null });
     const client = serviceClient();

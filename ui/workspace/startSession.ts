@@ -6,14 +6,17 @@ import { shellInfo } from "../foundation/shell";
 import { sessionStore } from "../service/session";
 
 export async function startSession(): Promise<void> {
-  shellInfo().then(
+  // One question to the shell serves the log line and the session's computer
+  // name: the shell answers it on its main thread, before the first screen.
+  const facts = shellInfo();
+  facts.then(
     (info) => {
       if (info) log.info("shell info", { appVersion: info.appVersion, platform: info.platform, arch: info.arch });
     },
     () => {},
   );
   try {
-    await sessionStore.getState().init();
+    await sessionStore.getState().init(facts);
   } catch (thrown) {
     log.error("session init failed", { error: errorText(thrown) });
   }
