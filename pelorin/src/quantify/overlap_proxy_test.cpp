@@ -1,8 +1,10 @@
 #include "quantify/overlap_proxy.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,29 @@ TEST(OverlapProxy, PairMeasureIsBitForBitTheWrittenFormula) {
     EXPECT_EQ(pair_overlap_proxy(moved_tri, l), reference_pair_measure(moved_tri, l)) << k;
     EXPECT_EQ(pair_overlap_proxy(l, moved_many), reference_pair_measure(l, moved_many)) << k;
     EXPECT_EQ(pair_overlap_proxy(moved_many, l), reference_pair_measure(moved_many, l)) << k;
+  }
+}
+
+TEST(OverlapProxy, PairMeasureIsTheWrittenFormulaForEveryPoleCountUpToAFewRows) {
+  // The poles of T go through the rows in groups; counts on either side of
+  // every group size must add exactly their own terms.
+  SimplePolygon base = rect_at(0, 0, 3, 2);
+  std::vector<Circle> poles;
+  for (std::size_t k = 0; k < 20; ++k) {
+    poles.push_back(Circle{{0.15f * static_cast<float>(k), 0.3f + 0.07f * static_cast<float>(k % 5)},
+                           0.05f + 0.02f * static_cast<float>(k % 7)});
+  }
+  const SimplePolygon l = with_surrogate({{0, 0}, {5, 0}, {5, 1}, {1, 1}, {1, 4}, {0, 4}});
+  for (std::size_t n = 1; n <= poles.size(); ++n) {
+    SimplePolygon t = base;
+    t.surrogate->poles.assign(poles.begin(), poles.begin() + static_cast<std::ptrdiff_t>(n));
+    for (const float x : {-1.0f, 0.5f, 2.0f}) {
+      const SimplePolygon moved = transformed_clone(t, transformation_from_d(DTransformation::from_valid(0.0f, x, 0.25f)));
+      EXPECT_EQ(pair_overlap_proxy(l, moved), reference_pair_measure(l, moved)) << n << " poles at " << x;
+      EXPECT_EQ(pair_overlap_proxy(moved, l), reference_pair_measure(moved, l)) << n << " poles at " << x;
+      const float full = 1.5f + reference_pair_measure(l, moved) * 2.0f;
+      EXPECT_EQ(add_pair_overlap_proxy(1.5f, 2.0f, full, l, moved), full) << n << " poles at " << x;
+    }
   }
 }
 
