@@ -9,6 +9,28 @@ namespace colvane {
 
 // One flag per quadrant (upper right, upper left, lower left, lower right).
 std::array<bool, 4> edge_quadrants(const Edge& e, const Rect& node_rect, const std::array<Rect, 4>& quadrant_rects);
+
+// An edge as the queries take it: with its box worked out once for every
+// node and record the query visits.
+struct EdgeQuery {
+  Edge e;
+  float x_min;
+  float x_max;
+  float y_min;
+  float y_max;
+
+  explicit EdgeQuery(const Edge& edge) noexcept
+      : e(edge), x_min(edge.x_min()), x_max(edge.x_max()), y_min(edge.y_min()), y_max(edge.y_max()) {}
+};
+
+// The flags of edge_quadrants and circle_quadrants as bits (bit k for
+// quadrant k) for the quadrants of `node_rect`, which are a node's children:
+// the same tests, with the comparisons and gaps along each axis shared by
+// the two quadrants on that side of the centre.
+unsigned edge_quadrant_bits(const EdgeQuery& q, const Rect& node_rect);
+inline unsigned circle_quadrant_bits(const Circle& c, const Rect& node_rect) noexcept;
+// partial_edge_collides with the edge's box worked out beforehand.
+bool partial_edge_collides(const QTHazard& record, const EdgeQuery& q);
 inline std::array<bool, 4> circle_quadrants(const Circle& c, const std::array<Rect, 4>& quadrant_rects);
 // An edge against a Partial record: a proper crossing with one of its edges.
 bool partial_edge_collides(const QTHazard& record, const Edge& e);
@@ -50,22 +72,38 @@ inline bool circle_partial_collides(const QTHazard& record, const Circle& c) {
   return false;
 }
 
+inline unsigned circle_quadrant_bits(const Circle& c, const Rect& n) noexcept {
+  const Point m = n.centroid();
+  const float r2 = c.radius * c.radius;
+  const float x = c.center.x;
+  const float y = c.center.y;
+  // The gaps of squared_distance_to_rect: quadrants 0 and 3 span [m.x, x_max],
+  // 1 and 2 [x_min, m.x]; 0 and 1 span [m.y, y_max], 2 and 3 [y_min, m.y].
+  const auto gap = [](float below, float above) { return below > 0.0f ? below : (above > 0.0f ? above : 0.0f); };
+  const float dx_right = gap(m.x - x, x - n.x_max);
+  const float dx_left = gap(n.x_min - x, x - m.x);
+  const float dy_top = gap(m.y - y, y - n.y_max);
+  const float dy_bottom = gap(n.y_min - y, y - m.y);
+  const float xx_right = dx_right * dx_right;
+  const float xx_left = dx_left * dx_left;
+  const float yy_top = dy_top * dy_top;
+  const float yy_bottom = dy_bottom * dy_bottom;
+  return (xx_right + yy_top <= r2 ? 1u : 0u) | (xx_left + yy_top <= r2 ? 2u : 0u) |
+         (xx_left + yy_bottom <= r2 ? 4u : 0u) | (xx_right + yy_bottom <= r2 ? 8u : 0u);
+}
+
 template <class T>
 struct QTQueryTraits;
 
 template <>
-struct QTQueryTraits<Edge> {
-  static std::array<bool, 4> quadrants(const Edge& e, const Rect& node_rect, const std::array<Rect, 4>& q) {
-    return edge_quadrants(e, node_rect, q);
-  }
-  static bool collides(const QTHazard& record, const Edge& e) { return partial_edge_collides(record, e); }
+struct QTQueryTraits<EdgeQuery> {
+  static unsigned quadrant_bits(const EdgeQuery& q, const Rect& node_rect) { return edge_quadrant_bits(q, node_rect); }
+  static bool collides(const QTHazard& record, const EdgeQuery& q) { return partial_edge_collides(record, q); }
 };
 
 template <>
 struct QTQueryTraits<Circle> {
-  static std::array<bool, 4> quadrants(const Circle& c, const Rect&, const std::array<Rect, 4>& q) {
-    return circle_quadrants(c, q);
-  }
+  static unsigned quadrant_bits(const Circle& c, const Rect& node_rect) { return circle_quadrant_bits(c, node_rect); }
   static bool collides(const QTHazard& record, const Circle& c) { return circle_partial_collides(record, c); }
 };
 
