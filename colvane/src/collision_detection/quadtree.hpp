@@ -10,6 +10,7 @@
 // Collecting queries add every hazard met to a collector. A node is descended
 // into only when its partial-edge count exceeds cd_threshold; otherwise its
 // own records are tested directly.
+#include <bit>
 #include <optional>
 
 #include "collision_detection/qt_node.hpp"
@@ -36,10 +37,12 @@ std::optional<HazardEntity> qt_query(const QTNode& node, const T& query, const H
   }
   if (node.children) {
     // A node's children are the quadrants of its rectangle.
-    const unsigned bits = QTQueryTraits<T>::quadrant_bits(query, node.rect);
-    for (std::size_t k = 0; k < 4; ++k) {
-      if ((bits >> k & 1u) == 0) continue;
-      if (auto hit = qt_query((*node.children)[k], query, excluded)) return hit;
+    // Touched quadrants in quadrant order; an empty leaf would answer nothing.
+    const auto& children = *node.children;
+    for (unsigned bits = QTQueryTraits<T>::quadrant_bits(query, node.rect); bits != 0; bits &= bits - 1) {
+      const QTNode& child = children[static_cast<std::size_t>(std::countr_zero(bits))];
+      if (child.hazards.empty() && !child.children) continue;
+      if (auto hit = qt_query(child, query, excluded)) return hit;
     }
     return std::nullopt;
   }
@@ -54,9 +57,11 @@ std::optional<HazardEntity> qt_query(const QTNode& node, const T& query, const H
 template <class T, QTCollector C>
 void qt_collect(const QTNode& node, const T& query, C& collector) {
   if (node.children && node.hazards.n_partial_edges() > node.cd_threshold) {
-    const unsigned bits = QTQueryTraits<T>::quadrant_bits(query, node.rect);
-    for (std::size_t k = 0; k < 4; ++k) {
-      if ((bits >> k & 1u) != 0) qt_collect((*node.children)[k], query, collector);
+    // Touched quadrants in quadrant order; a node without records adds nothing.
+    const auto& children = *node.children;
+    for (unsigned bits = QTQueryTraits<T>::quadrant_bits(query, node.rect); bits != 0; bits &= bits - 1) {
+      const QTNode& child = children[static_cast<std::size_t>(std::countr_zero(bits))];
+      if (!child.hazards.empty()) qt_collect(child, query, collector);
     }
     return;
   }
