@@ -1,6 +1,12 @@
 #include "collision_detection/qt_traits.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace colvane {
 
@@ -90,29 +96,76 @@ std::array<bool, 4> edge_quadrants(const Edge& e, const Rect& node_rect, const s
 }
 
 unsigned edge_quadrant_bits(const EdgeQuery& q, const Rect& n) {
-  const Point m = n.centroid();
   // Quadrants 0 and 3 span [m.x, x_max], 1 and 2 [x_min, m.x]; 0 and 1 span
-  // [m.y, y_max], 2 and 3 [y_min, m.y]. Bit k is quadrant k.
+  // [m.y, y_max], 2 and 3 [y_min, m.y]. Bit k is quadrant k. The tests are
+  // the closed box overlap and the end points' closed containment of
+  // edge_quadrants; only the undecided quadrants go on to the crossings.
+#if defined(__SSE2__)
+  // Side flags (bit 0 right, 1 left, 2 top, 3 bottom) to quadrant bits.
+  static constexpr std::array<std::uint8_t, 16> quadrants_of_sides = [] {
+    std::array<std::uint8_t, 16> a{};
+    for (unsigned f = 0; f < 16; ++f) {
+      const bool right = (f & 1u) != 0, left = (f & 2u) != 0, top = (f & 4u) != 0, bottom = (f & 8u) != 0;
+      a[f] = static_cast<std::uint8_t>(((right && top) ? 1u : 0u) | ((left && top) ? 2u : 0u) |
+                                       ((left && bottom) ? 4u : 0u) | ((right && bottom) ? 8u : 0u));
+    }
+    return a;
+  }();
+  // End-point flags (bits 0-3: start right, end right, start top, end top;
+  // bits 4-7 the same for left and bottom) to the quadrants holding an end.
+  static constexpr std::array<std::uint8_t, 256> quadrants_of_ends = [] {
+    std::array<std::uint8_t, 256> a{};
+    for (unsigned f = 0; f < 256; ++f) {
+      unsigned out = 0;
+      for (unsigned p = 0; p < 2; ++p) {  // start, end
+        const unsigned sides = (f >> p & 1u) | (f >> (p + 4) & 1u) << 1 | (f >> (p + 2) & 1u) << 2 |
+                               (f >> (p + 6) & 1u) << 3;
+        out |= quadrants_of_sides[sides];
+      }
+      a[f] = static_cast<std::uint8_t>(out);
+    }
+    return a;
+  }();
+  static_assert(sizeof(Rect) == 4 * sizeof(float) && offsetof(Rect, y_max) == 3 * sizeof(float));
+  const __m128 r = _mm_loadu_ps(reinterpret_cast<const float*>(&n));  // x_min, y_min, x_max, y_max
+  const __m128 sum = _mm_add_ps(r, _mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 0, 3, 2)));
+  const __m128 m = _mm_mul_ps(sum, _mm_set1_ps(0.5f));                     // m.x, m.y, m.x, m.y
+  // The boxes overlap: q.lo <= (x_max, m.x, y_max, m.y), q.hi >= (m.x, x_min, m.y, y_min).
+  const __m128 below = _mm_cmple_ps(_mm_load_ps(q.lows), _mm_unpackhi_ps(r, m));
+  const __m128 above = _mm_cmpge_ps(_mm_load_ps(q.highs), _mm_unpacklo_ps(m, r));
+  const unsigned box = quadrants_of_sides[static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(below, above)))];
+  if (box == 0) return 0;
+  const __m128 ends = _mm_load_ps(q.ends);
+  const __m128 mid = _mm_unpacklo_ps(m, m);  // m.x, m.x, m.y, m.y
+  const __m128 high_half = _mm_and_ps(_mm_cmpge_ps(ends, mid), _mm_cmple_ps(ends, _mm_unpackhi_ps(r, r)));
+  const __m128 low_half = _mm_and_ps(_mm_cmpge_ps(ends, _mm_unpacklo_ps(r, r)), _mm_cmple_ps(ends, mid));
+  const unsigned held = quadrants_of_ends[static_cast<unsigned>(_mm_movemask_ps(high_half)) |
+                                          static_cast<unsigned>(_mm_movemask_ps(low_half)) << 4];
+  const unsigned yes = box & held;
+  if (yes == box) return yes;
+  const Point centre = n.centroid();
+#else
+  const Point centre = n.centroid();
+  const Point m = centre;
   const auto bits = [](bool right, bool left, bool top, bool bottom) {
     return ((right && top) ? 1u : 0u) | ((left && top) ? 2u : 0u) | ((left && bottom) ? 4u : 0u) |
            ((right && bottom) ? 8u : 0u);
   };
-  // The boxes overlap (closed) ...
   const unsigned box = bits(q.x_min <= n.x_max && m.x <= q.x_max, q.x_min <= m.x && n.x_min <= q.x_max,
                             q.y_min <= n.y_max && m.y <= q.y_max, q.y_min <= m.y && n.y_min <= q.y_max);
   if (box == 0) return 0;
-  // ... and an end point lies in the quadrant, borders included.
   const auto holds = [&](Point p) {
     return bits(p.x >= m.x && p.x <= n.x_max, p.x >= n.x_min && p.x <= m.x, p.y >= m.y && p.y <= n.y_max,
                 p.y >= n.y_min && p.y <= m.y);
   };
   const unsigned yes = box & (holds(q.e.start) | holds(q.e.end));
   if (yes == box) return yes;
+#endif
   std::array<Touch, 4> t{};
   for (std::size_t k = 0; k < 4; ++k) {
     t[k] = (box >> k & 1u) == 0 ? Touch::No : ((yes >> k & 1u) != 0 ? Touch::Yes : Touch::Undecided);
   }
-  settle_undecided(q.e, n, m, t);
+  settle_undecided(q.e, n, centre, t);
   return bits_of_yes(t);
 }
 

@@ -18,9 +18,20 @@ struct EdgeQuery {
   float x_max;
   float y_min;
   float y_max;
+  // The same values laid out for four-wide comparisons against a node.
+  alignas(16) float lows[4];   // x_min, x_min, y_min, y_min
+  alignas(16) float highs[4];  // x_max, x_max, y_max, y_max
+  alignas(16) float ends[4];   // start.x, end.x, start.y, end.y
 
   explicit EdgeQuery(const Edge& edge) noexcept
-      : e(edge), x_min(edge.x_min()), x_max(edge.x_max()), y_min(edge.y_min()), y_max(edge.y_max()) {}
+      : e(edge),
+        x_min(edge.x_min()),
+        x_max(edge.x_max()),
+        y_min(edge.y_min()),
+        y_max(edge.y_max()),
+        lows{x_min, x_min, y_min, y_min},
+        highs{x_max, x_max, y_max, y_max},
+        ends{edge.start.x, edge.end.x, edge.start.y, edge.end.y} {}
 };
 
 // The flags of edge_quadrants and circle_quadrants as bits (bit k for
