@@ -2,6 +2,11 @@
 // What the node-level queries need of a query shape (an edge or a circle):
 // which quadrants it touches and whether it meets a Partial record.
 #include <array>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "collision_detection/qt_hazard.hpp"
 
@@ -84,12 +89,30 @@ inline bool circle_partial_collides(const QTHazard& record, const Circle& c) {
 }
 
 inline unsigned circle_quadrant_bits(const Circle& c, const Rect& n) noexcept {
-  const Point m = n.centroid();
   const float r2 = c.radius * c.radius;
-  const float x = c.center.x;
-  const float y = c.center.y;
   // The gaps of squared_distance_to_rect: quadrants 0 and 3 span [m.x, x_max],
   // 1 and 2 [x_min, m.x]; 0 and 1 span [m.y, y_max], 2 and 3 [y_min, m.y].
+#if defined(__SSE2__)
+  // Lanes: right, top, left, bottom.
+  static_assert(sizeof(Rect) == 4 * sizeof(float) && offsetof(Rect, y_max) == 3 * sizeof(float));
+  const __m128 r = _mm_loadu_ps(reinterpret_cast<const float*>(&n));  // x_min, y_min, x_max, y_max
+  const __m128 m = _mm_mul_ps(_mm_add_ps(r, _mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 0, 3, 2))), _mm_set1_ps(0.5f));
+  const __m128 p = _mm_setr_ps(c.center.x, c.center.y, c.center.x, c.center.y);
+  const __m128 below = _mm_sub_ps(_mm_movelh_ps(m, r), p);  // m.x - x, m.y - y, x_min - x, y_min - y
+  const __m128 above = _mm_sub_ps(p, _mm_movehl_ps(m, r));  // x - x_max, y - y_max, x - m.x, y - m.y
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 below_pos = _mm_cmpgt_ps(below, zero);
+  const __m128 above_part = _mm_and_ps(_mm_cmpgt_ps(above, zero), above);
+  const __m128 gap = _mm_or_ps(_mm_and_ps(below_pos, below), _mm_andnot_ps(below_pos, above_part));
+  const __m128 sq = _mm_mul_ps(gap, gap);
+  // Quadrants 0-3: right + top, left + top, left + bottom, right + bottom.
+  const __m128 xx = _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(0, 2, 2, 0));
+  const __m128 yy = _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(3, 3, 1, 1));
+  return static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(_mm_add_ps(xx, yy), _mm_set1_ps(r2))));
+#else
+  const Point m = n.centroid();
+  const float x = c.center.x;
+  const float y = c.center.y;
   const auto gap = [](float below, float above) { return below > 0.0f ? below : (above > 0.0f ? above : 0.0f); };
   const float dx_right = gap(m.x - x, x - n.x_max);
   const float dx_left = gap(n.x_min - x, x - m.x);
@@ -101,6 +124,7 @@ inline unsigned circle_quadrant_bits(const Circle& c, const Rect& n) noexcept {
   const float yy_bottom = dy_bottom * dy_bottom;
   return (xx_right + yy_top <= r2 ? 1u : 0u) | (xx_left + yy_top <= r2 ? 2u : 0u) |
          (xx_left + yy_bottom <= r2 ? 4u : 0u) | (xx_right + yy_bottom <= r2 ? 8u : 0u);
+#endif
 }
 
 template <class T>
