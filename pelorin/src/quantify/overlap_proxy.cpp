@@ -117,7 +117,26 @@ template <class Row, class Stop>
   alignas(32) float term[chunk];
   // Loads m poles from `start` and returns m rounded up to the lanes.
   auto load = [&](std::size_t start, std::size_t m) {
-    for (std::size_t j = 0; j < m; ++j) {
+    std::size_t j = 0;
+#if defined(__SSE2__)
+    // Four circles (x, y, r) at a time: three loads, split into the arrays.
+    static_assert(sizeof(colvane::Circle) == 3 * sizeof(float));
+    for (; j + 4 <= m; j += 4) {
+      const float* f = &tp[start + j].center.x;
+      const __m128 a = _mm_loadu_ps(f);      // x0 y0 r0 x1
+      const __m128 b = _mm_loadu_ps(f + 4);  // y1 r1 x2 y2
+      const __m128 c = _mm_loadu_ps(f + 8);  // r2 x3 y3 r3
+      const __m128 x23 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2));
+      _mm_store_ps(qx + j, _mm_shuffle_ps(a, x23, _MM_SHUFFLE(2, 0, 3, 0)));
+      const __m128 y01 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1));
+      const __m128 y23 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3));
+      _mm_store_ps(qy + j, _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(2, 0, 2, 0)));
+      const __m128 r01 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2));
+      const __m128 r23 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0));
+      _mm_store_ps(qr + j, _mm_shuffle_ps(r01, r23, _MM_SHUFFLE(2, 0, 2, 0)));
+    }
+#endif
+    for (; j < m; ++j) {
       qx[j] = tp[start + j].center.x;
       qy[j] = tp[start + j].center.y;
       qr[j] = tp[start + j].radius;
