@@ -186,12 +186,28 @@ bool partial_edge_collides(const QTHazard& record, const EdgeQuery& q) {
     worth_testing = pos && neg;
   }
   if (!worth_testing) return false;
+#if defined(__SSE2__)
+  const __m128 lows = _mm_load_ps(q.lows);
+  const __m128 highs = _mm_load_ps(q.highs);
+#endif
   for (const Edge& stored : record.edges) {
     // edges_cross(e, stored) with e's box known.
+#if defined(__SSE2__)
+    // q.x_min <= stored.x_max() is q.x_min <= start.x || q.x_min <= end.x
+    // (nan_max ignores a NaN operand, and a NaN compares false), and so on:
+    // one of each pair of four-wide comparisons must hold.
+    static_assert(sizeof(Edge) == 4 * sizeof(float));
+    const __m128 raw = _mm_loadu_ps(&stored.start.x);                         // start.x, start.y, end.x, end.y
+    const __m128 v = _mm_shuffle_ps(raw, raw, _MM_SHUFFLE(3, 1, 2, 0));        // start.x, end.x, start.y, end.y
+    const unsigned low = static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(lows, v)));
+    const unsigned high = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpge_ps(highs, v)));
+    if ((low & 3u) == 0 || (low & 12u) == 0 || (high & 3u) == 0 || (high & 12u) == 0) continue;
+#else
     if (!(q.x_min <= stored.x_max() && stored.x_min() <= q.x_max && q.y_min <= stored.y_max() &&
           stored.y_min() <= q.y_max)) {
       continue;
     }
+#endif
     float t = 0.0f;
     if (detail::crossing_parameter_of_overlapping(e, stored, t)) return true;
   }

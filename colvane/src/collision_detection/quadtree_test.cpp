@@ -220,6 +220,41 @@ TEST(QuadTree, CollectionTreatsANodeAsLeafUpToTheThreshold) {
   }
 }
 
+TEST(QuadTree, PartialRecordCrossingIsTheCrossingOfItsEdges) {
+  // Edges between grid points (boxes touching at their sides and corners,
+  // collinear and parallel pairs) and a few random ones, each stored alone in
+  // a record whose box holds every point: the record is met exactly when the
+  // two segments cross.
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> coord(-1.0f, 5.0f);
+  std::vector<Point> pts;
+  for (float x : {0.0f, 1.0f, 2.0f, 4.0f}) {
+    for (float y : {0.0f, 1.0f, 3.0f}) pts.push_back({x, y});
+  }
+  for (int i = 0; i < 8; ++i) pts.push_back({coord(rng), coord(rng)});
+  std::vector<Edge> edges;
+  for (const Point& a : pts) {
+    for (const Point& b : pts) {
+      if (!(a == b)) edges.push_back(Edge{a, b});
+    }
+  }
+  QTHazard record;
+  record.presence = QTHazPresence::Partial;
+  record.bbox = Rect{-2, -2, 6, 6};
+  int crossings = 0;
+  for (const Edge& stored : edges) {
+    record.edges = {stored};
+    for (const Edge& e : edges) {
+      const bool expected = edges_cross(e, stored);
+      crossings += expected ? 1 : 0;
+      ASSERT_EQ(partial_edge_collides(record, EdgeQuery(e)), expected)
+          << e.start.x << "," << e.start.y << "-" << e.end.x << "," << e.end.y << " against " << stored.start.x << ","
+          << stored.start.y << "-" << stored.end.x << "," << stored.end.y;
+    }
+  }
+  EXPECT_GT(crossings, 1000);
+}
+
 TEST(QuadTree, ConstrictRefusesNone) {
   HazardMap map;
   QTHazard none;
