@@ -264,7 +264,23 @@ float add_pair_overlap_proxy(float base, float weight, float bound, const colvan
   if (!(bound < std::numeric_limits<float>::infinity()) || !(weight >= 0.0f)) {
     return total(pole_pair_sum(ss, ts, eps, [](float) { return false; }));
   }
-  return total(pole_pair_sum(ss, ts, eps, [&](float sum) { return total(sum) > bound; }));
+  // For the same reason every partial sum up to one whose total is at most
+  // the bound has its total at most the bound too: such a sum, found once per
+  // pair from the inverted formula with a margin and then checked with the
+  // total itself, lets the rows below it skip the test. Without one (-inf)
+  // every row is tested; a NaN sum is never above the bound either way.
+  float quiet_up_to = -std::numeric_limits<float>::infinity();
+  const double scale = static_cast<double>(hull_scale) * static_cast<double>(weight);
+  if (scale > 0.0) {
+    const double root = (static_cast<double>(bound) - static_cast<double>(base)) / scale;
+    const double big_d = root * root;
+    const double sum = (big_d - static_cast<double>(eps) * static_cast<double>(eps)) / 3.1415927 * (1.0 - 1e-4);
+    if (root > 0.0 && sum > 0.0 && sum < 1e30) {
+      const float candidate = static_cast<float>(sum);
+      if (total(candidate) <= bound) quiet_up_to = candidate;
+    }
+  }
+  return total(pole_pair_sum(ss, ts, eps, [&](float sum) { return sum > quiet_up_to && total(sum) > bound; }));
 }
 
 float container_overlap_proxy(const colvane::SimplePolygon& s, const colvane::SimplePolygon& container) {

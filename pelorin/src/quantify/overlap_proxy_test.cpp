@@ -175,6 +175,53 @@ TEST(OverlapProxy, BoundedPairTotalIsExactUpToTheBoundAndAboveItPastIt) {
   EXPECT_GT(stopped_early, 0);
 }
 
+TEST(OverlapProxy, BoundedPairTotalStopsAtTheFirstPoleWhosePartialTotalIsPastTheBound) {
+  // The scan adds S's poles one row at a time and stops at the first row
+  // whose partial total is above the bound: the value is that partial total.
+  const SimplePolygon l = with_surrogate({{0, 0}, {5, 0}, {5, 1}, {1, 1}, {1, 4}, {0, 4}});
+  const SimplePolygon tri = with_surrogate({{0, 0}, {3, 0}, {1, 2.5f}});
+  ASSERT_GT(l.surrogate->poles.size(), 2u);
+  int stopped_inside = 0;
+  for (int k = 0; k < 20; ++k) {
+    const float x = -1.0f + 0.25f * static_cast<float>(k), y = 0.1f * static_cast<float>(k % 4);
+    const SimplePolygon t = transformed_clone(tri, transformation_from_d(DTransformation::from_valid(0.3f * static_cast<float>(k), x, y)));
+    for (const auto& [a, b] : {std::pair{&l, &t}, std::pair{&t, &l}}) {
+      const float eps = 0.01f * std::max(a->diameter, b->diameter);
+      const float hull = std::sqrt(std::sqrt(a->surrogate->hull_area) * std::sqrt(b->surrogate->hull_area));
+      const float base = 0.75f, weight = 2.0f;
+      const auto total = [&](float sum) { return base + std::sqrt(eps * eps + 3.1415927f * sum) * hull * weight; };
+      std::vector<float> partial;  // the sum after each pole of S
+      float sum = 0.0f;
+      for (const Circle& p : a->surrogate->poles) {
+        for (const Circle& q : b->surrogate->poles) {
+          const float dx = p.center.x - q.center.x, dy = p.center.y - q.center.y;
+          const float d = (p.radius + q.radius) - std::sqrt(dx * dx + dy * dy);
+          sum += std::min(p.radius, q.radius) * (d >= eps ? d : eps * eps / (2.0f * eps - d));
+        }
+        partial.push_back(sum);
+      }
+      const float full = total(partial.back());
+      for (const float share : {0.3f, 0.6f, 0.9f, 0.99f}) {
+        const float bound = base + (full - base) * share;
+        float expected = full;
+        if (total(0.0f) > bound) {
+          expected = total(0.0f);
+        } else {
+          for (const float ps : partial) {
+            if (total(ps) > bound) {
+              expected = total(ps);
+              break;
+            }
+          }
+        }
+        EXPECT_EQ(add_pair_overlap_proxy(base, weight, bound, *a, *b), expected) << k << " share " << share;
+        if (expected < full) ++stopped_inside;
+      }
+    }
+  }
+  EXPECT_GT(stopped_inside, 20);
+}
+
 TEST(OverlapProxy, ContainerMeasureOutsideGrowsWithDistance) {
   const SimplePolygon container = polygon_from_rect(Rect{0, 0, 10, 5});
   float last = 0.0f;
