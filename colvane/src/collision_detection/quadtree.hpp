@@ -10,6 +10,7 @@
 // Collecting queries add every hazard met to a collector. A node is descended
 // into only when its partial-edge count exceeds cd_threshold; otherwise its
 // own records are tested directly.
+#include <bit>
 #include <optional>
 
 #include "collision_detection/qt_node.hpp"
@@ -27,11 +28,6 @@ concept QTCollector = requires(C& c, const C& cc, HazardKey k, const HazardEntit
 
 namespace detail {
 
-inline std::array<Rect, 4> children_rects(const QTNode& node) noexcept {
-  const auto& c = *node.children;
-  return {c[0].rect, c[1].rect, c[2].rect, c[3].rect};
-}
-
 template <class T>
 std::optional<HazardEntity> qt_query(const QTNode& node, const T& query, const HazardKey* excluded) {
   const auto& records = node.hazards.records();
@@ -40,10 +36,13 @@ std::optional<HazardEntity> qt_query(const QTNode& node, const T& query, const H
     if (excluded == nullptr || r.key != *excluded) return r.entity;
   }
   if (node.children) {
-    const auto flags = QTQueryTraits<T>::quadrants(query, node.rect, children_rects(node));
-    for (std::size_t k = 0; k < 4; ++k) {
-      if (!flags[k]) continue;
-      if (auto hit = qt_query((*node.children)[k], query, excluded)) return hit;
+    // A node's children are the quadrants of its rectangle.
+    // Touched quadrants in quadrant order; an empty leaf would answer nothing.
+    const auto& children = *node.children;
+    for (unsigned bits = QTQueryTraits<T>::quadrant_bits(query, node.rect); bits != 0; bits &= bits - 1) {
+      const QTNode& child = children[static_cast<std::size_t>(std::countr_zero(bits))];
+      if (child.hazards.empty() && !child.children) continue;
+      if (auto hit = qt_query(child, query, excluded)) return hit;
     }
     return std::nullopt;
   }
@@ -58,9 +57,11 @@ std::optional<HazardEntity> qt_query(const QTNode& node, const T& query, const H
 template <class T, QTCollector C>
 void qt_collect(const QTNode& node, const T& query, C& collector) {
   if (node.children && node.hazards.n_partial_edges() > node.cd_threshold) {
-    const auto flags = QTQueryTraits<T>::quadrants(query, node.rect, children_rects(node));
-    for (std::size_t k = 0; k < 4; ++k) {
-      if (flags[k]) qt_collect((*node.children)[k], query, collector);
+    // Touched quadrants in quadrant order; a node without records adds nothing.
+    const auto& children = *node.children;
+    for (unsigned bits = QTQueryTraits<T>::quadrant_bits(query, node.rect); bits != 0; bits &= bits - 1) {
+      const QTNode& child = children[static_cast<std::size_t>(std::countr_zero(bits))];
+      if (!child.hazards.empty()) qt_collect(child, query, collector);
     }
     return;
   }
@@ -73,10 +74,10 @@ void qt_collect(const QTNode& node, const T& query, C& collector) {
 }  // namespace detail
 
 inline std::optional<HazardEntity> edge_query(const QTNode& node, const Edge& e) {
-  return detail::qt_query(node, e, nullptr);
+  return detail::qt_query(node, EdgeQuery(e), nullptr);
 }
 inline std::optional<HazardEntity> edge_hazard_query_excluding(const QTNode& node, const Edge& e, HazardKey excluded) {
-  return detail::qt_query(node, e, &excluded);
+  return detail::qt_query(node, EdgeQuery(e), &excluded);
 }
 inline std::optional<HazardEntity> circle_query(const QTNode& node, const Circle& c) {
   return detail::qt_query(node, c, nullptr);
@@ -88,7 +89,7 @@ inline std::optional<HazardEntity> circle_hazard_query_excluding(const QTNode& n
 
 template <QTCollector C>
 void collect_edge_collisions(const QTNode& node, const Edge& e, C& collector) {
-  detail::qt_collect(node, e, collector);
+  detail::qt_collect(node, EdgeQuery(e), collector);
 }
 template <QTCollector C>
 void collect_pole_collisions(const QTNode& node, const Circle& c, C& collector) {

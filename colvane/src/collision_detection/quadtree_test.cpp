@@ -1,5 +1,8 @@
 #include "collision_detection/quadtree.hpp"
 
+#include <random>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "collision_detection/cd_test_support.hpp"
@@ -95,6 +98,42 @@ TEST(QuadTree, CircleQuadrantsTable) {
   for (const auto& c : cases) EXPECT_EQ(circle_quadrants(c.c, q), c.flags) << c.what;
 }
 
+TEST(QuadTree, QuadrantBitsFromTheNodeAgreeWithTheFlagsOfItsQuadrants) {
+  // Points on the node's sides, centre lines and just off them, and random
+  // ones; edges and circles among them, against nodes of several shapes.
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<float> unit(-0.2f, 1.2f);
+  const Rect nodes[] = {{0, 0, 10, 10}, {-3.5f, 2, 0.5f, 6}, {1e-3f, -7, 3e-3f, -6.998f}};
+  const float marks[] = {-0.1f, 0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.1f};
+  for (const Rect& n : nodes) {
+    const auto q = quadrants(n);
+    const auto at = [&](float u, float v) { return Point{n.x_min + u * n.width(), n.y_min + v * n.height()}; };
+    std::vector<Point> pts;
+    for (float u : marks) {
+      for (float v : marks) pts.push_back(at(u, v));
+    }
+    for (int i = 0; i < 60; ++i) pts.push_back(at(unit(rng), unit(rng)));
+    const auto bits_of = [](std::array<bool, 4> f) {
+      return (f[0] ? 1u : 0u) | (f[1] ? 2u : 0u) | (f[2] ? 4u : 0u) | (f[3] ? 8u : 0u);
+    };
+    int undecided_resolved = 0;
+    for (const Point& a : pts) {
+      for (const Point& b : pts) {
+        if (a == b) continue;
+        const Edge e{a, b};
+        const unsigned expected = bits_of(edge_quadrants(e, n, q));
+        ASSERT_EQ(edge_quadrant_bits(EdgeQuery(e), n), expected) << a.x << "," << a.y << " " << b.x << "," << b.y;
+        if (expected != 0 && !rect_contains_point(n, a) && !rect_contains_point(n, b)) ++undecided_resolved;
+      }
+      for (float r : {0.0f, 0.05f * n.width(), 0.3f * n.width(), 0.7f * n.width()}) {
+        const Circle c{a, r};
+        ASSERT_EQ(circle_quadrant_bits(c, n), bits_of(circle_quadrants(c, q))) << a.x << "," << a.y << " r " << r;
+      }
+    }
+    EXPECT_GT(undecided_resolved, 100);  // edges from outside that still reach a quadrant
+  }
+}
+
 TEST(QuadTree, DepthZeroNeverSplits) {
   CDEConfig config;
   config.quadtree_depth = 0;
@@ -179,6 +218,41 @@ TEST(QuadTree, CollectionTreatsANodeAsLeafUpToTheThreshold) {
       EXPECT_EQ(c.keys, std::vector<HazardKey>{h});  // descended to the quadrant where it is Entire
     }
   }
+}
+
+TEST(QuadTree, PartialRecordCrossingIsTheCrossingOfItsEdges) {
+  // Edges between grid points (boxes touching at their sides and corners,
+  // collinear and parallel pairs) and a few random ones, each stored alone in
+  // a record whose box holds every point: the record is met exactly when the
+  // two segments cross.
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> coord(-1.0f, 5.0f);
+  std::vector<Point> pts;
+  for (float x : {0.0f, 1.0f, 2.0f, 4.0f}) {
+    for (float y : {0.0f, 1.0f, 3.0f}) pts.push_back({x, y});
+  }
+  for (int i = 0; i < 8; ++i) pts.push_back({coord(rng), coord(rng)});
+  std::vector<Edge> edges;
+  for (const Point& a : pts) {
+    for (const Point& b : pts) {
+      if (!(a == b)) edges.push_back(Edge{a, b});
+    }
+  }
+  QTHazard record;
+  record.presence = QTHazPresence::Partial;
+  record.bbox = Rect{-2, -2, 6, 6};
+  int crossings = 0;
+  for (const Edge& stored : edges) {
+    record.edges = {stored};
+    for (const Edge& e : edges) {
+      const bool expected = edges_cross(e, stored);
+      crossings += expected ? 1 : 0;
+      ASSERT_EQ(partial_edge_collides(record, EdgeQuery(e)), expected)
+          << e.start.x << "," << e.start.y << "-" << e.end.x << "," << e.end.y << " against " << stored.start.x << ","
+          << stored.start.y << "-" << stored.end.x << "," << stored.end.y;
+    }
+  }
+  EXPECT_GT(crossings, 1000);
 }
 
 TEST(QuadTree, ConstrictRefusesNone) {

@@ -156,14 +156,8 @@ inline Point closest_point(const Edge& e, Point p) noexcept {
 Edge edge_scale(const Edge& e, float factor) noexcept;
 namespace detail {
 
-// The first segment's parameter at the crossing of two segments, when the
-// boxes overlap (closed), the lines are not parallel and both parameters lie
-// in [0, 1].
-inline bool crossing_parameter(const Edge& e1, const Edge& e2, float& t_out) noexcept {
-  if (!(e1.x_min() <= e2.x_max() && e2.x_min() <= e1.x_max() && e1.y_min() <= e2.y_max() &&
-        e2.y_min() <= e1.y_max())) {
-    return false;
-  }
+// The rest of crossing_parameter, for segments whose boxes are known to overlap.
+inline bool crossing_parameter_of_overlapping(const Edge& e1, const Edge& e2, float& t_out) noexcept {
   const float d1x = e1.end.x - e1.start.x;
   const float d1y = e1.end.y - e1.start.y;
   const float d2x = e2.end.x - e2.start.x;
@@ -177,6 +171,17 @@ inline bool crossing_parameter(const Edge& e1, const Edge& e2, float& t_out) noe
   if (!(t >= 0.0f && t <= 1.0f && u >= 0.0f && u <= 1.0f)) return false;
   t_out = t;
   return true;
+}
+
+// The first segment's parameter at the crossing of two segments, when the
+// boxes overlap (closed), the lines are not parallel and both parameters lie
+// in [0, 1].
+inline bool crossing_parameter(const Edge& e1, const Edge& e2, float& t_out) noexcept {
+  if (!(e1.x_min() <= e2.x_max() && e2.x_min() <= e1.x_max() && e1.y_min() <= e2.y_max() &&
+        e2.y_min() <= e1.y_max())) {
+    return false;
+  }
+  return crossing_parameter_of_overlapping(e1, e2, t_out);
 }
 
 }  // namespace detail

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #if defined(__SSE2__)
+#include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
 
@@ -317,27 +318,6 @@ SimplePolygon transformed_clone(const SimplePolygon& shape, const Transformation
 
 namespace {
 
-// transform_point over a run of points, two at a time in four-float vectors:
-// each lane does the scalar steps in the scalar order, so every bit is the same.
-void transform_points(const Transformation& t, const Point* src, Point* dst, std::size_t n) noexcept {
-  static_assert(sizeof(Point) == 2 * sizeof(float));
-  using F4 = float __attribute__((vector_size(16)));
-  using I4 = std::int32_t __attribute__((vector_size(16)));
-  const F4 a{t.m[0], t.m[3], t.m[0], t.m[3]};
-  const F4 b{t.m[1], t.m[4], t.m[1], t.m[4]};
-  const F4 c{t.m[2], t.m[5], t.m[2], t.m[5]};
-  const I4 xs{0, 0, 2, 2};
-  const I4 ys{1, 1, 3, 3};
-  std::size_t i = 0;
-  for (; i + 2 <= n; i += 2) {
-    F4 p;
-    std::memcpy(&p, src + i, sizeof(p));
-    const F4 r = a * __builtin_shuffle(p, xs) + b * __builtin_shuffle(p, ys) + c;
-    std::memcpy(static_cast<void*>(dst + i), &r, sizeof(r));
-  }
-  for (; i < n; ++i) dst[i] = transform_point(t, src[i]);
-}
-
 // The same for both ends of a run of edges, one edge at a time.
 void transform_edges(const Transformation& t, const Edge* src, Edge* dst, std::size_t n) noexcept {
   static_assert(sizeof(Edge) == 4 * sizeof(float));
@@ -356,36 +336,101 @@ void transform_edges(const Transformation& t, const Edge* src, Edge* dst, std::s
   }
 }
 
-// The same for the centres of a run of circles, two at a time.
-void transform_centers(const Transformation& t, const Circle* src, Circle* dst, std::size_t n) noexcept {
-  using F4 = float __attribute__((vector_size(16)));
-  const F4 a{t.m[0], t.m[3], t.m[0], t.m[3]};
-  const F4 b{t.m[1], t.m[4], t.m[1], t.m[4]};
-  const F4 c{t.m[2], t.m[5], t.m[2], t.m[5]};
-  using F2 = float __attribute__((vector_size(8)));
-  using I4 = std::int32_t __attribute__((vector_size(16)));
-  const I4 xs{0, 0, 2, 2};
-  const I4 ys{1, 1, 3, 3};
+#if defined(__SSE2__)
+// transform_point on two points (x0, y0, x1, y1) at once: (m0, m4) * (x, y) +
+// (m1, m3) * (y, x), then + (m2, m5). The y row's two products are added the
+// other way round, which gives the same sum, so every coordinate has its bits.
+struct PairTransform {
+  __m128 diagonal;
+  __m128 cross;
+  __m128 shift;
+
+  explicit PairTransform(const Transformation& t) noexcept
+      : diagonal(_mm_setr_ps(t.m[0], t.m[4], t.m[0], t.m[4])),
+        cross(_mm_setr_ps(t.m[1], t.m[3], t.m[1], t.m[3])),
+        shift(_mm_setr_ps(t.m[2], t.m[5], t.m[2], t.m[5])) {}
+
+  __m128 operator()(__m128 p) const noexcept {
+    const __m128 swapped = _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 3, 0, 1));
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(diagonal, p), _mm_mul_ps(cross, swapped)), shift);
+  }
+};
+
+__m128 load_point(const Point& p) noexcept {
+  return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&p)));
+}
+void store_point(Point& p, __m128 v) noexcept { _mm_store_sd(reinterpret_cast<double*>(&p), _mm_castps_pd(v)); }
+
+struct BoxBounds {
+  float x_min;
+  float y_min;
+  float x_max;
+  float y_max;
+};
+
+// Transforms every point and returns the bounds of their box: the points'
+// minima and maxima taken one point after the other in order like points_bbox
+// (minps and maxps pick like std::min and std::max, NaN and signed zeros
+// included).
+BoxBounds transform_points_with_box(const Transformation& t, std::span<const Point> src, std::span<Point> dst) {
+  static_assert(sizeof(Point) == 2 * sizeof(float));
+  const PairTransform transform(t);
+  const std::size_t n = src.size();
+  const __m128 first = transform(load_point(src[0]));
+  __m128 lo = first;
+  __m128 hi = first;
   std::size_t i = 0;
   for (; i + 2 <= n; i += 2) {
-    F2 p;
-    F2 q;
-    std::memcpy(&p, &src[i].center, sizeof(p));
-    std::memcpy(&q, &src[i + 1].center, sizeof(q));
-    const F4 v = __builtin_shufflevector(p, q, 0, 1, 2, 3);
-    const F4 r = a * __builtin_shuffle(v, xs) + b * __builtin_shuffle(v, ys) + c;
-    const F2 r0 = __builtin_shufflevector(r, r, 0, 1);
-    const F2 r1 = __builtin_shufflevector(r, r, 2, 3);
-    std::memcpy(static_cast<void*>(&dst[i].center), &r0, sizeof(r0));
-    std::memcpy(static_cast<void*>(&dst[i + 1].center), &r1, sizeof(r1));
+    const __m128 both = transform(_mm_loadu_ps(&src[i].x));
+    _mm_storeu_ps(&dst[i].x, both);
+    const __m128 second = _mm_movehl_ps(both, both);
+    lo = _mm_min_ps(second, _mm_min_ps(both, lo));
+    hi = _mm_max_ps(second, _mm_max_ps(both, hi));
   }
-  for (; i < n; ++i) dst[i].center = transform_point(t, src[i].center);
+  if (i < n) {
+    const __m128 last = transform(load_point(src[i]));
+    store_point(dst[i], last);
+    lo = _mm_min_ps(last, lo);
+    hi = _mm_max_ps(last, hi);
+  }
+  alignas(16) float l[4];
+  alignas(16) float h[4];
+  _mm_store_ps(l, lo);
+  _mm_store_ps(h, hi);
+  return BoxBounds{l[0], l[1], h[0], h[1]};
 }
+
+// The poles' centres, two at a time.
+void transform_centres(const Transformation& t, std::span<const Circle> src, std::span<Circle> dst) {
+  const PairTransform transform(t);
+  const std::size_t n = src.size();
+  std::size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const __m128 both = _mm_loadh_pi(load_point(src[i].center), reinterpret_cast<const __m64*>(&src[i + 1].center));
+    const __m128 moved = transform(both);
+    store_point(dst[i].center, moved);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&dst[i + 1].center), moved);
+  }
+  if (i < n) dst[i].center = transform_point(t, src[i].center);
+}
+#endif
 
 }  // namespace
 
 void transform_shape_into(SimplePolygon& dest, const SimplePolygon& src, const Transformation& t) {
-  transform_points(t, src.points.data(), dest.points.data(), std::min(dest.points.size(), src.points.size()));
+  const std::size_t n = std::min(dest.points.size(), src.points.size());
+#if defined(__SSE2__)
+  // The box comes with the points when every point of dest is rewritten.
+  const bool box_with_points = n == dest.points.size() && n > 0;
+  BoxBounds box{};
+  if (box_with_points) {
+    box = transform_points_with_box(t, std::span(src.points).first(n), std::span(dest.points).first(n));
+  } else {
+    for (std::size_t i = 0; i < n; ++i) dest.points[i] = transform_point(t, src.points[i]);
+  }
+#else
+  for (std::size_t i = 0; i < n; ++i) dest.points[i] = transform_point(t, src.points[i]);
+#endif
   const Circle pole = pole_of(src);
   dest.pole = Circle{transform_point(t, pole.center), pole.radius};
   dest.pole_pending = false;
@@ -393,12 +438,21 @@ void transform_shape_into(SimplePolygon& dest, const SimplePolygon& src, const T
     if (!src.surrogate) throw BrokenInvariant("surrogate not generated");
     auto& dp = dest.surrogate->poles;
     const auto& sp = src.surrogate->poles;
-    transform_centers(t, sp.data(), dp.data(), std::min(dp.size(), sp.size()));
+#if defined(__SSE2__)
+    const std::size_t np = std::min(dp.size(), sp.size());
+    transform_centres(t, std::span(sp).first(np), std::span(dp).first(np));
+#else
+    for (std::size_t i = 0; i < std::min(dp.size(), sp.size()); ++i) dp[i].center = transform_point(t, sp[i].center);
+#endif
     auto& de = dest.surrogate->piers;
     const auto& se = src.surrogate->piers;
     transform_edges(t, se.data(), de.data(), std::min(de.size(), se.size()));
   }
+#if defined(__SSE2__)
+  dest.bbox = box_with_points ? Rect::from_valid(box.x_min, box.y_min, box.x_max, box.y_max) : points_bbox(dest.points);
+#else
   dest.bbox = points_bbox(dest.points);
+#endif
 }
 
 }  // namespace colvane

@@ -325,6 +325,55 @@ TEST(Transforming, IntoGivesTheBitsOfTransformPointForEveryCount) {
   }
 }
 
+TEST(Transforming, IntoGivesTheBitsOfEachPointTransformedAndTheirBoxInOrder) {
+  // Outlines of 3 to 9 points (and their poles), under turns, a plain shift
+  // and a shift by -0 that keeps -0 and +0 apart, so the box must take the
+  // first of two equal zeros like points_bbox does.
+  const float z = -0.0f;
+  const std::vector<std::vector<Point>> outlines = {
+      {{0, 0}, {1, 0}, {z, 1}},
+      {{z, 0}, {1, 0}, {1, 1}, {0, 1}},
+      {{0, 0}, {2, z}, {2, 1}, {1, 2}, {z, 1}},
+      {{z, z}, {3, 0}, {3, 1}, {1, 1}, {1, 2}, {0, 2}},
+      {{0, 0}, {4, 0}, {4, 1}, {3, 1}, {3, 3}, {1, 3}, {z, 2}},
+      {{0, 0}, {5, 0}, {5, 1}, {1, 1}, {1, 2}, {4, 2}, {4, 3}, {z, 3}},
+      {{0, 1}, {1, z}, {2, 0}, {3, 0.5f}, {4, 2}, {3, 3}, {2, 3.5f}, {1, 3}, {0.5f, 2}},
+  };
+  std::vector<Transformation> moves = {transformation_from_d(DTransformation{10.0f, -5.0f, 0.3f}),
+                                       transformation_from_d(DTransformation{-2.5f, 7.0f, 2.9f}),
+                                       transformation_from_d(DTransformation{0.0f, 0.0f, 0.0f})};
+  Transformation negative_zero_shift;
+  negative_zero_shift.m[2] = z;
+  negative_zero_shift.m[5] = z;
+  negative_zero_shift.m[1] = z;
+  negative_zero_shift.m[3] = z;
+  moves.push_back(negative_zero_shift);
+  const auto point_bits = [](const std::vector<Point>& pts) {
+    std::vector<std::uint64_t> out;
+    for (const Point& p : pts) out.push_back(std::bit_cast<std::uint64_t>(p));
+    return out;
+  };
+  const auto rect_bits = [](const Rect& r) { return std::bit_cast<std::array<std::uint32_t, 4>>(r); };
+  for (const auto& pts : outlines) {
+    SimplePolygon s = make(pts);
+    ASSERT_TRUE(generate_surrogate(s, standard_sp_surrogate_config).has_value());
+    for (const Transformation& t : moves) {
+      SimplePolygon into = s;
+      transform_shape_into(into, s, t);
+      std::vector<Point> expected;
+      for (const Point& p : s.points) expected.push_back(transform_point(t, p));
+      EXPECT_EQ(point_bits(into.points), point_bits(expected)) << pts.size() << " points";
+      EXPECT_EQ(rect_bits(into.bbox), rect_bits(points_bbox(expected))) << pts.size() << " points";
+      ASSERT_EQ(into.surrogate->poles.size(), s.surrogate->poles.size());
+      for (std::size_t i = 0; i < s.surrogate->poles.size(); ++i) {
+        const Point c = transform_point(t, s.surrogate->poles[i].center);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(into.surrogate->poles[i].center), std::bit_cast<std::uint64_t>(c))
+            << pts.size() << " points, pole " << i;
+      }
+    }
+  }
+}
+
 // The box of a run of points is the first of each tied extreme, in order:
 // -0 and +0 compare equal, so which one the box keeps shows the order.
 TEST(PointsBbox, KeepsTheFirstOfTiedExtremesForAnyCount) {

@@ -25,7 +25,7 @@ SeparationEvaluator::SeparationEvaluator(const colvane::CDEngine& cde, const Col
   collector_->set_ignored(moving_hazard);
 }
 
-bool SeparationEvaluator::update_loss() {
+bool SeparationEvaluator::score_new_entries() {
   const SeparationCollector& c = *collector_;
   for (; n_scored_ < c.len(); ++n_scored_) {
     const SeparationCollector::Entry& e = c[n_scored_];

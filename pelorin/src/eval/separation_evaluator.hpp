@@ -59,8 +59,13 @@ class SeparationEvaluator {
 
  private:
   // Scores the entries collected since the last update; true when the loss
-  // now exceeds the bound.
-  bool update_loss();
+  // now exceeds the bound. Most queries collect nothing new, so that case is
+  // answered here without the call.
+  bool update_loss() {
+    if (n_scored_ == collector_->len()) return loss_ > bound_;
+    return score_new_entries();
+  }
+  bool score_new_entries();
 
   const colvane::CDEngine* cde_;
   const CollisionTracker* tracker_;

@@ -29,14 +29,21 @@ const colvane::SPSurrogate& surrogate_of(const colvane::SimplePolygon& shape) {
 namespace {
 
 // The pole-pair sum of pair_overlap_proxy. The terms of one row (one pole p
-// against every pole q) are independent and are computed four at a time
-// where SSE2 is there (its square root and division are correctly rounded,
-// like the scalar ones, so every term is bit for bit the same); the terms are
-// then added to the sum one by one in pole order, which keeps the order of
-// the additions.
+// against every pole q) are independent and are computed several at a time
+// (four with SSE2, eight with AVX where the processor has it; their square
+// root and division are correctly rounded like the scalar ones, the
+// comparisons are the same predicates and nothing is fused, so every term has
+// the same bits on every path); the terms are then added to the sum one by
+// one in pole order, which keeps the order of the additions.
+//
+// T's poles are copied into three arrays padded to a multiple of eight with
+// copies of the last pole, so the rows need no remainder loop; the terms of
+// the padding are computed and never added.
+constexpr std::size_t lanes = 8;
+
 // Terms min(r_p, r_q) * phi(d) of pole p against m poles q given as arrays.
-void row_terms(const colvane::Circle& p, const float* qx, const float* qy, const float* qr, std::size_t m, float eps,
-               float eps2, float two_eps, float* term) {
+inline void row_terms(const colvane::Circle& p, const float* qx, const float* qy, const float* qr, std::size_t m,
+                      float eps, float eps2, float two_eps, float* term) {
   std::size_t j = 0;
 #if defined(__SSE2__)
   const __m128 px = _mm_set1_ps(p.center.x);
@@ -70,53 +77,29 @@ void row_terms(const colvane::Circle& p, const float* qx, const float* qy, const
   }
 }
 
-#if defined(PELORIN_AVX_ROWS)
-// The same terms eight at a time, for processors with AVX (asked at run
-// time). Its square root and division are correctly rounded too, the
-// comparisons are the same predicates and no product is fused into a sum, so
-// every term has the bits of the four-wide and scalar paths, which take the
-// last m mod 8 poles.
-__attribute__((target("avx"))) void row_terms_avx(const colvane::Circle& p, const float* qx, const float* qy,
-                                                  const float* qr, std::size_t m, float eps, float eps2,
-                                                  float two_eps, float* term) {
-  std::size_t j = 0;
-  const __m256 px = _mm256_set1_ps(p.center.x);
-  const __m256 py = _mm256_set1_ps(p.center.y);
-  const __m256 pr = _mm256_set1_ps(p.radius);
-  const __m256 veps = _mm256_set1_ps(eps);
-  const __m256 veps2 = _mm256_set1_ps(eps2);
-  const __m256 vtwo_eps = _mm256_set1_ps(two_eps);
-  for (; j + 8 <= m; j += 8) {
-    const __m256 r = _mm256_loadu_ps(qr + j);
-    const __m256 dx = _mm256_sub_ps(px, _mm256_loadu_ps(qx + j));
-    const __m256 dy = _mm256_sub_ps(py, _mm256_loadu_ps(qy + j));
-    const __m256 dist = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)));
-    const __m256 d = _mm256_sub_ps(_mm256_add_ps(pr, r), dist);
-    const __m256 soft = _mm256_div_ps(veps2, _mm256_sub_ps(vtwo_eps, d));
-    const __m256 deep = _mm256_cmp_ps(d, veps, _CMP_GE_OS);
-    const __m256 phi = _mm256_or_ps(_mm256_and_ps(deep, d), _mm256_andnot_ps(deep, soft));
-    const __m256 smaller = _mm256_cmp_ps(r, pr, _CMP_LT_OS);
-    const __m256 rmin = _mm256_or_ps(_mm256_and_ps(smaller, r), _mm256_andnot_ps(smaller, pr));
-    _mm256_storeu_ps(term + j, _mm256_mul_ps(rmin, phi));
+// Adds term[0..m) to sum one after the other (unrolled; the order stays).
+inline float add_in_order(float sum, const float* term, std::size_t m) {
+  std::size_t k = 0;
+  for (; k + lanes <= m; k += lanes) {
+    sum += term[k];
+    sum += term[k + 1];
+    sum += term[k + 2];
+    sum += term[k + 3];
+    sum += term[k + 4];
+    sum += term[k + 5];
+    sum += term[k + 6];
+    sum += term[k + 7];
   }
-  if (j < m) row_terms(p, qx + j, qy + j, qr + j, m - j, eps, eps2, two_eps, term + j);
+  for (; k < m; ++k) sum += term[k];
+  return sum;
 }
 
-using RowTerms = void (*)(const colvane::Circle&, const float*, const float*, const float*, std::size_t, float, float,
-                          float, float*);
-const RowTerms row_terms_here = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx") ? row_terms_avx : row_terms;
-}();
-#else
-constexpr auto row_terms_here = row_terms;
-#endif
-
-// Adds the pole-pair terms to `sum` in pole order. With a `stop` test, it is
-// asked after each pole of S with the partial sum and the scan ends as soon
-// as it answers true; the partial sum is then returned.
-template <class Stop>
-float pole_pair_sum(const colvane::SPSurrogate& ss, const colvane::SPSurrogate& ts, float eps, Stop&& stop) {
+// The rows of the sum with a given row function. `stop` is asked after each
+// pole of S with the partial sum and the scan ends as soon as it answers
+// true; the partial sum is then returned.
+template <class Row, class Stop>
+[[gnu::always_inline]] inline float pole_pair_sum_with(Row&& row, const colvane::SPSurrogate& ss,
+                                                       const colvane::SPSurrogate& ts, float eps, Stop& stop) {
   const float eps2 = eps * eps;
   const float two_eps = 2.0f * eps;
   const colvane::Circle* const sp = ss.poles.data();
@@ -127,25 +110,54 @@ float pole_pair_sum(const colvane::SPSurrogate& ss, const colvane::SPSurrogate& 
   // T's poles as three arrays, a chunk at a time (one chunk for every
   // surrogate of this system, which has at most 64 poles).
   constexpr std::size_t chunk = 128;
-  float qx[chunk];
-  float qy[chunk];
-  float qr[chunk];
-  float term[chunk];
+  static_assert(chunk % lanes == 0);
+  alignas(32) float qx[chunk];
+  alignas(32) float qy[chunk];
+  alignas(32) float qr[chunk];
+  alignas(32) float term[chunk];
+  // Loads m poles from `start` and returns m rounded up to the lanes.
   auto load = [&](std::size_t start, std::size_t m) {
-    for (std::size_t j = 0; j < m; ++j) {
+    std::size_t j = 0;
+#if defined(__SSE2__)
+    // Four circles (x, y, r) at a time: three loads, split into the arrays.
+    static_assert(sizeof(colvane::Circle) == 3 * sizeof(float));
+    for (; j + 4 <= m; j += 4) {
+      const float* f = &tp[start + j].center.x;
+      const __m128 a = _mm_loadu_ps(f);      // x0 y0 r0 x1
+      const __m128 b = _mm_loadu_ps(f + 4);  // y1 r1 x2 y2
+      const __m128 c = _mm_loadu_ps(f + 8);  // r2 x3 y3 r3
+      const __m128 x23 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2));
+      _mm_store_ps(qx + j, _mm_shuffle_ps(a, x23, _MM_SHUFFLE(2, 0, 3, 0)));
+      const __m128 y01 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1));
+      const __m128 y23 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3));
+      _mm_store_ps(qy + j, _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(2, 0, 2, 0)));
+      const __m128 r01 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2));
+      const __m128 r23 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0));
+      _mm_store_ps(qr + j, _mm_shuffle_ps(r01, r23, _MM_SHUFFLE(2, 0, 2, 0)));
+    }
+#endif
+    for (; j < m; ++j) {
       qx[j] = tp[start + j].center.x;
       qy[j] = tp[start + j].center.y;
       qr[j] = tp[start + j].radius;
     }
+    const std::size_t padded = (m + lanes - 1) / lanes * lanes;
+    for (std::size_t j = m; j < padded; ++j) {
+      qx[j] = qx[m - 1];
+      qy[j] = qy[m - 1];
+      qr[j] = qr[m - 1];
+    }
+    return padded;
   };
 
   float sum = 0.0f;
   if (stop(sum)) return sum;
+  if (nt == 0) return sum;  // no term: the sum stays 0 and the answer to stop with it
   if (nt <= chunk) {
-    load(0, nt);
+    const std::size_t padded = load(0, nt);
     for (std::size_t i = 0; i < ns; ++i) {
-      row_terms_here(sp[i], qx, qy, qr, nt, eps, eps2, two_eps, term);
-      for (std::size_t k = 0; k < nt; ++k) sum += term[k];
+      row(sp[i], qx, qy, qr, padded, eps, eps2, two_eps, term);
+      sum = add_in_order(sum, term, nt);
       if (stop(sum)) return sum;
     }
     return sum;
@@ -153,13 +165,67 @@ float pole_pair_sum(const colvane::SPSurrogate& ss, const colvane::SPSurrogate& 
   for (std::size_t i = 0; i < ns; ++i) {
     for (std::size_t start = 0; start < nt; start += chunk) {
       const std::size_t m = std::min(chunk, nt - start);
-      load(start, m);
-      row_terms_here(sp[i], qx, qy, qr, m, eps, eps2, two_eps, term);
-      for (std::size_t k = 0; k < m; ++k) sum += term[k];
+      const std::size_t padded = load(start, m);
+      row(sp[i], qx, qy, qr, padded, eps, eps2, two_eps, term);
+      sum = add_in_order(sum, term, m);
     }
     if (stop(sum)) return sum;
   }
   return sum;
+}
+
+template <class Stop>
+float pole_pair_sum_sse(const colvane::SPSurrogate& ss, const colvane::SPSurrogate& ts, float eps, Stop& stop) {
+  return pole_pair_sum_with(row_terms, ss, ts, eps, stop);
+}
+
+#if defined(PELORIN_AVX_ROWS)
+// The same terms eight at a time (m is a multiple of eight), for processors
+// with AVX (asked at run time).
+__attribute__((target("avx"))) inline void row_terms_avx(const colvane::Circle& p, const float* qx, const float* qy,
+                                                         const float* qr, std::size_t m, float eps, float eps2,
+                                                         float two_eps, float* term) {
+  const __m256 px = _mm256_set1_ps(p.center.x);
+  const __m256 py = _mm256_set1_ps(p.center.y);
+  const __m256 pr = _mm256_set1_ps(p.radius);
+  const __m256 veps = _mm256_set1_ps(eps);
+  const __m256 veps2 = _mm256_set1_ps(eps2);
+  const __m256 vtwo_eps = _mm256_set1_ps(two_eps);
+  for (std::size_t j = 0; j < m; j += lanes) {
+    const __m256 r = _mm256_load_ps(qr + j);
+    const __m256 dx = _mm256_sub_ps(px, _mm256_load_ps(qx + j));
+    const __m256 dy = _mm256_sub_ps(py, _mm256_load_ps(qy + j));
+    const __m256 dist = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)));
+    const __m256 d = _mm256_sub_ps(_mm256_add_ps(pr, r), dist);
+    const __m256 soft = _mm256_div_ps(veps2, _mm256_sub_ps(vtwo_eps, d));
+    const __m256 deep = _mm256_cmp_ps(d, veps, _CMP_GE_OS);
+    const __m256 phi = _mm256_or_ps(_mm256_and_ps(deep, d), _mm256_andnot_ps(deep, soft));
+    const __m256 smaller = _mm256_cmp_ps(r, pr, _CMP_LT_OS);
+    const __m256 rmin = _mm256_or_ps(_mm256_and_ps(smaller, r), _mm256_andnot_ps(smaller, pr));
+    _mm256_store_ps(term + j, _mm256_mul_ps(rmin, phi));
+  }
+}
+
+// The whole sum compiled for AVX, so the rows inline into it.
+template <class Stop>
+__attribute__((target("avx"))) float pole_pair_sum_avx(const colvane::SPSurrogate& ss, const colvane::SPSurrogate& ts,
+                                                       float eps, Stop& stop) {
+  return pole_pair_sum_with(row_terms_avx, ss, ts, eps, stop);
+}
+
+const bool have_avx = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx") != 0;
+}();
+#endif
+
+// Adds the pole-pair terms to `sum` in pole order; see pole_pair_sum_with.
+template <class Stop>
+float pole_pair_sum(const colvane::SPSurrogate& ss, const colvane::SPSurrogate& ts, float eps, Stop&& stop) {
+#if defined(PELORIN_AVX_ROWS)
+  if (have_avx) return pole_pair_sum_avx(ss, ts, eps, stop);
+#endif
+  return pole_pair_sum_sse(ss, ts, eps, stop);
 }
 
 float pair_eps(const colvane::SimplePolygon& s, const colvane::SimplePolygon& t) {
@@ -198,7 +264,23 @@ float add_pair_overlap_proxy(float base, float weight, float bound, const colvan
   if (!(bound < std::numeric_limits<float>::infinity()) || !(weight >= 0.0f)) {
     return total(pole_pair_sum(ss, ts, eps, [](float) { return false; }));
   }
-  return total(pole_pair_sum(ss, ts, eps, [&](float sum) { return total(sum) > bound; }));
+  // For the same reason every partial sum up to one whose total is at most
+  // the bound has its total at most the bound too: such a sum, found once per
+  // pair from the inverted formula with a margin and then checked with the
+  // total itself, lets the rows below it skip the test. Without one (-inf)
+  // every row is tested; a NaN sum is never above the bound either way.
+  float quiet_up_to = -std::numeric_limits<float>::infinity();
+  const double scale = static_cast<double>(hull_scale) * static_cast<double>(weight);
+  if (scale > 0.0) {
+    const double root = (static_cast<double>(bound) - static_cast<double>(base)) / scale;
+    const double big_d = root * root;
+    const double sum = (big_d - static_cast<double>(eps) * static_cast<double>(eps)) / 3.1415927 * (1.0 - 1e-4);
+    if (root > 0.0 && sum > 0.0 && sum < 1e30) {
+      const float candidate = static_cast<float>(sum);
+      if (total(candidate) <= bound) quiet_up_to = candidate;
+    }
+  }
+  return total(pole_pair_sum(ss, ts, eps, [&](float sum) { return sum > quiet_up_to && total(sum) > bound; }));
 }
 
 float container_overlap_proxy(const colvane::SimplePolygon& s, const colvane::SimplePolygon& container) {

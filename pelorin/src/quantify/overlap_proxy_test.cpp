@@ -1,8 +1,10 @@
 #include "quantify/overlap_proxy.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +110,29 @@ TEST(OverlapProxy, PairMeasureIsBitForBitTheWrittenFormula) {
   }
 }
 
+TEST(OverlapProxy, PairMeasureIsTheWrittenFormulaForEveryPoleCountUpToAFewRows) {
+  // The poles of T go through the rows in groups; counts on either side of
+  // every group size must add exactly their own terms.
+  SimplePolygon base = rect_at(0, 0, 3, 2);
+  std::vector<Circle> poles;
+  for (std::size_t k = 0; k < 20; ++k) {
+    poles.push_back(Circle{{0.15f * static_cast<float>(k), 0.3f + 0.07f * static_cast<float>(k % 5)},
+                           0.05f + 0.02f * static_cast<float>(k % 7)});
+  }
+  const SimplePolygon l = with_surrogate({{0, 0}, {5, 0}, {5, 1}, {1, 1}, {1, 4}, {0, 4}});
+  for (std::size_t n = 1; n <= poles.size(); ++n) {
+    SimplePolygon t = base;
+    t.surrogate->poles.assign(poles.begin(), poles.begin() + static_cast<std::ptrdiff_t>(n));
+    for (const float x : {-1.0f, 0.5f, 2.0f}) {
+      const SimplePolygon moved = transformed_clone(t, transformation_from_d(DTransformation::from_valid(0.0f, x, 0.25f)));
+      EXPECT_EQ(pair_overlap_proxy(l, moved), reference_pair_measure(l, moved)) << n << " poles at " << x;
+      EXPECT_EQ(pair_overlap_proxy(moved, l), reference_pair_measure(moved, l)) << n << " poles at " << x;
+      const float full = 1.5f + reference_pair_measure(l, moved) * 2.0f;
+      EXPECT_EQ(add_pair_overlap_proxy(1.5f, 2.0f, full, l, moved), full) << n << " poles at " << x;
+    }
+  }
+}
+
 TEST(OverlapProxy, BoundedPairTotalIsExactUpToTheBoundAndAboveItPastIt) {
   // The full total of every pair sits at or under bounds at and around it
   // (exact bits wanted) and above bounds just under it and far under it
@@ -148,6 +173,53 @@ TEST(OverlapProxy, BoundedPairTotalIsExactUpToTheBoundAndAboveItPastIt) {
   }
   // The bound did cut scans short.
   EXPECT_GT(stopped_early, 0);
+}
+
+TEST(OverlapProxy, BoundedPairTotalStopsAtTheFirstPoleWhosePartialTotalIsPastTheBound) {
+  // The scan adds S's poles one row at a time and stops at the first row
+  // whose partial total is above the bound: the value is that partial total.
+  const SimplePolygon l = with_surrogate({{0, 0}, {5, 0}, {5, 1}, {1, 1}, {1, 4}, {0, 4}});
+  const SimplePolygon tri = with_surrogate({{0, 0}, {3, 0}, {1, 2.5f}});
+  ASSERT_GT(l.surrogate->poles.size(), 2u);
+  int stopped_inside = 0;
+  for (int k = 0; k < 20; ++k) {
+    const float x = -1.0f + 0.25f * static_cast<float>(k), y = 0.1f * static_cast<float>(k % 4);
+    const SimplePolygon t = transformed_clone(tri, transformation_from_d(DTransformation::from_valid(0.3f * static_cast<float>(k), x, y)));
+    for (const auto& [a, b] : {std::pair{&l, &t}, std::pair{&t, &l}}) {
+      const float eps = 0.01f * std::max(a->diameter, b->diameter);
+      const float hull = std::sqrt(std::sqrt(a->surrogate->hull_area) * std::sqrt(b->surrogate->hull_area));
+      const float base = 0.75f, weight = 2.0f;
+      const auto total = [&](float sum) { return base + std::sqrt(eps * eps + 3.1415927f * sum) * hull * weight; };
+      std::vector<float> partial;  // the sum after each pole of S
+      float sum = 0.0f;
+      for (const Circle& p : a->surrogate->poles) {
+        for (const Circle& q : b->surrogate->poles) {
+          const float dx = p.center.x - q.center.x, dy = p.center.y - q.center.y;
+          const float d = (p.radius + q.radius) - std::sqrt(dx * dx + dy * dy);
+          sum += std::min(p.radius, q.radius) * (d >= eps ? d : eps * eps / (2.0f * eps - d));
+        }
+        partial.push_back(sum);
+      }
+      const float full = total(partial.back());
+      for (const float share : {0.3f, 0.6f, 0.9f, 0.99f}) {
+        const float bound = base + (full - base) * share;
+        float expected = full;
+        if (total(0.0f) > bound) {
+          expected = total(0.0f);
+        } else {
+          for (const float ps : partial) {
+            if (total(ps) > bound) {
+              expected = total(ps);
+              break;
+            }
+          }
+        }
+        EXPECT_EQ(add_pair_overlap_proxy(base, weight, bound, *a, *b), expected) << k << " share " << share;
+        if (expected < full) ++stopped_inside;
+      }
+    }
+  }
+  EXPECT_GT(stopped_inside, 20);
 }
 
 TEST(OverlapProxy, ContainerMeasureOutsideGrowsWithDistance) {
