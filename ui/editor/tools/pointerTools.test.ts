@@ -43,6 +43,13 @@ function blank(id: string, widthIn: number, heightIn: number, atYIn = 0): Materi
 }
 
 const left = (engine: EditorEngine, name: string) => part(engine, name).bounds.left;
+/** The selection's marks on the chrome layer. */
+const selectionMarks = (engine: EditorEngine) => engine.layers.chrome.children.filter((c) => c.data?.selectionMark === true);
+/** Each selection mark's kind and bounds, sorted: what the marks show, whichever objects draw them. */
+const markShapes = (engine: EditorEngine) =>
+  selectionMarks(engine)
+    .map((m) => `${m.data.kind} ${[m.bounds.left, m.bounds.top, m.bounds.width, m.bounds.height].map((v) => v.toFixed(6)).join(" ")}`)
+    .sort();
 const last = (r: Recorder) => r.status[r.status.length - 1];
 
 describe("moving with snapping", () => {
@@ -379,11 +386,8 @@ describe("tools and handles", () => {
     engine.setBlanks([blank("b", 5, 5, 0)], "b");
     engine.setBlankMagnet(true);
     engine.setSelection([part(engine, "a"), part(engine, "b")]);
-    const marks = () => engine.layers.chrome.children.filter((c) => c.data?.selectionMark === true);
-    const seen = () =>
-      marks()
-        .map((m) => `${m.data.kind} ${[m.bounds.left, m.bounds.top, m.bounds.width, m.bounds.height].map((v) => v.toFixed(6)).join(" ")}`)
-        .sort();
+    const marks = () => selectionMarks(engine);
+    const seen = () => markShapes(engine);
     engine.pointerDown(pointer(engine, 50, 150));
     // Down and right, then up until the box lies on the blank's top edge at y = 0, then off it again.
     const moves: Array<[number, number]> = [[60, 150], [70, 120], [70, 50], [80, 60]];
@@ -442,11 +446,8 @@ describe("tools and handles", () => {
     engine.setBlanks([blank("b", 5, 5, 0)], "b");
     engine.setBlankMagnet(true);
     engine.setSelection([part(engine, "a"), part(engine, "b")]);
-    const marks = () => engine.layers.chrome.children.filter((c) => c.data?.selectionMark === true);
-    const seen = () =>
-      marks()
-        .map((m) => `${m.data.kind} ${[m.bounds.left, m.bounds.top, m.bounds.width, m.bounds.height].map((v) => v.toFixed(6)).join(" ")}`)
-        .sort();
+    const marks = () => selectionMarks(engine);
+    const seen = () => markShapes(engine);
     const outlines = () => marks().filter((m) => m.data.kind === "outline");
     // Up a tenth of an inch a press: the box's top reaches the blank's edge at y = 0 on the first, leaves it on the second.
     for (const [i, k] of ["ArrowUp", "ArrowUp", "ArrowUp"].entries()) {
