@@ -1,5 +1,7 @@
 #include "lib/render_node.hpp"
 
+#include <cstdlib>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -27,6 +29,17 @@ bool has_render_node(const std::filesystem::path& folder) {
     if (is_render_node_name(it->path().filename().native())) return true;
   }
   return false;
+}
+
+std::vector<EnvironmentSetting> software_painting_environment(bool render_node) {
+  if (render_node) return {};
+  return {{"GDK_GL", "disable"}, {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}};
+}
+
+void apply_software_painting_environment(bool render_node) {
+  for (const auto& [name, value] : software_painting_environment(render_node)) {
+    ::setenv(std::string(name).c_str(), std::string(value).c_str(), 0);
+  }
 }
 
 }  // namespace zeft

@@ -20,6 +20,7 @@
 #include "lib/config_thread.hpp"
 #include "lib/desktop_shell.hpp"
 #include "lib/log.hpp"
+#include "lib/render_node.hpp"
 #include "lib/window_fit.hpp"
 #include "shell/shell_window.hpp"
 #include "shell/probe.hpp"
@@ -168,6 +169,9 @@ int run_desktop_shell(int argc, char** argv) {
   using namespace shell;
   (void)argc;
 
+  // Without a graphics processor nothing opens OpenGL before the page's web
+  // process has been started (see lib/render_node.hpp).
+  apply_software_painting_environment(has_render_node());
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
     return fail(fmt::format("error while running ZEFT Software: cannot open the display {}", display ? display : ""));
