@@ -39,9 +39,11 @@ CommandTable production_command_table() {
       {"shell_info", RunMode::sync, shell_info_command},
       // service client, account and support
       {"diagnostics_log", RunMode::sync, diagnostics::diagnostics_log_command},
-      {"credentials_load", RunMode::sync, support::credentials_load_command},
-      {"credentials_save", RunMode::sync, support::credentials_save_command},
-      {"credentials_clear", RunMode::sync, support::credentials_clear_command},
+      // The keychain answers over the session bus (and may have to be started
+      // first): never on the main thread, whose loop draws the window.
+      {"credentials_load", RunMode::pool, support::credentials_load_command},
+      {"credentials_save", RunMode::pool, support::credentials_save_command},
+      {"credentials_clear", RunMode::pool, support::credentials_clear_command},
       {"open_vendor_page", RunMode::sync, support::open_vendor_page_command},
       {"open_anydesk", RunMode::sync, support::open_anydesk_command},
       {"remote_support_start", RunMode::task, support::remote_support_start_command},

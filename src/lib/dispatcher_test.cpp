@@ -289,6 +289,18 @@ TEST(ProductionTable, NamesAreUniqueSnakeCase) {
   }
 }
 
+// A body that waits on another process (the keychain over the session bus)
+// holds the main loop, and with it the window's drawing, for as long as it
+// waits: none of them may run on the main thread.
+TEST(ProductionTable, KeychainCommandsLeaveTheMainThread) {
+  auto table = production_command_table();
+  for (const char* name : {"credentials_load", "credentials_save", "credentials_clear"}) {
+    auto row = std::find_if(table.begin(), table.end(), [&](const CommandRow& r) { return r.name == name; });
+    ASSERT_NE(row, table.end()) << name;
+    EXPECT_NE(row->mode, RunMode::sync) << name;
+  }
+}
+
 }  // namespace
 
 namespace {
