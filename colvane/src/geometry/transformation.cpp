@@ -1,6 +1,15 @@
 #include "geometry/transformation.hpp"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "geometry/broken_invariant.hpp"
 #include "geometry/d_transformation.hpp"
@@ -13,8 +22,51 @@ namespace {
   throw BrokenInvariant("an operation on two never-NaN values gave NaN");
 }
 
+// The sine and cosine of the last few angles, per thread. A run turns its
+// copies through a handful of angles (often the four quarter turns) millions
+// of times; an angle met again (the same bits) takes the values its first
+// call gave, which a new call would give again. Empty slots hold a NaN angle
+// with NaN values, so that angle still fails the checks below.
+struct SinCosMemo {
+  static constexpr std::size_t size = 4;
+  static constexpr float empty = std::numeric_limits<float>::quiet_NaN();
+  std::array<std::uint32_t, size> angle{0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu};
+  std::array<float, size> sin{empty, empty, empty, empty};
+  std::array<float, size> cos{empty, empty, empty, empty};
+  std::size_t next = 0;
+};
+
+// Constant-initialized: reading it needs no first-use check.
+thread_local constinit SinCosMemo memo;
+
 void sin_cos_checked(float theta, float& s, float& c) {
-  ::sincosf(theta, &s, &c);
+  const auto bits = std::bit_cast<std::uint32_t>(theta);
+  // The slot of a kept angle, found without a branch per slot (which slot
+  // holds the angle of a call is hard to predict).
+  std::size_t k = SinCosMemo::size;
+#if defined(__SSE2__)
+  static_assert(SinCosMemo::size == 4);
+  const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(memo.angle.data()));
+  const int hits = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(kept, _mm_set1_epi32(static_cast<int>(bits)))));
+  if (hits != 0) k = static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(hits)));
+#else
+  for (std::size_t i = 0; i < SinCosMemo::size; ++i) {
+    if (memo.angle[i] == bits) k = i;
+  }
+#endif
+  if (k < SinCosMemo::size) {
+    s = memo.sin[k];
+    c = memo.cos[k];
+  } else {
+    ::sincosf(theta, &s, &c);
+    if (!std::isnan(c) && !std::isnan(s)) {
+      const std::size_t slot = memo.next;
+      memo.next = (slot + 1) % SinCosMemo::size;
+      memo.angle[slot] = bits;
+      memo.sin[slot] = s;
+      memo.cos[slot] = c;
+    }
+  }
   if (std::isnan(c)) throw BrokenInvariant("cos is NaN");
   if (std::isnan(s)) throw BrokenInvariant("sin is NaN");
 }

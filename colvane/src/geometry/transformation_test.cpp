@@ -1,6 +1,9 @@
 #include "geometry/transformation.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <type_traits>
@@ -54,6 +57,30 @@ TEST(MatrixBuilding, NaNChecksInOrder) {
   EXPECT_EQ(broken_text([] { transformation_from_d(DTransformation{nan, nan, inf}); }), "cos is NaN");
   EXPECT_EQ(broken_text([] { transformation_from_d(DTransformation{nan, nan, 0.0f}); }), "tx is NaN");
   EXPECT_EQ(broken_text([] { transformation_from_d(DTransformation{0.0f, nan, 0.0f}); }), "ty is NaN");
+}
+
+TEST(MatrixBuilding, RepeatedAnglesGiveTheBitsOfAFreshSineAndCosine) {
+  // Angles met again and again, more distinct ones than are kept at a time,
+  // with both zeros, the quarter turns and a NaN of every bit set among them.
+  const float half_pi = std::numbers::pi_v<float> / 2.0f;
+  const float angles[] = {0.0f, half_pi, -0.0f, 2.0f * half_pi, 3.0f * half_pi, 1e-30f, -half_pi, 40000.5f};
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t i = 0; i < std::size(angles); ++i) {
+      for (const float theta : {angles[i], angles[(i * 5 + 3) % std::size(angles)], angles[i]}) {
+        float s = 0.0f;
+        float c = 0.0f;
+        ::sincosf(theta, &s, &c);
+        const Transformation r = rotation_transformation(theta);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(r.m[0]), std::bit_cast<std::uint32_t>(c)) << theta;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(r.m[3]), std::bit_cast<std::uint32_t>(s)) << theta;
+        const Transformation d = transformation_from_d(DTransformation{1.0f, 2.0f, theta});
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(d.m[4]), std::bit_cast<std::uint32_t>(c)) << theta;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(d.m[1]), std::bit_cast<std::uint32_t>(-s)) << theta;
+      }
+      EXPECT_EQ(broken_text([] { rotation_transformation(std::bit_cast<float>(0xffffffffu)); }), "cos is NaN");
+      EXPECT_EQ(broken_text([] { rotation_transformation(nan); }), "cos is NaN");
+    }
+  }
 }
 
 TEST(MatrixArithmetic, InfinityTimesZeroIsBrokenInvariantButInfinityPasses) {

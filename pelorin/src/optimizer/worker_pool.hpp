@@ -1,6 +1,9 @@
 #pragma once
-// The overlap separator's private pool: a fixed number of plain threads that
-// live as long as the pool and run one batch of tasks at a time.
+// The overlap separator's private pool: a fixed number of threads that run
+// one batch of tasks at a time. The thread that calls run() is one of them:
+// it takes tasks like the others, so a pool of n threads starts n - 1 of its
+// own, which live as long as the pool, and a batch costs the caller no
+// hand-over to a sleeping thread and back.
 //
 // run(n, task) calls task(i) once for every i in [0, n), spread over the
 // threads in no fixed assignment, and returns after all have finished. The
@@ -30,10 +33,14 @@ class WorkerPool {
 
   void run(std::size_t n_tasks, const std::function<void(std::size_t)>& task);
 
-  std::size_t thread_count() const noexcept { return threads_.size(); }
+  // The threads that run tasks, the caller of run() included.
+  std::size_t thread_count() const noexcept { return threads_.size() + 1; }
 
  private:
   void thread_main();
+  // Runs tasks of the current batch while any is left; called and returns
+  // with the lock held.
+  void take_tasks(std::unique_lock<std::mutex>& lock);
 
   std::vector<std::thread> threads_;
   std::mutex mutex_;

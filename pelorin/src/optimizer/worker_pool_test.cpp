@@ -1,6 +1,9 @@
 #include "optimizer/worker_pool.hpp"
 
 #include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,6 +23,29 @@ TEST(WorkerPool, RunsEveryTaskOnceAndJoins) {
       EXPECT_EQ(hits, std::vector<int>(7, 1));
     }
     pool.run(0, [](std::size_t) { FAIL(); });
+  }
+}
+
+TEST(WorkerPool, TheCallerRunsTasksAndNoMoreThreadsThanThePoolHas) {
+  // The calling thread takes the first task of every batch itself; a pool of
+  // one thread runs the whole batch there.
+  const std::thread::id caller = std::this_thread::get_id();
+  for (std::size_t threads : {1u, 2u, 3u}) {
+    WorkerPool pool(threads);
+    for (int batch = 0; batch < 20; ++batch) {
+      std::mutex mutex;
+      std::vector<std::thread::id> ran_on(6);
+      pool.run(ran_on.size(), [&](std::size_t i) {
+        std::lock_guard lock(mutex);
+        ran_on[i] = std::this_thread::get_id();
+      });
+      EXPECT_EQ(ran_on[0], caller) << threads << " threads";
+      const std::set<std::thread::id> distinct(ran_on.begin(), ran_on.end());
+      EXPECT_LE(distinct.size(), threads);
+      if (threads == 1) {
+        EXPECT_EQ(distinct, std::set<std::thread::id>{caller});
+      }
+    }
   }
 }
 
