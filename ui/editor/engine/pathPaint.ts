@@ -143,15 +143,19 @@ function direct(inner: ItemInternals): boolean {
   );
 }
 
-/** Whether paper.js paints the path (or compound path) in view coordinates of its own, as `paintPath` does. */
-function ownPath(item: paper.Item, inner: ItemInternals): boolean {
+/**
+ * Whether paper.js paints the path (or compound path) in view coordinates of
+ * its own, as `paintPath` does. paper.js builds a compound path on the canvas
+ * child by child, each between a save and a restore; the canvas carries the
+ * path built so far through each change of transform, which rounds its
+ * points unless the pixel ratio is a power of two.
+ */
+function ownPath(item: paper.Item, inner: ItemInternals, pixelRatio: number): boolean {
   if (!direct(inner) || inner.getStrokeScaling(true)) return false;
   const style = inner._style;
   if (!plainColour(style.fillColor) || !plainColour(style.strokeColor)) return false;
   if (item instanceof paper.CompoundPath) {
-    // A compound path moved by its matrix alone (a selection outline) paints
-    // a hair differently in paper.js at some pixel ratios: left to it.
-    if (!inner._matrix.isIdentity()) return false;
+    if (!Number.isInteger(Math.log2(pixelRatio))) return false;
     for (const child of inner._children!) {
       if (!(child instanceof paper.Path) || (child as unknown as ItemInternals)._hasEffects?.()) return false;
     }
@@ -186,7 +190,7 @@ function paintItem(ctx: CanvasRenderingContext2D, item: paper.Item, param: Paint
   const inner = item as unknown as ItemInternals;
   if (param.clip || param.clipItem || param.dontStart) return false;
   if (item instanceof paper.Path || item instanceof paper.CompoundPath) {
-    if (!ownPath(item, inner)) return false;
+    if (!ownPath(item, inner, param.pixelRatio || 1)) return false;
     paintPath(ctx, item, inner, param);
     return true;
   }
