@@ -10,7 +10,7 @@
 // pathPaint, which hands the canvas what paper.js would, from outlines kept
 // while they do not change.
 import paper from "paper";
-import { bandUnchanged, markBand, paintFast, unmarkBand } from "./pathPaint";
+import { bandUnchanged, looseBounds, markBand, paintFast, unmarkBand } from "./pathPaint";
 
 /** The parts of paper.js's view and items that painting by bands reaches into. */
 interface ViewInternals {
@@ -198,14 +198,14 @@ export class FramePainter {
     // Where the drawing reaches is found again when the view changes, or after a frame that
     // looked at the parts anyway: measuring a drawing whose parts all changed is not cheap.
     const key = this.keyOfView();
-    if (this.reach?.content !== content || this.reach.key !== key) this.reach = { content, key, within: shown.contains(this.reachOf([content], cullMargin)) };
+    if (this.reach?.content !== content || this.reach.key !== key) this.reach = { content, key, within: shown.contains(this.reachOf([content], cullMargin, true)) };
     if (this.reach.within) return this.plainUpdate(force);
     const ctx = view._context!;
     project._updateVersion++;
     ctx.clearRect(0, 0, size.width + 1, size.height + 1);
     const units = this.scope.project.layers.flatMap((layer) => (plainLook(layer) ? layer.children : [layer]));
     this.paintUnits(ctx, units, new paper.Point(0, 0), false, shown);
-    this.reach = { content, key, within: shown.contains(this.reachOf([content], cullMargin)) };
+    this.reach = { content, key, within: shown.contains(this.reachOf([content], cullMargin, true)) };
     view._needsUpdate = false;
     return true;
   }
@@ -304,13 +304,17 @@ export class FramePainter {
     return new paper.Rectangle(band.x, band.y, band.canvas.width / ratio, band.canvas.height / ratio).contains(shown);
   }
 
-  /** Where `units` paint in the view, CSS pixels, with room for their strokes (or `strokePad`) and antialiasing. */
-  private reachOf(units: readonly paper.Item[], strokePad?: number): paper.Rectangle {
+  /**
+   * Where `units` paint in the view, CSS pixels, with room for their strokes
+   * (or `strokePad`) and antialiasing; `loose`, perhaps somewhat more (the box
+   * of their nodes and handles), but found quicker when they have just moved.
+   */
+  private reachOf(units: readonly paper.Item[], strokePad?: number, loose = false): paper.Rectangle {
     const view = this.scope.view;
     let reach: paper.Rectangle | null = null;
     let stroke = 0;
     for (const unit of units) {
-      const b = unit.bounds;
+      const b = (loose ? looseBounds(unit) : null) ?? unit.bounds;
       if (!(Number.isFinite(b.x) && Number.isFinite(b.y) && Number.isFinite(b.width) && Number.isFinite(b.height))) continue;
       const parent = unit.parent;
       const from = parent ? parent.localToGlobal(b.topLeft) : b.topLeft;
@@ -390,8 +394,8 @@ export class FramePainter {
       if (markThem) this.mark(unit);
       if (!area || unit instanceof paper.Layer) draw(unit);
       else if (unit === content && plainLook(content)) {
-        for (const part of content.children) if (this.reachOf([part]).intersects(area)) draw(part);
-      } else if (this.reachOf([unit]).intersects(area)) draw(unit);
+        for (const part of content.children) if (this.reachOf([part], undefined, true).intersects(area)) draw(part);
+      } else if (this.reachOf([unit], undefined, true).intersects(area)) draw(unit);
     }
     ctx.restore();
   }

@@ -108,6 +108,8 @@ async function open(theme: "dark" | "light", pixelRatio: number): Promise<Page> 
 type Step =
   | { select: string[] }
   | { zoom: number; center: [number, number] }
+  /** Zooms in above the first curve of a part: its nodes all lie below the view, the curve bulges into it. */
+  | { bulge: string; zoom: number }
   | { key: string; shift?: boolean }
   | "undo"
   | "redo"
@@ -136,7 +138,12 @@ async function run(page: Page, step: Step): Promise<Probe & { moved: boolean }> 
       return { ...w.__probe(), moved: geometry() !== before };
     }
     else if ("select" in step) engine.setSelection(step.select.map(part));
-    else if ("zoom" in step) {
+    else if ("bulge" in step) {
+      view.zoom = step.zoom;
+      const first = part(step.bulge).firstSegment.point;
+      view.center = [first.x + 65, first.y - 3 - view.bounds.height / 2];
+      engine.viewChanged();
+    } else if ("zoom" in step) {
       view.zoom = step.zoom;
       view.center = step.center;
       engine.viewChanged();
@@ -175,6 +182,7 @@ describe("frames at rest", { timeout: 180_000 }, () => {
     { what: "a node dragged, zoomed in", steps: [{ node: "box", by: [14, 9] }], moves: true },
     { what: "the node drag undone", steps: ["undo"], moves: true },
     { what: "zoomed out to a fraction, panned to the far part", steps: [{ select: [] }, { zoom: 0.43, center: [2600, 500] }] },
+    { what: "zoomed in where a curve bulges in from nodes out of view", steps: [{ bulge: "curve", zoom: 8 }] },
   ];
   for (const [theme, ratio] of [["dark", 1], ["light", 1], ["light", 1.5], ["dark", 2]] as const) {
     it(`show what paper.js paints (${theme}, ${ratio} device pixels a pixel)`, async () => {

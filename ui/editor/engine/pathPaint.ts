@@ -92,6 +92,8 @@ interface Mark {
   /** Painted as it is into a bitmap during a drag. */
   band?: boolean;
   outline?: Outline;
+  /** The box of the item's points and handles, in its parent's coordinates. */
+  box?: paper.Rectangle | null;
 }
 
 const kept = Symbol("kept");
@@ -329,4 +331,98 @@ function addSegments(to: Path2D, path: ItemInternals, m: RawMatrix): void {
     outY = ox * b + oy * d + ty;
   }
   if (path._closed) to.closePath();
+}
+
+/**
+ * A box that holds all the item's paths draw, in its parent's coordinates:
+ * the box of their points and handles (a curve stays within them), kept
+ * while the item does not change. Cheaper than paper.js's `bounds` of a
+ * path that just moved. Null for items other than paths and their groups.
+ */
+export function looseBounds(item: paper.Item): paper.Rectangle | null {
+  const mark = liveMark(item);
+  if (mark && mark.box !== undefined) return mark.box;
+  const inner = item as unknown as ItemInternals;
+  const box = [Infinity, Infinity, -Infinity, -Infinity];
+  let known = true;
+  const m = inner._matrix as unknown as RawMatrix;
+  if (item instanceof paper.Path) addControlBox(inner, m, box);
+  else if (item instanceof paper.CompoundPath) {
+    for (const child of inner._children!) {
+      const own = (child as unknown as ItemInternals)._matrix;
+      addControlBox(child as unknown as ItemInternals, own.isIdentity() ? m : (inner._matrix.appended(own) as unknown as RawMatrix), box);
+    }
+  } else if (item instanceof paper.Group) {
+    for (const child of inner._children!) {
+      const b = looseBounds(child);
+      if (!b) {
+        known = false;
+        break;
+      }
+      if (!Number.isFinite(b.x)) continue;
+      for (const [x, y] of [
+        [b.left, b.top],
+        [b.right, b.top],
+        [b.left, b.bottom],
+        [b.right, b.bottom],
+      ] as const) {
+        addPoint(box, x * m._a + y * m._c + m._tx, x * m._b + y * m._d + m._ty);
+      }
+    }
+  } else known = false;
+  const rect = known ? new paper.Rectangle(box[0]!, box[1]!, Math.max(0, box[2]! - box[0]!), Math.max(0, box[3]! - box[1]!)) : null;
+  if (!inner._buffered) ownMark(item).box = rect;
+  return rect;
+}
+
+function addPoint(box: number[], x: number, y: number): void {
+  if (x < box[0]!) box[0] = x;
+  if (y < box[1]!) box[1] = y;
+  if (x > box[2]!) box[2] = x;
+  if (y > box[3]!) box[3] = y;
+}
+
+/** Adds the points and handles of a path, through `m`, to `box`. */
+function addControlBox(path: ItemInternals, m: RawMatrix, box: number[]): void {
+  const { _a: a, _b: b, _c: c, _d: d, _tx: tx, _ty: ty } = m;
+  let left = box[0]!;
+  let top = box[1]!;
+  let right = box[2]!;
+  let bottom = box[3]!;
+  for (const s of path._segments!) {
+    const x = s._point._x;
+    const y = s._point._y;
+    const vx = x * a + y * c + tx;
+    const vy = x * b + y * d + ty;
+    if (vx < left) left = vx;
+    if (vx > right) right = vx;
+    if (vy < top) top = vy;
+    if (vy > bottom) bottom = vy;
+    const h = s._handleIn;
+    if (h._x !== 0 || h._y !== 0) {
+      const hx = x + h._x;
+      const hy = y + h._y;
+      const ux = hx * a + hy * c + tx;
+      const uy = hx * b + hy * d + ty;
+      if (ux < left) left = ux;
+      if (ux > right) right = ux;
+      if (uy < top) top = uy;
+      if (uy > bottom) bottom = uy;
+    }
+    const o = s._handleOut;
+    if (o._x !== 0 || o._y !== 0) {
+      const hx = x + o._x;
+      const hy = y + o._y;
+      const ux = hx * a + hy * c + tx;
+      const uy = hx * b + hy * d + ty;
+      if (ux < left) left = ux;
+      if (ux > right) right = ux;
+      if (uy < top) top = uy;
+      if (uy > bottom) bottom = uy;
+    }
+  }
+  box[0] = left;
+  box[1] = top;
+  box[2] = right;
+  box[3] = bottom;
 }
