@@ -199,6 +199,8 @@ describe("frames at rest", { timeout: 180_000 }, () => {
         expect([probe.differing, probe.worst], c.what).toEqual([0, 0]);
         // Nothing changed, nothing built anew: the kept outlines were painted.
         if (c.steps[0] === "again") expect(probe.built, c.what).toBe(0);
+        // What moved was built anew.
+        if (c.moves) expect(probe.built, c.what).toBeGreaterThan(0);
       }
       await page.context().close();
     });
