@@ -110,7 +110,7 @@ function ownMark(item: paper.Item): Mark {
   return mark;
 }
 
-/** Marks an item as painted as it is into a bitmap; false for buffered items, which paper.js marks itself. */
+/** Marks an item as painted as it is into a bitmap; buffered items are left alone, paper.js keeps its own buffer in the slot. */
 export function markBand(item: paper.Item): void {
   if (!(item as unknown as ItemInternals)._buffered) ownMark(item).band = true;
 }
