@@ -184,7 +184,7 @@ describe("frames at rest", { timeout: 180_000 }, () => {
     { what: "zoomed out to a fraction, panned to the far part", steps: [{ select: [] }, { zoom: 0.43, center: [2600, 500] }] },
     { what: "zoomed in where a curve bulges in from nodes out of view", steps: [{ bulge: "curve", zoom: 8 }] },
   ];
-  for (const [theme, ratio] of [["dark", 1], ["light", 1], ["light", 1.5], ["dark", 2]] as const) {
+  for (const [theme, ratio] of [["dark", 1], ["light", 1], ["light", 1.5], ["dark", 1.25], ["dark", 2]] as const) {
     it(`show what paper.js paints (${theme}, ${ratio} device pixels a pixel)`, async () => {
       const page = await open(theme, ratio);
       expect(await page.evaluate(() => (window as unknown as Win).__engine.scope.view.pixelRatio)).toBe(ratio);

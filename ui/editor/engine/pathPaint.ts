@@ -70,9 +70,10 @@ interface ItemInternals {
   draw(ctx: CanvasRenderingContext2D, param: PaintParam, parentStrokeMatrix?: paper.Matrix): void;
 }
 
-/** A path's outline as last handed to the canvas, and the matrix its coordinates were taken through. */
+/** A path's outline as last handed to the canvas, and the matrix (and pixel ratio) its coordinates were taken through. */
 interface Outline {
   path: Path2D;
+  ratio: number;
   a: number;
   b: number;
   c: number;
@@ -145,19 +146,14 @@ function direct(inner: ItemInternals): boolean {
   );
 }
 
-/**
- * Whether paper.js paints the path (or compound path) in view coordinates of
- * its own, as `paintPath` does. paper.js builds a compound path on the canvas
- * child by child, each between a save and a restore; the canvas carries the
- * path built so far through each change of transform, which rounds its
- * points unless the pixel ratio is a power of two.
- */
-function ownPath(item: paper.Item, inner: ItemInternals, pixelRatio: number): boolean {
+/** Whether paper.js paints the path (or compound path) in view coordinates of its own, as `paintPath` does. */
+function ownPath(item: paper.Item, inner: ItemInternals, param: PaintParam): boolean {
   if (!direct(inner) || inner.getStrokeScaling(true)) return false;
   const style = inner._style;
   if (!plainColour(style.fillColor) || !plainColour(style.strokeColor)) return false;
   if (item instanceof paper.CompoundPath) {
-    if (!Number.isInteger(Math.log2(pixelRatio))) return false;
+    // See `carried`: followed here only for paths painted at the view's corner.
+    if (!Number.isInteger(Math.log2(param.pixelRatio || 1)) && (param.offset.x !== 0 || param.offset.y !== 0)) return false;
     for (const child of inner._children!) {
       if (!(child instanceof paper.Path) || (child as unknown as ItemInternals)._hasEffects?.()) return false;
     }
@@ -192,7 +188,7 @@ function paintItem(ctx: CanvasRenderingContext2D, item: paper.Item, param: Paint
   const inner = item as unknown as ItemInternals;
   if (param.clip || param.clipItem || param.dontStart) return false;
   if (item instanceof paper.Path || item instanceof paper.CompoundPath) {
-    if (!ownPath(item, inner, param.pixelRatio || 1)) return false;
+    if (!ownPath(item, inner, param)) return false;
     paintPath(ctx, item, inner, param);
     return true;
   }
@@ -238,7 +234,7 @@ function paintPath(ctx: CanvasRenderingContext2D, item: paper.Path | paper.Compo
   const hasStroke = style.hasStroke();
   const shape = item instanceof paper.CompoundPath ? inner._children!.length > 0 : hasFill || hasStroke;
   if (shape && (hasFill || hasStroke)) {
-    const outline = outlineOf(item, inner, strokeMatrix);
+    const outline = outlineOf(item, inner, strokeMatrix, param.pixelRatio || 1);
     ctx.save();
     ctx.globalAlpha = 1;
     const ratio = param.pixelRatio || 1;
@@ -275,30 +271,53 @@ interface CanvasStyle {
   toCanvasStyle(ctx: CanvasRenderingContext2D, matrix: paper.Matrix, strokeMatrix: paper.Matrix): string;
 }
 
-/** The item's outline through `strokeMatrix`: the one kept, or built afresh when the item or the matrix changed. */
-function outlineOf(item: paper.Path | paper.CompoundPath, inner: ItemInternals, strokeMatrix: paper.Matrix): Path2D {
+/** The item's outline through `strokeMatrix`: the one kept, or built afresh when the item, the matrix or the pixel ratio changed. */
+function outlineOf(item: paper.Path | paper.CompoundPath, inner: ItemInternals, strokeMatrix: paper.Matrix, ratio: number): Path2D {
   const m = strokeMatrix as unknown as RawMatrix;
   const was = liveMark(item)?.outline;
-  if (was && was.a === m._a && was.b === m._b && was.c === m._c && was.d === m._d && was.tx === m._tx && was.ty === m._ty) return was.path;
+  if (was && was.ratio === ratio && was.a === m._a && was.b === m._b && was.c === m._c && was.d === m._d && was.tx === m._tx && was.ty === m._ty) return was.path;
   const path = new Path2D();
   if (item instanceof paper.CompoundPath) {
+    // As paper.js paints a compound path's children: each through its own matrix, the hidden ones not at all.
+    const drawn: Array<[ItemInternals, RawMatrix]> = [];
     for (const child of inner._children!) {
       const c = child as unknown as ItemInternals;
-      // As paper.js paints a compound path's children: each through its own matrix, the hidden ones not at all.
       c._updateVersion = c._project._updateVersion;
       if (!c._visible || c._opacity === 0) continue;
-      if (!strokeMatrix.appended(c._matrix).isInvertible()) continue;
-      addSegments(path, c, strokeMatrix.appended(c._matrix) as unknown as RawMatrix);
+      const through = strokeMatrix.appended(c._matrix);
+      if (through.isInvertible()) drawn.push([c, through as unknown as RawMatrix]);
     }
+    const last = drawn.length - 1;
+    drawn.forEach(([c, through], i) => addSegments(path, c, through, carried(ratio, 1 + 2 * (last - i))));
   } else {
-    addSegments(path, inner, m);
+    addSegments(path, inner, m, null);
   }
-  ownMark(item).outline = { path, a: m._a, b: m._b, c: m._c, d: m._d, tx: m._tx, ty: m._ty };
+  ownMark(item).outline = { path, ratio, a: m._a, b: m._b, c: m._c, d: m._d, tx: m._tx, ty: m._ty };
   return path;
 }
 
+/**
+ * paper.js builds a compound path on the canvas child by child, each child
+ * between a save and a restore that set the pixel ratio as the transform
+ * anew. Each change of transform carries the path built so far over: its
+ * points (single precision) are scaled by the ratio and back by its inverse.
+ * A child's points go through that once at its own restore and twice for
+ * each child after it. With a power of two for ratio they come back as they
+ * were; otherwise this rounds them as the canvas does.
+ */
+function carried(ratio: number, times: number): ((v: number) => number) | null {
+  if (Number.isInteger(Math.log2(ratio))) return null;
+  const scale = Math.fround(ratio);
+  const back = Math.fround(ratio / (ratio * ratio));
+  return (v: number) => {
+    let r = Math.fround(v);
+    for (let i = 0; i < times; i++) r = Math.fround(Math.fround(r * scale) * back);
+    return r;
+  };
+}
+
 /** Adds a path's segments through `m`, with the same numbers and calls as paper.js's own painting. */
-function addSegments(to: Path2D, path: ItemInternals, m: RawMatrix): void {
+function addSegments(to: Path2D, path: ItemInternals, m: RawMatrix, round: ((v: number) => number) | null): void {
   const segments = path._segments!;
   const count = segments.length;
   const { _a: a, _b: b, _c: c, _d: d, _tx: tx, _ty: ty } = m;
@@ -314,13 +333,19 @@ function addSegments(to: Path2D, path: ItemInternals, m: RawMatrix): void {
     const curX = x * a + y * c + tx;
     const curY = x * b + y * d + ty;
     if (i === 0) {
-      to.moveTo(curX, curY);
+      if (round) to.moveTo(round(curX), round(curY));
+      else to.moveTo(curX, curY);
     } else {
       const hx = s._handleIn._x + x;
       const hy = s._handleIn._y + y;
       const inX = hx * a + hy * c + tx;
       const inY = hx * b + hy * d + ty;
-      if (inX === curX && inY === curY && outX === prevX && outY === prevY) to.lineTo(curX, curY);
+      // paper.js chooses between a line and a curve on its own numbers, before the canvas rounds them.
+      const line = inX === curX && inY === curY && outX === prevX && outY === prevY;
+      if (round) {
+        if (line) to.lineTo(round(curX), round(curY));
+        else to.bezierCurveTo(round(outX), round(outY), round(inX), round(inY), round(curX), round(curY));
+      } else if (line) to.lineTo(curX, curY);
       else to.bezierCurveTo(outX, outY, inX, inY, curX, curY);
     }
     prevX = curX;
