@@ -152,8 +152,9 @@ function ownPath(item: paper.Item, inner: ItemInternals, param: PaintParam): boo
   const style = inner._style;
   if (!plainColour(style.fillColor) || !plainColour(style.strokeColor)) return false;
   if (item instanceof paper.CompoundPath) {
-    // See `carried`: followed here only for paths painted at the view's corner.
-    if (!Number.isInteger(Math.log2(param.pixelRatio || 1)) && (param.offset.x !== 0 || param.offset.y !== 0)) return false;
+    // See `carried`: painted off the view's corner (into a drag's moving
+    // bitmap) the canvas also shifts the path built so far to and fro.
+    if (param.offset.x !== 0 || param.offset.y !== 0) return false;
     for (const child of inner._children!) {
       if (!(child instanceof paper.Path) || (child as unknown as ItemInternals)._hasEffects?.()) return false;
     }
