@@ -6,8 +6,11 @@
 // the moving ones shifted by the drag's offset rounded to whole device
 // pixels. A band whose items change (or are added or removed) is painted
 // anew; when the drag ends the frame is painted in full again, so the
-// picture at rest is exactly what paper.js paints.
+// picture at rest is exactly what paper.js paints. Paths are painted by
+// pathPaint, which hands the canvas what paper.js would, from outlines kept
+// while they do not change.
 import paper from "paper";
+import { bandUnchanged, looseBounds, markBand, paintFast, unmarkBand } from "./pathPaint";
 
 /** The parts of paper.js's view and items that painting by bands reaches into. */
 interface ViewInternals {
@@ -19,9 +22,6 @@ interface ViewInternals {
   update(force?: boolean): boolean;
 }
 interface ItemInternals {
-  /** paper.js clears `matrix` on this object, on the item and on its parents, whenever the item's look changes. */
-  _buffer?: { matrix: unknown } | null;
-  _buffered?: boolean;
   draw(ctx: CanvasRenderingContext2D, param: unknown): void;
   _hasEffects?(): boolean;
   responds?(type: string): boolean;
@@ -55,8 +55,6 @@ interface CachedBand extends Band {
   reach: paper.Rectangle;
 }
 
-/** The mark on a unit still painted as it is in a bitmap; paper.js clears it on any change. */
-const unchanged = Symbol("unchanged");
 /** Moving bands are painted this far beyond the view (a share of its larger side), so that the drag brings no blank edge in. */
 const movingMargin = 0.5;
 /** Room around a unit's stroke bounds for antialiasing, CSS pixels. */
@@ -119,6 +117,7 @@ export class FramePainter {
     this.plainUpdate = this.view.update.bind(this.view);
     // Without a canvas to paint on (tests without a page) there is nothing to speed up.
     if (!ctx || typeof document === "undefined") return;
+    paintFast(ctx);
     this.view.update = (force?: boolean) => this.update(force === true);
   }
 
@@ -153,17 +152,15 @@ export class FramePainter {
   }
 
   private mark(unit: paper.Item): void {
-    const item = unit as unknown as ItemInternals;
-    if (!item._buffered) item._buffer = { matrix: unchanged };
+    markBand(unit);
   }
 
   private unmark(unit: paper.Item): void {
-    const item = unit as unknown as ItemInternals;
-    if (!item._buffered && item._buffer) item._buffer = undefined;
+    unmarkBand(unit);
   }
 
   private isUnchanged(unit: paper.Item): boolean {
-    return (unit as unknown as ItemInternals)._buffer?.matrix === unchanged;
+    return bandUnchanged(unit);
   }
 
   private update(force: boolean): boolean {
@@ -201,14 +198,14 @@ export class FramePainter {
     // Where the drawing reaches is found again when the view changes, or after a frame that
     // looked at the parts anyway: measuring a drawing whose parts all changed is not cheap.
     const key = this.keyOfView();
-    if (this.reach?.content !== content || this.reach.key !== key) this.reach = { content, key, within: shown.contains(this.reachOf([content], cullMargin)) };
+    if (this.reach?.content !== content || this.reach.key !== key) this.reach = { content, key, within: shown.contains(this.reachOf([content], cullMargin, true)) };
     if (this.reach.within) return this.plainUpdate(force);
     const ctx = view._context!;
     project._updateVersion++;
     ctx.clearRect(0, 0, size.width + 1, size.height + 1);
     const units = this.scope.project.layers.flatMap((layer) => (plainLook(layer) ? layer.children : [layer]));
     this.paintUnits(ctx, units, new paper.Point(0, 0), false, shown);
-    this.reach = { content, key, within: shown.contains(this.reachOf([content], cullMargin)) };
+    this.reach = { content, key, within: shown.contains(this.reachOf([content], cullMargin, true)) };
     view._needsUpdate = false;
     return true;
   }
@@ -307,13 +304,17 @@ export class FramePainter {
     return new paper.Rectangle(band.x, band.y, band.canvas.width / ratio, band.canvas.height / ratio).contains(shown);
   }
 
-  /** Where `units` paint in the view, CSS pixels, with room for their strokes (or `strokePad`) and antialiasing. */
-  private reachOf(units: readonly paper.Item[], strokePad?: number): paper.Rectangle {
+  /**
+   * Where `units` paint in the view, CSS pixels, with room for their strokes
+   * (or `strokePad`) and antialiasing; `loose`, perhaps somewhat more (the box
+   * of their nodes and handles), but found quicker when they have just moved.
+   */
+  private reachOf(units: readonly paper.Item[], strokePad?: number, loose = false): paper.Rectangle {
     const view = this.scope.view;
     let reach: paper.Rectangle | null = null;
     let stroke = 0;
     for (const unit of units) {
-      const b = unit.bounds;
+      const b = (loose ? looseBounds(unit) : null) ?? unit.bounds;
       if (!(Number.isFinite(b.x) && Number.isFinite(b.y) && Number.isFinite(b.width) && Number.isFinite(b.height))) continue;
       const parent = unit.parent;
       const from = parent ? parent.localToGlobal(b.topLeft) : b.topLeft;
@@ -355,6 +356,7 @@ export class FramePainter {
       canvas.height = height;
     }
     const ctx = canvas.getContext("2d")!;
+    paintFast(ctx);
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.clearRect(0, 0, width, height);
     ctx.scale(ratio, ratio);
@@ -392,8 +394,8 @@ export class FramePainter {
       if (markThem) this.mark(unit);
       if (!area || unit instanceof paper.Layer) draw(unit);
       else if (unit === content && plainLook(content)) {
-        for (const part of content.children) if (this.reachOf([part]).intersects(area)) draw(part);
-      } else if (this.reachOf([unit]).intersects(area)) draw(unit);
+        for (const part of content.children) if (this.reachOf([part], undefined, true).intersects(area)) draw(part);
+      } else if (this.reachOf([unit], undefined, true).intersects(area)) draw(unit);
     }
     ctx.restore();
   }
