@@ -31,8 +31,6 @@ interface RawPath {
 }
 type TransformContent = (this: RawPath, matrix: RawMatrix) => boolean;
 
-const isZeroHandle = (h: RawPoint) => h._x >= -zeroHandle && h._x <= zeroHandle && h._y >= -zeroHandle && h._y <= zeroHandle;
-
 /**
  * A path's own transform of its nodes: each point by the matrix, each handle
  * that is not zero as its end (point plus handle) by the matrix, less the
@@ -49,16 +47,20 @@ function transformNodes(this: RawPath, matrix: RawMatrix): boolean {
     const nx = x * a + y * c + tx;
     const ny = x * b + y * d + ty;
     const handleIn = segment._handleIn;
-    if (!isZeroHandle(handleIn)) {
-      const hx = handleIn._x + x;
-      const hy = handleIn._y + y;
+    let hx = handleIn._x;
+    let hy = handleIn._y;
+    if (!(hx >= -zeroHandle && hx <= zeroHandle && hy >= -zeroHandle && hy <= zeroHandle)) {
+      hx += x;
+      hy += y;
       handleIn._x = hx * a + hy * c + tx - nx;
       handleIn._y = hx * b + hy * d + ty - ny;
     }
     const handleOut = segment._handleOut;
-    if (!isZeroHandle(handleOut)) {
-      const hx = handleOut._x + x;
-      const hy = handleOut._y + y;
+    hx = handleOut._x;
+    hy = handleOut._y;
+    if (!(hx >= -zeroHandle && hx <= zeroHandle && hy >= -zeroHandle && hy <= zeroHandle)) {
+      hx += x;
+      hy += y;
       handleOut._x = hx * a + hy * c + tx - nx;
       handleOut._y = hx * b + hy * d + ty - ny;
     }
