@@ -72,6 +72,8 @@ import { EdgeState, type EdgeSummary } from "../tools/edge/edgePicks";
 import * as edgeWrap from "../tools/edge/edgeWrap";
 import { commitSlice, type SliceMode, type SlicePath, type SliceReach } from "../tools/slice/sliceCut";
 import { FramePainter } from "./framePainter";
+// Paths move their nodes in one tight loop (the same numbers as the library's own).
+import "./nodeTransform";
 
 export const noDrawableGeometry = "SVG contained no drawable geometry";
 /** How far above the film (y = 0) a foreign drawing is put when it opens, in inches. */

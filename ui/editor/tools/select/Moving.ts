@@ -2,7 +2,7 @@
 // follow on release. A move that moves nothing leaves the document clean.
 import paper from "paper";
 import type { EnginePointer } from "../../engine/types";
-import { transformPartData } from "../../engine/partTransform";
+import { transformPartData, translateParts } from "../../engine/partTransform";
 import { drawSelectionMarks, moveSelectionMarks } from "../../engine/selection";
 import { AutoPan } from "../autoPan";
 import { primaryHeld } from "../Captured";
@@ -75,7 +75,7 @@ export class Moving extends ToolState<SelectTool> {
     if (this.alt) this.held = { x: null, y: null };
     else ({ delta, held: this.held } = snapMove(engine, this.box, raw, this.targets, this.held));
     const step = delta.subtract(this.applied);
-    if (!step.isZero()) for (const part of this.parts) part.translate(step);
+    if (!step.isZero()) translateParts(this.parts, new paper.Matrix().translate(step));
     this.applied = delta;
     if (this.alt) clearSnapLines(engine);
     else drawSnapLines(engine, this.held);
