@@ -73,6 +73,17 @@ void OverlapSeparator::change_strip_width_and_load(const colvane::SPSolution& so
   load(solution);
 }
 
+void OverlapSeparator::change_strip_width_and_load_then_shrink(const colvane::SPSolution& solution, float new_width,
+                                                               const std::function<float(Xoshiro256pp&)>& draw_split) {
+  resize_master(solution.strip.width, std::nullopt);
+  // The workers' generators the first step would draw; their copies of the
+  // master are taken at the second step.
+  for (std::size_t i = 0; i < config_.worker_count; ++i) static_cast<void>(rng_.child());
+  master_.restore(solution);
+  const float split = draw_split(rng_);
+  change_strip_width(new_width, split);
+}
+
 void OverlapSeparator::resize_master(float new_width, std::optional<float> split) {
   const float current = master_.strip.width;
   const float split_x = split.value_or(current * 0.5f);

@@ -14,6 +14,7 @@
 // Log target pelorin::optimizer::separator; lines are written only when the
 // configured log_level is at most 3 (Info), at that level.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -59,6 +60,14 @@ class OverlapSeparator {
   // change_strip_width(solution's width) followed by load(solution), without
   // building the tracker that the load replaces.
   void change_strip_width_and_load(const colvane::SPSolution& solution);
+  // change_strip_width_and_load(solution), then change_strip_width(new_width,
+  // split) with the split drawn by `draw_split` from the separator's
+  // generator: compression's restart. The workers and the tracker are built
+  // once, for the final width: the ones the first step would build are
+  // replaced by the second before anything reads them. The generator draws
+  // of both steps are made, in the same order.
+  void change_strip_width_and_load_then_shrink(const colvane::SPSolution& solution, float new_width,
+                                               const std::function<float(Xoshiro256pp&)>& draw_split);
 
   const colvane::SPProblem& problem() const noexcept { return master_; }
   colvane::SPProblem& problem() noexcept { return master_; }
@@ -67,6 +76,7 @@ class OverlapSeparator {
   const SeparatorConfig& config() const noexcept { return config_; }
   Xoshiro256pp& rng() noexcept { return rng_; }
   std::size_t worker_count() const noexcept { return workers_.size(); }
+  const SeparatorWorker& worker(std::size_t i) const { return *workers_.at(i); }
 
  private:
   void rebuild_workers();
