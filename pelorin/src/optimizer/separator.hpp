@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "optimizer/separator_config.hpp"
@@ -62,10 +63,11 @@ class OverlapSeparator {
   void change_strip_width_and_load(const colvane::SPSolution& solution);
   // change_strip_width_and_load(solution), then change_strip_width(new_width,
   // split) with the split drawn by `draw_split` from the separator's
-  // generator: compression's restart. The workers and the tracker are built
-  // once, for the final width: the ones the first step would build are
-  // replaced by the second before anything reads them. The generator draws
-  // of both steps are made, in the same order.
+  // generator: compression's restart. The workers, the tracker, the
+  // container and the engine are built once, for the final width: the ones
+  // the first step would build are replaced by the second before anything
+  // reads them. The generator draws of both steps are made, in the same
+  // order.
   void change_strip_width_and_load_then_shrink(const colvane::SPSolution& solution, float new_width,
                                                const std::function<float(Xoshiro256pp&)>& draw_split);
 
@@ -82,6 +84,10 @@ class OverlapSeparator {
   void rebuild_workers();
   // The master part of a width change: shifts the copies and changes the width.
   void resize_master(float new_width, std::optional<float> split);
+  // The moves of a width change: the copies whose outline centroid lies
+  // strictly right of split_x, shifted by shift_x, in slot order.
+  static std::vector<std::pair<colvane::PlacedItemKey, colvane::DTransformation>> shift_moves(
+      const colvane::PlacedItemMap& placed, float split_x, float shift_x);
 
   colvane::SPProblem master_;
   CollisionTracker tracker_;

@@ -294,7 +294,10 @@ std::string state_text(const colvane::SPProblem& p, const CollisionTracker& t, c
 
 // Compression's restart: back to the best width and layout, then a shrink
 // with a drawn split. Done in one step, the master, its tracker and every
-// worker end up as after the separate steps, and separate alike.
+// worker end up as after the separate steps, and separate alike. Without a
+// separation since the shrink, the restart keeps the hazards of the copies
+// that neither the shrink nor the widening moved and registers the others
+// again, which decides the order of the hazard slots.
 TEST(OverlapSeparator, RestartAndShrinkInOneStepLeavesTheStateOfTheSeparateSteps) {
   struct Run {
     std::string master;
@@ -303,7 +306,7 @@ TEST(OverlapSeparator, RestartAndShrinkInOneStepLeavesTheStateOfTheSeparateSteps
     float loss;
     float next_draw;
   };
-  const auto run = [](bool one_step) {
+  const auto run = [](bool one_step, bool separated) {
     auto clock = fake_clock(100us);
     auto p = colvane::SPProblem::create(twenty_copies(), clock);
     Xoshiro256pp placer(5);
@@ -316,7 +319,7 @@ TEST(OverlapSeparator, RestartAndShrinkInOneStepLeavesTheStateOfTheSeparateSteps
     OverlapSeparator sep(std::move(p), Xoshiro256pp(11), cfg, 1);
     const colvane::SPSolution best = sep.problem().save();
     sep.change_strip_width(7.0f);
-    sep.separate(Terminator(clock, 3600s));  // the workers hold layouts of their own
+    if (separated) sep.separate(Terminator(clock, 3600s));  // the workers hold layouts of their own
     for (auto& e : sep.tracker().pair_entries()) e.weight = 2.0f;
     const float best_width = best.strip.width;
     const auto draw = [best_width](Xoshiro256pp& rng) { return rng.uniform_float(0.0f, best_width); };
@@ -339,18 +342,23 @@ TEST(OverlapSeparator, RestartAndShrinkInOneStepLeavesTheStateOfTheSeparateSteps
     out.next_draw = sep.rng().uniform_float(0.0f, 1.0f);
     return out;
   };
-  const Run steps = run(false);
-  const Run one = run(true);
-  EXPECT_EQ(one.master, steps.master);
-  ASSERT_EQ(one.workers.size(), steps.workers.size());
-  ASSERT_GT(steps.workers.size(), 1u);
-  for (std::size_t i = 0; i < steps.workers.size(); ++i) {
-    EXPECT_EQ(one.workers[i], steps.workers[i]) << "worker " << i;
+  for (const bool separated : {true, false}) {
+    SCOPED_TRACE(separated ? "separated after the shrink" : "restarted right after the shrink");
+    const Run steps = run(false, separated);
+    const Run one = run(true, separated);
+    EXPECT_EQ(one.master, steps.master);
+    ASSERT_EQ(one.workers.size(), steps.workers.size());
+    ASSERT_GT(steps.workers.size(), 1u);
+    for (std::size_t i = 0; i < steps.workers.size(); ++i) {
+      EXPECT_EQ(one.workers[i], steps.workers[i]) << "worker " << i;
+    }
+    EXPECT_EQ(one.loss, steps.loss);
+    EXPECT_EQ(one.next_draw, steps.next_draw);
+    ASSERT_EQ(one.placed.size(), steps.placed.size());
+    for (std::size_t i = 0; i < one.placed.size(); ++i) {
+      EXPECT_EQ(one.placed[i].d_transf, steps.placed[i].d_transf) << i;
+    }
   }
-  EXPECT_EQ(one.loss, steps.loss);
-  EXPECT_EQ(one.next_draw, steps.next_draw);
-  ASSERT_EQ(one.placed.size(), steps.placed.size());
-  for (std::size_t i = 0; i < one.placed.size(); ++i) EXPECT_EQ(one.placed[i].d_transf, steps.placed[i].d_transf) << i;
 }
 
 }  // namespace
