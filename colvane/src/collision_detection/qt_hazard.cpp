@@ -1,6 +1,11 @@
 #include "collision_detection/qt_hazard.hpp"
 
 #include <algorithm>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "geometry/broken_invariant.hpp"
 
@@ -32,8 +37,26 @@ Rect edges_bbox(const std::vector<Edge>& edges) {
 }  // namespace
 
 bool edge_intersects_rect(const Edge& e, const Rect& r) noexcept {
+#if defined(__SSE2__)
+  // The box and end-point tests as two four-wide comparisons of the end
+  // points with the rectangle's low and high corners. e.x_min() <= x_max is
+  // start.x <= x_max or end.x <= x_max (the box's min ignores a NaN, which
+  // compares false), and likewise for the other sides.
+  static_assert(sizeof(Edge) == 4 * sizeof(float) && sizeof(Rect) == 4 * sizeof(float));
+  static_assert(offsetof(Rect, y_max) == 3 * sizeof(float));
+  const __m128 v = _mm_loadu_ps(&e.start.x);                           // start.x, start.y, end.x, end.y
+  const __m128 rect = _mm_loadu_ps(reinterpret_cast<const float*>(&r));  // x_min, y_min, x_max, y_max
+  const unsigned below_high = static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(v, _mm_movehl_ps(rect, rect))));
+  const unsigned above_low = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpge_ps(v, _mm_movelh_ps(rect, rect))));
+  if ((below_high & 5u) == 0 || (below_high & 10u) == 0 || (above_low & 5u) == 0 || (above_low & 10u) == 0) {
+    return false;
+  }
+  const unsigned inside = below_high & above_low;
+  if ((inside & 3u) == 3u || (inside & 12u) == 12u) return true;
+#else
   if (!(e.x_min() <= r.x_max && r.x_min <= e.x_max() && e.y_min() <= r.y_max && r.y_min <= e.y_max())) return false;
   if (rect_contains_point(r, e.start) || rect_contains_point(r, e.end)) return true;
+#endif
   const Point corners[4] = {{r.x_min, r.y_min}, {r.x_max, r.y_min}, {r.x_max, r.y_max}, {r.x_min, r.y_max}};
   bool above = false;
   bool below = false;
