@@ -16,7 +16,7 @@ namespace {
 // Quadrants that share a side with quadrant q.
 constexpr std::array<std::array<std::size_t, 2>, 4> neighbours{{{1, 3}, {0, 2}, {1, 3}, {0, 2}}};
 
-float side_of(const Edge& e, Point p) noexcept {
+[[maybe_unused]] float side_of(const Edge& e, Point p) noexcept {
   return (e.end.x - e.start.x) * (p.y - e.start.y) - (e.end.y - e.start.y) * (p.x - e.start.x);
 }
 
@@ -57,6 +57,18 @@ bool edge_intersects_rect(const Edge& e, const Rect& r) noexcept {
   if (!(e.x_min() <= r.x_max && r.x_min <= e.x_max() && e.y_min() <= r.y_max && r.y_min <= e.y_max())) return false;
   if (rect_contains_point(r, e.start) || rect_contains_point(r, e.end)) return true;
 #endif
+#if defined(__SSE2__)
+  // side_of at the corners (x_min, y_min), (x_max, y_min), (x_max, y_max),
+  // (x_min, y_max), one per lane: the same differences and products.
+  const __m128 corner_x = _mm_shuffle_ps(rect, rect, _MM_SHUFFLE(0, 2, 2, 0));
+  const __m128 corner_y = _mm_shuffle_ps(rect, rect, _MM_SHUFFLE(3, 3, 1, 1));
+  const __m128 dx = _mm_set1_ps(e.end.x - e.start.x);
+  const __m128 dy = _mm_set1_ps(e.end.y - e.start.y);
+  const __m128 side = _mm_sub_ps(_mm_mul_ps(dx, _mm_sub_ps(corner_y, _mm_set1_ps(e.start.y))),
+                                 _mm_mul_ps(dy, _mm_sub_ps(corner_x, _mm_set1_ps(e.start.x))));
+  const __m128 zero = _mm_setzero_ps();
+  return _mm_movemask_ps(_mm_cmpge_ps(side, zero)) != 0 && _mm_movemask_ps(_mm_cmple_ps(side, zero)) != 0;
+#else
   const Point corners[4] = {{r.x_min, r.y_min}, {r.x_max, r.y_min}, {r.x_max, r.y_max}, {r.x_min, r.y_max}};
   bool above = false;
   bool below = false;
@@ -66,6 +78,7 @@ bool edge_intersects_rect(const Edge& e, const Rect& r) noexcept {
     if (s <= 0.0f) below = true;
   }
   return above && below;
+#endif
 }
 
 QTHazard qt_hazard_from(const Hazard& hazard, HazardKey key) {
@@ -82,12 +95,10 @@ QTHazard qt_hazard_from(const Hazard& hazard, HazardKey key) {
 
 std::array<QTHazard, 4> constrict(const QTHazard& record, const std::array<Rect, 4>& quadrant_rects,
                                   const HazardMap& hazards) {
-  std::array<QTHazard, 4> out;
-  for (QTHazard& q : out) {
-    q.entity = record.entity;
-    q.key = record.key;
-    q.presence = QTHazPresence::None;
-  }
+  std::array<QTHazard, 4> out{{{record.entity, record.key, QTHazPresence::None, {}, Rect{}},
+                                {record.entity, record.key, QTHazPresence::None, {}, Rect{}},
+                                {record.entity, record.key, QTHazPresence::None, {}, Rect{}},
+                                {record.entity, record.key, QTHazPresence::None, {}, Rect{}}}};
   if (record.presence == QTHazPresence::None) throw BrokenInvariant("Hazard presence cannot be None in a QTHazard");
   if (record.presence == QTHazPresence::Entire) {
     for (QTHazard& q : out) q.presence = QTHazPresence::Entire;
