@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <span>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -20,7 +21,7 @@ constexpr std::array<std::array<std::size_t, 2>, 4> neighbours{{{1, 3}, {0, 2}, 
   return (e.end.x - e.start.x) * (p.y - e.start.y) - (e.end.y - e.start.y) * (p.x - e.start.x);
 }
 
-Rect edges_bbox(const std::vector<Edge>& edges) {
+Rect edges_bbox(std::span<const Edge> edges) {
   float x_min = edges[0].x_min();
   float x_max = edges[0].x_max();
   float y_min = edges[0].y_min();
