@@ -8,11 +8,12 @@ namespace colvane::detail {
 
 namespace {
 
-// Blocks of 16, 32, ... 256 bytes are kept; larger ones go straight back.
+// Blocks of 16, 32, ... 512 bytes are kept; larger ones go straight back.
 constexpr std::size_t granule = 16;
-constexpr std::size_t n_classes = 16;
-// At most this many blocks of one size wait on a thread.
-constexpr std::size_t kept_per_class = 1024;
+constexpr std::size_t n_classes = 32;
+// At most this many bytes of blocks of one size wait on a thread (4 MB in
+// all at most).
+constexpr std::size_t kept_bytes_per_class = 128 * 1024;
 
 std::size_t class_of(std::size_t bytes) noexcept { return (bytes + granule - 1) / granule - 1; }
 
@@ -53,8 +54,9 @@ void pooled_deallocate(void* p, std::size_t bytes) noexcept {
     ::operator delete(p);
     return;
   }
-  std::vector<void*>& blocks = pool.free[class_of(bytes)];
-  if (blocks.size() >= kept_per_class) {
+  const std::size_t c = class_of(bytes);
+  std::vector<void*>& blocks = pool.free[c];
+  if (blocks.size() * (c + 1) * granule >= kept_bytes_per_class) {
     ::operator delete(p);
     return;
   }

@@ -1,9 +1,10 @@
 #pragma once
-// Storage for the edge lists of the quadtree's records. Registering and
-// removing hazards makes and drops many small lists; each thread keeps the
-// blocks it drops, by size, and hands them out again before asking the
-// global allocator. Blocks may move between threads: a block dropped on
-// another thread than the one that made it joins that thread's blocks.
+// Storage for the quadtree's small lists: a node's records and a record's
+// edges. Registering and removing hazards makes and drops many of them; each
+// thread keeps the blocks it drops, by size, and hands them out again before
+// asking the global allocator. Blocks may move between threads: a block
+// dropped on another thread than the one that made it joins that thread's
+// blocks.
 #include <cstddef>
 
 namespace colvane {
