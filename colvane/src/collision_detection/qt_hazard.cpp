@@ -1,6 +1,12 @@
 #include "collision_detection/qt_hazard.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <span>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "geometry/broken_invariant.hpp"
 
@@ -11,11 +17,11 @@ namespace {
 // Quadrants that share a side with quadrant q.
 constexpr std::array<std::array<std::size_t, 2>, 4> neighbours{{{1, 3}, {0, 2}, {1, 3}, {0, 2}}};
 
-float side_of(const Edge& e, Point p) noexcept {
+[[maybe_unused]] float side_of(const Edge& e, Point p) noexcept {
   return (e.end.x - e.start.x) * (p.y - e.start.y) - (e.end.y - e.start.y) * (p.x - e.start.x);
 }
 
-Rect edges_bbox(const std::vector<Edge>& edges) {
+Rect edges_bbox(std::span<const Edge> edges) {
   float x_min = edges[0].x_min();
   float x_max = edges[0].x_max();
   float y_min = edges[0].y_min();
@@ -32,8 +38,38 @@ Rect edges_bbox(const std::vector<Edge>& edges) {
 }  // namespace
 
 bool edge_intersects_rect(const Edge& e, const Rect& r) noexcept {
+#if defined(__SSE2__)
+  // The box and end-point tests as two four-wide comparisons of the end
+  // points with the rectangle's low and high corners. e.x_min() <= x_max is
+  // start.x <= x_max or end.x <= x_max (the box's min ignores a NaN, which
+  // compares false), and likewise for the other sides.
+  static_assert(sizeof(Edge) == 4 * sizeof(float) && sizeof(Rect) == 4 * sizeof(float));
+  static_assert(offsetof(Rect, y_max) == 3 * sizeof(float));
+  const __m128 v = _mm_loadu_ps(&e.start.x);                           // start.x, start.y, end.x, end.y
+  const __m128 rect = _mm_loadu_ps(reinterpret_cast<const float*>(&r));  // x_min, y_min, x_max, y_max
+  const unsigned below_high = static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(v, _mm_movehl_ps(rect, rect))));
+  const unsigned above_low = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpge_ps(v, _mm_movelh_ps(rect, rect))));
+  if ((below_high & 5u) == 0 || (below_high & 10u) == 0 || (above_low & 5u) == 0 || (above_low & 10u) == 0) {
+    return false;
+  }
+  const unsigned inside = below_high & above_low;
+  if ((inside & 3u) == 3u || (inside & 12u) == 12u) return true;
+#else
   if (!(e.x_min() <= r.x_max && r.x_min <= e.x_max() && e.y_min() <= r.y_max && r.y_min <= e.y_max())) return false;
   if (rect_contains_point(r, e.start) || rect_contains_point(r, e.end)) return true;
+#endif
+#if defined(__SSE2__)
+  // side_of at the corners (x_min, y_min), (x_max, y_min), (x_max, y_max),
+  // (x_min, y_max), one per lane: the same differences and products.
+  const __m128 corner_x = _mm_shuffle_ps(rect, rect, _MM_SHUFFLE(0, 2, 2, 0));
+  const __m128 corner_y = _mm_shuffle_ps(rect, rect, _MM_SHUFFLE(3, 3, 1, 1));
+  const __m128 dx = _mm_set1_ps(e.end.x - e.start.x);
+  const __m128 dy = _mm_set1_ps(e.end.y - e.start.y);
+  const __m128 side = _mm_sub_ps(_mm_mul_ps(dx, _mm_sub_ps(corner_y, _mm_set1_ps(e.start.y))),
+                                 _mm_mul_ps(dy, _mm_sub_ps(corner_x, _mm_set1_ps(e.start.x))));
+  const __m128 zero = _mm_setzero_ps();
+  return _mm_movemask_ps(_mm_cmpge_ps(side, zero)) != 0 && _mm_movemask_ps(_mm_cmple_ps(side, zero)) != 0;
+#else
   const Point corners[4] = {{r.x_min, r.y_min}, {r.x_max, r.y_min}, {r.x_max, r.y_max}, {r.x_min, r.y_max}};
   bool above = false;
   bool below = false;
@@ -43,6 +79,7 @@ bool edge_intersects_rect(const Edge& e, const Rect& r) noexcept {
     if (s <= 0.0f) below = true;
   }
   return above && below;
+#endif
 }
 
 QTHazard qt_hazard_from(const Hazard& hazard, HazardKey key) {
@@ -59,12 +96,10 @@ QTHazard qt_hazard_from(const Hazard& hazard, HazardKey key) {
 
 std::array<QTHazard, 4> constrict(const QTHazard& record, const std::array<Rect, 4>& quadrant_rects,
                                   const HazardMap& hazards) {
-  std::array<QTHazard, 4> out;
-  for (QTHazard& q : out) {
-    q.entity = record.entity;
-    q.key = record.key;
-    q.presence = QTHazPresence::None;
-  }
+  std::array<QTHazard, 4> out{{{record.entity, record.key, QTHazPresence::None, {}, Rect{}},
+                                {record.entity, record.key, QTHazPresence::None, {}, Rect{}},
+                                {record.entity, record.key, QTHazPresence::None, {}, Rect{}},
+                                {record.entity, record.key, QTHazPresence::None, {}, Rect{}}}};
   if (record.presence == QTHazPresence::None) throw BrokenInvariant("Hazard presence cannot be None in a QTHazard");
   if (record.presence == QTHazPresence::Entire) {
     for (QTHazard& q : out) q.presence = QTHazPresence::Entire;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "collision_detection/edge_pool.hpp"
 #include "collision_detection/hazard.hpp"
 
 namespace colvane {
@@ -19,11 +20,14 @@ constexpr int presence_rank(QTHazPresence p) noexcept {
   return p == QTHazPresence::Entire ? 2 : (p == QTHazPresence::Partial ? 1 : 0);
 }
 
+// A record's edges, kept in per-thread pooled blocks.
+using EdgeList = std::vector<Edge, PooledAllocator<Edge>>;
+
 struct QTHazard {
   HazardEntity entity;
   HazardKey key;
   QTHazPresence presence = QTHazPresence::None;
-  std::vector<Edge> edges;  // Partial: the outline's edges that meet the node, in outline order
+  EdgeList edges;           // Partial: the outline's edges that meet the node, in outline order
   Rect bbox;                // Partial: the box of those edges
 
   std::size_t n_edges() const noexcept { return presence == QTHazPresence::Partial ? edges.size() : 0; }

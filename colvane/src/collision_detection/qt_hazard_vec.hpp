@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "collision_detection/edge_pool.hpp"
 #include "collision_detection/qt_hazard.hpp"
 
 namespace colvane {
@@ -16,7 +17,7 @@ class QTHazardVec {
   // Removes the record of a hazard, keeping the order of the rest.
   std::optional<QTHazard> remove(HazardKey key);
 
-  const std::vector<QTHazard>& records() const noexcept { return records_; }
+  const std::vector<QTHazard, PooledAllocator<QTHazard>>& records() const noexcept { return records_; }
   std::size_t size() const noexcept { return records_.size(); }
   bool empty() const noexcept { return records_.empty(); }
   const QTHazard* first() const noexcept { return records_.empty() ? nullptr : &records_.front(); }
@@ -27,7 +28,7 @@ class QTHazardVec {
   }
 
  private:
-  std::vector<QTHazard> records_;
+  std::vector<QTHazard, PooledAllocator<QTHazard>> records_;
   std::size_t n_partial_edges_ = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "collision_detection/quadtree.hpp"
 
+#include <algorithm>
+#include <array>
 #include <random>
 #include <vector>
 
@@ -132,6 +134,51 @@ TEST(QuadTree, QuadrantBitsFromTheNodeAgreeWithTheFlagsOfItsQuadrants) {
     }
     EXPECT_GT(undecided_resolved, 100);  // edges from outside that still reach a quadrant
   }
+}
+
+TEST(QuadTree, EdgeMeetsRectWhenItTouchesTheClosedRectangle) {
+  // Edges between the points of a small integer grid around a rectangle (all
+  // the arithmetic exact): an edge meets the rectangle when an end lies in it
+  // or it touches one of its sides, at a corner or along it included.
+  const Rect r{1, 1, 3, 4};
+  using P = std::array<long long, 2>;
+  const auto orient = [](P a, P b, P c) {
+    const long long v = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+    return (v > 0) - (v < 0);
+  };
+  const auto on_segment = [](P a, P b, P c) {  // c collinear with a-b
+    return std::min(a[0], b[0]) <= c[0] && c[0] <= std::max(a[0], b[0]) && std::min(a[1], b[1]) <= c[1] &&
+           c[1] <= std::max(a[1], b[1]);
+  };
+  const auto segments_touch = [&](P a, P b, P c, P d) {
+    const int o1 = orient(a, b, c), o2 = orient(a, b, d), o3 = orient(c, d, a), o4 = orient(c, d, b);
+    if (o1 != o2 && o3 != o4) return true;
+    return (o1 == 0 && on_segment(a, b, c)) || (o2 == 0 && on_segment(a, b, d)) || (o3 == 0 && on_segment(c, d, a)) ||
+           (o4 == 0 && on_segment(c, d, b));
+  };
+  const P corners[4] = {{1, 1}, {3, 1}, {3, 4}, {1, 4}};
+  const auto inside = [](P p) { return p[0] >= 1 && p[0] <= 3 && p[1] >= 1 && p[1] <= 4; };
+  int met = 0;
+  int missed_in_box = 0;
+  for (long long ax = -1; ax <= 5; ++ax) {
+    for (long long ay = -1; ay <= 6; ++ay) {
+      for (long long bx = -1; bx <= 5; ++bx) {
+        for (long long by = -1; by <= 6; ++by) {
+          if (ax == bx && ay == by) continue;
+          const P a{ax, ay}, b{bx, by};
+          bool expected = inside(a) || inside(b);
+          for (int k = 0; k < 4 && !expected; ++k) expected = segments_touch(a, b, corners[k], corners[(k + 1) % 4]);
+          const auto f = [](long long v) { return static_cast<float>(v); };
+          const Edge e{{f(ax), f(ay)}, {f(bx), f(by)}};
+          ASSERT_EQ(edge_intersects_rect(e, r), expected) << ax << "," << ay << " - " << bx << "," << by;
+          met += expected ? 1 : 0;
+          if (!expected && rects_overlap(Rect{e.x_min(), e.y_min(), e.x_max(), e.y_max()}, r)) ++missed_in_box;
+        }
+      }
+    }
+  }
+  EXPECT_GT(met, 1000);
+  EXPECT_GT(missed_in_box, 50);  // boxes that meet the rectangle while the edge passes by a corner
 }
 
 TEST(QuadTree, DepthZeroNeverSplits) {

@@ -40,11 +40,14 @@ void layout_restore(Layout& layout, const LayoutSnapshot& snapshot) {
     HazardEntity entity;
     HazardKey key;
   };
-  std::vector<Current> current;
+  // Scratch lists of the thread: workers restore at every step.
+  thread_local std::vector<Current> current;
+  thread_local std::vector<const Hazard*> to_register;
+  current.clear();
+  to_register.clear();
   layout.cde.hazards().for_each([&](HazardKey k, const Hazard& h) {
     if (h.dynamic) current.push_back({h.entity, k});
   });
-  std::vector<const Hazard*> to_register;
   for (const Hazard& h : snapshot.dynamic_hazards) {
     auto it = std::find_if(current.begin(), current.end(), [&](const Current& c) { return c.entity == h.entity; });
     if (it != current.end()) {

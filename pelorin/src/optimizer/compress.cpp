@@ -24,9 +24,8 @@ colvane::SPSolution compression_phase(OverlapSeparator& sep, const CompressionCo
     const float r = compression_ratio(config, terminator.now() - terminator.start(), k);
     if (r < config.shrink_end) break;
     const float best_width = best.strip.width;
-    sep.change_strip_width_and_load(best);
-    const float split = sep.rng().uniform_float(0.0f, best_width);
-    sep.change_strip_width((1.0f - r) * best_width, split);
+    sep.change_strip_width_and_load_then_shrink(
+        best, (1.0f - r) * best_width, [best_width](Xoshiro256pp& rng) { return rng.uniform_float(0.0f, best_width); });
     SeparationResult result = sep.separate(terminator);
     if (result.loss == 0.0f) {
       colvane::log::info(target_compress, "[CMPR] success at {:.3f}% ({:.3f} | {:.3f}%)", r * 100.0f,

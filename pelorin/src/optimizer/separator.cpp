@@ -73,20 +73,39 @@ void OverlapSeparator::change_strip_width_and_load(const colvane::SPSolution& so
   load(solution);
 }
 
-void OverlapSeparator::resize_master(float new_width, std::optional<float> split) {
+void OverlapSeparator::change_strip_width_and_load_then_shrink(const colvane::SPSolution& solution, float new_width,
+                                                               const std::function<float(Xoshiro256pp&)>& draw_split) {
   const float current = master_.strip.width;
-  const float split_x = split.value_or(current * 0.5f);
-  colvane::DTransformation shift;
-  shift.tx = new_width - current;
+  const auto first_moves = shift_moves(master_.layout.placed_items, current * 0.5f, solution.strip.width - current);
+  // The workers' generators the first step would draw; their copies of the
+  // master are taken at the last step.
+  for (std::size_t i = 0; i < config_.worker_count; ++i) static_cast<void>(rng_.child());
+  const float split = draw_split(rng_);
+  const auto moves =
+      shift_moves(solution.layout_snapshot.placed_items, split, new_width - solution.strip.width);
+  master_.restore_between_width_changes(solution.strip.width, first_moves, solution, new_width, moves);
+  tracker_ = CollisionTracker(master_.layout);
+  rebuild_workers();
+}
 
+std::vector<std::pair<colvane::PlacedItemKey, colvane::DTransformation>> OverlapSeparator::shift_moves(
+    const colvane::PlacedItemMap& placed, float split_x, float shift_x) {
+  colvane::DTransformation shift;
+  shift.tx = shift_x;
   std::vector<std::pair<colvane::PlacedItemKey, colvane::DTransformation>> to_move;
-  master_.for_each_placed_item([&](colvane::PlacedItemKey k, const colvane::PlacedItem& p) {
+  placed.for_each([&](colvane::PlacedItemKey k, const colvane::PlacedItem& p) {
     if (colvane::polygon_centroid(*p.shape).x > split_x) {
       to_move.emplace_back(k, colvane::compose_d_transformations(shift, p.d_transf));
     }
   });
+  return to_move;
+}
+
+void OverlapSeparator::resize_master(float new_width, std::optional<float> split) {
+  const float current = master_.strip.width;
+  const float split_x = split.value_or(current * 0.5f);
   // The tracker is built anew after this, so the moves need not be reported to it.
-  master_.change_strip_width(new_width, to_move);
+  master_.change_strip_width(new_width, shift_moves(master_.layout.placed_items, split_x, new_width - current));
 }
 
 void OverlapSeparator::load(const colvane::SPSolution& solution, const CollisionTracker* tracker) {

@@ -14,9 +14,11 @@
 // Log target pelorin::optimizer::separator; lines are written only when the
 // configured log_level is at most 3 (Info), at that level.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "optimizer/separator_config.hpp"
@@ -59,6 +61,15 @@ class OverlapSeparator {
   // change_strip_width(solution's width) followed by load(solution), without
   // building the tracker that the load replaces.
   void change_strip_width_and_load(const colvane::SPSolution& solution);
+  // change_strip_width_and_load(solution), then change_strip_width(new_width,
+  // split) with the split drawn by `draw_split` from the separator's
+  // generator: compression's restart. The workers, the tracker, the
+  // container and the engine are built once, for the final width: the ones
+  // the first step would build are replaced by the second before anything
+  // reads them. The generator draws of both steps are made, in the same
+  // order.
+  void change_strip_width_and_load_then_shrink(const colvane::SPSolution& solution, float new_width,
+                                               const std::function<float(Xoshiro256pp&)>& draw_split);
 
   const colvane::SPProblem& problem() const noexcept { return master_; }
   colvane::SPProblem& problem() noexcept { return master_; }
@@ -67,11 +78,16 @@ class OverlapSeparator {
   const SeparatorConfig& config() const noexcept { return config_; }
   Xoshiro256pp& rng() noexcept { return rng_; }
   std::size_t worker_count() const noexcept { return workers_.size(); }
+  const SeparatorWorker& worker(std::size_t i) const { return *workers_.at(i); }
 
  private:
   void rebuild_workers();
   // The master part of a width change: shifts the copies and changes the width.
   void resize_master(float new_width, std::optional<float> split);
+  // The moves of a width change: the copies whose outline centroid lies
+  // strictly right of split_x, shifted by shift_x, in slot order.
+  static std::vector<std::pair<colvane::PlacedItemKey, colvane::DTransformation>> shift_moves(
+      const colvane::PlacedItemMap& placed, float split_x, float shift_x);
 
   colvane::SPProblem master_;
   CollisionTracker tracker_;

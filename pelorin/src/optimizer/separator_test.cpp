@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "collision_detection/dump.hpp"
 #include "io/capture_sink_for_tests.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/layout_check.hpp"
@@ -272,6 +273,92 @@ TEST(OverlapSeparator, ChangeAndLoadInOneStepSeparatesLikeTheTwoSteps) {
   EXPECT_EQ(one.next_draw, two.next_draw);
   ASSERT_EQ(one.placed.size(), two.placed.size());
   for (std::size_t i = 0; i < one.placed.size(); ++i) EXPECT_EQ(one.placed[i].d_transf, two.placed[i].d_transf) << i;
+}
+
+// Everything a worker or the master carries into the next separation, as
+// text: copies (keys and transformations), engine tree and hazard slots,
+// tracker entries and generator state.
+std::string state_text(const colvane::SPProblem& p, const CollisionTracker& t, const Xoshiro256pp& rng) {
+  std::string out = fmt::format("width {}\n", p.strip.width);
+  p.for_each_placed_item([&](colvane::PlacedItemKey k, const colvane::PlacedItem& pi) {
+    out += fmt::format("copy {}v{} item {} at {} {} {}\n", k.index, k.version, pi.item_id, pi.d_transf.tx,
+                       pi.d_transf.ty, pi.d_transf.rotation);
+  });
+  out += colvane::dump_tree(p.layout.cde.quadtree());
+  out += colvane::dump_slot_map(p.layout.cde.hazards());
+  for (const OverlapEntry& e : t.container_entries()) out += fmt::format("c {} {}\n", e.overlap, e.weight);
+  for (const OverlapEntry& e : t.pair_entries()) out += fmt::format("p {} {}\n", e.overlap, e.weight);
+  for (const std::uint64_t word : rng.state()) out += fmt::format("rng {}\n", word);
+  return out;
+}
+
+// Compression's restart: back to the best width and layout, then a shrink
+// with a drawn split. Done in one step, the master, its tracker and every
+// worker end up as after the separate steps, and separate alike. Without a
+// separation since the shrink, the restart keeps the hazards of the copies
+// that neither the shrink nor the widening moved and registers the others
+// again, which decides the order of the hazard slots.
+TEST(OverlapSeparator, RestartAndShrinkInOneStepLeavesTheStateOfTheSeparateSteps) {
+  struct Run {
+    std::string master;
+    std::vector<std::string> workers;
+    std::vector<colvane::PlacedItem> placed;
+    float loss;
+    float next_draw;
+  };
+  const auto run = [](bool one_step, bool separated) {
+    auto clock = fake_clock(100us);
+    auto p = colvane::SPProblem::create(twenty_copies(), clock);
+    Xoshiro256pp placer(5);
+    for (std::size_t item = 0; item < p.instance->items.size(); ++item) {
+      while (p.remaining_demand[item] > 0) p.place_item(item, at(placer.uniform_float(1.0f, 8.0f), placer.uniform_float(1.5f, 6.5f)));
+    }
+    SeparatorConfig cfg;
+    cfg.strikes = 1;
+    cfg.iterations_without_gain = 4;
+    OverlapSeparator sep(std::move(p), Xoshiro256pp(11), cfg, 1);
+    const colvane::SPSolution best = sep.problem().save();
+    sep.change_strip_width(7.0f);
+    if (separated) sep.separate(Terminator(clock, 3600s));  // the workers hold layouts of their own
+    for (auto& e : sep.tracker().pair_entries()) e.weight = 2.0f;
+    const float best_width = best.strip.width;
+    const auto draw = [best_width](Xoshiro256pp& rng) { return rng.uniform_float(0.0f, best_width); };
+    if (one_step) {
+      sep.change_strip_width_and_load_then_shrink(best, 7.5f, draw);
+    } else {
+      sep.change_strip_width_and_load(best);
+      const float split = draw(sep.rng());
+      sep.change_strip_width(7.5f, split);
+    }
+    Run out;
+    out.master = state_text(sep.problem(), sep.tracker(), sep.rng());
+    for (std::size_t i = 0; i < sep.worker_count(); ++i) {
+      const SeparatorWorker& w = sep.worker(i);
+      out.workers.push_back(state_text(w.problem(), w.tracker(), w.rng()));
+    }
+    const SeparationResult r = sep.separate(Terminator(clock, 3600s));
+    out.placed = placed(sep.problem());
+    out.loss = r.loss;
+    out.next_draw = sep.rng().uniform_float(0.0f, 1.0f);
+    return out;
+  };
+  for (const bool separated : {true, false}) {
+    SCOPED_TRACE(separated ? "separated after the shrink" : "restarted right after the shrink");
+    const Run steps = run(false, separated);
+    const Run one = run(true, separated);
+    EXPECT_EQ(one.master, steps.master);
+    ASSERT_EQ(one.workers.size(), steps.workers.size());
+    ASSERT_GT(steps.workers.size(), 1u);
+    for (std::size_t i = 0; i < steps.workers.size(); ++i) {
+      EXPECT_EQ(one.workers[i], steps.workers[i]) << "worker " << i;
+    }
+    EXPECT_EQ(one.loss, steps.loss);
+    EXPECT_EQ(one.next_draw, steps.next_draw);
+    ASSERT_EQ(one.placed.size(), steps.placed.size());
+    for (std::size_t i = 0; i < one.placed.size(); ++i) {
+      EXPECT_EQ(one.placed[i].d_transf, steps.placed[i].d_transf) << i;
+    }
+  }
 }
 
 }  // namespace

@@ -52,7 +52,11 @@ void SPProblem::change_strip_width(float width, std::span<const std::pair<Placed
   for (const auto& move : moves) {
     if (!layout.placed_items.contains(move.first)) throw BrokenInvariant("key is not valid anymore");
   }
-  std::vector<Hazard> hazards = layout.cde.active_dynamic_hazards();
+  apply_width_change(width, moves, layout.cde.active_dynamic_hazards());
+}
+
+void SPProblem::apply_width_change(float width, std::span<const std::pair<PlacedItemKey, DTransformation>> moves,
+                                   std::vector<Hazard> hazards) {
   for (const auto& [key, d] : moves) {
     // Removing and placing again frees the copy's slot and takes it back at
     // once, in the slot map and in the engine alike: the copy keeps its place
@@ -78,6 +82,85 @@ void SPProblem::change_strip_width(float width, std::span<const std::pair<Placed
   for (Hazard& h : hazards) layout.cde.register_hazard(std::move(h));
 }
 
+void SPProblem::restore_between_width_changes(float first_width,
+                                              std::span<const std::pair<PlacedItemKey, DTransformation>> first_moves,
+                                              const SPSolution& solution, float width,
+                                              std::span<const std::pair<PlacedItemKey, DTransformation>> moves) {
+  if (!(first_width > 0.0f) || !(width > 0.0f)) throw BrokenInvariant("strip width must be positive");
+  for (const auto& move : first_moves) {
+    if (!layout.placed_items.contains(move.first)) throw BrokenInvariant("key is not valid anymore");
+  }
+  Strip first_strip = strip;
+  first_strip.width = first_width;
+  if (!(first_strip == solution.strip)) broken_invariant("the solution is not on the strip of the first width");
+  const LayoutSnapshot& snapshot = solution.layout_snapshot;
+  if (snapshot.container.id != strip_container_id(first_strip)) {
+    broken_invariant("a snapshot of container {} cannot be restored into container {}", snapshot.container.id,
+                     strip_container_id(first_strip));
+  }
+
+  // The first change: the moved copies take their slots back under new
+  // keys, and every dynamic hazard goes into a fresh copy of the base
+  // engine's slots, in slot order. A moved copy's shape is cloned only if
+  // its hazard lasts to the end.
+  PlacedItemMap copies = layout.placed_items;
+  std::vector<Hazard> first = layout.cde.active_dynamic_hazards();
+  for (const auto& [key, d] : first_moves) {
+    std::optional<PlacedItem> removed = copies.remove(key);
+    if (!removed) throw BrokenInvariant("key is not valid anymore");
+    const HazardEntity old_entity = HazardEntity::placed_item(removed->item_id, removed->d_transf, key);
+    const auto h = std::find_if(first.begin(), first.end(), [&](const Hazard& x) { return x.entity == old_entity; });
+    if (h == first.end()) throw BrokenInvariant("Cannot deregister hazard that is not registered");
+    const PlacedItemKey moved = copies.insert(PlacedItem{removed->item_id, d, nullptr});
+    *h = Hazard{HazardEntity::placed_item(removed->item_id, d, moved), nullptr, true};
+  }
+  HazardMap slots = snapshot.container.base_cde->hazards();
+  for (Hazard& h : first) slots.insert(std::move(h));
+
+  // The restore, as layout_restore does it on the engine.
+  struct Current {
+    HazardEntity entity;
+    HazardKey key;
+  };
+  std::vector<Current> current;
+  slots.for_each([&](HazardKey k, const Hazard& h) {
+    if (h.dynamic) current.push_back({h.entity, k});
+  });
+  std::vector<const Hazard*> to_register;
+  for (const Hazard& h : snapshot.dynamic_hazards) {
+    auto it = std::find_if(current.begin(), current.end(), [&](const Current& c) { return c.entity == h.entity; });
+    if (it != current.end()) {
+      *it = current.back();
+      current.pop_back();
+    } else {
+      to_register.push_back(&h);
+    }
+  }
+  for (const Current& c : current) slots.remove(c.key);
+  for (const Hazard* h : to_register) slots.insert(*h);
+
+  // The hazards the last change registers, in slot order.
+  std::vector<Hazard> hazards;
+  hazards.reserve(snapshot.dynamic_hazards.size());
+  slots.for_each([&](HazardKey, const Hazard& h) {
+    if (!h.dynamic) return;
+    hazards.push_back(h);
+    if (!h.shape) {
+      hazards.back().shape = std::make_shared<const SimplePolygon>(
+          transformed_clone(*instance->items[h.entity.item_id].shape, transformation_from_d(h.entity.d_transf)));
+    }
+  });
+
+  layout.placed_items = snapshot.placed_items;
+  layout.container = snapshot.container;
+  strip = solution.strip;
+  recount_demand();
+  for (const auto& move : moves) {
+    if (!layout.placed_items.contains(move.first)) throw BrokenInvariant("key is not valid anymore");
+  }
+  apply_width_change(width, moves, std::move(hazards));
+}
+
 SPSolution SPProblem::save() const {
   return SPSolution{layout_snapshot(layout), strip, clock_->now()};
 }
@@ -91,6 +174,10 @@ void SPProblem::restore(const SPSolution& solution) {
     layout = std::move(fresh);
     strip = solution.strip;
   }
+  recount_demand();
+}
+
+void SPProblem::recount_demand() {
   for (std::size_t i = 0; i < instance->items.size(); ++i) remaining_demand[i] = instance->items[i].demand;
   layout.placed_items.for_each([&](PlacedItemKey, const PlacedItem& p) {
     if (remaining_demand[p.item_id] == 0) broken_invariant("more copies of item {} than its demand", p.item_id);

@@ -44,6 +44,17 @@ class SPProblem {
   // key, as with remove and place. A bad width or a stale key ("key is not
   // valid anymore") throws before anything changes.
   void change_strip_width(float width, std::span<const std::pair<PlacedItemKey, DTransformation>> moves);
+  // change_strip_width(first_width, first_moves), then restore(solution),
+  // then change_strip_width(width, moves) with moves naming the solution's
+  // copies: the same state, without building the container and the engine
+  // of the first width, which the last step replaces. What the skipped steps
+  // hand on is the order of the hazard slots, the order in which the last
+  // step registers the hazards: it is worked out on the slots alone. The
+  // solution's strip must be this problem's strip at first_width.
+  void restore_between_width_changes(float first_width,
+                                     std::span<const std::pair<PlacedItemKey, DTransformation>> first_moves,
+                                     const SPSolution& solution, float width,
+                                     std::span<const std::pair<PlacedItemKey, DTransformation>> moves);
   SPSolution save() const;
   // In place by difference when the strips are equal, otherwise rebuilt on
   // the solution's container; then the remaining demand is recounted.
@@ -72,6 +83,13 @@ class SPProblem {
         remaining_demand(std::move(demand)),
         strip(s),
         clock_(std::move(clock)) {}
+
+  // The second half of a width change: moves copies and their hazards in
+  // `hazards` (the dynamic hazards in slot order), changes the width and
+  // registers the hazards in a copy of the container's base engine.
+  void recount_demand();
+  void apply_width_change(float width, std::span<const std::pair<PlacedItemKey, DTransformation>> moves,
+                          std::vector<Hazard> hazards);
 
   std::shared_ptr<const Clock> clock_;
 };

@@ -176,5 +176,47 @@ TEST(SPProblem, AChangeToTheSameWidthKeepsTheContainerAndRebuildsTheEngine) {
   EXPECT_EQ(text.substr(0, text.rfind("registrations")), fresh.substr(0, fresh.rfind("registrations")));
 }
 
+TEST(SPProblem, RestoreBetweenWidthChangesEndsAsTheThreeSteps) {
+  // The best layout, saved at width 20, its copies out of slot order in the
+  // engine; then a shrink to 16 and a few moves away from it.
+  SPProblem p = SPProblem::create(unit_squares({6, 2}, 4, 20));
+  const PlacedItemKey a = p.place_item(0, DTransformation{1, 1, 0});
+  const PlacedItemKey b = p.place_item(1, DTransformation{6, 2, 0.5f});
+  p.place_item(0, DTransformation{14, 1, 0});
+  p.remove_item(a);
+  const PlacedItemKey d = p.place_item(0, DTransformation{17, 2, 0});
+  const PlacedItemKey e = p.place_item(0, DTransformation{10, 1, 0});
+  const SPSolution best = p.save();
+  p.change_strip_width(16.0f);
+  const std::size_t moved_item = p.remove_item(b).first;
+  const PlacedItemKey b2 = p.place_item(moved_item, DTransformation{3, 1, 0});
+  using Moves = std::vector<std::pair<PlacedItemKey, DTransformation>>;
+  struct Case {
+    const char* what;
+    Moves first_moves;  // keys of p
+    float width;
+    Moves moves;  // keys of the solution
+  };
+  const Case cases[] = {
+      {"no moves", {}, 18.0f, {}},
+      {"the widening moves copies the solution holds too",
+       {{e, DTransformation{12, 1, 0}}, {d, DTransformation{15, 2, 0}}},
+       18.0f,
+       {}},
+      {"the widening moves the copy the solution holds elsewhere", {{b2, DTransformation{5, 1, 0}}}, 17.0f,
+       {{d, DTransformation{15, 2, 0}}}},
+      {"back to the solution's width", {{e, DTransformation{12, 1, 0}}}, 20.0f, {{e, DTransformation{9, 1, 0}}}},
+  };
+  for (const Case& c : cases) {
+    SPProblem steps = p;
+    steps.change_strip_width(20.0f, c.first_moves);
+    steps.restore(best);
+    steps.change_strip_width(c.width, c.moves);
+    SPProblem one = p;
+    one.restore_between_width_changes(20.0f, c.first_moves, best, c.width, c.moves);
+    EXPECT_EQ(state_text(one), state_text(steps)) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace colvane

@@ -16,9 +16,11 @@ Container strip_container(const Strip& strip) {
   outer.pre_transform = DTransformation{};
   outer.config = strip.container_shape_config;
   outer.mode = ShapeModifyMode::Shrink;
-  auto c = container_new(std::bit_cast<std::uint32_t>(strip.width), outer, {}, strip.config);
+  auto c = container_new(strip_container_id(strip), outer, {}, strip.config);
   if (!c) throw BrokenInvariant(c.error());
   return std::move(*c);
 }
+
+std::size_t strip_container_id(const Strip& strip) noexcept { return std::bit_cast<std::uint32_t>(strip.width); }
 
 }  // namespace colvane
