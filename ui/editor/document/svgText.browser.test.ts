@@ -2,11 +2,11 @@
 //
 // Parsing a pattern file with its long path data taken out and set back, in
 // Debian's Chromium: the document is the browser parser's own for the whole
-// text, on the same texts as the unit test and on the bench's kits.
+// text, on the same texts as the unit test (the damaged ones too) and on kits.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startTestPage, type TestPage } from "../../foundation/testing/browserPage";
 import { carKit } from "../testing/carKit";
-import { svgTextCases } from "../testing/svgTextCases";
+import { damagedKitTexts, svgTextCases } from "../testing/svgTextCases";
 
 let testPage: TestPage;
 
@@ -25,6 +25,7 @@ describe("a pattern file's text parsed in the browser with its long path data ta
       ...svgTextCases.map(([name, text]): [string, string] => [name, text]),
       ["a kit", carKit(5, 40, 8000).text],
       ["a kit at 72 units per inch", carKit(6, 10, 3000, 72).text],
+      ...damagedKitTexts(400).map((text, n): [string, string] => [`damaged kit ${n}: ${text}`, text]),
     ];
     const differing = await page.evaluate((cases) => {
       const { parseSvgText } = (window as unknown as { __svgText: { parseSvgText(parser: DOMParser, text: string): Document } }).__svgText;

@@ -2,7 +2,7 @@
 import paper from "paper";
 import { describe, expect, it } from "vitest";
 import { carKit } from "../testing/carKit";
-import { svgTextCases } from "../testing/svgTextCases";
+import { damagedKitTexts, svgTextCases } from "../testing/svgTextCases";
 import { parseSvgText, takePathValues } from "./svgText";
 
 // Outside a browser the reader parses with the scene library's document, as here.
@@ -29,6 +29,15 @@ describe("a pattern file's text parsed with its long path data taken out and set
     expect(scanned === null ? -1 : scanned.taken.length).toBe(taken);
     expect(outcome(() => parseSvgText(new view.DOMParser(), text))).toBe(outcome(() => new view.DOMParser().parseFromString(text, "image/svg+xml")));
   });
+
+  it("is the parser's document for random damage to a kit's text", () => {
+    const problems: string[] = [];
+    for (const text of damagedKitTexts(400)) {
+      const ours = outcome(() => parseSvgText(new view.DOMParser(), text));
+      if (ours !== outcome(() => new view.DOMParser().parseFromString(text, "image/svg+xml"))) problems.push(text);
+    }
+    expect(problems).toEqual([]);
+  }, 60_000);
 
   it("gives a kit's document with every value", () => {
     const text = carKit(4, 20, 4000).text;
