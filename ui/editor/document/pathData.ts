@@ -66,12 +66,14 @@ function commandOf(code: number): string {
 }
 
 /**
- * Reads the numbers of one command's text, `text[from..to)`, into `out`. A
- * number is an optional sign, digits with at most one point (at least one
- * digit; a point may end it), and an optional exponent with digits; anything
- * between numbers is passed over.
+ * Reads the numbers of one command's text, from `from` up to the next command
+ * letter, into `out` and returns where that letter is. A number is an optional
+ * sign, digits with at most one point (at least one digit; a point may end
+ * it), and an optional exponent with digits; anything else is passed over.
+ * Six NaN follow the numbers: a number the text lacks reads as NaN.
  */
-function readNumbers(text: string, from: number, to: number, out: number[]): void {
+function readNumbers(text: string, from: number, out: number[]): number {
+  const to = text.length;
   let i = from;
   while (i < to) {
     let code = text.charCodeAt(i);
@@ -84,6 +86,7 @@ function readNumbers(text: string, from: number, to: number, out: number[]): voi
       code = at < to ? text.charCodeAt(at) : 0;
     }
     if (!isDigit(code) && code !== Code.dot) {
+      if (at === i && commandOf(code) !== "") break;
       i++;
       continue;
     }
@@ -132,6 +135,8 @@ function readNumbers(text: string, from: number, to: number, out: number[]): voi
     }
     i = end;
   }
+  out.push(NaN, NaN, NaN, NaN, NaN, NaN);
+  return i;
 }
 
 /**
@@ -175,13 +180,11 @@ export function readPathData(text: string): ReadPathData | null {
     const letter = text.charCodeAt(i);
     const command = commandOf(letter);
     if (command === "?") return null;
-    let end = i + 1;
-    while (end < length && commandOf(text.charCodeAt(end)) === "") end++;
     numbers.length = 0;
-    readNumbers(text, i + 1, end, numbers);
-    const count = numbers.length;
+    const end = readNumbers(text, i + 1, numbers);
+    const count = numbers.length - 6;
     const relative = letter >= 97;
-    const at = (index: number): number => (index < count ? numbers[index]! : NaN);
+    const at = (index: number): number => numbers[index]!;
     if (previous === "z" && command !== "m" && command !== "z") moveTo(currentX, currentY);
     if (command !== "m" && command !== "z" && compound && !outline) return null;
     switch (command) {
