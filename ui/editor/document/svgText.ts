@@ -29,29 +29,27 @@ const enum Code {
   carriageReturn = 13,
   space = 32,
   doubleQuote = 34,
-  ampersand = 38,
   singleQuote = 39,
   slash = 47,
-  lessThan = 60,
   equals = 61,
   greaterThan = 62,
   question = 63,
   bang = 33,
   openBracket = 91,
-  tilde = 126,
 }
 
 function isSpace(code: number): boolean {
   return code === Code.space || code === Code.tab || code === Code.lineFeed || code === Code.carriageReturn;
 }
 
-/** The value reads the same in the text and in the document: printable ASCII with no reference and no markup. */
+/** A character that may read otherwise in the document than in the text: anything but printable ASCII, a reference, markup. */
+const notPlain = /[^\x20-\x25\x27-\x3b\x3d-\x7e]/g;
+
+/** The value reads the same in the text and in the document. */
 function isPlain(text: string, from: number, to: number): boolean {
-  for (let i = from; i < to; i++) {
-    const code = text.charCodeAt(i);
-    if (code < Code.space || code > Code.tilde || code === Code.ampersand || code === Code.lessThan) return false;
-  }
-  return true;
+  notPlain.lastIndex = from;
+  const found = notPlain.exec(text);
+  return found === null || found.index >= to;
 }
 
 /** The index after a DOCTYPE starting at `from`, or -1 when it is unfinished or has an internal subset (entities may add markup). */
