@@ -2,6 +2,7 @@
 // clean-ups that make the drawing import the same way everywhere. The text is
 // parsed as XML and never shown as markup; the scene library imports the result.
 import paper from "paper";
+import { parseSvgText } from "./svgText";
 import { measureExpansion } from "./useExpansion";
 
 /** Inches per SVG length unit; unit names match case-insensitively. */
@@ -205,7 +206,7 @@ export function readPatternSvg(text: string): PatternSvg {
   const xml = xmlWindow();
   let doc: Document;
   try {
-    doc = new xml.DOMParser().parseFromString(text, "image/svg+xml");
+    doc = parseSvgText(new xml.DOMParser(), text);
   } catch {
     throw new Error(notValidSvg);
   }

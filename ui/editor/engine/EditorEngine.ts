@@ -6,6 +6,7 @@ import paper from "paper";
 import { translate, type TextVars } from "../../foundation/translate";
 import { partData } from "../document/partData";
 import { readPatternSvg } from "../document/readPatternSvg";
+import { withPathDataReader } from "../document/pathData";
 import { theme } from "../document/fileColours";
 import { writePatternSvg } from "../document/writePatternSvg";
 import { cutColour, type Ink, type SceneName } from "./scenes";
@@ -646,7 +647,9 @@ export class EditorEngine {
     const read = readPatternSvg(text);
     let imported: paper.Item | null;
     try {
-      imported = this.scope.project.importSVG(read.document as unknown as SVGElement, { expandShapes: true, insert: false }) as paper.Item | null;
+      imported = withPathDataReader(
+        () => this.scope.project.importSVG(read.document as unknown as SVGElement, { expandShapes: true, insert: false }) as paper.Item | null,
+      );
     } catch {
       imported = null;
     }

@@ -25,6 +25,7 @@ import { translate } from "../../foundation/translate";
 import { applyStripChange, applyToolStrip } from "../strips/applyToolStrip";
 import { loadTraceImage } from "../trace";
 import { benchHooks, kitText, type KitName } from "./editorBenchPage";
+import { parseSvgText, takePathValues } from "../document/svgText";
 
 const ns = 'xmlns="http://www.w3.org/2000/svg"';
 
@@ -86,6 +87,8 @@ patternCatalogue.set(
   entry("bench-kit", async () => kitText((window as unknown as { __benchKit?: KitName }).__benchKit ?? "small")),
 );
 (window as unknown as { __bench: typeof benchHooks }).__bench = benchHooks;
+// The pattern reader's XML parsing, checked against the browser's own parser.
+(window as unknown as { __svgText: unknown }).__svgText = { parseSvgText, takePathValues };
 
 const patterns: Record<string, string | null> = {
   canvas: "test-kit",
