@@ -3,6 +3,7 @@
 import paper from "paper";
 import { withFileColours } from "./fileColours";
 import { unitsAttribute } from "./readPatternSvg";
+import { type RawSegment, zeroHandle } from "./paperFields";
 
 // Content coordinates are written to this many decimals of a document unit.
 const contentDecimals = 3;
@@ -35,20 +36,6 @@ export function writePatternSvg(content: paper.Group | null, unitsPerInch: numbe
     return `${lines.join("\n")}\n`;
   });
 }
-
-/** A segment's point and handles as the scene library keeps them, read and set without notice. */
-interface RawPoint {
-  _x: number;
-  _y: number;
-}
-interface RawSegment {
-  _point: RawPoint;
-  _handleIn: RawPoint;
-  _handleOut: RawPoint;
-}
-
-/** Below this a handle counts as none, as the scene library's `isZero` has it. */
-const zeroHandle = 1e-12;
 
 /**
  * Path data is written relative, each step from the point before rounded on

@@ -19,6 +19,7 @@
 import paper from "paper";
 import { fileColoursOf, recordedInWalkOrder, restoreInWalkOrder, type FileColours } from "../document/fileColours";
 import type { EditorEngine, PartForm, PartRecord, Snapshot } from "./EditorEngine";
+import type { RawSegment } from "../document/paperFields";
 
 /** Steps kept on the undo stack. */
 export const historyCap = 40;
@@ -34,16 +35,7 @@ const geometryFlags = 0x1 | 0x8 | 0x10 | 0x20;
 /** The flags an item raises when its geometry changed (as a transform raises them). */
 const geometryChange = 0x1 | 0x8;
 
-/** Items and nodes as the library keeps them: written whole, a part's geometry signals one change per path. */
-interface RawPoint {
-  _x: number;
-  _y: number;
-}
-interface RawSegment {
-  _point: RawPoint;
-  _handleIn: RawPoint;
-  _handleOut: RawPoint;
-}
+/** Items as the library keeps them: written whole, a part's geometry signals one change per path. */
 interface RawItem {
   _changed(flags: number): void;
   copyAttributes(source: paper.Item, excludeMatrix?: boolean): void;

@@ -4,27 +4,8 @@
 // very same arithmetic in the same order (so every number comes out to the
 // last bit as the library's), reading and writing the nodes' fields directly.
 import paper from "paper";
+import { type RawMatrix, type RawSegment, zeroHandle } from "../document/paperFields";
 
-/** A handle shorter than this on both axes counts as none and is left as it is, as the library has it. */
-const zeroHandle = 1e-12;
-
-interface RawPoint {
-  _x: number;
-  _y: number;
-}
-interface RawSegment {
-  _point: RawPoint;
-  _handleIn: RawPoint;
-  _handleOut: RawPoint;
-}
-interface RawMatrix {
-  _a: number;
-  _b: number;
-  _c: number;
-  _d: number;
-  _tx: number;
-  _ty: number;
-}
 interface RawPath {
   _segments: RawSegment[];
   _scaleStroke(matrix: RawMatrix): void;

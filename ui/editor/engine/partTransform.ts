@@ -4,6 +4,7 @@
 import paper from "paper";
 import { partData } from "../document/partData";
 import { walk } from "../document/fileColours";
+import type { RawMatrix as MatrixFields } from "../document/paperFields";
 
 /** Path data moved by a matrix, written with 6 decimals. */
 export function transformPathData(d: string, matrix: paper.Matrix): string {
@@ -39,13 +40,7 @@ interface CachedBounds {
   rect: paper.Rectangle;
   nonscaling?: boolean;
 }
-interface RawMatrix extends paper.Matrix {
-  _a: number;
-  _b: number;
-  _c: number;
-  _d: number;
-  _tx: number;
-  _ty: number;
+interface RawMatrix extends paper.Matrix, MatrixFields {
   prepend(matrix: paper.Matrix, dontNotify?: boolean): paper.Matrix;
   reset(dontNotify?: boolean): paper.Matrix;
   _transformBounds(bounds: paper.Rectangle, dest: paper.Rectangle): paper.Rectangle;

@@ -13,6 +13,7 @@
 // canvases handed to `paintFast` (the view's, the frame painter's bitmaps):
 // paper.js paints everywhere else as it always has.
 import paper from "paper";
+import type { RawMatrix, RawSegment } from "../document/paperFields";
 
 /** What paper.js hands down while it paints a frame (its `param`). */
 export interface PaintParam {
@@ -26,23 +27,6 @@ export interface PaintParam {
   dontStart?: unknown;
 }
 
-interface RawPoint {
-  _x: number;
-  _y: number;
-}
-interface RawSegment {
-  _point: RawPoint;
-  _handleIn: RawPoint;
-  _handleOut: RawPoint;
-}
-interface RawMatrix {
-  _a: number;
-  _b: number;
-  _c: number;
-  _d: number;
-  _tx: number;
-  _ty: number;
-}
 
 /** The parts of paper.js's items that painting reaches into. */
 interface ItemInternals {
