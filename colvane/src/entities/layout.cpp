@@ -36,29 +36,9 @@ void layout_restore(Layout& layout, const LayoutSnapshot& snapshot) {
                      layout.container.id);
   }
   layout.placed_items = snapshot.placed_items;
-  struct Current {
-    HazardEntity entity;
-    HazardKey key;
-  };
-  // Scratch lists of the thread: workers restore at every step.
-  thread_local std::vector<Current> current;
-  thread_local std::vector<const Hazard*> to_register;
-  current.clear();
-  to_register.clear();
-  layout.cde.hazards().for_each([&](HazardKey k, const Hazard& h) {
-    if (h.dynamic) current.push_back({h.entity, k});
-  });
-  for (const Hazard& h : snapshot.dynamic_hazards) {
-    auto it = std::find_if(current.begin(), current.end(), [&](const Current& c) { return c.entity == h.entity; });
-    if (it != current.end()) {
-      *it = current.back();
-      current.pop_back();
-    } else {
-      to_register.push_back(&h);
-    }
-  }
-  for (const Current& c : current) layout.cde.deregister_hazard_by_key(c.key);
-  for (const Hazard* h : to_register) layout.cde.register_hazard(*h);
+  restore_dynamic_hazards(
+      layout.cde.hazards(), snapshot.dynamic_hazards, [&](HazardKey key) { layout.cde.deregister_hazard_by_key(key); },
+      [&](const Hazard& h) { layout.cde.register_hazard(h); });
 }
 
 }  // namespace colvane

@@ -2,6 +2,7 @@
 // One arrangement of placed copies in a container: a slot map of placed
 // copies and the layout's own collision engine (the container's static
 // hazards plus one dynamic hazard per copy).
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -45,5 +46,38 @@ LayoutSnapshot layout_snapshot(const Layout& layout);
 // Restores a snapshot of the same container, touching only the copies that
 // differ: hazards whose entity is in both stay registered.
 void layout_restore(Layout& layout, const LayoutSnapshot& snapshot);
+
+// What a restore changes in `hazards` to leave exactly `snapshot`'s dynamic
+// hazards registered: first `remove(key)` for each registered dynamic hazard
+// whose entity the snapshot lacks, then `add(hazard)` for each snapshot hazard
+// not registered yet. The order decides which slots the added hazards take,
+// so every replay of a restore goes through here.
+template <class Remove, class Add>
+void restore_dynamic_hazards(const HazardMap& hazards, const std::vector<Hazard>& snapshot, Remove&& remove,
+                             Add&& add) {
+  struct Current {
+    HazardEntity entity;
+    HazardKey key;
+  };
+  // Scratch lists of the thread: workers restore at every step.
+  thread_local std::vector<Current> current;
+  thread_local std::vector<const Hazard*> to_register;
+  current.clear();
+  to_register.clear();
+  hazards.for_each([&](HazardKey k, const Hazard& h) {
+    if (h.dynamic) current.push_back({h.entity, k});
+  });
+  for (const Hazard& h : snapshot) {
+    auto it = std::find_if(current.begin(), current.end(), [&](const Current& c) { return c.entity == h.entity; });
+    if (it != current.end()) {
+      *it = current.back();
+      current.pop_back();
+    } else {
+      to_register.push_back(&h);
+    }
+  }
+  for (const Current& c : current) remove(c.key);
+  for (const Hazard* h : to_register) add(*h);
+}
 
 }  // namespace colvane

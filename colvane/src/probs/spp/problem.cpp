@@ -118,26 +118,9 @@ void SPProblem::restore_between_width_changes(float first_width,
   for (Hazard& h : first) slots.insert(std::move(h));
 
   // The restore, as layout_restore does it on the engine.
-  struct Current {
-    HazardEntity entity;
-    HazardKey key;
-  };
-  std::vector<Current> current;
-  slots.for_each([&](HazardKey k, const Hazard& h) {
-    if (h.dynamic) current.push_back({h.entity, k});
-  });
-  std::vector<const Hazard*> to_register;
-  for (const Hazard& h : snapshot.dynamic_hazards) {
-    auto it = std::find_if(current.begin(), current.end(), [&](const Current& c) { return c.entity == h.entity; });
-    if (it != current.end()) {
-      *it = current.back();
-      current.pop_back();
-    } else {
-      to_register.push_back(&h);
-    }
-  }
-  for (const Current& c : current) slots.remove(c.key);
-  for (const Hazard* h : to_register) slots.insert(*h);
+  restore_dynamic_hazards(
+      slots, snapshot.dynamic_hazards, [&](HazardKey key) { slots.remove(key); },
+      [&](const Hazard& h) { slots.insert(h); });
 
   // The hazards the last change registers, in slot order.
   std::vector<Hazard> hazards;
