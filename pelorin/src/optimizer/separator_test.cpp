@@ -231,6 +231,20 @@ TEST(OverlapSeparator, SeededSeparationIsFeasibleAndIndependentOfThreads) {
   }
 }
 
+// The twenty copies strewn over the strip (seed 5) under a separator that
+// gives up soon: where the tests of compression's restart begin.
+OverlapSeparator strewn_twenty(std::shared_ptr<const colvane::Clock> clock) {
+  auto p = colvane::SPProblem::create(twenty_copies(), std::move(clock));
+  Xoshiro256pp placer(5);
+  for (std::size_t item = 0; item < p.instance->items.size(); ++item) {
+    while (p.remaining_demand[item] > 0) p.place_item(item, at(placer.uniform_float(1.0f, 8.0f), placer.uniform_float(1.5f, 6.5f)));
+  }
+  SeparatorConfig cfg;
+  cfg.strikes = 1;
+  cfg.iterations_without_gain = 4;
+  return OverlapSeparator(std::move(p), Xoshiro256pp(11), cfg, 1);
+}
+
 // Compression's restart: back to the best width and layout, then a shrink.
 TEST(OverlapSeparator, ChangeAndLoadInOneStepSeparatesLikeTheTwoSteps) {
   struct Run {
@@ -241,15 +255,7 @@ TEST(OverlapSeparator, ChangeAndLoadInOneStepSeparatesLikeTheTwoSteps) {
   };
   const auto run = [](bool one_step) {
     auto clock = fake_clock(100us);
-    auto p = colvane::SPProblem::create(twenty_copies(), clock);
-    Xoshiro256pp placer(5);
-    for (std::size_t item = 0; item < p.instance->items.size(); ++item) {
-      while (p.remaining_demand[item] > 0) p.place_item(item, at(placer.uniform_float(1.0f, 8.0f), placer.uniform_float(1.5f, 6.5f)));
-    }
-    SeparatorConfig cfg;
-    cfg.strikes = 1;
-    cfg.iterations_without_gain = 4;
-    OverlapSeparator sep(std::move(p), Xoshiro256pp(11), cfg, 1);
+    OverlapSeparator sep = strewn_twenty(clock);
     const colvane::SPSolution best = sep.problem().save();
     sep.change_strip_width(7.0f);
     for (auto& e : sep.tracker().pair_entries()) e.weight = 2.0f;
@@ -308,15 +314,7 @@ TEST(OverlapSeparator, RestartAndShrinkInOneStepLeavesTheStateOfTheSeparateSteps
   };
   const auto run = [](bool one_step, bool separated) {
     auto clock = fake_clock(100us);
-    auto p = colvane::SPProblem::create(twenty_copies(), clock);
-    Xoshiro256pp placer(5);
-    for (std::size_t item = 0; item < p.instance->items.size(); ++item) {
-      while (p.remaining_demand[item] > 0) p.place_item(item, at(placer.uniform_float(1.0f, 8.0f), placer.uniform_float(1.5f, 6.5f)));
-    }
-    SeparatorConfig cfg;
-    cfg.strikes = 1;
-    cfg.iterations_without_gain = 4;
-    OverlapSeparator sep(std::move(p), Xoshiro256pp(11), cfg, 1);
+    OverlapSeparator sep = strewn_twenty(clock);
     const colvane::SPSolution best = sep.problem().save();
     sep.change_strip_width(7.0f);
     if (separated) sep.separate(Terminator(clock, 3600s));  // the workers hold layouts of their own
