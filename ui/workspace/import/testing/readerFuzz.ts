@@ -9,6 +9,7 @@ import { setFlagsFromString } from "node:v8";
 import { runInNewContext } from "node:vm";
 import { deflateSync } from "node:zlib";
 import { seededRandom } from "../../../foundation/testing/seededRandom";
+import { readPathData } from "../../../editor/document/pathData";
 import { notValidSvg, readPatternSvg } from "../../../editor/document/readPatternSvg";
 import { RepeatsTooOftenError } from "../../../editor/document/useExpansion";
 import { latin1 } from "../bytesText";
@@ -34,8 +35,16 @@ export const fuzzTargets: Readonly<Record<string, (bytes: Uint8Array) => unknown
   pdf: (bytes) => readPdf(bytes),
   signLab: (bytes) => readCwe(bytes),
   importFile: (bytes) => importFile(bytes, "fuzz.svg"),
-  pattern: (bytes) => readPatternSvg(text(bytes)),
+  pattern: (bytes) => readPattern(text(bytes)),
 };
+
+/** The pattern reader, then the path text of every outline read as opening the file reads it. */
+function readPattern(text: string): unknown {
+  const read = readPatternSvg(text);
+  const paths = read.document.getElementsByTagName("path");
+  for (let i = 0; i < paths.length; i++) readPathData(paths[i]!.getAttribute("d") ?? "");
+  return read;
+}
 
 const ascii = (s: string) => Uint8Array.from(s, (c) => c.charCodeAt(0) & 0xff);
 
