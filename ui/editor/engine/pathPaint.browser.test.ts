@@ -163,6 +163,10 @@ async function run(page: Page, step: Step): Promise<Probe & { moved: boolean }> 
     }
     w.__built = 0;
     await w.__frame();
+    // The frame is painted once more in this very task, so that nothing that ran
+    // after it (a quiet film check scan, say) can come between it and the comparison.
+    view._needsUpdate = true;
+    view.update();
     return { ...w.__probe(), moved: geometry() !== before };
   }, step);
 }
