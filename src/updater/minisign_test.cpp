@@ -16,10 +16,13 @@ using test::write_file;
 
 TEST(Minisign, TheTestBuildCarriesTheTestKeyInTheSettingsForm) {
   // The updater tests are compiled with the test pair's public key as the
-  // ZEFT_UPDATER_PUBKEY build setting: one Base64 line of 152 characters
-  // holding the two-line key file.
+  // ZEFT_UPDATER_PUBKEY build setting: one Base64 line holding the two-line
+  // key file. Its length is not fixed: minisign writes the key ID in its
+  // comment line without leading zeros, so one random key in sixteen makes a
+  // shorter file.
   std::string_view setting = config::settings::updater_pubkey;
-  EXPECT_EQ(setting.size(), 152u);
+  EXPECT_EQ(setting.size() % 4, 0u);
+  EXPECT_EQ(setting.find_first_of(" \t\r\n"), std::string_view::npos);
   auto text = base64_decode(setting);
   ASSERT_TRUE(text);
   EXPECT_EQ(*text, read_file(ZEFT_UPDATER_TEST_PUBLIC_KEY_FILE));
@@ -102,7 +105,16 @@ TEST(Minisign, RefusesMalformedKeysAndSignatures) {
   const std::string pub =
       "untrusted comment: minisign public key 5804B64AE4DECA60\n"
       "RWRgyt7kSrYEWJLCgytdYFPfM3LjgpueS+uUdr0F5kSxwALwXATQnxNC\n";
-  ASSERT_TRUE(parse_public_key_setting(base64_encode(pub)));
+  auto key = parse_public_key_setting(base64_encode(pub));
+  ASSERT_TRUE(key);
+  // minisign drops the key ID's leading zeros in the comment line; the key
+  // itself comes from the second line either way.
+  auto short_id = parse_public_key_setting(base64_encode(
+      "untrusted comment: minisign public key 4B64AE4DECA60\n"
+      "RWRgyt7kSrYEWJLCgytdYFPfM3LjgpueS+uUdr0F5kSxwALwXATQnxNC\n"));
+  ASSERT_TRUE(short_id);
+  EXPECT_EQ(short_id->key_id, key->key_id);
+  EXPECT_EQ(short_id->key, key->key);
   struct Case {
     std::string setting;
     const char* error;
