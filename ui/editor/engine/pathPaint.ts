@@ -131,14 +131,11 @@ function direct(inner: ItemInternals): boolean {
 }
 
 /** Whether paper.js paints the path (or compound path) in view coordinates of its own, as `paintPath` does. */
-function ownPath(item: paper.Item, inner: ItemInternals, param: PaintParam): boolean {
+function ownPath(item: paper.Item, inner: ItemInternals): boolean {
   if (!direct(inner) || inner.getStrokeScaling(true)) return false;
   const style = inner._style;
   if (!plainColour(style.fillColor) || !plainColour(style.strokeColor)) return false;
   if (item instanceof paper.CompoundPath) {
-    // See `carried`: painted off the view's corner (into a drag's moving
-    // bitmap) the canvas also shifts the path built so far to and fro.
-    if (param.offset.x !== 0 || param.offset.y !== 0) return false;
     for (const child of inner._children!) {
       if (!(child instanceof paper.Path) || (child as unknown as ItemInternals)._hasEffects?.()) return false;
     }
@@ -173,7 +170,7 @@ function paintItem(ctx: CanvasRenderingContext2D, item: paper.Item, param: Paint
   const inner = item as unknown as ItemInternals;
   if (param.clip || param.clipItem || param.dontStart) return false;
   if (item instanceof paper.Path || item instanceof paper.CompoundPath) {
-    if (!ownPath(item, inner, param)) return false;
+    if (!ownPath(item, inner)) return false;
     paintPath(ctx, item, inner, param);
     return true;
   }
@@ -288,7 +285,10 @@ function outlineOf(item: paper.Path | paper.CompoundPath, inner: ItemInternals, 
  * points (single precision) are scaled by the ratio and back by its inverse.
  * A child's points go through that once at its own restore and twice for
  * each child after it. With a power of two for ratio they come back as they
- * were; otherwise this rounds them as the canvas does.
+ * were; otherwise this rounds them as the canvas does. Painted off the view's
+ * corner (into a drag's bitmaps) paper.js's canvas also shifts the path to
+ * and fro by the corner; the outline kept for the view is shifted there
+ * instead, which may differ from paper.js by a blended channel's rounding.
  */
 function carried(ratio: number, times: number): ((v: number) => number) | null {
   if (Number.isInteger(Math.log2(ratio))) return null;
