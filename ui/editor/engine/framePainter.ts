@@ -328,8 +328,10 @@ export class FramePainter {
   }
 
   /**
-   * Paints a band into a bitmap: the view's size, or for a moving band as much
-   * of its units as lie within the view and a margin around it.
+   * Paints a band into a bitmap: for a moving band as much of its units as
+   * lie within the view and a margin around it; for a band that stays, as
+   * much of the view as its units reach, or the whole view when some unit's
+   * reach is not known closely (text, images).
    */
   private paintBand(band: Band, offset: paper.Point): CachedBand {
     const view = this.view;
@@ -337,16 +339,21 @@ export class FramePainter {
     const size = view._viewSize;
     let area = new paper.Rectangle(0, 0, size.width, size.height);
     let reach = area;
-    if (band.kind === "moving") {
-      const margin = Math.ceil(Math.max(size.width, size.height) * movingMargin);
-      reach = this.reachOf(band.units);
-      // On whole device pixels, so that the bitmap lies on the canvas's own.
-      const within = area.expand(2 * margin).intersect(reach);
+    // On whole device pixels, so that the bitmap lies on the canvas's own.
+    const snapped = (within: paper.Rectangle) => {
       const left = Math.floor(within.left * ratio);
       const top = Math.floor(within.top * ratio);
       const right = Math.max(left + 1, Math.ceil(within.right * ratio));
       const bottom = Math.max(top + 1, Math.ceil(within.bottom * ratio));
-      area = new paper.Rectangle(left / ratio, top / ratio, (right - left) / ratio, (bottom - top) / ratio);
+      return new paper.Rectangle(left / ratio, top / ratio, (right - left) / ratio, (bottom - top) / ratio);
+    };
+    if (band.kind === "moving") {
+      const margin = Math.ceil(Math.max(size.width, size.height) * movingMargin);
+      // The box of the units' nodes and handles: their exact bounds are slow to find right after they moved.
+      reach = this.reachOf(band.units, undefined, true);
+      area = snapped(area.expand(2 * margin).intersect(reach));
+    } else if (band.units.every((unit) => looseBounds(unit) !== null)) {
+      area = snapped(area.intersect(this.reachOf(band.units, undefined, true)));
     }
     const width = Math.round(area.width * ratio);
     const height = Math.round(area.height * ratio);
