@@ -108,11 +108,12 @@ async function open(theme: "dark" | "light", pixelRatio = 1): Promise<Page> {
 /**
  * Selects `names`, presses on `on` and drags by `steps` (view pixels each,
  * Alt held so that nothing snaps); answers the probe of the last frame, and
- * with `change`, changes a part that does not move before the last step.
+ * with `change`, changes a part that does not move before the last step;
+ * with `pan`, scrolls the view by that many view pixels before the last step.
  */
-async function drag(page: Page, names: string[], on: [string, Side], steps: Array<[number, number]>, change?: string): Promise<Probe> {
+async function drag(page: Page, names: string[], on: [string, Side], steps: Array<[number, number]>, change?: string, pan?: [number, number]): Promise<Probe> {
   return page.evaluate(
-    async ([names, on, steps, change]) => {
+    async ([names, on, steps, change, pan]) => {
       const w = window as unknown as { __engine: any; __frame: () => Promise<void>; __probe: () => Probe; __drawn: number };
       const engine = w.__engine;
       const view = engine.scope.view;
@@ -128,6 +129,10 @@ async function drag(page: Page, names: string[], on: [string, Side], steps: Arra
       let y = 0;
       for (let i = 0; i < steps.length; i++) {
         if (change && i === steps.length - 1) part(change).fillColor = "#00ffff";
+        if (pan && i === steps.length - 1) {
+          view.center = view.center.add([pan[0] / view.zoom, pan[1] / view.zoom]);
+          engine.viewChanged();
+        }
         x += steps[i]![0];
         y += steps[i]![1];
         w.__drawn = 0;
@@ -138,7 +143,7 @@ async function drag(page: Page, names: string[], on: [string, Side], steps: Arra
       const shown = engine.items().filter((p: any) => p.bounds.intersects(view.bounds)).map((p: any) => p.name);
       return { ...w.__probe(), moved, shown };
     },
-    [names, on, steps, change ?? null] as const,
+    [names, on, steps, change ?? null, pan ?? null] as const,
   );
 }
 
@@ -163,19 +168,21 @@ const blendRounding = 2;
 describe("frames painted during a drag", { timeout: 120_000 }, () => {
   // Each drag starts where the one before left the parts. Steps of whole
   // device pixels at every pixel ratio tried: a moving bitmap is placed on whole device pixels.
-  const cases: Array<{ what: string; names: string[]; on: [string, Side]; steps: Array<[number, number]>; change?: string; shown?: string[]; repaints?: true }> = [
+  const cases: Array<{ what: string; names: string[]; on: [string, Side]; steps: Array<[number, number]>; change?: string; pan?: [number, number]; shown?: string[]; repaints?: true }> = [
     { what: "the whole drawing", names: ["low", "mid", "top", "far"], on: ["mid", "bottomCenter"], steps: [[4, 0], [6, 2], [8, -4], [10, 10]] },
     { what: "a part under one part and over another", names: ["mid"], on: ["mid", "bottomCenter"], steps: [[4, 0], [20, 6], [30, -10], [26, 8]] },
     { what: "the lowest part, past the edge of the view", names: ["low"], on: ["low", "leftCenter"], steps: [[-6, 0], [-200, 0], [-400, 4], [-50, 50]], shown: ["mid", "top"] },
     { what: "a part while a part that stays changes", names: ["top"], on: ["top", "rightCenter"], steps: [[6, 6], [6, 6], [8, 8]], change: "mid" },
     { what: "a part that brings a far one into view", names: ["low", "far"], on: ["low", "topCenter"], steps: [[6, 0], [-900, 0], [-1800, 0]], shown: ["mid", "top", "far"], repaints: true },
+    // The view scrolls under the drag: what moves is painted for the new view, not shifted from the old one.
+    { what: "parts while the view scrolls", names: ["mid", "top", "far"], on: ["top", "bottomCenter"], steps: [[4, 2], [6, 0], [8, 4]], pan: [-37, 23], repaints: true },
   ];
   for (const [theme, ratio] of [["dark", 1], ["light", 1], ["dark", 2], ["light", 1.5]] as const) {
     it(`show what paper.js paints, and paint only what changed (${theme}, ${ratio} device pixels a pixel)`, async () => {
       const page = await open(theme, ratio);
       expect(await page.evaluate(() => (window as unknown as { __engine: any }).__engine.scope.view.pixelRatio)).toBe(ratio);
       for (const c of cases) {
-        const during = await drag(page, c.names, c.on, c.steps, c.change);
+        const during = await drag(page, c.names, c.on, c.steps, c.change, c.pan);
         expect(during.worst, c.what).toBeLessThanOrEqual(blendRounding);
         expect(during.moved, c.what).toEqual(c.names);
         if (c.shown) expect(during.shown, c.what).toEqual(c.shown);

@@ -8,9 +8,10 @@
 // anew; when the drag ends the frame is painted in full again, so the
 // picture at rest is exactly what paper.js paints. Paths are painted by
 // pathPaint, which hands the canvas what paper.js would, from outlines kept
-// while they do not change.
+// while they do not change; into a moving bitmap, the outlines the movers
+// had before the drag's first step, shifted by the drag.
 import paper from "paper";
-import { bandUnchanged, looseBounds, markBand, paintFast, unmarkBand } from "./pathPaint";
+import { bandUnchanged, keptOutlines, looseBounds, markBand, paintFast, unmarkBand, type KeptOutline, type ShiftedOutline } from "./pathPaint";
 
 /** The parts of paper.js's view and items that painting by bands reaches into. */
 interface ViewInternals {
@@ -106,6 +107,8 @@ export class FramePainter {
   private reach: { content: paper.Group; key: string; within: boolean } | null = null;
   /** Bitmaps no longer in use, kept for the drag's next bands. */
   private spare: HTMLCanvasElement[] = [];
+  /** The outlines the movers had before the drag moved them, the drag's offset then, and the view they were kept for. */
+  private before: { outlines: Map<paper.Item, KeptOutline>; offset: paper.Point; key: string } | null = null;
 
   constructor(
     private readonly scope: paper.PaperScope,
@@ -122,6 +125,18 @@ export class FramePainter {
   }
 
   /**
+   * The selection is about to be dragged from `offset`: the outlines kept for
+   * `movers` are painted, shifted, into the drag's moving bitmaps rather than
+   * built again for the moved paths. Only translations may move them from
+   * here on, as in `dragging`.
+   */
+  draggingFrom(movers: Iterable<paper.Item>, offset: paper.Point): void {
+    const outlines = new Map<paper.Item, KeptOutline>();
+    for (const m of movers) keptOutlines(m, outlines);
+    this.before = { outlines, offset, key: this.keyOfView() };
+  }
+
+  /**
    * The selection is being dragged: `movers` (parts and their marks) have
    * moved by `offset` since the drag began, by translation only.
    */
@@ -133,6 +148,7 @@ export class FramePainter {
 
   /** The drag is over: the next frame is painted in full. */
   dragEnded(): void {
+    this.before = null;
     if (!this.drag) return;
     this.drag = null;
     this.dropBands();
@@ -368,16 +384,34 @@ export class FramePainter {
     ctx.clearRect(0, 0, width, height);
     ctx.scale(ratio, ratio);
     const corner = area.topLeft;
-    this.paintUnits(ctx, band.units, corner, band.kind === "still", area);
+    this.paintUnits(ctx, band.units, corner, band.kind === "still", area, band.kind === "moving" ? this.shiftedOutlines(offset) : undefined);
     return { ...band, units: [...band.units], canvas, x: corner.x, y: corner.y, at: offset, reach };
+  }
+
+  /** The movers' outlines from before the drag, shifted to where the drag's `offset` puts them; none once the view has changed. */
+  private shiftedOutlines(offset: paper.Point): Map<paper.Item, ShiftedOutline> | undefined {
+    const before = this.before;
+    if (!before || before.key !== this.keyOfView()) return undefined;
+    const shift = this.inView(offset.subtract(before.offset));
+    const shifted = new Map<paper.Item, ShiftedOutline>();
+    for (const [item, outline] of before.outlines) shifted.set(item, { outline, dx: shift.x, dy: shift.y });
+    return shifted;
   }
 
   /**
    * Paints `units` as paper.js would in a frame, onto `ctx` whose top left is
    * at `corner` of the view; with `area` (view, CSS pixels), without the
-   * parts and marks that paint nothing inside it.
+   * parts and marks that paint nothing inside it; with `shifted`, those paths
+   * from outlines kept before they moved.
    */
-  private paintUnits(ctx: CanvasRenderingContext2D, units: readonly paper.Item[], corner: paper.Point, markThem: boolean, area?: paper.Rectangle): void {
+  private paintUnits(
+    ctx: CanvasRenderingContext2D,
+    units: readonly paper.Item[],
+    corner: paper.Point,
+    markThem: boolean,
+    area?: paper.Rectangle,
+    shifted?: ReadonlyMap<paper.Item, ShiftedOutline>,
+  ): void {
     const view = this.view;
     const matrix = view._matrix;
     const content = this.content();
@@ -391,6 +425,7 @@ export class FramePainter {
         viewMatrix: matrix.isIdentity() ? null : matrix,
         matrices: [parent ? parent.globalMatrix : new paper.Matrix()],
         updateMatrix: true,
+        shifted,
       });
       (unit as unknown as ItemInternals).draw(ctx, param);
     };

@@ -25,6 +25,15 @@ export interface PaintParam {
   clip?: unknown;
   clipItem?: unknown;
   dontStart?: unknown;
+  /** Paths that only moved since an outline of theirs was kept: that outline, and how far to shift it (CSS pixels). */
+  shifted?: ReadonlyMap<paper.Item, ShiftedOutline>;
+}
+
+/** An outline kept for a path before it moved, and how far it has moved in the view since, CSS pixels. */
+export interface ShiftedOutline {
+  outline: KeptOutline;
+  dx: number;
+  dy: number;
 }
 
 
@@ -55,6 +64,7 @@ interface ItemInternals {
 }
 
 /** A path's outline as last handed to the canvas, and the matrix (and pixel ratio) its coordinates were taken through. */
+export type KeptOutline = Readonly<Outline>;
 interface Outline {
   path: Path2D;
   ratio: number;
@@ -216,13 +226,17 @@ function paintPath(ctx: CanvasRenderingContext2D, item: paper.Path | paper.Compo
   const hasStroke = style.hasStroke();
   const shape = item instanceof paper.CompoundPath ? inner._children!.length > 0 : hasFill || hasStroke;
   if (shape && (hasFill || hasStroke)) {
-    const outline = outlineOf(item, inner, strokeMatrix, param.pixelRatio || 1);
+    const ratio = param.pixelRatio || 1;
+    const moved = param.shifted?.get(item);
+    const reuse = moved && moved.outline.ratio === ratio ? moved : null;
+    const outline = reuse ? reuse.outline.path : outlineOf(item, inner, strokeMatrix, ratio);
     ctx.save();
     ctx.globalAlpha = 1;
-    const ratio = param.pixelRatio || 1;
     ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
     const offset = param.offset;
-    if (offset.x !== 0 || offset.y !== 0) ctx.translate(-offset.x, -offset.y);
+    const x = (reuse?.dx ?? 0) - offset.x;
+    const y = (reuse?.dy ?? 0) - offset.y;
+    if (x !== 0 || y !== 0) ctx.translate(x, y);
     const matrix = inner._matrix;
     if (hasFill) ctx.fillStyle = (style.fillColor as unknown as CanvasStyle).toCanvasStyle(ctx, matrix, strokeMatrix);
     if (hasStroke) {
@@ -341,6 +355,19 @@ function addSegments(to: Path2D, path: ItemInternals, m: RawMatrix, round: ((v: 
     outY = ox * b + oy * d + ty;
   }
   if (path._closed) to.closePath();
+}
+
+/**
+ * The outlines kept for the paths of `item` (itself, or within its groups)
+ * that have not changed since they were last painted, by path.
+ */
+export function keptOutlines(item: paper.Item, into: Map<paper.Item, KeptOutline>): void {
+  if (item instanceof paper.Path || item instanceof paper.CompoundPath) {
+    const outline = liveMark(item)?.outline;
+    if (outline) into.set(item, outline);
+  } else if (item instanceof paper.Group) {
+    for (const child of item.children) keptOutlines(child, into);
+  }
 }
 
 /**

@@ -22,6 +22,8 @@ export class Moving extends ToolState<SelectTool> {
   private started = false;
   /** The selection's marks are drawn for this drag; moves carry them along. */
   private marksDrawn = false;
+  /** The painter has been told what the drag moves, before its first step. */
+  private painterTold = false;
   private alt = false;
   private autoPan: AutoPan | null = null;
 
@@ -36,6 +38,7 @@ export class Moving extends ToolState<SelectTool> {
     this.held = { x: null, y: null };
     this.applied = new paper.Point(0, 0);
     this.started = false;
+    this.painterTold = false;
     // The marks the selection has at the press are carried along from the first move.
     const marks = engine.layers.chrome.children.filter((c) => c.data?.selectionMark === true);
     this.marksDrawn = marks.some((m) => m.data.kind === "box") && marks.filter((m) => m.data.kind === "outline").length === this.parts.length;
@@ -75,6 +78,11 @@ export class Moving extends ToolState<SelectTool> {
     if (this.alt) this.held = { x: null, y: null };
     else ({ delta, held: this.held } = snapMove(engine, this.box, raw, this.targets, this.held));
     const step = delta.subtract(this.applied);
+    // Before the first step moves anything, the painter keeps what the parts and their marks look like.
+    if (!step.isZero() && !this.painterTold) {
+      engine.painter.draggingFrom([...this.parts, ...this.carriedMarks()], this.applied);
+      this.painterTold = true;
+    }
     if (!step.isZero()) translateParts(this.parts, new paper.Matrix().translate(step));
     this.applied = delta;
     if (this.alt) clearSnapLines(engine);
@@ -82,9 +90,7 @@ export class Moving extends ToolState<SelectTool> {
     if (this.marksDrawn) moveSelectionMarks(engine, step, new paper.Rectangle(this.box.point.add(delta), this.box.size));
     else drawSelectionMarks(engine);
     this.marksDrawn = true;
-    // The dashed box is painted afresh: dashes cut to the view may fall a pixel apart on a moved bitmap.
-    const marks = engine.layers.chrome.children.filter((c) => c.data?.selectionMark === true && (c.data.kind === "outline" || c.data.kind === "handle"));
-    engine.painter.dragging([...this.parts, ...marks], delta);
+    engine.painter.dragging([...this.parts, ...this.carriedMarks()], delta);
     engine.callbacks.onStats?.(engine.stats());
   }
 
@@ -101,6 +107,11 @@ export class Moving extends ToolState<SelectTool> {
     engine.redrawMarks();
     drawSelectionMarks(engine);
     engine.emit();
+  }
+
+  /** The selection's marks that move with it as they are. The dashed box is painted afresh: dashes cut to the view may fall a pixel apart on a moved bitmap. */
+  private carriedMarks(): paper.Item[] {
+    return this.engine.layers.chrome.children.filter((c) => c.data?.selectionMark === true && (c.data.kind === "outline" || c.data.kind === "handle"));
   }
 
   private viewPoint(event: EnginePointer): paper.Point {
