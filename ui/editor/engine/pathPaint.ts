@@ -5,7 +5,10 @@
 // outline it last handed over as a `Path2D`, in those same coordinates, and
 // paints it again while neither the path nor where it lies in the view has
 // changed. The calls that reach the canvas are those paper.js makes, in the
-// same order and with the same numbers, so the pixels are the same.
+// same order and with the same numbers, so the pixels are the same. Into a
+// drag's bitmaps, which need only come within a blended channel's rounding
+// of paper.js, a path that only moved may be painted from the outline kept
+// before it moved, shifted.
 // Anything else (text, rasters, clip masks, see-through or blended items,
 // gradients, shadows, effects) is painted by paper.js itself.
 //
