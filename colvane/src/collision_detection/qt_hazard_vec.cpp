@@ -28,4 +28,12 @@ std::optional<QTHazard> QTHazardVec::remove(HazardKey key) {
   return out;
 }
 
+bool QTHazardVec::erase(HazardKey key) {
+  auto it = std::find_if(records_.begin(), records_.end(), [key](const QTHazard& r) { return r.key == key; });
+  if (it == records_.end()) return false;
+  n_partial_edges_ -= it->n_edges();
+  records_.erase(it);
+  return true;
+}
+
 }  // namespace colvane

@@ -58,7 +58,7 @@ void qt_add_hazard(QTNode& node, QTHazard record, const HazardMap& hazards) {
 }
 
 void qt_remove_hazard(QTNode& node, HazardKey key) {
-  if (!node.hazards.remove(key)) return;
+  if (!node.hazards.erase(key)) return;
   if (node.hazards.has_partial()) {
     if (node.children) {
       for (QTNode& child : *node.children) qt_remove_hazard(child, key);
