@@ -4,7 +4,7 @@
 
 namespace colvane {
 
-void QTHazardVec::add(QTHazard record) {
+void QTHazardVec::add(QTHazard&& record) {
   const int rank = presence_rank(record.presence);
   n_partial_edges_ += record.n_edges();
   // The records run from high rank to low: when the last one ranks at least

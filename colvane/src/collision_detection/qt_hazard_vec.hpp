@@ -13,7 +13,7 @@ namespace colvane {
 class QTHazardVec {
  public:
   // Inserts after every record of equal or higher rank.
-  void add(QTHazard record);
+  void add(QTHazard&& record);
   // Removes the record of a hazard, keeping the order of the rest.
   std::optional<QTHazard> remove(HazardKey key);
   // The same without handing the record back: whether there was one.
