@@ -28,10 +28,12 @@ struct HazardEntity {
     QualityZone,   // a shape of a zone of quality 1 to 9
   };
 
+  // The four-byte fields right after the kind, so that no padding is needed
+  // before the eight-byte ones.
   Kind kind = Kind::Exterior;
-  std::size_t item_id = 0;     // PlacedItem
   DTransformation d_transf{};  // PlacedItem
   PlacedItemKey pk{};          // PlacedItem
+  std::size_t item_id = 0;     // PlacedItem
   std::size_t quality = 0;     // QualityZone (0 for ExcludedZone)
   std::size_t index = 0;       // ExcludedZone, QualityZone: index of the shape within its zone
 

@@ -96,10 +96,10 @@ QTHazard qt_hazard_from(const Hazard& hazard, HazardKey key) {
 
 std::array<QTHazard, 4> constrict(const QTHazard& record, const std::array<Rect, 4>& quadrant_rects,
                                   const HazardMap& hazards) {
-  std::array<QTHazard, 4> out{{{record.entity, record.key, QTHazPresence::None, {}, Rect{}},
-                                {record.entity, record.key, QTHazPresence::None, {}, Rect{}},
-                                {record.entity, record.key, QTHazPresence::None, {}, Rect{}},
-                                {record.entity, record.key, QTHazPresence::None, {}, Rect{}}}};
+  std::array<QTHazard, 4> out{{{Rect{}, record.key, QTHazPresence::None, {}, record.entity},
+                                {Rect{}, record.key, QTHazPresence::None, {}, record.entity},
+                                {Rect{}, record.key, QTHazPresence::None, {}, record.entity},
+                                {Rect{}, record.key, QTHazPresence::None, {}, record.entity}}};
   if (record.presence == QTHazPresence::None) throw BrokenInvariant("Hazard presence cannot be None in a QTHazard");
   if (record.presence == QTHazPresence::Entire) {
     for (QTHazard& q : out) q.presence = QTHazPresence::Entire;

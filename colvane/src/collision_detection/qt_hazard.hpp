@@ -23,12 +23,14 @@ constexpr int presence_rank(QTHazPresence p) noexcept {
 // A record's edges, kept in per-thread pooled blocks.
 using EdgeList = std::vector<Edge, PooledAllocator<Edge>>;
 
+// The fields the queries read for every record come first, the entity (read
+// only when a record is met) last.
 struct QTHazard {
-  HazardEntity entity;
+  Rect bbox;                // Partial: the box of the edges below
   HazardKey key;
   QTHazPresence presence = QTHazPresence::None;
   EdgeList edges;           // Partial: the outline's edges that meet the node, in outline order
-  Rect bbox;                // Partial: the box of those edges
+  HazardEntity entity;
 
   std::size_t n_edges() const noexcept { return presence == QTHazPresence::Partial ? edges.size() : 0; }
 };

@@ -4,7 +4,7 @@
 
 namespace colvane {
 
-void QTHazardVec::add(QTHazard record) {
+void QTHazardVec::add(QTHazard&& record) {
   const int rank = presence_rank(record.presence);
   n_partial_edges_ += record.n_edges();
   // The records run from high rank to low: when the last one ranks at least
@@ -26,6 +26,14 @@ std::optional<QTHazard> QTHazardVec::remove(HazardKey key) {
   records_.erase(it);
   n_partial_edges_ -= out.n_edges();
   return out;
+}
+
+bool QTHazardVec::erase(HazardKey key) {
+  auto it = std::find_if(records_.begin(), records_.end(), [key](const QTHazard& r) { return r.key == key; });
+  if (it == records_.end()) return false;
+  n_partial_edges_ -= it->n_edges();
+  records_.erase(it);
+  return true;
 }
 
 }  // namespace colvane

@@ -13,9 +13,11 @@ namespace colvane {
 class QTHazardVec {
  public:
   // Inserts after every record of equal or higher rank.
-  void add(QTHazard record);
+  void add(QTHazard&& record);
   // Removes the record of a hazard, keeping the order of the rest.
   std::optional<QTHazard> remove(HazardKey key);
+  // The same without handing the record back: whether there was one.
+  bool erase(HazardKey key);
 
   const std::vector<QTHazard, PooledAllocator<QTHazard>>& records() const noexcept { return records_; }
   std::size_t size() const noexcept { return records_.size(); }

@@ -62,5 +62,41 @@ TEST(QTHazardVec, EntireRecordsComeFirstAndEachRankKeepsArrivalOrder) {
   EXPECT_EQ(v.n_partial_edges(), 1u + 5u + 2u);
 }
 
+TEST(QTHazardVec, EraseDropsOneRecordKeepingTheOrderAndTheEdgeCount) {
+  // Slots 1 to 6 (odd ones Partial with `slot` edges, even ones Entire), then
+  // the erasures in turn.
+  struct Case {
+    const char* what;
+    std::vector<std::uint32_t> erased;
+    std::vector<bool> found;
+    const char* order;
+    std::size_t partial_edges;
+  };
+  const Case cases[] = {
+      {"a partial one from the middle", {3}, {true}, "E2 E4 E6 P1 P5", 1 + 5},
+      {"an entire one, then the same again", {4, 4}, {true, false}, "E2 E6 P1 P3 P5", 1 + 3 + 5},
+      {"the first and the last", {2, 5}, {true, true}, "E4 E6 P1 P3", 1 + 3},
+      {"every partial one", {1, 3, 5}, {true, true, true}, "E2 E4 E6", 0},
+      {"a slot never added", {9}, {false}, "E2 E4 E6 P1 P3 P5", 1 + 3 + 5},
+  };
+  for (const Case& c : cases) {
+    QTHazardVec v;
+    for (std::uint32_t slot = 1; slot <= 6; ++slot) {
+      v.add(record(slot, slot % 2 == 1 ? QTHazPresence::Partial : QTHazPresence::Entire, slot));
+    }
+    for (std::size_t i = 0; i < c.erased.size(); ++i) {
+      EXPECT_EQ(v.erase(HazardKey{c.erased[i], 1}), c.found[i]) << c.what << " #" << i;
+    }
+    EXPECT_EQ(order_of(v), c.order) << c.what;
+    EXPECT_EQ(v.n_partial_edges(), c.partial_edges) << c.what;
+    EXPECT_EQ(v.has_partial(), c.partial_edges > 0) << c.what;
+  }
+  // A stale version of a present slot is not its record.
+  QTHazardVec v;
+  v.add(record(1, QTHazPresence::Partial, 2));
+  EXPECT_FALSE(v.erase(HazardKey{1, 3}));
+  EXPECT_EQ(order_of(v), "P1");
+}
+
 }  // namespace
 }  // namespace colvane

@@ -44,7 +44,7 @@ void distribute(QTNode& node, const QTHazard& record, const HazardMap& hazards) 
 
 }  // namespace
 
-void qt_add_hazard(QTNode& node, QTHazard record, const HazardMap& hazards) {
+void qt_add_hazard(QTNode& node, QTHazard&& record, const HazardMap& hazards) {
   if (!node.children && node.level > 0 && record.presence == QTHazPresence::Partial) {
     const auto rects = quadrants(node.rect);
     const auto child_level = static_cast<std::uint8_t>(node.level - 1);
@@ -58,7 +58,7 @@ void qt_add_hazard(QTNode& node, QTHazard record, const HazardMap& hazards) {
 }
 
 void qt_remove_hazard(QTNode& node, HazardKey key) {
-  if (!node.hazards.remove(key)) return;
+  if (!node.hazards.erase(key)) return;
   if (node.hazards.has_partial()) {
     if (node.children) {
       for (QTNode& child : *node.children) qt_remove_hazard(child, key);

@@ -33,7 +33,7 @@ inline constexpr std::array<std::array<std::size_t, 2>, 4> quadrant_neighbours{{
 
 // Registers a record in a node and, recursively, in its children. A leaf
 // above level 0 splits when a Partial record reaches it.
-void qt_add_hazard(QTNode& node, QTHazard record, const HazardMap& hazards);
+void qt_add_hazard(QTNode& node, QTHazard&& record, const HazardMap& hazards);
 // Removes a hazard's records from a node and its descendants; children are
 // dropped when the node keeps no Partial record.
 void qt_remove_hazard(QTNode& node, HazardKey key);
