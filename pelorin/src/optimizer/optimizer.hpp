@@ -31,8 +31,9 @@ struct WorkBudget {
 
 struct OptimizeOptions {
   std::shared_ptr<const colvane::Clock> clock = colvane::steady_clock();
-  // Threads of each separator's pool (default: its worker count). Changes
-  // only the schedule, never the result.
+  // Threads of each separator's pool (default: its worker count, at most the
+  // cores the process may run on). Changes only the schedule, never the
+  // result.
   std::optional<std::size_t> pool_threads;
   std::optional<WorkBudget> work_budget;
 };

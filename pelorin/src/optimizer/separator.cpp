@@ -1,5 +1,6 @@
 #include "optimizer/separator.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -35,7 +36,10 @@ colvane::SPSolution snapshot_of(const colvane::SPProblem& p) {
 OverlapSeparator::OverlapSeparator(colvane::SPProblem problem, Xoshiro256pp rng, const SeparatorConfig& config,
                                    std::optional<std::size_t> pool_threads)
     : master_(std::move(problem)), tracker_(master_.layout), config_(config), rng_(rng) {
-  pool_ = std::make_unique<WorkerPool>(pool_threads.value_or(config.worker_count));
+  // More threads than cores would only take turns on them: the workers'
+  // steps are shared out over the threads instead.
+  const std::size_t threads = pool_threads.value_or(std::min(config.worker_count, WorkerPool::usable_cores()));
+  pool_ = std::make_unique<WorkerPool>(threads);
   rebuild_workers();
 }
 
@@ -133,6 +137,7 @@ SeparationResult OverlapSeparator::separate(const Terminator& terminator) {
     std::size_t evals = 0;
     std::size_t iterations = 0;
     std::vector<MoveCounts> counts;
+    std::vector<char> started;  // per worker: loaded in this iteration
 
     bool deadline_passed() { return terminator.is_over(); }
     float current_loss() { return sep.tracker_.total_overlap(); }
@@ -140,12 +145,22 @@ SeparationResult OverlapSeparator::separate(const Terminator& terminator) {
       const colvane::SPSolution snapshot = snapshot_of(sep.master_);
       const CollisionTracker& master_tracker = sep.tracker_;
       counts.assign(sep.workers_.size(), MoveCounts{});
-      const std::function<void(std::size_t)> task = [&](std::size_t i) {
+      started.assign(sep.workers_.size(), 0);
+      // Each worker is a stream of steps: the load, then one move at a time,
+      // so a pool with fewer threads than workers shares them out evenly.
+      const std::function<bool(std::size_t)> step = [&](std::size_t i) {
         SeparatorWorker& w = *sep.workers_[i];
-        w.load(snapshot, master_tracker);
-        counts[i] = w.move_items();
+        if (started[i] == 0) {
+          started[i] = 1;
+          w.load(snapshot, master_tracker);
+          w.start_moves();
+          return true;
+        }
+        const bool more = w.move_next();
+        counts[i] = w.moved();
+        return more;
       };
-      sep.pool_->run(sep.workers_.size(), task);
+      sep.pool_->run_streams(sep.workers_.size(), step);
       std::size_t step_evals = 0;
       for (const MoveCounts& c : counts) {
         moves += c.moves;
@@ -185,7 +200,7 @@ SeparationResult OverlapSeparator::separate(const Terminator& terminator) {
   };
 
   if (workers_.empty()) throw colvane::BrokenInvariant("the overlap separator needs at least one worker");
-  Ops ops{*this, terminator, logging, level, master_.save(), tracker_, 0, 0, 0, {}};
+  Ops ops{*this, terminator, logging, level, master_.save(), tracker_, 0, 0, 0, {}, {}};
   if (logging) {
     colvane::log::record(target_separator, level, "[SEP] separating at width: {:.3f} and loss: {} ", master_.strip.width,
                          tracker_.total_overlap());

@@ -41,9 +41,9 @@ struct SeparationResult {
 
 class OverlapSeparator {
  public:
-  // `pool_threads` (default: worker_count) only changes how the workers are
-  // scheduled, never the result. A pool that cannot be built is a
-  // BrokenInvariant.
+  // `pool_threads` (default: worker_count, at most the cores the process may
+  // run on) only changes how the workers are scheduled, never the result. A
+  // pool that cannot be built is a BrokenInvariant.
   OverlapSeparator(colvane::SPProblem problem, Xoshiro256pp rng, const SeparatorConfig& config,
                    std::optional<std::size_t> pool_threads = std::nullopt);
 

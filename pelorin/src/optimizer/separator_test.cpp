@@ -221,13 +221,17 @@ std::vector<colvane::PlacedItem> separate_twenty(std::size_t pool_threads) {
 }
 
 TEST(OverlapSeparator, SeededSeparationIsFeasibleAndIndependentOfThreads) {
+  // Two threads for the three workers hand workers from thread to thread
+  // between their moves; three give each its own.
   const auto one = separate_twenty(1);
-  const auto three = separate_twenty(3);
   ASSERT_EQ(one.size(), 20u);
-  ASSERT_EQ(three.size(), one.size());
-  for (std::size_t i = 0; i < one.size(); ++i) {
-    EXPECT_EQ(one[i].item_id, three[i].item_id);
-    EXPECT_EQ(one[i].d_transf, three[i].d_transf) << i;
+  for (const std::size_t threads : {std::size_t{2}, std::size_t{3}}) {
+    const auto other = separate_twenty(threads);
+    ASSERT_EQ(other.size(), one.size()) << threads << " threads";
+    for (std::size_t i = 0; i < one.size(); ++i) {
+      EXPECT_EQ(one[i].item_id, other[i].item_id) << threads << " threads, " << i;
+      EXPECT_EQ(one[i].d_transf, other[i].d_transf) << threads << " threads, " << i;
+    }
   }
 }
 

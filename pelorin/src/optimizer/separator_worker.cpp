@@ -30,6 +30,13 @@ void SeparatorWorker::load(const colvane::SPSolution& master_snapshot, const Col
 }
 
 MoveCounts SeparatorWorker::move_items() {
+  start_moves();
+  while (move_next()) {
+  }
+  return moved_;
+}
+
+void SeparatorWorker::start_moves() {
   keys_.clear();
   problem_.for_each_placed_item([&](colvane::PlacedItemKey k, const colvane::PlacedItem&) {
     if (tracker_.overlap(k) > 0.0f) keys_.push_back(k);
@@ -38,19 +45,24 @@ MoveCounts SeparatorWorker::move_items() {
     const auto j = static_cast<std::size_t>(rng_.uniform_index(i));
     std::swap(keys_[i - 1], keys_[j]);
   }
+  next_key_ = 0;
+  evals_before_ = search_.n_evals();
+  moved_ = MoveCounts{};
+}
 
-  MoveCounts counts;
-  const std::size_t evals_before = search_.n_evals();
-  for (const colvane::PlacedItemKey key : keys_) {
+bool SeparatorWorker::move_next() {
+  while (next_key_ < keys_.size()) {
+    const colvane::PlacedItemKey key = keys_[next_key_++];
     if (!(tracker_.overlap(key) > 0.0f)) continue;
     const Sample s = search_.search_placement(problem_, tracker_, key, rng_);
     const auto [item_id, old_d] = problem_.remove_item(key);
     const colvane::PlacedItemKey moved = problem_.place_item(item_id, s.d_transf);
     tracker_.register_item_move(problem_.layout, key, moved);
-    ++counts.moves;
+    ++moved_.moves;
+    break;
   }
-  counts.evals = search_.n_evals() - evals_before;
-  return counts;
+  moved_.evals = search_.n_evals() - evals_before_;
+  return next_key_ < keys_.size();
 }
 
 }  // namespace pelorin

@@ -31,6 +31,13 @@ class SeparatorWorker {
   // shuffled order (Fisher-Yates from the last position down, j drawn with
   // uniform_index(i + 1)).
   MoveCounts move_items();
+  // move_items() a copy at a time: start_moves() draws the order; each
+  // move_next() moves the next copy in it that still overlaps and answers
+  // whether any copy is left; moved() counts the moves and evaluations since
+  // start_moves().
+  void start_moves();
+  bool move_next();
+  MoveCounts moved() const noexcept { return moved_; }
 
   const colvane::SPProblem& problem() const noexcept { return problem_; }
   const CollisionTracker& tracker() const noexcept { return tracker_; }
@@ -44,6 +51,9 @@ class SeparatorWorker {
   Xoshiro256pp rng_;
   PlacementSearch search_;
   std::vector<colvane::PlacedItemKey> keys_;
+  std::size_t next_key_ = 0;
+  std::size_t evals_before_ = 0;
+  MoveCounts moved_;
 };
 
 }  // namespace pelorin

@@ -11,6 +11,17 @@
 // thread after the batch has joined (the others of that batch still run);
 // so a BrokenInvariant in a worker reaches the caller of separate().
 //
+// run_streams(n, step) runs n streams of steps: step(i) runs the next step of
+// stream i and answers whether stream i has more. The steps of one stream run
+// one at a time and in order (each sees all the earlier ones left, on
+// whichever thread it runs), those of different streams side by side. When a
+// stream waits and every thread is at work, a thread that ends a step of
+// another stream queues that stream behind it and takes the waiting one:
+// with more streams than threads every stream moves on a step at a time, so
+// the threads finish close together instead of one thread running a whole
+// stream at the end. A step that throws ends its stream; the first exception
+// is rethrown as in run(). run(n, task) is n streams of one step each.
+//
 // Plain std::thread, mutex and condition variable only, so the thread
 // sanitizer sees every hand-over.
 #include <condition_variable>
@@ -32,24 +43,32 @@ class WorkerPool {
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   void run(std::size_t n_tasks, const std::function<void(std::size_t)>& task);
+  void run_streams(std::size_t n_streams, const std::function<bool(std::size_t)>& step);
+
+  // The cores this process may run on (at least 1).
+  static std::size_t usable_cores() noexcept;
 
   // The threads that run tasks, the caller of run() included.
   std::size_t thread_count() const noexcept { return threads_.size() + 1; }
 
  private:
   void thread_main();
-  // Runs tasks of the current batch while any is left; called and returns
-  // with the lock held.
-  void take_tasks(std::unique_lock<std::mutex>& lock);
+  // Runs steps of the current batch's streams while any stream waits;
+  // called and returns with the lock held.
+  void take_streams(std::unique_lock<std::mutex>& lock);
 
   std::vector<std::thread> threads_;
   std::mutex mutex_;
   std::condition_variable work_ready_;
   std::condition_variable work_done_;
-  const std::function<void(std::size_t)>* task_ = nullptr;
-  std::size_t n_tasks_ = 0;
-  std::size_t next_task_ = 0;
+  const std::function<bool(std::size_t)>* step_ = nullptr;
+  std::size_t n_streams_ = 0;
+  // The streams waiting for a thread: a ring of n_waiting_ from first_waiting_.
+  std::vector<std::size_t> waiting_;
+  std::size_t first_waiting_ = 0;
+  std::size_t n_waiting_ = 0;
   std::size_t finished_ = 0;
+  std::size_t joined_ = 0;  // threads that took part in the current batch, the caller included
   std::size_t generation_ = 0;
   bool stopping_ = false;
   std::exception_ptr error_;
