@@ -197,7 +197,8 @@ function CanvasView({
       </div>
       {nestPanel && panelOpen && <AutoNestPanel engine={engine} selected={2} onClose={() => setPanelOpen(false)} />}
       {blanksDialog && engine && blankReady && panelOpen && <MaterialBlanksDialog engine={engine} files={null} onClose={() => setPanelOpen(false)} />}
-      <div data-testid="page-status" style={{ padding: "2px 8px", fontSize: `${12 * scale}px`, minHeight: `${18 * scale}px` }}>
+      {/* One line of text fills the line exactly, so the canvas keeps its size when the first text comes. */}
+      <div data-testid="page-status" style={{ padding: "2px 8px", fontSize: `${12 * scale}px`, boxSizing: "border-box", lineHeight: `${18 * scale - 4}px`, minHeight: `${18 * scale}px` }}>
         {status}
       </div>
       {trace && <Toasts />}
