@@ -107,7 +107,7 @@ const aheadDelay = 150;
 const aheadSlice = 6;
 /** A band moved by nudges is painted this far beyond the view, CSS pixels; nudges past it paint the frame in full. */
 const aheadMargin = 64;
-/** Bands are not painted ahead when their bitmaps would hold more device pixels than this (four bytes each). */
+/** Bands are not painted ahead when their bitmaps could hold more device pixels than this (four bytes each). */
 const aheadPixels = 64 * 1024 * 1024;
 /** A run of nudges ends, and the frame is painted in full, when no nudge came for this long, ms. */
 export const nudgePause = 250;
@@ -556,14 +556,18 @@ export class FramePainter {
     const moverSet = new Set(now.movers);
     const plan = this.plan(moverSet, true, new Set(now.fresh));
     if (!plan || !plan.some((b) => b.kind === "moving")) return;
+    // At most: the view for each band that stays, the view and its margins for each that moves.
     const ratio = this.view._pixelRatio;
-    const places = plan.map((band) => (band.kind === "live" ? null : this.aheadPlace(band)));
-    const pixels = places.reduce((sum, p) => sum + (p ? p.area.width * p.area.height * ratio * ratio : 0), 0);
+    const size = this.view._viewSize;
+    const pixels = plan.reduce((sum, band) => {
+      const margin = band.kind === "moving" ? 2 * aheadMargin : 0;
+      return sum + (band.kind === "live" ? 0 : (size.width + margin) * (size.height + margin) * ratio * ratio);
+    }, 0);
     if (pixels > aheadPixels) return;
     for (const m of now.movers) this.mark(m);
-    const bands = plan.map((band, i) => (places[i] ? this.aheadBitmap(band, places[i]) : band));
+    const bands: Band[] = plan.map((band) => ({ kind: band.kind, units: [...band.units] }));
     this.ahead = { key: this.keyOfView(), movers: now.movers, moverSet, bands, offset: new paper.Point(0, 0), next: { band: 0, unit: 0 }, rasterShare: 2 };
-    this.paintAheadSlice();
+    later(() => this.paintAheadSlice());
   }
 
   /** Where a band painted ahead lies: the view, or for a moving band its units within a margin of it, on whole device pixels. */
@@ -573,7 +577,8 @@ export class FramePainter {
     let area = new paper.Rectangle(0, 0, size.width, size.height);
     let reach = area;
     if (band.kind === "moving") {
-      reach = this.reachOf(band.units);
+      // The box of the units' nodes and handles: somewhat more than they paint, but quick to find for parts that just moved.
+      reach = this.reachOf(band.units, undefined, true);
       const within = area.expand(2 * aheadMargin).intersect(reach);
       const left = Math.floor(within.left * ratio);
       const top = Math.floor(within.top * ratio);
@@ -609,7 +614,7 @@ export class FramePainter {
       return;
     }
     let band = ahead.bands[ahead.next.band]!;
-    while (!("canvas" in band) || ahead.next.unit >= band.units.length) {
+    while (band.kind === "live" || ("canvas" in band && ahead.next.unit >= band.units.length)) {
       if (ahead.next.band + 1 >= ahead.bands.length) {
         ahead.next = null;
         return;
@@ -617,6 +622,12 @@ export class FramePainter {
       ahead.next = { band: ahead.next.band + 1, unit: 0 };
       ahead.rasterShare = 2;
       band = ahead.bands[ahead.next.band]!;
+    }
+    if (!("canvas" in band)) {
+      // Finding where a band lies and making its bitmap is a slice of its own.
+      ahead.bands[ahead.next.band] = this.aheadBitmap(band, this.aheadPlace(band));
+      later(() => this.paintAheadSlice());
+      return;
     }
     const ctx = band.canvas.getContext("2d")!;
     const ratio = this.view._pixelRatio;
