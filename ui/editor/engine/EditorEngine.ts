@@ -72,7 +72,7 @@ import { SliceState } from "../tools/slice/SliceTool";
 import { EdgeState, type EdgeSummary } from "../tools/edge/edgePicks";
 import * as edgeWrap from "../tools/edge/edgeWrap";
 import { commitSlice, type SliceMode, type SlicePath, type SliceReach } from "../tools/slice/sliceCut";
-import { FramePainter } from "./framePainter";
+import { FramePainter, type NudgeMovers } from "./framePainter";
 // Paths move their nodes in one tight loop (the same numbers as the library's own).
 import "./nodeTransform";
 
@@ -309,6 +309,8 @@ export class EditorEngine {
     art.activate();
     this.layers = { sheet, grid, ghost, art, chrome };
     this.painter = new FramePainter(this.scope, this.layers, () => this.content);
+    this.painter.nudgeSource = { movers: () => this.nudgeMovers(), busy: () => this.filmChecks.timer !== null };
+    this.disposers.push(() => this.painter.stop());
 
     this.tool = new paper.Tool();
     this.tool.onMouseDown = (e: paper.ToolEvent) => this.pointerDown(this.toolPointer(e));
@@ -375,6 +377,7 @@ export class EditorEngine {
 
   /** Drops what a parked engine must not keep going (paste, drags, shapes being drawn). */
   protected onDeactivate(): void {
+    this.painter.dropAhead();
     this.cancelGesture();
     this.cancelPaste();
     this.endPan();
@@ -1537,14 +1540,39 @@ export class EditorEngine {
 
   /** Moves the selection by (dx, dy) document units as one step "Move". */
   nudge(dx: number, dy: number): void {
+    const step = new paper.Point(dx, dy);
+    let moved = false;
+    this.painter.nudging();
     this.withSelection(
       "Move",
       (parts) => {
         moveParts(parts, dx, dy);
         this.redrawMarks();
+        moved = true;
       },
-      new paper.Point(dx, dy),
+      step,
     );
+    if (moved) this.painter.nudged(step);
+  }
+
+  /**
+   * What a nudge would move as things stand: the selected parts and their
+   * outlines and handles; with what it draws anew (the dashed box, the
+   * magnet's edges, the ghosts, the quote and nest marks). Null where the
+   * arrow keys do not move the selection so (the node and edge tools), or
+   * when the engine is parked, closed or held.
+   */
+  protected nudgeMovers(): NudgeMovers | null {
+    if (!this.active || this.destroyed || this.pointerHeld || this.toolId === "node" || this.toolId === "edge") return null;
+    const movers = this.selection();
+    if (movers.length === 0) return null;
+    const fresh: paper.Item[] = this.layers.ghost.hasChildren() ? [this.layers.ghost] : [];
+    for (const mark of this.layers.chrome.children) {
+      const data = mark.data as { selectionMark?: boolean; kind?: string; quoteMark?: boolean; nestMark?: boolean } | undefined;
+      if (data?.selectionMark === true && (data.kind === "outline" || data.kind === "handle")) movers.push(mark);
+      else if (data?.selectionMark === true || data?.quoteMark === true || data?.nestMark === true) fresh.push(mark);
+    }
+    return { movers, fresh };
   }
 
   // ---- clipboard ------------------------------------------------------------

@@ -1,11 +1,13 @@
 // @vitest-environment node
 //
-// Frames painted during a drag in Debian's Chromium: put together from
-// bitmaps, they must show what paper.js paints of the same scene, and the
-// frame after the drag must be paper.js's own.
+// Frames painted during a drag, and for arrow-key nudges from bands painted
+// ahead, in Debian's Chromium: put together from bitmaps, they must show what
+// paper.js paints of the same scene, and the frame after the drag or once
+// the nudges pause must be paper.js's own.
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startTestPage, type TestPage } from "../../foundation/testing/browserPage";
+import { nudgePause } from "./framePainter";
 
 let testPage: TestPage;
 
@@ -242,6 +244,136 @@ describe("frames painted during a drag", { timeout: 120_000 }, () => {
     await drag(page, ["mid", "top"], ["mid", "bottomCenter"], [[1, 1], [2, 3], [5, 1]]);
     const after = await release(page);
     expect(after.differing).toBe(0);
+    await page.context().close();
+  });
+});
+
+/**
+ * Selects `names` and waits until the painter has the bands of a nudge of
+ * them ready; the view is zoomed so that a nudge (0.1 in) moves by 10 pixels.
+ */
+async function readyToNudge(page: Page, names: string[]): Promise<void> {
+  await page.evaluate(async (names) => {
+    const w = window as unknown as { __engine: any; __frame: () => Promise<void> };
+    const engine = w.__engine;
+    engine.scope.view.zoom = 10 / 9.6;
+    const select = () => engine.setSelection(names.map((name: string) => engine.items().find((p: { name: string }) => p.name === name)));
+    // A nudge there and back first: the status line under the canvas shows text from then on, and the canvas keeps its size.
+    select();
+    engine.handleKeyDown({ key: "ArrowRight" });
+    engine.handleKeyDown({ key: "ArrowLeft" });
+    await w.__frame();
+  }, names);
+  await page.waitForFunction(() => (window as unknown as { __engine: any }).__engine.painter.readyForNudge === true);
+}
+
+/**
+ * Presses `key` (after `change`, or with `afterwards` between the key and
+ * its frame, run in the page) and answers the probe of the frame that
+ * follows, with the parts that moved.
+ */
+async function tap(page: Page, key = "ArrowRight", change?: string, afterwards = false): Promise<Probe> {
+  return page.evaluate(
+    async ([key, change, afterwards]) => {
+      const w = window as unknown as { __engine: any; __frame: () => Promise<void>; __probe: () => Probe; __drawn: number };
+      const engine = w.__engine;
+      const before = new Map(engine.items().map((p: any) => [p.name, p.bounds.clone()]));
+      if (change && !afterwards) new Function("engine", change)(engine);
+      w.__drawn = 0;
+      engine.handleKeyDown({ key });
+      if (change && afterwards) new Function("engine", change)(engine);
+      await w.__frame();
+      const moved = engine.items().filter((p: any) => !p.bounds.equals(before.get(p.name))).map((p: any) => p.name);
+      return { ...w.__probe(), moved };
+    },
+    [key, change ?? null, afterwards] as const,
+  );
+}
+
+/** Waits for the frame painted once the nudges pause and answers its probe, with the parts the view shows. */
+async function afterPause(page: Page): Promise<Probe> {
+  return page.evaluate(async (pause) => {
+    const w = window as unknown as { __engine: any; __frame: () => Promise<void>; __probe: () => Probe; __drawn: number };
+    const engine = w.__engine;
+    const view = engine.scope.view;
+    w.__drawn = 0;
+    await new Promise((done) => setTimeout(done, pause + 50));
+    await w.__frame();
+    const shown = engine.items().filter((p: any) => p.bounds.intersects(view.bounds)).map((p: any) => p.name);
+    return { ...w.__probe(), shown };
+  }, nudgePause);
+}
+
+describe("frames of arrow-key nudges painted ahead", { timeout: 120_000 }, () => {
+  for (const [theme, ratio] of [["dark", 1], ["light", 1], ["dark", 2], ["light", 1.5]] as const) {
+    it(`put the bands together without painting a part, then paint as paper.js once the nudges pause (${theme}, ${ratio} device pixels a pixel)`, async () => {
+      const page = await open(theme, ratio);
+      const cases: Array<{ what: string; names: string[]; keys: string[] }> = [
+        { what: "the whole drawing", names: ["low", "mid", "top", "far"], keys: ["ArrowRight"] },
+        { what: "a part under one part and over another, in a run of nudges", names: ["mid"], keys: ["ArrowDown", "ArrowRight", "ArrowRight", "ArrowUp"] },
+        { what: "the lowest part", names: ["low"], keys: ["ArrowLeft", "ArrowLeft"] },
+      ];
+      for (const c of cases) {
+        await readyToNudge(page, c.names);
+        for (const [i, key] of c.keys.entries()) {
+          const frame = await tap(page, key);
+          expect(frame.moved, `${c.what}, nudge ${i}`).toEqual(c.names);
+          expect(frame.worst, `${c.what}, nudge ${i}`).toBeLessThanOrEqual(blendRounding);
+          expect(frame.partsDrawn, `${c.what}, nudge ${i}`).toBe(0);
+        }
+        const rest = await afterPause(page);
+        expect(rest.differing, `${c.what}, after the pause`).toBe(0);
+        expect(rest.partsDrawn, `${c.what}, after the pause`).toBe(rest.shown!.length);
+      }
+      await page.context().close();
+    });
+  }
+
+  // Each change comes after the bands were painted and before the nudge's frame: bands kept from before it would show the scene as it was.
+  const changes: Array<{ what: string; change: string; moved: string[]; afterwards?: true }> = [
+    { what: "a moving part's stroke", change: `engine.items().find((p) => p.name === "mid").strokeWidth = 6`, moved: ["mid", "top"] },
+    { what: "a moving part's stroke, after the nudge", change: `engine.items().find((p) => p.name === "top").strokeWidth = 6`, moved: ["mid", "top"], afterwards: true },
+    { what: "a still part's stroke", change: `engine.items().find((p) => p.name === "low").strokeWidth = 6`, moved: ["mid", "top"] },
+    { what: "a still part's stroke, after the nudge", change: `engine.items().find((p) => p.name === "low").strokeWidth = 6`, moved: ["mid", "top"], afterwards: true },
+    { what: "a still part moved", change: `engine.items().find((p) => p.name === "low").translate([0, 12])`, moved: ["low", "mid", "top"] },
+    { what: "the selection", change: `engine.setSelection([engine.items().find((p) => p.name === "low")])`, moved: ["low"] },
+    { what: "the zoom", change: `engine.scope.view.zoom = 1.25; engine.viewChanged()`, moved: ["mid", "top"] },
+    { what: "the view's place", change: `engine.scope.view.translate([13, 7])`, moved: ["mid", "top"] },
+    { what: "the theme", change: `engine.setTheme("light", "file")`, moved: ["mid", "top"] },
+    { what: "the fill view", change: `engine.setShowFill(false)`, moved: ["mid", "top"] },
+  ];
+  for (const ratio of [1, 2]) {
+    it(`paints what changed since the bands were painted ahead (${ratio} device pixels a pixel)`, async () => {
+      for (const c of changes) {
+        const page = await open("dark", ratio);
+        await readyToNudge(page, ["mid", "top"]);
+        const frame = await tap(page, "ArrowRight", c.change, c.afterwards);
+        // A moved still part is in the frame's parts that moved.
+        expect(frame.moved, c.what).toEqual(c.moved);
+        expect(frame.worst, c.what).toBeLessThanOrEqual(blendRounding);
+        const rest = await afterPause(page);
+        expect(rest.differing, `${c.what}, after the pause`).toBe(0);
+        await page.context().close();
+      }
+    });
+  }
+
+  it("drops the bands painted ahead when the selection goes, and paints none for a nudge that follows an undo", async () => {
+    const page = await open("light");
+    await readyToNudge(page, ["top"]);
+    const ready = await page.evaluate(async () => {
+      const w = window as unknown as { __engine: any; __frame: () => Promise<void> };
+      w.__engine.selectNone();
+      await w.__frame();
+      return w.__engine.painter.readyForNudge as boolean;
+    });
+    expect(ready).toBe(false);
+    await readyToNudge(page, ["top"]);
+    expect((await tap(page, "ArrowUp")).worst).toBeLessThanOrEqual(blendRounding);
+    // The undo moves the part back by other means than a nudge: the next nudge's bands are stale.
+    const frame = await tap(page, "ArrowUp", "engine.undo()");
+    expect(frame.worst).toBeLessThanOrEqual(blendRounding);
+    expect((await afterPause(page)).differing).toBe(0);
     await page.context().close();
   });
 });

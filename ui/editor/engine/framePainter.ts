@@ -6,12 +6,34 @@
 // the moving ones shifted by the drag's offset rounded to whole device
 // pixels. A band whose items change (or are added or removed) is painted
 // anew; when the drag ends the frame is painted in full again, so the
-// picture at rest is exactly what paper.js paints. Paths are painted by
+// picture at rest is exactly what paper.js paints. While the editor is idle
+// with a selection, the bands an arrow-key nudge would need are painted
+// ahead, a few units at a time between other work; a nudge then only puts
+// the bitmaps together, and the frame is painted in full once the nudges
+// pause. Paths are painted by
 // pathPaint, which hands the canvas what paper.js would, from outlines kept
 // while they do not change; into a moving bitmap, the outlines the movers
 // had before the drag's first step, shifted by the drag.
 import paper from "paper";
 import { bandUnchanged, keptOutlines, looseBounds, markBand, paintFast, unmarkBand, type KeptOutline, type ShiftedOutline } from "./pathPaint";
+
+/**
+ * What an arrow-key nudge would move as the editor stands (the selected
+ * parts and the marks that move with them), and what it would draw anew
+ * (the dashed box and other marks), which is painted live.
+ */
+export interface NudgeMovers {
+  movers: paper.Item[];
+  fresh: paper.Item[];
+}
+
+/** What the editor tells the painter so that it can paint ahead of a nudge. */
+export interface NudgeSource {
+  /** What a nudge would move now; null when a nudge would not move the selection by translation alone. */
+  movers(): NudgeMovers | null;
+  /** Whether work of the editor's own is due soon (the film checks' scan), which comes first. */
+  busy(): boolean;
+}
 
 /** The parts of paper.js's view and items that painting by bands reaches into. */
 interface ViewInternals {
@@ -56,6 +78,22 @@ interface CachedBand extends Band {
   reach: paper.Rectangle;
 }
 
+/** The bands a nudge would need, painted ahead while the editor is idle. */
+interface Ahead {
+  /** The view they were painted for. */
+  key: string;
+  movers: paper.Item[];
+  moverSet: Set<paper.Item>;
+  /** In paint order; live bands have no bitmap. */
+  bands: Array<Band | CachedBand>;
+  /** How far the nudges since moved the movers, document units. */
+  offset: paper.Point;
+  /** While being painted: the band and the unit in it to paint next. */
+  next: { band: number; unit: number } | null;
+  /** How long rasterising takes for each millisecond of painting in this band, as seen so far. */
+  rasterShare: number;
+}
+
 /** Moving bands are painted this far beyond the view (a share of its larger side), so that the drag brings no blank edge in. */
 const movingMargin = 0.5;
 /** Room around a unit's stroke bounds for antialiasing, CSS pixels. */
@@ -64,6 +102,16 @@ const reachPad = 3;
 const cullMargin = 32;
 /** Beyond this many bands a drag is painted in full, as at rest. */
 const maxBands = 8;
+/** Bands for a nudge are painted ahead once nothing was painted for this long, ms. */
+const aheadDelay = 150;
+/** Painting ahead yields to other work after about this long, ms. */
+const aheadSlice = 6;
+/** A band moved by nudges is painted this far beyond the view, CSS pixels; nudges past it paint the frame in full. */
+const aheadMargin = 64;
+/** Bands are not painted ahead when their bitmaps could hold more device pixels than this (four bytes each). */
+const aheadPixels = 64 * 1024 * 1024;
+/** A run of nudges ends, and the frame is painted in full, when no nudge came for this long, ms. */
+export const nudgePause = 250;
 
 /** How far, CSS pixels, the strokes of `item` and its children may reach beyond its bounds (mitred corners at most). */
 function strokeReach(item: paper.Item, zoom: number): number {
@@ -109,6 +157,18 @@ export class FramePainter {
   private spare: HTMLCanvasElement[] = [];
   /** The outlines the movers had before the drag moved them, the drag's offset then, and the view they were kept for. */
   private before: { outlines: Map<paper.Item, KeptOutline>; offset: paper.Point; key: string } | null = null;
+  /** Set by the editor: what a nudge would move; without it nothing is painted ahead. */
+  nudgeSource: NudgeSource | null = null;
+  /** The bands painted ahead of a nudge, or being painted (`next`). */
+  private ahead: Ahead | null = null;
+  /** A nudge came since the last frame, and the bands painted ahead followed it. */
+  private tapped = false;
+  /** Starts painting ahead once the editor is quiet. */
+  private aheadTimer: ReturnType<typeof setTimeout> | null = null;
+  /** Paints the frame in full once the nudges pause. */
+  private pauseTimer: ReturnType<typeof setTimeout> | null = null;
+  /** Whether there is a canvas to paint on (not in tests without a page). */
+  private readonly onCanvas: boolean = false;
 
   constructor(
     private readonly scope: paper.PaperScope,
@@ -122,6 +182,7 @@ export class FramePainter {
     if (!ctx || typeof document === "undefined") return;
     paintFast(ctx);
     this.view.update = (force?: boolean) => this.update(force === true);
+    this.onCanvas = true;
   }
 
   /**
@@ -181,7 +242,15 @@ export class FramePainter {
 
   private update(force: boolean): boolean {
     const view = this.view;
-    if (!this.drag) return this.culledUpdate(force);
+    if (!this.drag) {
+      const tapped = this.tapped;
+      this.tapped = false;
+      if (tapped && !force && view._needsUpdate && this.paintAhead()) return true;
+      const painted = this.culledUpdate(force);
+      if (painted) this.atRest();
+      return painted;
+    }
+    if (this.ahead) this.dropAhead();
     if (!view._needsUpdate && !force) return false;
     const key = this.keyOfView();
     if (key !== this.viewKey || force) {
@@ -235,15 +304,15 @@ export class FramePainter {
   /**
    * The scene in paint order, cut into bands; null when it cannot be painted
    * by bands. On a drag's first frame all that does not move stays; later,
-   * what changed since it was put in a bitmap is painted live.
+   * what changed since it was put in a bitmap is painted live, as is `live`.
    */
-  private plan(movers: ReadonlySet<paper.Item>, first: boolean): Band[] | null {
+  private plan(movers: ReadonlySet<paper.Item>, first: boolean, live?: ReadonlySet<paper.Item>): Band[] | null {
     const project = this.scope.project as unknown as ProjectInternals;
     if (project._selectionCount > 0) return null;
     const content = this.content();
     const bands: Band[] = [];
     const add = (unit: paper.Item) => {
-      const kind: BandKind = movers.has(unit) ? "moving" : first || this.isUnchanged(unit) ? "still" : "live";
+      const kind: BandKind = movers.has(unit) ? "moving" : live?.has(unit) ? "live" : first || this.isUnchanged(unit) ? "still" : "live";
       const last = bands[bands.length - 1];
       if (last && last.kind === kind) last.units.push(unit);
       else bands.push({ kind, units: [unit] });
@@ -441,4 +510,225 @@ export class FramePainter {
     }
     ctx.restore();
   }
+
+  // ---- painting ahead of a nudge ----------------------------------------------
+
+  /** An arrow-key nudge is about to move the selection: bands painted ahead stay only if what it moves did not change since. */
+  nudging(): void {
+    const ahead = this.ahead;
+    if (ahead && (ahead.next || !ahead.movers.every((m) => this.isUnchanged(m)))) this.dropAhead();
+  }
+
+  /** The nudge moved the selection and the marks that go with it by `step`, document units, by translation alone. */
+  nudged(step: paper.Point): void {
+    const ahead = this.ahead;
+    if (!ahead) return;
+    const now = this.nudgeSource?.movers();
+    if (!now || !sameUnits(now.movers, ahead.movers)) {
+      this.dropAhead();
+      return;
+    }
+    // From here a change to them other than by the next nudge shows.
+    for (const m of ahead.movers) this.mark(m);
+    ahead.offset = ahead.offset.add(step);
+    this.tapped = true;
+  }
+
+  /** Whether bands are painted ahead and ready for a nudge. */
+  get readyForNudge(): boolean {
+    return this.ahead !== null && this.ahead.next === null;
+  }
+
+  /** The editor closes: nothing more is painted ahead. */
+  stop(): void {
+    this.nudgeSource = null;
+    if (this.aheadTimer) clearTimeout(this.aheadTimer);
+    if (this.pauseTimer) clearTimeout(this.pauseTimer);
+    this.aheadTimer = this.pauseTimer = null;
+    this.dropAhead();
+  }
+
+  /** Drops the bands painted ahead (or being painted) and gives their memory back. */
+  dropAhead(): void {
+    const ahead = this.ahead;
+    if (!ahead) return;
+    this.ahead = null;
+    for (const band of ahead.bands) {
+      if (band.kind !== "live") for (const unit of band.units) this.unmark(unit);
+      if ("canvas" in band) band.canvas.width = band.canvas.height = 0;
+    }
+    for (const m of ahead.movers) this.unmark(m);
+  }
+
+  /** After a frame painted in full: bands painted ahead that no longer fit are dropped, and painting ahead waits for quiet. */
+  private atRest(): void {
+    if (this.pauseTimer) clearTimeout(this.pauseTimer);
+    this.pauseTimer = null;
+    const ahead = this.ahead;
+    if (ahead && (ahead.next || !this.aheadFits(ahead, this.nudgeSource?.movers() ?? null))) this.dropAhead();
+    if (this.ahead || !this.nudgeSource) return;
+    if (this.aheadTimer) clearTimeout(this.aheadTimer);
+    this.aheadTimer = setTimeout(() => this.startAhead(), aheadDelay);
+  }
+
+  /** Whether `ahead` still shows the scene as it stands, but for the nudges' offset; the plan of bands is answered. */
+  private aheadFits(ahead: Ahead, now: NudgeMovers | null): Band[] | null {
+    if (!now || this.keyOfView() !== ahead.key || !sameUnits(now.movers, ahead.movers)) return null;
+    if (!ahead.movers.every((m) => this.isUnchanged(m))) return null;
+    const plan = this.plan(ahead.moverSet, false, new Set(now.fresh));
+    if (!plan || plan.length !== ahead.bands.length) return null;
+    for (let i = 0; i < plan.length; i++) {
+      const was = ahead.bands[i]!;
+      if (plan[i]!.kind !== was.kind || (was.kind !== "live" && !sameUnits(plan[i]!.units, was.units))) return null;
+    }
+    return plan;
+  }
+
+  private startAhead(): void {
+    this.aheadTimer = null;
+    if (this.drag || this.ahead || this.view._needsUpdate || !this.onCanvas) return;
+    const source = this.nudgeSource;
+    if (!source) return;
+    if (source.busy()) {
+      this.aheadTimer = setTimeout(() => this.startAhead(), aheadDelay);
+      return;
+    }
+    const now = source.movers();
+    if (!now || now.movers.length === 0) return;
+    const moverSet = new Set(now.movers);
+    const plan = this.plan(moverSet, true, new Set(now.fresh));
+    if (!plan || !plan.some((b) => b.kind === "moving")) return;
+    // At most: the view for each band that stays, the view and its margins for each that moves.
+    const ratio = this.view._pixelRatio;
+    const size = this.view._viewSize;
+    const pixels = plan.reduce((sum, band) => {
+      const margin = band.kind === "moving" ? 2 * aheadMargin : 0;
+      return sum + (band.kind === "live" ? 0 : (size.width + margin) * (size.height + margin) * ratio * ratio);
+    }, 0);
+    if (pixels > aheadPixels) return;
+    for (const m of now.movers) this.mark(m);
+    const bands: Band[] = plan.map((band) => ({ kind: band.kind, units: [...band.units] }));
+    this.ahead = { key: this.keyOfView(), movers: now.movers, moverSet, bands, offset: new paper.Point(0, 0), next: { band: 0, unit: 0 }, rasterShare: 2 };
+    later(() => this.paintAheadSlice());
+  }
+
+  /** Where a band painted ahead lies: the view, or for a moving band its units within a margin of it, on whole device pixels. */
+  private aheadPlace(band: Band): { area: paper.Rectangle; reach: paper.Rectangle } {
+    const ratio = this.view._pixelRatio;
+    const size = this.view._viewSize;
+    let area = new paper.Rectangle(0, 0, size.width, size.height);
+    let reach = area;
+    if (band.kind === "moving") {
+      // The box of the units' nodes and handles: somewhat more than they paint, but quick to find for parts that just moved.
+      reach = this.reachOf(band.units, undefined, true);
+      const within = area.expand(2 * aheadMargin).intersect(reach);
+      const left = Math.floor(within.left * ratio);
+      const top = Math.floor(within.top * ratio);
+      const right = Math.max(left + 1, Math.ceil(within.right * ratio));
+      const bottom = Math.max(top + 1, Math.ceil(within.bottom * ratio));
+      area = new paper.Rectangle(left / ratio, top / ratio, (right - left) / ratio, (bottom - top) / ratio);
+    }
+    return { area, reach };
+  }
+
+  /** A cleared bitmap for a band painted ahead, at `area` of the view. */
+  private aheadBitmap(band: Band, { area, reach }: { area: paper.Rectangle; reach: paper.Rectangle }): CachedBand {
+    const ratio = this.view._pixelRatio;
+    const canvas = document.createElement("canvas");
+    canvas.width = Math.round(area.width * ratio);
+    canvas.height = Math.round(area.height * ratio);
+    const ctx = canvas.getContext("2d", { willReadFrequently: true })!;
+    paintFast(ctx);
+    ctx.scale(ratio, ratio);
+    return { ...band, units: [...band.units], canvas, x: area.x, y: area.y, at: new paper.Point(0, 0), reach };
+  }
+
+  /**
+   * Paints the next units of the bands ahead for a few milliseconds, each
+   * batch rasterised there and then so that a nudge does not pay for it,
+   * and leaves the rest for later; drops them when the scene changed.
+   */
+  private paintAheadSlice(): void {
+    const ahead = this.ahead;
+    if (!ahead?.next) return;
+    if (this.drag || this.view._needsUpdate || this.keyOfView() !== ahead.key) {
+      this.dropAhead();
+      return;
+    }
+    let band = ahead.bands[ahead.next.band]!;
+    while (band.kind === "live" || ("canvas" in band && ahead.next.unit >= band.units.length)) {
+      if (ahead.next.band + 1 >= ahead.bands.length) {
+        ahead.next = null;
+        return;
+      }
+      ahead.next = { band: ahead.next.band + 1, unit: 0 };
+      ahead.rasterShare = 2;
+      band = ahead.bands[ahead.next.band]!;
+    }
+    if (!("canvas" in band)) {
+      // Finding where a band lies and making its bitmap is a slice of its own.
+      ahead.bands[ahead.next.band] = this.aheadBitmap(band, this.aheadPlace(band));
+      later(() => this.paintAheadSlice());
+      return;
+    }
+    const ctx = band.canvas.getContext("2d")!;
+    const ratio = this.view._pixelRatio;
+    const area = new paper.Rectangle(band.x, band.y, band.canvas.width / ratio, band.canvas.height / ratio);
+    // Painting is given the share of the slice that rasterising it is expected to leave over.
+    const start = performance.now();
+    const budget = aheadSlice / (1 + ahead.rasterShare);
+    do {
+      this.paintUnits(ctx, [band.units[ahead.next.unit]!], area.topLeft, band.kind === "still", area);
+      ahead.next.unit++;
+    } while (ahead.next.unit < band.units.length && performance.now() - start < budget);
+    const painted = performance.now();
+    // Reading a pixel has the canvas rasterise what was painted.
+    ctx.getImageData(0, 0, 1, 1);
+    ahead.rasterShare = (ahead.rasterShare + (performance.now() - painted) / Math.max(painted - start, 0.1)) / 2;
+    if (ahead.next) later(() => this.paintAheadSlice());
+  }
+
+  /** A nudge's frame from the bands painted ahead; false, having painted nothing, when they do not fit the scene. */
+  private paintAhead(): boolean {
+    const ahead = this.ahead;
+    const plan = ahead && !ahead.next ? this.aheadFits(ahead, this.nudgeSource?.movers() ?? null) : null;
+    if (!ahead || !plan || ahead.bands.some((b) => b.kind === "moving" && !this.covers(b as CachedBand, ahead.offset))) {
+      this.dropAhead();
+      return false;
+    }
+    const view = this.view;
+    const ctx = view._context!;
+    const ratio = view._pixelRatio;
+    const size = view._viewSize;
+    const shown = new paper.Rectangle(0, 0, size.width, size.height);
+    const project = this.scope.project as unknown as ProjectInternals;
+    project._updateVersion++;
+    ctx.clearRect(0, 0, size.width + 1, size.height + 1);
+    ahead.bands.forEach((band, i) => {
+      if (!("canvas" in band)) {
+        this.paintUnits(ctx, plan[i]!.units, new paper.Point(0, 0), false, shown);
+        return;
+      }
+      const shift = band.kind === "moving" ? this.inView(ahead.offset).multiply(ratio) : new paper.Point(0, 0);
+      ctx.save();
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.drawImage(band.canvas, Math.round(band.x * ratio + shift.x), Math.round(band.y * ratio + shift.y));
+      ctx.restore();
+    });
+    view._needsUpdate = false;
+    if (this.pauseTimer) clearTimeout(this.pauseTimer);
+    this.pauseTimer = setTimeout(() => {
+      this.pauseTimer = null;
+      view._needsUpdate = true;
+      this.scope.view.requestUpdate();
+    }, nudgePause);
+    return true;
+  }
+}
+
+/** Runs `work` soon, after input and frames that are due. */
+function later(work: () => void): void {
+  const scheduler = (globalThis as { scheduler?: { postTask(task: () => void, options: { priority: string }): Promise<void> } }).scheduler;
+  if (scheduler) void scheduler.postTask(work, { priority: "background" });
+  else setTimeout(work, 0);
 }

@@ -20,6 +20,7 @@ export interface BenchOptions {
 const goals: Record<EngineOp, { medium: number; large: number }> = {
   drag: { medium: 16, large: 50 },
   nudge: { medium: 30, large: 100 },
+  nudgeAfterPause: { medium: 30, large: 100 },
   undo: { medium: 30, large: 100 },
   redo: { medium: 30, large: 100 },
   open: { medium: 250, large: 600 },
@@ -30,6 +31,7 @@ const goals: Record<EngineOp, { medium: number; large: number }> = {
 const opNames: Record<EngineOp, string> = {
   drag: "drag, per pointer move",
   nudge: "arrow-key nudge",
+  nudgeAfterPause: "nudge, 1 s after selecting",
   undo: "undo",
   redo: "redo",
   open: "open, text to frame",
@@ -118,7 +120,11 @@ function table(results: Map<KitName, { engine: EngineFigures; svg: SvgFigures }>
   for (const r of rows.slice(1)) out.push(line(r));
   const notes = kits.map((k) => {
     const e = results.get(k)!.engine;
-    return `${k}: ${e.parts} parts, ${e.nodes} nodes; a drag's move without its frame ${cell(e.dragScript)} ms; film check scans during drags: ${e.scansDuringDrags}`;
+    return (
+      `${k}: ${e.parts} parts, ${e.nodes} nodes; a drag's move without its frame ${cell(e.dragScript)} ms; film check scans during drags: ${e.scansDuringDrags}; ` +
+      `before the nudge after selecting: ready for it ${cell(e.aheadReady)} ms after the selection's frame, the page held up at most ${cell(e.aheadBlock)} ms; ` +
+      `after it, while its frame is painted in full: held up at most ${cell(e.pauseBlock)} ms`
+    );
   });
   let version = "";
   try {

@@ -11,7 +11,7 @@ import type { MaterialBlank } from "../blanks/materialBlank";
 import { carKit, kitSizes } from "./carKit";
 
 export type KitName = keyof typeof kitSizes;
-export type EngineOp = "drag" | "nudge" | "undo" | "redo" | "open" | "export" | "filmChecks";
+export type EngineOp = "drag" | "nudge" | "nudgeAfterPause" | "undo" | "redo" | "open" | "export" | "filmChecks";
 export type SvgOp = "drag" | "nudge" | "open" | "export";
 
 /** The milliseconds of each run of one operation (a drag's run is the mean of its moves). */
@@ -26,6 +26,12 @@ export interface EngineFigures {
   scansDuringDrags: number;
   /** Of a drag's move, the engine's own handling without the frame it paints: median ms of the runs. */
   dragScript: Runs;
+  /** Before a nudge that follows a pause: when the painter was ready for it, ms after the selection's frame (or the pause's length when it was not). */
+  aheadReady: Runs;
+  /** The longest the page could not run a task while the painter got ready for a nudge, ms. */
+  aheadBlock: Runs;
+  /** The same after that nudge, while the frame is painted in full once nudges pause. */
+  pauseBlock: Runs;
 }
 
 export interface SvgFigures {
@@ -76,6 +82,33 @@ function blankUnderKit(engine: EditorEngine): MaterialBlank {
     thicknessIn: null,
     orientation: "landscape",
   };
+}
+
+/** A pause in which a shop looks before pressing an arrow key, ms. */
+const lookPause = 1000;
+
+/**
+ * Waits `ms` while timers keep asking for the main thread: answers the longest
+ * gap between them (the longest an input would have waited, give or take the
+ * timers' own 2 ms) and when `ready` first held, ms after the start.
+ */
+async function watchThread(ms: number, ready: () => boolean = () => false): Promise<{ longest: number; readyAt: number | null }> {
+  const start = performance.now();
+  let last = start;
+  let longest = 0;
+  let readyAt: number | null = null;
+  await new Promise<void>((done) => {
+    const tick = () => {
+      const now = performance.now();
+      longest = Math.max(longest, now - last);
+      last = now;
+      if (readyAt === null && ready()) readyAt = now - start;
+      if (now - start >= ms) done();
+      else setTimeout(tick, 2);
+    };
+    setTimeout(tick, 2);
+  });
+  return { longest, readyAt };
 }
 
 /** One drag of the whole selection: the mean milliseconds per pointer move to its painted frame. */
@@ -130,7 +163,7 @@ export async function measureEngine(kit: KitName, runs: number): Promise<EngineF
   engine.setBlanks([blankUnderKit(engine)], "bench");
   stopScan(engine);
   await nextFrame();
-  const figures: Record<EngineOp, Runs> = { drag: [], nudge: [], undo: [], redo: [], open: [], export: [], filmChecks: [] };
+  const figures: Record<EngineOp, Runs> = { drag: [], nudge: [], nudgeAfterPause: [], undo: [], redo: [], open: [], export: [], filmChecks: [] };
   const counted = (i: number) => i > 0;
 
   for (let i = 0; i <= runs; i++) {
@@ -169,6 +202,30 @@ export async function measureEngine(kit: KitName, runs: number): Promise<EngineF
     }
   }
 
+  // As a shop nudges: a look at the selection first, then the key.
+  const aheadReady: Runs = [];
+  const aheadBlock: Runs = [];
+  const pauseBlock: Runs = [];
+  for (let i = 0; i <= runs; i++) {
+    engine.selectNone();
+    await nextFrame();
+    engine.selectAll();
+    await nextFrame();
+    const look = await watchThread(lookPause, () => engine.painter.readyForNudge);
+    const left = engine.selectionBounds()!.left;
+    const nudge = await timed(() => engine.handleKeyDown({ key: "ArrowRight" }));
+    if (!(engine.selectionBounds()!.left > left)) throw new Error("the arrow key did not move the selection");
+    stopScan(engine);
+    const after = await watchThread(lookPause);
+    stopScan(engine);
+    if (counted(i)) {
+      figures.nudgeAfterPause.push(nudge);
+      aheadReady.push(look.readyAt ?? lookPause);
+      aheadBlock.push(look.longest);
+      pauseBlock.push(after.longest);
+    }
+  }
+
   for (let i = 0; i <= runs; i++) {
     const ms = await timed(() => engine.exportSVG(), false);
     if (counted(i)) figures.export.push(ms);
@@ -186,7 +243,7 @@ export async function measureEngine(kit: KitName, runs: number): Promise<EngineF
   }
 
   const canvas = engine.scope.view.viewSize;
-  return { parts: engine.items().length, nodes: kitSizes[kit].nodes, canvas: { width: canvas.width, height: canvas.height }, runs: figures, scansDuringDrags: scans.during, dragScript };
+  return { parts: engine.items().length, nodes: kitSizes[kit].nodes, canvas: { width: canvas.width, height: canvas.height }, runs: figures, scansDuringDrags: scans.during, dragScript, aheadReady, aheadBlock, pauseBlock };
 }
 
 /**
