@@ -61,13 +61,8 @@ async function open(theme: "dark" | "light", pixelRatio = 1): Promise<Page> {
   await page.evaluate(async (text) => {
     const w = window as unknown as { __engine: any; __frame: () => Promise<void>; __probe: () => Probe; __drawn: number };
     const engine = w.__engine;
-    // The film checks' quiet scan paints its marks whenever it ends, which may
-    // fall between a frame and its comparison; nothing here is about the
-    // checks, so the scan is held off.
-    engine.restartOverlapScan = () => {};
-    clearTimeout(engine.filmChecks.timer ?? undefined);
-    engine.filmChecks.timer = null;
-    engine.filmChecks.seq += 1;
+    // Nothing here is about the film checks: their quiet scan is held off.
+    (window as unknown as { __holdFilmChecks: () => void }).__holdFilmChecks();
     await engine.open(text);
     engine.setTool("select");
     // Filled, so that the order in which the parts are painted shows.

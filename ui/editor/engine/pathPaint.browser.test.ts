@@ -60,13 +60,8 @@ async function open(theme: "dark" | "light", pixelRatio: number): Promise<Page> 
   await page.evaluate(async (text) => {
     const w = window as unknown as Win;
     const engine = w.__engine;
-    // The film checks' quiet scan paints its marks whenever it ends, which may
-    // fall between a frame and its comparison; nothing here is about the
-    // checks, so the scan is held off.
-    engine.restartOverlapScan = () => {};
-    clearTimeout(engine.filmChecks.timer ?? undefined);
-    engine.filmChecks.timer = null;
-    engine.filmChecks.seq += 1;
+    // Nothing here is about the film checks: their quiet scan is held off.
+    (window as unknown as { __holdFilmChecks: () => void }).__holdFilmChecks();
     // Counts the outlines built: an outline kept is painted without a new Path2D.
     const Plain = Path2D;
     w.__built = 0;

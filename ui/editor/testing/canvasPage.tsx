@@ -19,6 +19,7 @@ import { MaterialBlanksDialog } from "../components/MaterialBlanksDialog";
 import { blanksStore } from "../blanks/blanksStore";
 import type { ToolStripId } from "../strips/toolStripDefs";
 import type { EditorEngine } from "../engine/EditorEngine";
+import { stopScan } from "../cut/filmChecks";
 import { Toasts } from "../../foundation/Toasts";
 import { reportFailure } from "../../foundation/notices";
 import { translate } from "../../foundation/translate";
@@ -173,6 +174,13 @@ function CanvasView({
   }, [engine, resolved, ink]);
   useEffect(() => {
     (window as unknown as { __engine: EditorEngine | null }).__engine = engine;
+    // For tests that compare frames: the film checks' quiet scan paints its
+    // marks whenever it ends, which may fall between a frame and its comparison.
+    (window as unknown as { __holdFilmChecks: () => void }).__holdFilmChecks = () => {
+      if (!engine) return;
+      engine.restartOverlapScan = () => {};
+      stopScan(engine);
+    };
     if (engine && nestPanel) {
       engine.setBlanks([{ id: "b", atYIn: 0, widthIn: 60, heightIn: 24, origin: 4, material: "", materialRollId: null, thicknessIn: null, orientation: "landscape" }], "b");
     }
