@@ -299,6 +299,34 @@ async function afterPause(page: Page): Promise<Probe> {
   }, nudgePause);
 }
 
+/**
+ * Selects `names` from no selection, as the only change before one frame, in
+ * the view `readyToNudge` uses (its status line already showing); answers the
+ * probe of that frame and whether the painter is ready for a nudge right after it.
+ */
+async function selectNow(page: Page, names: string[]): Promise<Probe & { ready: boolean }> {
+  return page.evaluate(
+    async ([names, pause]) => {
+      const w = window as unknown as { __engine: any; __frame: () => Promise<void>; __probe: () => Probe; __drawn: number };
+      const engine = w.__engine;
+      engine.scope.view.zoom = 10 / 9.6;
+      const part = (name: string) => engine.items().find((p: { name: string }) => p.name === name);
+      engine.setSelection([part("far")]);
+      engine.handleKeyDown({ key: "ArrowRight" });
+      engine.handleKeyDown({ key: "ArrowLeft" });
+      await w.__frame();
+      engine.selectNone();
+      await new Promise((done) => setTimeout(done, pause + 50));
+      await w.__frame();
+      engine.setSelection(names.map(part));
+      w.__drawn = 0;
+      await w.__frame();
+      return { ...w.__probe(), ready: engine.painter.readyForNudge as boolean };
+    },
+    [names, nudgePause] as const,
+  );
+}
+
 describe("frames of arrow-key nudges painted ahead", { timeout: 120_000 }, () => {
   for (const [theme, ratio] of [["dark", 1], ["light", 1], ["dark", 2], ["light", 1.5]] as const) {
     it(`put the bands together without painting a part, then paint as paper.js once the nudges pause (${theme}, ${ratio} device pixels a pixel)`, async () => {
@@ -370,5 +398,49 @@ describe("frames of arrow-key nudges painted ahead", { timeout: 120_000 }, () =>
     expect(frame.worst).toBeLessThanOrEqual(blendRounding);
     expect((await afterPause(page)).differing).toBe(0);
     await page.context().close();
+  });
+  it("are ready from the frame that follows a selection: a nudge right after it paints no part, and the frame is paper.js's own once input pauses", async () => {
+    for (const [theme, ratio] of [["dark", 1], ["light", 1], ["dark", 2], ["light", 1.5]] as const) {
+      const page = await open(theme, ratio);
+      const cases: Array<{ what: string; names: string[]; keys: string[] }> = [
+        { what: "the whole drawing", names: ["low", "mid", "top", "far"], keys: ["ArrowRight"] },
+        { what: "a part under one part and over another", names: ["mid"], keys: ["ArrowDown", "ArrowRight"] },
+        { what: "the lowest part", names: ["low"], keys: ["ArrowLeft"] },
+        { what: "no nudge: the selection's frame is painted again exactly", names: ["mid", "top"], keys: [] },
+      ];
+      for (const c of cases) {
+        const what = `${c.what} (${theme}, ${ratio})`;
+        const selected = await selectNow(page, c.names);
+        expect(selected.ready, what).toBe(true);
+        expect(selected.worst, what).toBeLessThanOrEqual(blendRounding);
+        for (const [i, key] of c.keys.entries()) {
+          const frame = await tap(page, key);
+          expect(frame.moved, `${what}, nudge ${i}`).toEqual(c.names);
+          expect(frame.worst, `${what}, nudge ${i}`).toBeLessThanOrEqual(blendRounding);
+          expect(frame.partsDrawn, `${what}, nudge ${i}`).toBe(0);
+        }
+        const rest = await afterPause(page);
+        expect(rest.differing, `${what}, after the pause`).toBe(0);
+        expect(rest.partsDrawn, `${what}, after the pause`).toBe(rest.shown!.length);
+        // The bands stay through the frame painted in full.
+        expect(await page.evaluate(() => (window as unknown as { __engine: any }).__engine.painter.readyForNudge), what).toBe(true);
+      }
+      await page.context().close();
+    }
+  });
+
+  it("paints what changed between the selection's frame and a nudge", async () => {
+    for (const ratio of [1, 2]) {
+      for (const c of changes) {
+        const page = await open("dark", ratio);
+        expect((await selectNow(page, ["mid", "top"])).ready, c.what).toBe(true);
+        const frame = await tap(page, "ArrowRight", c.change, c.afterwards);
+        expect(frame.moved, `${c.what} (${ratio})`).toEqual(c.moved);
+        expect(frame.worst, `${c.what} (${ratio})`).toBeLessThanOrEqual(blendRounding);
+        const rest = await afterPause(page);
+        expect(rest.differing, `${c.what} (${ratio}), after the pause`).toBe(0);
+        await page.context().close();
+      }
+    }
   });
 });

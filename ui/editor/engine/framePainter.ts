@@ -167,6 +167,8 @@ export class FramePainter {
   private aheadTimer: ReturnType<typeof setTimeout> | null = null;
   /** Paints the frame in full once the nudges pause. */
   private pauseTimer: ReturnType<typeof setTimeout> | null = null;
+  /** The next frame at rest is painted in full, as paper.js paints it (after a drag, once the nudges pause). */
+  private exactNext = false;
   /** Whether there is a canvas to paint on (not in tests without a page). */
   private readonly onCanvas: boolean = false;
 
@@ -212,6 +214,7 @@ export class FramePainter {
     this.before = null;
     if (!this.drag) return;
     this.drag = null;
+    this.exactNext = true;
     this.dropBands();
     // The bitmaps' memory goes back at once, not when they are collected.
     for (const canvas of this.spare.splice(0)) canvas.width = canvas.height = 0;
@@ -246,8 +249,12 @@ export class FramePainter {
       const tapped = this.tapped;
       this.tapped = false;
       if (tapped && !force && view._needsUpdate && this.paintAhead()) return true;
+      if (!this.exactNext && !force && view._needsUpdate && this.paintAsBands()) return true;
       const painted = this.culledUpdate(force);
-      if (painted) this.atRest();
+      if (painted) {
+        this.exactNext = false;
+        this.atRest();
+      }
       return painted;
     }
     if (this.ahead) this.dropAhead();
@@ -598,18 +605,81 @@ export class FramePainter {
     const moverSet = new Set(now.movers);
     const plan = this.plan(moverSet, true, new Set(now.fresh));
     if (!plan || !plan.some((b) => b.kind === "moving")) return;
-    // At most: the view for each band that stays, the view and its margins for each that moves.
-    const ratio = this.view._pixelRatio;
-    const size = this.view._viewSize;
-    const pixels = plan.reduce((sum, band) => {
-      const margin = band.kind === "moving" ? 2 * aheadMargin : 0;
-      return sum + (band.kind === "live" ? 0 : (size.width + margin) * (size.height + margin) * ratio * ratio);
-    }, 0);
-    if (pixels > aheadPixels) return;
+    if (this.aheadSize(plan) > aheadPixels) return;
     for (const m of now.movers) this.mark(m);
     const bands: Band[] = plan.map((band) => ({ kind: band.kind, units: [...band.units] }));
     this.ahead = { key: this.keyOfView(), movers: now.movers, moverSet, bands, offset: new paper.Point(0, 0), next: { band: 0, unit: 0 }, rasterShare: 2 };
     later(() => this.paintAheadSlice());
+  }
+
+  /** At most how many device pixels the bitmaps of `plan` painted ahead hold: the view for each band that stays, the view and its margins for each that moves. */
+  private aheadSize(plan: readonly Band[]): number {
+    const ratio = this.view._pixelRatio;
+    const size = this.view._viewSize;
+    return plan.reduce((sum, band) => {
+      const margin = band.kind === "moving" ? 2 * aheadMargin : 0;
+      return sum + (band.kind === "live" ? 0 : (size.width + margin) * (size.height + margin) * ratio * ratio);
+    }, 0);
+  }
+
+  /**
+   * A frame at rest with a selection a nudge would move and no bands ready
+   * for it: painted as those bands, and put together from them, so that they
+   * are ready at once. Within the bitmaps' rounding of what paper.js paints;
+   * the frame is painted in full once the editor is quiet for a while, the
+   * bands kept. False, having painted nothing, when the bands would not do.
+   */
+  private paintAsBands(): boolean {
+    const source = this.nudgeSource;
+    if (!source || !this.onCanvas) return false;
+    const ready = this.ahead && !this.ahead.next ? this.ahead : null;
+    const now = source.movers();
+    if (!now || now.movers.length === 0) return false;
+    if (ready && this.aheadFits(ready, now)) return false;
+    const moverSet = new Set(now.movers);
+    const plan = this.plan(moverSet, true, new Set(now.fresh));
+    if (!plan || !plan.some((b) => b.kind === "moving") || this.aheadSize(plan) > aheadPixels) return false;
+    this.dropAhead();
+    if (this.aheadTimer) clearTimeout(this.aheadTimer);
+    this.aheadTimer = null;
+    for (const m of now.movers) this.mark(m);
+    const view = this.view;
+    const ctx = view._context!;
+    const ratio = view._pixelRatio;
+    const size = view._viewSize;
+    const shown = new paper.Rectangle(0, 0, size.width, size.height);
+    const project = this.scope.project as unknown as ProjectInternals;
+    project._updateVersion++;
+    ctx.clearRect(0, 0, size.width + 1, size.height + 1);
+    const bands: Array<Band | CachedBand> = plan.map((band) => {
+      if (band.kind === "live") {
+        this.paintUnits(ctx, band.units, new paper.Point(0, 0), false, shown);
+        return { kind: band.kind, units: [...band.units] };
+      }
+      const cached = this.aheadBitmap(band, this.aheadPlace(band));
+      const area = new paper.Rectangle(cached.x, cached.y, cached.canvas.width / ratio, cached.canvas.height / ratio);
+      this.paintUnits(cached.canvas.getContext("2d")!, cached.units, area.topLeft, band.kind === "still", area);
+      ctx.save();
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.drawImage(cached.canvas, Math.round(cached.x * ratio), Math.round(cached.y * ratio));
+      ctx.restore();
+      return cached;
+    });
+    this.ahead = { key: this.keyOfView(), movers: now.movers, moverSet, bands, offset: new paper.Point(0, 0), next: null, rasterShare: 2 };
+    view._needsUpdate = false;
+    this.paintExactLater();
+    return true;
+  }
+
+  /** Has the frame painted in full, as paper.js paints it, once nothing was painted for a while. */
+  private paintExactLater(): void {
+    if (this.pauseTimer) clearTimeout(this.pauseTimer);
+    this.pauseTimer = setTimeout(() => {
+      this.pauseTimer = null;
+      this.exactNext = true;
+      this.view._needsUpdate = true;
+      this.scope.view.requestUpdate();
+    }, nudgePause);
   }
 
   /** Where a band painted ahead lies: the view, or for a moving band its units within a margin of it, on whole device pixels. */
@@ -716,12 +786,7 @@ export class FramePainter {
       ctx.restore();
     });
     view._needsUpdate = false;
-    if (this.pauseTimer) clearTimeout(this.pauseTimer);
-    this.pauseTimer = setTimeout(() => {
-      this.pauseTimer = null;
-      view._needsUpdate = true;
-      this.scope.view.requestUpdate();
-    }, nudgePause);
+    this.paintExactLater();
     return true;
   }
 }
