@@ -113,17 +113,20 @@ async function open(theme: "dark" | "light", pixelRatio = 1): Promise<Page> {
  * Selects `names`, presses on `on` and drags by `steps` (view pixels each,
  * Alt held so that nothing snaps); answers the probe of the last frame, and
  * with `change`, changes a part that does not move before the last step;
- * with `pan`, scrolls the view by that many view pixels before the last step.
+ * with `pan`, scrolls the view by that many view pixels before the last step;
+ * with `selected`, drags the selection as it stands (`names`) without selecting again.
  */
-async function drag(page: Page, names: string[], on: [string, Side], steps: Array<[number, number]>, change?: string, pan?: [number, number]): Promise<Probe> {
+async function drag(page: Page, names: string[], on: [string, Side], steps: Array<[number, number]>, change?: string, pan?: [number, number], selected = false): Promise<Probe> {
   return page.evaluate(
-    async ([names, on, steps, change, pan]) => {
+    async ([names, on, steps, change, pan, selected]) => {
       const w = window as unknown as { __engine: any; __frame: () => Promise<void>; __probe: () => Probe; __drawn: number };
       const engine = w.__engine;
       const view = engine.scope.view;
       const part = (name: string) => engine.items().find((p: { name: string }) => p.name === name);
-      engine.setSelection(names.map(part));
-      await w.__frame();
+      if (!selected) {
+        engine.setSelection(names.map(part));
+        await w.__frame();
+      }
       const before = new Map(engine.items().map((p: any) => [p.name, p.bounds.clone()]));
       const pressed = part(on[0]).getNearestPoint(part(on[0]).bounds[on[1]]);
       const start = view.projectToView(pressed);
@@ -147,7 +150,7 @@ async function drag(page: Page, names: string[], on: [string, Side], steps: Arra
       const shown = engine.items().filter((p: any) => p.bounds.intersects(view.bounds)).map((p: any) => p.name);
       return { ...w.__probe(), moved, shown };
     },
-    [names, on, steps, change ?? null, pan ?? null] as const,
+    [names, on, steps, change ?? null, pan ?? null, selected] as const,
   );
 }
 
@@ -441,6 +444,32 @@ describe("frames of arrow-key nudges painted ahead", { timeout: 120_000 }, () =>
         expect(rest.differing, `${c.what} (${ratio}), after the pause`).toBe(0);
         await page.context().close();
       }
+    }
+  });
+  it("are taken by a drag that begins while they are ready: its first move paints no part", async () => {
+    for (const [theme, ratio] of [["dark", 1], ["light", 1.5], ["dark", 2]] as const) {
+      const page = await open(theme, ratio);
+      // Ready from the selection's frame, or moved by nudges since: the moving bitmaps are shifted by both.
+      const cases: Array<{ what: string; names: string[]; on: [string, Side]; keys: string[]; steps: Array<[number, number]> }> = [
+        { what: "the whole drawing", names: ["low", "mid", "top", "far"], on: ["mid", "bottomCenter"], keys: [], steps: [[4, 2]] },
+        { what: "a part under one part and over another", names: ["mid"], on: ["mid", "bottomCenter"], keys: [], steps: [[-6, 4]] },
+        { what: "two parts after two nudges", names: ["mid", "top"], on: ["top", "rightCenter"], keys: ["ArrowRight", "ArrowDown"], steps: [[4, 4]] },
+        { what: "the lowest part after a nudge, past the edge of the view", names: ["low"], on: ["low", "leftCenter"], keys: ["ArrowLeft"], steps: [[-6, 0], [-300, 2]] },
+      ];
+      for (const c of cases) {
+        const what = `${c.what} (${theme}, ${ratio})`;
+        expect((await selectNow(page, c.names)).ready, what).toBe(true);
+        for (const key of c.keys) expect((await tap(page, key)).partsDrawn, what).toBe(0);
+        // One move: the drag's first frame; more: the bitmaps taken are no longer enough once the part goes past the view.
+        const frame = await drag(page, c.names, c.on, c.steps, undefined, undefined, true);
+        expect(frame.moved, what).toEqual(c.names);
+        expect(frame.worst, what).toBeLessThanOrEqual(blendRounding);
+        if (c.steps.length === 1) expect(frame.partsDrawn, `${what}, first move`).toBe(0);
+        const after = await release(page);
+        expect(after.differing, `${what}, after the drag`).toBe(0);
+        expect(after.partsDrawn, what).toBe(after.shown!.length);
+      }
+      await page.context().close();
     }
   });
 });

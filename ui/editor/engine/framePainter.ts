@@ -169,6 +169,8 @@ export class FramePainter {
   private pauseTimer: ReturnType<typeof setTimeout> | null = null;
   /** The next frame at rest is painted in full, as paper.js paints it (after a drag, once the nudges pause). */
   private exactNext = false;
+  /** Bands painted ahead that the drag about to begin may take as its own, and the drag's offset at which they show its movers. */
+  private adoptable: { ahead: Ahead; at: paper.Point } | null = null;
   /** Whether there is a canvas to paint on (not in tests without a page). */
   private readonly onCanvas: boolean = false;
 
@@ -195,8 +197,18 @@ export class FramePainter {
    */
   draggingFrom(movers: Iterable<paper.Item>, offset: paper.Point): void {
     const outlines = new Map<paper.Item, KeptOutline>();
-    for (const m of movers) keptOutlines(m, outlines);
+    const list = [...movers];
+    for (const m of list) keptOutlines(m, outlines);
     this.before = { outlines, offset, key: this.keyOfView() };
+    // Bands painted ahead of a nudge of the same things, unchanged since, show them as the drag begins.
+    const ahead = this.ahead;
+    const fits =
+      ahead !== null &&
+      ahead.next === null &&
+      ahead.key === this.before.key &&
+      list.length === ahead.movers.length &&
+      list.every((m) => ahead.moverSet.has(m) && this.isUnchanged(m));
+    this.adoptable = fits ? { ahead, at: offset.subtract(ahead.offset) } : null;
   }
 
   /**
@@ -212,6 +224,7 @@ export class FramePainter {
   /** The drag is over: the next frame is painted in full. */
   dragEnded(): void {
     this.before = null;
+    this.adoptable = null;
     if (!this.drag) return;
     this.drag = null;
     this.exactNext = true;
@@ -257,7 +270,7 @@ export class FramePainter {
       }
       return painted;
     }
-    if (this.ahead) this.dropAhead();
+    if (this.ahead) this.adoptAhead();
     if (!view._needsUpdate && !force) return false;
     const key = this.keyOfView();
     if (key !== this.viewKey || force) {
@@ -377,6 +390,29 @@ export class FramePainter {
       this.spare.push(band.canvas);
     }
     this.bands = kept;
+  }
+
+  /**
+   * The drag begins: bands painted ahead of a nudge of what it moves become
+   * its own when they were ready as it began and the view is the same, and
+   * it has painted none yet; otherwise they are dropped.
+   */
+  private adoptAhead(): void {
+    const ahead = this.ahead!;
+    const adopt = this.adoptable?.ahead === ahead && this.bands.length === 0 && this.keyOfView() === ahead.key ? this.adoptable : null;
+    this.adoptable = null;
+    if (!adopt) {
+      this.dropAhead();
+      return;
+    }
+    this.ahead = null;
+    // Units of the bands that stay keep their marks: the drag's plan tells from them what changed since.
+    for (const m of ahead.movers) this.unmark(m);
+    for (const band of ahead.bands) {
+      if (!("canvas" in band)) continue;
+      this.bands.push({ ...band, at: band.kind === "moving" ? adopt.at : new paper.Point(0, 0) });
+    }
+    this.viewKey = ahead.key;
   }
 
   /** A shift in the document as a shift in the view, CSS pixels. */
@@ -676,6 +712,8 @@ export class FramePainter {
     if (this.pauseTimer) clearTimeout(this.pauseTimer);
     this.pauseTimer = setTimeout(() => {
       this.pauseTimer = null;
+      // A drag paints the frame in full when it ends.
+      if (this.drag) return;
       this.exactNext = true;
       this.view._needsUpdate = true;
       this.scope.view.requestUpdate();
