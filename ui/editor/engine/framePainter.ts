@@ -161,6 +161,8 @@ export class FramePainter {
   nudgeSource: NudgeSource | null = null;
   /** The bands painted ahead of a nudge, or being painted (`next`). */
   private ahead: Ahead | null = null;
+  /** The bitmaps of the bands painted ahead that were dropped last, for the next ones: a new bitmap of a view's size takes some milliseconds. */
+  private aheadSpare: HTMLCanvasElement[] = [];
   /** A nudge came since the last frame, and the bands painted ahead followed it. */
   private tapped = false;
   /** Starts painting ahead once the editor is quiet. */
@@ -406,6 +408,7 @@ export class FramePainter {
       return;
     }
     this.ahead = null;
+    this.freeAheadSpare();
     // Units of the bands that stay keep their marks: the drag's plan tells from them what changed since.
     for (const m of ahead.movers) this.unmark(m);
     for (const band of ahead.bands) {
@@ -559,7 +562,7 @@ export class FramePainter {
   /** An arrow-key nudge is about to move the selection: bands painted ahead stay only if what it moves did not change since. */
   nudging(): void {
     const ahead = this.ahead;
-    if (ahead && (ahead.next || !ahead.movers.every((m) => this.isUnchanged(m)))) this.dropAhead();
+    if (ahead && (ahead.next || !ahead.movers.every((m) => this.isUnchanged(m)))) this.dropAhead(true);
   }
 
   /** The nudge moved the selection and the marks that go with it by `step`, document units, by translation alone. */
@@ -568,7 +571,7 @@ export class FramePainter {
     if (!ahead) return;
     const now = this.nudgeSource?.movers();
     if (!now || !sameUnits(now.movers, ahead.movers)) {
-      this.dropAhead();
+      this.dropAhead(true);
       return;
     }
     // From here a change to them other than by the next nudge shows.
@@ -591,16 +594,24 @@ export class FramePainter {
     this.dropAhead();
   }
 
-  /** Drops the bands painted ahead (or being painted) and gives their memory back. */
-  dropAhead(): void {
+  /** Drops the bands painted ahead (or being painted) and gives their memory back, or with `spare`, keeps their bitmaps for the next bands (those kept before go). */
+  dropAhead(spare = false): void {
     const ahead = this.ahead;
+    if (!spare) this.freeAheadSpare();
     if (!ahead) return;
     this.ahead = null;
+    if (spare) this.freeAheadSpare();
     for (const band of ahead.bands) {
       if (band.kind !== "live") for (const unit of band.units) this.unmark(unit);
-      if ("canvas" in band) band.canvas.width = band.canvas.height = 0;
+      if (!("canvas" in band)) continue;
+      if (spare) this.aheadSpare.push(band.canvas);
+      else band.canvas.width = band.canvas.height = 0;
     }
     for (const m of ahead.movers) this.unmark(m);
+  }
+
+  private freeAheadSpare(): void {
+    for (const canvas of this.aheadSpare.splice(0)) canvas.width = canvas.height = 0;
   }
 
   /** After a frame painted in full: bands painted ahead that no longer fit are dropped, and painting ahead waits for quiet. */
@@ -608,7 +619,7 @@ export class FramePainter {
     if (this.pauseTimer) clearTimeout(this.pauseTimer);
     this.pauseTimer = null;
     const ahead = this.ahead;
-    if (ahead && (ahead.next || !this.aheadFits(ahead, this.nudgeSource?.movers() ?? null))) this.dropAhead();
+    if (ahead && (ahead.next || !this.aheadFits(ahead, this.nudgeSource?.movers() ?? null))) this.dropAhead(true);
     if (this.ahead || !this.nudgeSource) return;
     if (this.aheadTimer) clearTimeout(this.aheadTimer);
     this.aheadTimer = setTimeout(() => this.startAhead(), aheadDelay);
@@ -675,7 +686,7 @@ export class FramePainter {
     const moverSet = new Set(now.movers);
     const plan = this.plan(moverSet, true, new Set(now.fresh));
     if (!plan || !plan.some((b) => b.kind === "moving") || this.aheadSize(plan) > aheadPixels) return false;
-    this.dropAhead();
+    this.dropAhead(true);
     if (this.aheadTimer) clearTimeout(this.aheadTimer);
     this.aheadTimer = null;
     for (const m of now.movers) this.mark(m);
@@ -702,6 +713,7 @@ export class FramePainter {
       return cached;
     });
     this.ahead = { key: this.keyOfView(), movers: now.movers, moverSet, bands, offset: new paper.Point(0, 0), next: null, rasterShare: 2 };
+    this.freeAheadSpare();
     view._needsUpdate = false;
     this.paintExactLater();
     return true;
@@ -742,11 +754,18 @@ export class FramePainter {
   /** A cleared bitmap for a band painted ahead, at `area` of the view. */
   private aheadBitmap(band: Band, { area, reach }: { area: paper.Rectangle; reach: paper.Rectangle }): CachedBand {
     const ratio = this.view._pixelRatio;
-    const canvas = document.createElement("canvas");
-    canvas.width = Math.round(area.width * ratio);
-    canvas.height = Math.round(area.height * ratio);
+    const width = Math.round(area.width * ratio);
+    const height = Math.round(area.height * ratio);
+    const spare = this.aheadSpare.findIndex((c) => c.width === width && c.height === height);
+    const canvas = spare >= 0 ? this.aheadSpare.splice(spare, 1)[0]! : document.createElement("canvas");
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
     const ctx = canvas.getContext("2d", { willReadFrequently: true })!;
     paintFast(ctx);
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, width, height);
     ctx.scale(ratio, ratio);
     return { ...band, units: [...band.units], canvas, x: area.x, y: area.y, at: new paper.Point(0, 0), reach };
   }
@@ -760,13 +779,14 @@ export class FramePainter {
     const ahead = this.ahead;
     if (!ahead?.next) return;
     if (this.drag || this.view._needsUpdate || this.keyOfView() !== ahead.key) {
-      this.dropAhead();
+      this.dropAhead(true);
       return;
     }
     let band = ahead.bands[ahead.next.band]!;
     while (band.kind === "live" || ("canvas" in band && ahead.next.unit >= band.units.length)) {
       if (ahead.next.band + 1 >= ahead.bands.length) {
         ahead.next = null;
+        this.freeAheadSpare();
         return;
       }
       ahead.next = { band: ahead.next.band + 1, unit: 0 };
@@ -801,7 +821,7 @@ export class FramePainter {
     const ahead = this.ahead;
     const plan = ahead && !ahead.next ? this.aheadFits(ahead, this.nudgeSource?.movers() ?? null) : null;
     if (!ahead || !plan || ahead.bands.some((b) => b.kind === "moving" && !this.covers(b as CachedBand, ahead.offset))) {
-      this.dropAhead();
+      this.dropAhead(true);
       return false;
     }
     const view = this.view;
