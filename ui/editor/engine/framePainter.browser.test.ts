@@ -432,6 +432,29 @@ describe("frames of arrow-key nudges painted ahead", { timeout: 120_000 }, () =>
     }
   });
 
+  it("are made from a frame only when the selected parts changed: a scroll or zoom with the same selection is painted as paper.js paints it", async () => {
+    const page = await open("dark", 1.5);
+    const moves: Array<{ what: string; move: "scroll" | "zoom" }> = [
+      { what: "the view scrolled", move: "scroll" },
+      { what: "the view zoomed", move: "zoom" },
+    ];
+    for (const m of moves) {
+      expect((await selectNow(page, ["mid", "top"])).ready, m.what).toBe(true);
+      const frame = await page.evaluate(async (move) => {
+        const w = window as unknown as { __engine: any; __frame: () => Promise<void>; __probe: () => Probe; __drawn: number };
+        const view = w.__engine.scope.view;
+        if (move === "scroll") view.center = view.center.add([7, 3]);
+        else view.zoom = view.zoom * 1.1;
+        await w.__frame();
+        return { ...w.__probe(), ready: w.__engine.painter.readyForNudge as boolean };
+      }, m.move);
+      expect(frame.differing, m.what).toBe(0);
+      // Painted ahead later, while the editor is quiet, as before a selection.
+      expect(frame.ready, m.what).toBe(false);
+    }
+    await page.context().close();
+  });
+
   it("paints what changed between the selection's frame and a nudge", async () => {
     for (const ratio of [1, 2]) {
       for (const c of changes) {

@@ -171,6 +171,8 @@ export class FramePainter {
   private pauseTimer: ReturnType<typeof setTimeout> | null = null;
   /** The next frame at rest is painted in full, as paper.js paints it (after a drag, once the nudges pause). */
   private exactNext = false;
+  /** The parts a nudge would have moved when the last frame at rest was painted, null when none. */
+  private restParts: paper.Item[] | null = null;
   /** Bands painted ahead that the drag about to begin may take as its own, and the drag's offset at which they show its movers. */
   private adoptable: { ahead: Ahead; at: paper.Point } | null = null;
   /** Whether there is a canvas to paint on (not in tests without a page). */
@@ -264,7 +266,16 @@ export class FramePainter {
       const tapped = this.tapped;
       this.tapped = false;
       if (tapped && !force && view._needsUpdate && this.paintAhead()) return true;
-      if (!this.exactNext && !force && view._needsUpdate && this.paintAsBands()) return true;
+      // A frame that follows a change of the selected parts is painted as the bands a nudge needs.
+      // Other frames with the same selection (a scroll, a zoom, an edit) are painted as usual: each
+      // of them would drop the bands of the frame before, so their making would be paid for nothing.
+      let now: NudgeMovers | null = null;
+      let newSelection = false;
+      if ((view._needsUpdate || force) && this.nudgeSource && this.onCanvas) {
+        now = this.nudgeSource.movers();
+        newSelection = this.noteSelection(now);
+      }
+      if (newSelection && !this.exactNext && !force && view._needsUpdate && this.paintAsBands(now)) return true;
       const painted = this.culledUpdate(force);
       if (painted) {
         this.exactNext = false;
@@ -676,11 +687,9 @@ export class FramePainter {
    * the frame is painted in full once the editor is quiet for a while, the
    * bands kept. False, having painted nothing, when the bands would not do.
    */
-  private paintAsBands(): boolean {
-    const source = this.nudgeSource;
-    if (!source || !this.onCanvas) return false;
+  private paintAsBands(now: NudgeMovers | null): boolean {
+    if (!this.nudgeSource || !this.onCanvas) return false;
     const ready = this.ahead && !this.ahead.next ? this.ahead : null;
-    const now = source.movers();
     if (!now || now.movers.length === 0) return false;
     if (ready && this.aheadFits(ready, now)) return false;
     const moverSet = new Set(now.movers);
@@ -717,6 +726,15 @@ export class FramePainter {
     view._needsUpdate = false;
     this.paintExactLater();
     return true;
+  }
+
+  /** Keeps the parts a nudge would move now (`now`) for the next frame; answers whether they differ from the last frame's and are some. */
+  private noteSelection(now: NudgeMovers | null): boolean {
+    const content = this.content();
+    const parts = now ? now.movers.filter((m) => m.parent === content) : [];
+    const changed = parts.length > 0 && !(this.restParts && sameUnits(this.restParts, parts));
+    this.restParts = parts.length > 0 ? parts : null;
+    return changed;
   }
 
   /** Has the frame painted in full, as paper.js paints it, once nothing was painted for a while. */
