@@ -113,17 +113,20 @@ async function open(theme: "dark" | "light", pixelRatio = 1): Promise<Page> {
  * Selects `names`, presses on `on` and drags by `steps` (view pixels each,
  * Alt held so that nothing snaps); answers the probe of the last frame, and
  * with `change`, changes a part that does not move before the last step;
- * with `pan`, scrolls the view by that many view pixels before the last step.
+ * with `pan`, scrolls the view by that many view pixels before the last step;
+ * with `selected`, drags the selection as it stands (`names`) without selecting again.
  */
-async function drag(page: Page, names: string[], on: [string, Side], steps: Array<[number, number]>, change?: string, pan?: [number, number]): Promise<Probe> {
+async function drag(page: Page, names: string[], on: [string, Side], steps: Array<[number, number]>, change?: string, pan?: [number, number], selected = false): Promise<Probe> {
   return page.evaluate(
-    async ([names, on, steps, change, pan]) => {
+    async ([names, on, steps, change, pan, selected]) => {
       const w = window as unknown as { __engine: any; __frame: () => Promise<void>; __probe: () => Probe; __drawn: number };
       const engine = w.__engine;
       const view = engine.scope.view;
       const part = (name: string) => engine.items().find((p: { name: string }) => p.name === name);
-      engine.setSelection(names.map(part));
-      await w.__frame();
+      if (!selected) {
+        engine.setSelection(names.map(part));
+        await w.__frame();
+      }
       const before = new Map(engine.items().map((p: any) => [p.name, p.bounds.clone()]));
       const pressed = part(on[0]).getNearestPoint(part(on[0]).bounds[on[1]]);
       const start = view.projectToView(pressed);
@@ -147,7 +150,7 @@ async function drag(page: Page, names: string[], on: [string, Side], steps: Arra
       const shown = engine.items().filter((p: any) => p.bounds.intersects(view.bounds)).map((p: any) => p.name);
       return { ...w.__probe(), moved, shown };
     },
-    [names, on, steps, change ?? null, pan ?? null] as const,
+    [names, on, steps, change ?? null, pan ?? null, selected] as const,
   );
 }
 
@@ -299,6 +302,34 @@ async function afterPause(page: Page): Promise<Probe> {
   }, nudgePause);
 }
 
+/**
+ * Selects `names` from no selection, as the only change before one frame, in
+ * the view `readyToNudge` uses (its status line already showing); answers the
+ * probe of that frame and whether the painter is ready for a nudge right after it.
+ */
+async function selectNow(page: Page, names: string[]): Promise<Probe & { ready: boolean }> {
+  return page.evaluate(
+    async ([names, pause]) => {
+      const w = window as unknown as { __engine: any; __frame: () => Promise<void>; __probe: () => Probe; __drawn: number };
+      const engine = w.__engine;
+      engine.scope.view.zoom = 10 / 9.6;
+      const part = (name: string) => engine.items().find((p: { name: string }) => p.name === name);
+      engine.setSelection([part("far")]);
+      engine.handleKeyDown({ key: "ArrowRight" });
+      engine.handleKeyDown({ key: "ArrowLeft" });
+      await w.__frame();
+      engine.selectNone();
+      await new Promise((done) => setTimeout(done, pause + 50));
+      await w.__frame();
+      engine.setSelection(names.map(part));
+      w.__drawn = 0;
+      await w.__frame();
+      return { ...w.__probe(), ready: engine.painter.readyForNudge as boolean };
+    },
+    [names, nudgePause] as const,
+  );
+}
+
 describe("frames of arrow-key nudges painted ahead", { timeout: 120_000 }, () => {
   for (const [theme, ratio] of [["dark", 1], ["light", 1], ["dark", 2], ["light", 1.5]] as const) {
     it(`put the bands together without painting a part, then paint as paper.js once the nudges pause (${theme}, ${ratio} device pixels a pixel)`, async () => {
@@ -370,5 +401,98 @@ describe("frames of arrow-key nudges painted ahead", { timeout: 120_000 }, () =>
     expect(frame.worst).toBeLessThanOrEqual(blendRounding);
     expect((await afterPause(page)).differing).toBe(0);
     await page.context().close();
+  });
+  it("are ready from the frame that follows a selection: a nudge right after it paints no part, and the frame is paper.js's own once input pauses", async () => {
+    for (const [theme, ratio] of [["dark", 1], ["light", 1], ["dark", 2], ["light", 1.5]] as const) {
+      const page = await open(theme, ratio);
+      const cases: Array<{ what: string; names: string[]; keys: string[] }> = [
+        { what: "the whole drawing", names: ["low", "mid", "top", "far"], keys: ["ArrowRight"] },
+        { what: "a part under one part and over another", names: ["mid"], keys: ["ArrowDown", "ArrowRight"] },
+        { what: "the lowest part", names: ["low"], keys: ["ArrowLeft"] },
+        { what: "no nudge: the selection's frame is painted again exactly", names: ["mid", "top"], keys: [] },
+      ];
+      for (const c of cases) {
+        const what = `${c.what} (${theme}, ${ratio})`;
+        const selected = await selectNow(page, c.names);
+        expect(selected.ready, what).toBe(true);
+        expect(selected.worst, what).toBeLessThanOrEqual(blendRounding);
+        for (const [i, key] of c.keys.entries()) {
+          const frame = await tap(page, key);
+          expect(frame.moved, `${what}, nudge ${i}`).toEqual(c.names);
+          expect(frame.worst, `${what}, nudge ${i}`).toBeLessThanOrEqual(blendRounding);
+          expect(frame.partsDrawn, `${what}, nudge ${i}`).toBe(0);
+        }
+        const rest = await afterPause(page);
+        expect(rest.differing, `${what}, after the pause`).toBe(0);
+        expect(rest.partsDrawn, `${what}, after the pause`).toBe(rest.shown!.length);
+        // The bands stay through the frame painted in full.
+        expect(await page.evaluate(() => (window as unknown as { __engine: any }).__engine.painter.readyForNudge), what).toBe(true);
+      }
+      await page.context().close();
+    }
+  });
+
+  it("are made from a frame only when the selected parts changed: a scroll or zoom with the same selection is painted as paper.js paints it", async () => {
+    const page = await open("dark", 1.5);
+    const moves: Array<{ what: string; move: "scroll" | "zoom" }> = [
+      { what: "the view scrolled", move: "scroll" },
+      { what: "the view zoomed", move: "zoom" },
+    ];
+    for (const m of moves) {
+      expect((await selectNow(page, ["mid", "top"])).ready, m.what).toBe(true);
+      const frame = await page.evaluate(async (move) => {
+        const w = window as unknown as { __engine: any; __frame: () => Promise<void>; __probe: () => Probe; __drawn: number };
+        const view = w.__engine.scope.view;
+        if (move === "scroll") view.center = view.center.add([7, 3]);
+        else view.zoom = view.zoom * 1.1;
+        await w.__frame();
+        return { ...w.__probe(), ready: w.__engine.painter.readyForNudge as boolean };
+      }, m.move);
+      expect(frame.differing, m.what).toBe(0);
+      // Painted ahead later, while the editor is quiet, as before a selection.
+      expect(frame.ready, m.what).toBe(false);
+    }
+    await page.context().close();
+  });
+
+  it("paints what changed between the selection's frame and a nudge", async () => {
+    for (const ratio of [1, 2]) {
+      for (const c of changes) {
+        const page = await open("dark", ratio);
+        expect((await selectNow(page, ["mid", "top"])).ready, c.what).toBe(true);
+        const frame = await tap(page, "ArrowRight", c.change, c.afterwards);
+        expect(frame.moved, `${c.what} (${ratio})`).toEqual(c.moved);
+        expect(frame.worst, `${c.what} (${ratio})`).toBeLessThanOrEqual(blendRounding);
+        const rest = await afterPause(page);
+        expect(rest.differing, `${c.what} (${ratio}), after the pause`).toBe(0);
+        await page.context().close();
+      }
+    }
+  });
+  it("are taken by a drag that begins while they are ready: its first move paints no part", async () => {
+    for (const [theme, ratio] of [["dark", 1], ["light", 1.5], ["dark", 2]] as const) {
+      const page = await open(theme, ratio);
+      // Ready from the selection's frame, or moved by nudges since: the moving bitmaps are shifted by both.
+      const cases: Array<{ what: string; names: string[]; on: [string, Side]; keys: string[]; steps: Array<[number, number]> }> = [
+        { what: "the whole drawing", names: ["low", "mid", "top", "far"], on: ["mid", "bottomCenter"], keys: [], steps: [[4, 2]] },
+        { what: "a part under one part and over another", names: ["mid"], on: ["mid", "bottomCenter"], keys: [], steps: [[-6, 4]] },
+        { what: "two parts after two nudges", names: ["mid", "top"], on: ["top", "rightCenter"], keys: ["ArrowRight", "ArrowDown"], steps: [[4, 4]] },
+        { what: "the lowest part after a nudge, past the edge of the view", names: ["low"], on: ["low", "leftCenter"], keys: ["ArrowLeft"], steps: [[-6, 0], [-300, 2]] },
+      ];
+      for (const c of cases) {
+        const what = `${c.what} (${theme}, ${ratio})`;
+        expect((await selectNow(page, c.names)).ready, what).toBe(true);
+        for (const key of c.keys) expect((await tap(page, key)).partsDrawn, what).toBe(0);
+        // One move: the drag's first frame; more: the bitmaps taken are no longer enough once the part goes past the view.
+        const frame = await drag(page, c.names, c.on, c.steps, undefined, undefined, true);
+        expect(frame.moved, what).toEqual(c.names);
+        expect(frame.worst, what).toBeLessThanOrEqual(blendRounding);
+        if (c.steps.length === 1) expect(frame.partsDrawn, `${what}, first move`).toBe(0);
+        const after = await release(page);
+        expect(after.differing, `${what}, after the drag`).toBe(0);
+        expect(after.partsDrawn, what).toBe(after.shown!.length);
+      }
+      await page.context().close();
+    }
   });
 });

@@ -161,12 +161,20 @@ export class FramePainter {
   nudgeSource: NudgeSource | null = null;
   /** The bands painted ahead of a nudge, or being painted (`next`). */
   private ahead: Ahead | null = null;
+  /** The bitmaps of the bands painted ahead that were dropped last, for the next ones: a new bitmap of a view's size takes some milliseconds. */
+  private aheadSpare: HTMLCanvasElement[] = [];
   /** A nudge came since the last frame, and the bands painted ahead followed it. */
   private tapped = false;
   /** Starts painting ahead once the editor is quiet. */
   private aheadTimer: ReturnType<typeof setTimeout> | null = null;
   /** Paints the frame in full once the nudges pause. */
   private pauseTimer: ReturnType<typeof setTimeout> | null = null;
+  /** The next frame at rest is painted in full, as paper.js paints it (after a drag, once the nudges pause). */
+  private exactNext = false;
+  /** The parts a nudge would have moved when the last frame at rest was painted, null when none. */
+  private restParts: paper.Item[] | null = null;
+  /** Bands painted ahead that the drag about to begin may take as its own, and the drag's offset at which they show its movers. */
+  private adoptable: { ahead: Ahead; at: paper.Point } | null = null;
   /** Whether there is a canvas to paint on (not in tests without a page). */
   private readonly onCanvas: boolean = false;
 
@@ -193,8 +201,18 @@ export class FramePainter {
    */
   draggingFrom(movers: Iterable<paper.Item>, offset: paper.Point): void {
     const outlines = new Map<paper.Item, KeptOutline>();
-    for (const m of movers) keptOutlines(m, outlines);
+    const list = [...movers];
+    for (const m of list) keptOutlines(m, outlines);
     this.before = { outlines, offset, key: this.keyOfView() };
+    // Bands painted ahead of a nudge of the same things, unchanged since, show them as the drag begins.
+    const ahead = this.ahead;
+    const fits =
+      ahead !== null &&
+      ahead.next === null &&
+      ahead.key === this.before.key &&
+      list.length === ahead.movers.length &&
+      list.every((m) => ahead.moverSet.has(m) && this.isUnchanged(m));
+    this.adoptable = fits ? { ahead, at: offset.subtract(ahead.offset) } : null;
   }
 
   /**
@@ -210,8 +228,10 @@ export class FramePainter {
   /** The drag is over: the next frame is painted in full. */
   dragEnded(): void {
     this.before = null;
+    this.adoptable = null;
     if (!this.drag) return;
     this.drag = null;
+    this.exactNext = true;
     this.dropBands();
     // The bitmaps' memory goes back at once, not when they are collected.
     for (const canvas of this.spare.splice(0)) canvas.width = canvas.height = 0;
@@ -246,11 +266,24 @@ export class FramePainter {
       const tapped = this.tapped;
       this.tapped = false;
       if (tapped && !force && view._needsUpdate && this.paintAhead()) return true;
+      // A frame that follows a change of the selected parts is painted as the bands a nudge needs.
+      // Other frames with the same selection (a scroll, a zoom, an edit) are painted as usual: each
+      // of them would drop the bands of the frame before, so their making would be paid for nothing.
+      let now: NudgeMovers | null = null;
+      let newSelection = false;
+      if ((view._needsUpdate || force) && this.nudgeSource && this.onCanvas) {
+        now = this.nudgeSource.movers();
+        newSelection = this.noteSelection(now);
+      }
+      if (newSelection && !this.exactNext && !force && view._needsUpdate && this.paintAsBands(now)) return true;
       const painted = this.culledUpdate(force);
-      if (painted) this.atRest();
+      if (painted) {
+        this.exactNext = false;
+        this.atRest();
+      }
       return painted;
     }
-    if (this.ahead) this.dropAhead();
+    if (this.ahead) this.adoptAhead();
     if (!view._needsUpdate && !force) return false;
     const key = this.keyOfView();
     if (key !== this.viewKey || force) {
@@ -370,6 +403,30 @@ export class FramePainter {
       this.spare.push(band.canvas);
     }
     this.bands = kept;
+  }
+
+  /**
+   * The drag begins: bands painted ahead of a nudge of what it moves become
+   * its own when they were ready as it began and the view is the same, and
+   * it has painted none yet; otherwise they are dropped.
+   */
+  private adoptAhead(): void {
+    const ahead = this.ahead!;
+    const adopt = this.adoptable?.ahead === ahead && this.bands.length === 0 && this.keyOfView() === ahead.key ? this.adoptable : null;
+    this.adoptable = null;
+    if (!adopt) {
+      this.dropAhead();
+      return;
+    }
+    this.ahead = null;
+    this.freeAheadSpare();
+    // Units of the bands that stay keep their marks: the drag's plan tells from them what changed since.
+    for (const m of ahead.movers) this.unmark(m);
+    for (const band of ahead.bands) {
+      if (!("canvas" in band)) continue;
+      this.bands.push({ ...band, at: band.kind === "moving" ? adopt.at : new paper.Point(0, 0) });
+    }
+    this.viewKey = ahead.key;
   }
 
   /** A shift in the document as a shift in the view, CSS pixels. */
@@ -516,7 +573,7 @@ export class FramePainter {
   /** An arrow-key nudge is about to move the selection: bands painted ahead stay only if what it moves did not change since. */
   nudging(): void {
     const ahead = this.ahead;
-    if (ahead && (ahead.next || !ahead.movers.every((m) => this.isUnchanged(m)))) this.dropAhead();
+    if (ahead && (ahead.next || !ahead.movers.every((m) => this.isUnchanged(m)))) this.dropAhead(true);
   }
 
   /** The nudge moved the selection and the marks that go with it by `step`, document units, by translation alone. */
@@ -525,7 +582,7 @@ export class FramePainter {
     if (!ahead) return;
     const now = this.nudgeSource?.movers();
     if (!now || !sameUnits(now.movers, ahead.movers)) {
-      this.dropAhead();
+      this.dropAhead(true);
       return;
     }
     // From here a change to them other than by the next nudge shows.
@@ -548,16 +605,24 @@ export class FramePainter {
     this.dropAhead();
   }
 
-  /** Drops the bands painted ahead (or being painted) and gives their memory back. */
-  dropAhead(): void {
+  /** Drops the bands painted ahead (or being painted) and gives their memory back, or with `spare`, keeps their bitmaps for the next bands (those kept before go). */
+  dropAhead(spare = false): void {
     const ahead = this.ahead;
+    if (!spare) this.freeAheadSpare();
     if (!ahead) return;
     this.ahead = null;
+    if (spare) this.freeAheadSpare();
     for (const band of ahead.bands) {
       if (band.kind !== "live") for (const unit of band.units) this.unmark(unit);
-      if ("canvas" in band) band.canvas.width = band.canvas.height = 0;
+      if (!("canvas" in band)) continue;
+      if (spare) this.aheadSpare.push(band.canvas);
+      else band.canvas.width = band.canvas.height = 0;
     }
     for (const m of ahead.movers) this.unmark(m);
+  }
+
+  private freeAheadSpare(): void {
+    for (const canvas of this.aheadSpare.splice(0)) canvas.width = canvas.height = 0;
   }
 
   /** After a frame painted in full: bands painted ahead that no longer fit are dropped, and painting ahead waits for quiet. */
@@ -565,7 +630,7 @@ export class FramePainter {
     if (this.pauseTimer) clearTimeout(this.pauseTimer);
     this.pauseTimer = null;
     const ahead = this.ahead;
-    if (ahead && (ahead.next || !this.aheadFits(ahead, this.nudgeSource?.movers() ?? null))) this.dropAhead();
+    if (ahead && (ahead.next || !this.aheadFits(ahead, this.nudgeSource?.movers() ?? null))) this.dropAhead(true);
     if (this.ahead || !this.nudgeSource) return;
     if (this.aheadTimer) clearTimeout(this.aheadTimer);
     this.aheadTimer = setTimeout(() => this.startAhead(), aheadDelay);
@@ -598,18 +663,91 @@ export class FramePainter {
     const moverSet = new Set(now.movers);
     const plan = this.plan(moverSet, true, new Set(now.fresh));
     if (!plan || !plan.some((b) => b.kind === "moving")) return;
-    // At most: the view for each band that stays, the view and its margins for each that moves.
-    const ratio = this.view._pixelRatio;
-    const size = this.view._viewSize;
-    const pixels = plan.reduce((sum, band) => {
-      const margin = band.kind === "moving" ? 2 * aheadMargin : 0;
-      return sum + (band.kind === "live" ? 0 : (size.width + margin) * (size.height + margin) * ratio * ratio);
-    }, 0);
-    if (pixels > aheadPixels) return;
+    if (this.aheadSize(plan) > aheadPixels) return;
     for (const m of now.movers) this.mark(m);
     const bands: Band[] = plan.map((band) => ({ kind: band.kind, units: [...band.units] }));
     this.ahead = { key: this.keyOfView(), movers: now.movers, moverSet, bands, offset: new paper.Point(0, 0), next: { band: 0, unit: 0 }, rasterShare: 2 };
     later(() => this.paintAheadSlice());
+  }
+
+  /** At most how many device pixels the bitmaps of `plan` painted ahead hold: the view for each band that stays, the view and its margins for each that moves. */
+  private aheadSize(plan: readonly Band[]): number {
+    const ratio = this.view._pixelRatio;
+    const size = this.view._viewSize;
+    return plan.reduce((sum, band) => {
+      const margin = band.kind === "moving" ? 2 * aheadMargin : 0;
+      return sum + (band.kind === "live" ? 0 : (size.width + margin) * (size.height + margin) * ratio * ratio);
+    }, 0);
+  }
+
+  /**
+   * A frame at rest with a selection a nudge would move and no bands ready
+   * for it: painted as those bands, and put together from them, so that they
+   * are ready at once. Within the bitmaps' rounding of what paper.js paints;
+   * the frame is painted in full once the editor is quiet for a while, the
+   * bands kept. False, having painted nothing, when the bands would not do.
+   */
+  private paintAsBands(now: NudgeMovers | null): boolean {
+    if (!this.nudgeSource || !this.onCanvas) return false;
+    const ready = this.ahead && !this.ahead.next ? this.ahead : null;
+    if (!now || now.movers.length === 0) return false;
+    if (ready && this.aheadFits(ready, now)) return false;
+    const moverSet = new Set(now.movers);
+    const plan = this.plan(moverSet, true, new Set(now.fresh));
+    if (!plan || !plan.some((b) => b.kind === "moving") || this.aheadSize(plan) > aheadPixels) return false;
+    this.dropAhead(true);
+    if (this.aheadTimer) clearTimeout(this.aheadTimer);
+    this.aheadTimer = null;
+    for (const m of now.movers) this.mark(m);
+    const view = this.view;
+    const ctx = view._context!;
+    const ratio = view._pixelRatio;
+    const size = view._viewSize;
+    const shown = new paper.Rectangle(0, 0, size.width, size.height);
+    const project = this.scope.project as unknown as ProjectInternals;
+    project._updateVersion++;
+    ctx.clearRect(0, 0, size.width + 1, size.height + 1);
+    const bands: Array<Band | CachedBand> = plan.map((band) => {
+      if (band.kind === "live") {
+        this.paintUnits(ctx, band.units, new paper.Point(0, 0), false, shown);
+        return { kind: band.kind, units: [...band.units] };
+      }
+      const cached = this.aheadBitmap(band, this.aheadPlace(band));
+      const area = new paper.Rectangle(cached.x, cached.y, cached.canvas.width / ratio, cached.canvas.height / ratio);
+      this.paintUnits(cached.canvas.getContext("2d")!, cached.units, area.topLeft, band.kind === "still", area);
+      ctx.save();
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.drawImage(cached.canvas, Math.round(cached.x * ratio), Math.round(cached.y * ratio));
+      ctx.restore();
+      return cached;
+    });
+    this.ahead = { key: this.keyOfView(), movers: now.movers, moverSet, bands, offset: new paper.Point(0, 0), next: null, rasterShare: 2 };
+    this.freeAheadSpare();
+    view._needsUpdate = false;
+    this.paintExactLater();
+    return true;
+  }
+
+  /** Keeps the parts a nudge would move now (`now`) for the next frame; answers whether they differ from the last frame's and are some. */
+  private noteSelection(now: NudgeMovers | null): boolean {
+    const content = this.content();
+    const parts = now ? now.movers.filter((m) => m.parent === content) : [];
+    const changed = parts.length > 0 && !(this.restParts && sameUnits(this.restParts, parts));
+    this.restParts = parts.length > 0 ? parts : null;
+    return changed;
+  }
+
+  /** Has the frame painted in full, as paper.js paints it, once nothing was painted for a while. */
+  private paintExactLater(): void {
+    if (this.pauseTimer) clearTimeout(this.pauseTimer);
+    this.pauseTimer = setTimeout(() => {
+      this.pauseTimer = null;
+      // A drag paints the frame in full when it ends.
+      if (this.drag) return;
+      this.exactNext = true;
+      this.view._needsUpdate = true;
+      this.scope.view.requestUpdate();
+    }, nudgePause);
   }
 
   /** Where a band painted ahead lies: the view, or for a moving band its units within a margin of it, on whole device pixels. */
@@ -634,11 +772,18 @@ export class FramePainter {
   /** A cleared bitmap for a band painted ahead, at `area` of the view. */
   private aheadBitmap(band: Band, { area, reach }: { area: paper.Rectangle; reach: paper.Rectangle }): CachedBand {
     const ratio = this.view._pixelRatio;
-    const canvas = document.createElement("canvas");
-    canvas.width = Math.round(area.width * ratio);
-    canvas.height = Math.round(area.height * ratio);
+    const width = Math.round(area.width * ratio);
+    const height = Math.round(area.height * ratio);
+    const spare = this.aheadSpare.findIndex((c) => c.width === width && c.height === height);
+    const canvas = spare >= 0 ? this.aheadSpare.splice(spare, 1)[0]! : document.createElement("canvas");
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
     const ctx = canvas.getContext("2d", { willReadFrequently: true })!;
     paintFast(ctx);
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, width, height);
     ctx.scale(ratio, ratio);
     return { ...band, units: [...band.units], canvas, x: area.x, y: area.y, at: new paper.Point(0, 0), reach };
   }
@@ -652,13 +797,14 @@ export class FramePainter {
     const ahead = this.ahead;
     if (!ahead?.next) return;
     if (this.drag || this.view._needsUpdate || this.keyOfView() !== ahead.key) {
-      this.dropAhead();
+      this.dropAhead(true);
       return;
     }
     let band = ahead.bands[ahead.next.band]!;
     while (band.kind === "live" || ("canvas" in band && ahead.next.unit >= band.units.length)) {
       if (ahead.next.band + 1 >= ahead.bands.length) {
         ahead.next = null;
+        this.freeAheadSpare();
         return;
       }
       ahead.next = { band: ahead.next.band + 1, unit: 0 };
@@ -693,7 +839,7 @@ export class FramePainter {
     const ahead = this.ahead;
     const plan = ahead && !ahead.next ? this.aheadFits(ahead, this.nudgeSource?.movers() ?? null) : null;
     if (!ahead || !plan || ahead.bands.some((b) => b.kind === "moving" && !this.covers(b as CachedBand, ahead.offset))) {
-      this.dropAhead();
+      this.dropAhead(true);
       return false;
     }
     const view = this.view;
@@ -716,12 +862,7 @@ export class FramePainter {
       ctx.restore();
     });
     view._needsUpdate = false;
-    if (this.pauseTimer) clearTimeout(this.pauseTimer);
-    this.pauseTimer = setTimeout(() => {
-      this.pauseTimer = null;
-      view._needsUpdate = true;
-      this.scope.view.requestUpdate();
-    }, nudgePause);
+    this.paintExactLater();
     return true;
   }
 }
