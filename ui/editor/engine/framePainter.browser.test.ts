@@ -496,3 +496,128 @@ describe("frames of arrow-key nudges painted ahead", { timeout: 120_000 }, () =>
     }
   });
 });
+
+/**
+ * A drawing big enough that painting it in full takes many slices: `rows` x
+ * `cols` wavy rings of `nodes` curves each, overlapping, reaching well
+ * beyond a 1000 x 700 view at zoom 1.
+ */
+function bigDrawing(rows: number, cols: number, nodes: number): string {
+  const parts: string[] = [];
+  for (let row = 0; row < rows; row++) {
+    for (let col = 0; col < cols; col++) {
+      const cx = 40 + col * 60;
+      const cy = 40 + row * 60;
+      const at = (k: number) => {
+        const a = (2 * Math.PI * k) / nodes;
+        const r = 36 * (1 + 0.12 * Math.sin(7 * a + row + col));
+        return [cx + r * Math.cos(a), cy + r * Math.sin(a)] as const;
+      };
+      let d = `M${at(0).map((v) => v.toFixed(2)).join(" ")}`;
+      for (let k = 1; k <= nodes; k++) {
+        const [px, py] = at(k - 1);
+        const [x, y] = at(k);
+        d += `C${(px + (x - px) / 3 + 1).toFixed(2)} ${(py + (y - py) / 3).toFixed(2)} ${(px + (2 * (x - px)) / 3).toFixed(2)} ${(py + (2 * (y - py)) / 3 + 1).toFixed(2)} ${x.toFixed(2)} ${y.toFixed(2)}`;
+      }
+      const shade = (row * cols + col) % 3;
+      parts.push(`<path id="p${row}-${col}" d="${d}z" stroke="#${["a00000", "0000a0", "006000"][shade]}" stroke-width="1" fill="#${["ffd0d0", "d0d0ff", "d0ffd0"][shade]}"/>`);
+    }
+  }
+  return `<svg ${ns} width="40in" height="20in" viewBox="0 0 3840 1920" data-zeft-units-per-inch="96">${parts.join("")}</svg>`;
+}
+
+describe("the frame painted in full once input pauses", { timeout: 180_000 }, () => {
+  // Each input comes while the frame is being painted in full, between two of its slices.
+  const inputs: Array<{ what: string; input: string; moved: string[] }> = [
+    { what: "a nudge", input: `engine.handleKeyDown({ key: "ArrowRight" })`, moved: ["p3-4", "p3-5"] },
+    { what: "a selection", input: `engine.setSelection([part("p5-2")])`, moved: [] },
+    { what: "a scroll", input: `view.center = view.center.add([7, 3])`, moved: [] },
+  ];
+  for (const ratio of [1, 2]) {
+    it(`is painted a few units at a time, gives way to input at once and never lands once stale (${ratio} device pixels a pixel)`, async () => {
+      const page = await open("dark", ratio);
+      await page.evaluate(async (text) => {
+        const w = window as unknown as { __engine: any; __frame: () => Promise<void> };
+        const engine = w.__engine;
+        await engine.open(text);
+        engine.setTool("select");
+        engine.setShowFill(true);
+        engine.paintParts();
+        engine.scope.view.zoom = 1;
+        engine.scope.view.center = [500, 350];
+        await w.__frame();
+      }, bigDrawing(15, 30, 90));
+      for (const c of inputs) {
+        const seen = await page.evaluate(
+          async ([input, pause, ratio]) => {
+            const w = window as unknown as { __engine: any; __frame: () => Promise<void> };
+            const engine = w.__engine;
+            const view = engine.scope.view;
+            const part = (name: string) => engine.items().find((p: { name: string }) => p.name === name);
+            const wait = (ms: number) => new Promise((done) => setTimeout(done, ms));
+            const canvas = view.element as HTMLCanvasElement;
+            /** The canvas as paper.js paints the scene now. */
+            const paperPaint = () => {
+              const own = document.createElement("canvas");
+              own.width = canvas.width;
+              own.height = canvas.height;
+              const ctx = own.getContext("2d")!;
+              ctx.scale(ratio, ratio);
+              engine.scope.project.draw(ctx, view.matrix, view.pixelRatio, view);
+              return ctx.getImageData(0, 0, own.width, own.height).data;
+            };
+            /** Channels of the canvas that differ from `painted`. */
+            const against = (painted: Uint8ClampedArray) => {
+              const shown = canvas.getContext("2d")!.getImageData(0, 0, canvas.width, canvas.height).data;
+              let differing = 0;
+              for (let i = 0; i < shown.length; i++) if (shown[i] !== painted[i]) differing++;
+              return differing;
+            };
+            engine.selectNone();
+            await wait(pause + 50);
+            await w.__frame();
+            // The selection's frame is put together from bitmaps; once the editor is quiet it is painted in full.
+            engine.setSelection([part("p3-4"), part("p3-5")]);
+            await w.__frame();
+            const progress: Array<{ painted: number; of: number }> = [];
+            const until = performance.now() + pause + 5000;
+            while (performance.now() < until && progress.length < 1) {
+              await wait(1);
+              const p = engine.painter.exactProgress;
+              if (p && p.painted > 0 && p.painted < p.of && p.painted !== progress[progress.length - 1]?.painted) progress.push(p);
+            }
+            const before = new Map(engine.items().map((p: any) => [p.name, p.bounds.clone()]));
+            // What the frame being painted in full would show, were it put on the canvas after all.
+            const stale = paperPaint();
+            new Function("engine", "part", "view", input)(engine, part, view);
+            await w.__frame();
+            const moved = engine.items().filter((p: any) => !p.bounds.equals(before.get(p.name))).map((p: any) => p.name);
+            const after = engine.painter.exactProgress;
+            const frame = against(stale);
+            // Until the frame painted in full lands again, for the scene as it now stands.
+            let closest = frame;
+            let watched = 0;
+            const end = performance.now() + pause + 1500;
+            while (performance.now() < end) {
+              await wait(8);
+              closest = Math.min(closest, against(stale));
+              watched++;
+            }
+            while (engine.painter.exactProgress) await wait(8);
+            return { progress, moved, after, frame, closest, watched, last: against(paperPaint()) };
+          },
+          [c.input, nudgePause, ratio] as const,
+        );
+        expect(seen.progress.length, `${c.what}: the frame painted in full was seen between slices`).toBe(1);
+        expect(seen.moved, c.what).toEqual(c.moved);
+        // Its frame comes at once; what was being painted in full is dropped and never shows.
+        expect(seen.after, c.what).toBeNull();
+        expect(seen.frame, `${c.what}: its frame`).toBeGreaterThan(0);
+        expect(seen.watched, c.what).toBeGreaterThan(10);
+        expect(seen.closest, `${c.what}: every frame after it`).toBeGreaterThan(0);
+        expect(seen.last, `${c.what}: once the editor is quiet`).toBe(0);
+      }
+      await page.context().close();
+    });
+  }
+});

@@ -94,6 +94,27 @@ interface Ahead {
   rasterShare: number;
 }
 
+/**
+ * The frame painted in full once the nudges pause, as paper.js paints it but
+ * a few units at a time into a bitmap of the view's, put on the canvas when
+ * done if nothing was painted or changed meanwhile.
+ */
+interface ExactRepaint {
+  /** The project's count of frames as it began (its own counted): any frame painted since changes it. */
+  version: number;
+  /** The view it is painted for. */
+  key: string;
+  content: paper.Group;
+  /** What a frame at rest paints, in paint order, the drawing's parts one by one. */
+  units: paper.Item[];
+  /** The next of them to paint. */
+  next: number;
+  /** Made in a slice of its own. */
+  canvas: HTMLCanvasElement | null;
+  /** How long rasterising takes for each millisecond of painting, as seen so far. */
+  rasterShare: number;
+}
+
 /** Moving bands are painted this far beyond the view (a share of its larger side), so that the drag brings no blank edge in. */
 const movingMargin = 0.5;
 /** Room around a unit's stroke bounds for antialiasing, CSS pixels. */
@@ -175,6 +196,10 @@ export class FramePainter {
   private restParts: paper.Item[] | null = null;
   /** Bands painted ahead that the drag about to begin may take as its own, and the drag's offset at which they show its movers. */
   private adoptable: { ahead: Ahead; at: paper.Point } | null = null;
+  /** The frame being painted in full a few units at a time, once the nudges paused. */
+  private exact: ExactRepaint | null = null;
+  /** The bitmap of the last frame painted that way, for the next. */
+  private exactSpare: HTMLCanvasElement | null = null;
   /** Whether there is a canvas to paint on (not in tests without a page). */
   private readonly onCanvas: boolean = false;
 
@@ -262,6 +287,8 @@ export class FramePainter {
 
   private update(force: boolean): boolean {
     const view = this.view;
+    // A frame painted by other means comes first; a frame painted in full a few units at a time would show the scene as it was.
+    if (this.exact && (view._needsUpdate || force)) this.dropExact();
     if (!this.drag) {
       const tapped = this.tapped;
       this.tapped = false;
@@ -308,24 +335,36 @@ export class FramePainter {
     const view = this.view;
     if (!view._needsUpdate && !force) return false;
     const content = this.content();
-    const project = this.scope.project as unknown as ProjectInternals;
     const size = view._viewSize;
     const shown = new paper.Rectangle(0, 0, size.width, size.height);
-    if (!content || project._selectionCount > 0 || !plainLook(content)) return this.plainUpdate(force);
+    const units = this.restUnits(content);
+    if (!content || !units) return this.plainUpdate(force);
+    const ctx = view._context!;
+    const project = this.scope.project as unknown as ProjectInternals;
+    project._updateVersion++;
+    ctx.clearRect(0, 0, size.width + 1, size.height + 1);
+    this.paintUnits(ctx, units, new paper.Point(0, 0), false, shown);
+    this.reach = { content, key: this.keyOfView(), within: shown.contains(this.reachOf([content], cullMargin, true)) };
+    view._needsUpdate = false;
+    return true;
+  }
+
+  /**
+   * What a frame at rest paints, in paint order, when it does not leave the
+   * frame to paper.js: the layers, or the children of those that paint as
+   * their children; null when paper.js paints it.
+   */
+  private restUnits(content: paper.Group | null): paper.Item[] | null {
+    const project = this.scope.project as unknown as ProjectInternals;
+    if (!content || project._selectionCount > 0 || !plainLook(content)) return null;
     // Within a margin of the view, the drawing is painted whole; the parts' own reach decides otherwise.
     // Where the drawing reaches is found again when the view changes, or after a frame that
     // looked at the parts anyway: measuring a drawing whose parts all changed is not cheap.
+    const size = this.view._viewSize;
     const key = this.keyOfView();
-    if (this.reach?.content !== content || this.reach.key !== key) this.reach = { content, key, within: shown.contains(this.reachOf([content], cullMargin, true)) };
-    if (this.reach.within) return this.plainUpdate(force);
-    const ctx = view._context!;
-    project._updateVersion++;
-    ctx.clearRect(0, 0, size.width + 1, size.height + 1);
-    const units = this.scope.project.layers.flatMap((layer) => (plainLook(layer) ? layer.children : [layer]));
-    this.paintUnits(ctx, units, new paper.Point(0, 0), false, shown);
-    this.reach = { content, key, within: shown.contains(this.reachOf([content], cullMargin, true)) };
-    view._needsUpdate = false;
-    return true;
+    if (this.reach?.content !== content || this.reach.key !== key) this.reach = { content, key, within: new paper.Rectangle(0, 0, size.width, size.height).contains(this.reachOf([content], cullMargin, true)) };
+    if (this.reach.within) return null;
+    return this.scope.project.layers.flatMap((layer) => (plainLook(layer) ? layer.children : [layer]));
   }
 
   private keyOfView(): string {
@@ -602,13 +641,17 @@ export class FramePainter {
     if (this.aheadTimer) clearTimeout(this.aheadTimer);
     if (this.pauseTimer) clearTimeout(this.pauseTimer);
     this.aheadTimer = this.pauseTimer = null;
+    this.dropExact();
     this.dropAhead();
   }
 
   /** Drops the bands painted ahead (or being painted) and gives their memory back, or with `spare`, keeps their bitmaps for the next bands (those kept before go). */
   dropAhead(spare = false): void {
     const ahead = this.ahead;
-    if (!spare) this.freeAheadSpare();
+    if (!spare) {
+      this.freeAheadSpare();
+      this.freeExact();
+    }
     if (!ahead) return;
     this.ahead = null;
     if (spare) this.freeAheadSpare();
@@ -619,6 +662,18 @@ export class FramePainter {
       else band.canvas.width = band.canvas.height = 0;
     }
     for (const m of ahead.movers) this.unmark(m);
+  }
+
+  /** Gives the memory of the frame painted in full a few units at a time back; one under way is left to the next frame, painted in full in one go. */
+  private freeExact(): void {
+    if (this.exact) {
+      this.dropExact();
+      this.exactNext = true;
+      this.view._needsUpdate = true;
+      this.scope.view.requestUpdate();
+    }
+    if (this.exactSpare) this.exactSpare.width = this.exactSpare.height = 0;
+    this.exactSpare = null;
   }
 
   private freeAheadSpare(): void {
@@ -743,11 +798,137 @@ export class FramePainter {
     this.pauseTimer = setTimeout(() => {
       this.pauseTimer = null;
       // A drag paints the frame in full when it ends.
-      if (this.drag) return;
+      if (this.drag || this.startExact()) return;
       this.exactNext = true;
       this.view._needsUpdate = true;
       this.scope.view.requestUpdate();
     }, nudgePause);
+  }
+
+  /**
+   * Begins painting the frame in full, as a frame at rest would, a few units
+   * at a time; false when it is left to a frame (one is due, or paper.js
+   * paints it).
+   */
+  private startExact(): boolean {
+    this.dropExact();
+    const content = this.content();
+    const units = this.onCanvas && !this.view._needsUpdate ? this.restUnits(content) : null;
+    if (!content || !units) return false;
+    const project = this.scope.project as unknown as ProjectInternals;
+    project._updateVersion++;
+    this.exact = {
+      version: project._updateVersion,
+      key: this.keyOfView(),
+      content,
+      units: units.flatMap((unit) => (unit === content ? [...content.children] : [unit])),
+      next: 0,
+      canvas: null,
+      rasterShare: 2,
+    };
+    this.exactSlice();
+    return true;
+  }
+
+  /** How far the frame being painted in full a few units at a time has come: units painted, of how many; null when none is. */
+  get exactProgress(): { painted: number; of: number } | null {
+    return this.exact && { painted: this.exact.next, of: this.exact.units.length };
+  }
+
+  /** Whether the scene and the view are as `job` began: nothing changed, no frame was painted. */
+  private exactHolds(job: ExactRepaint): boolean {
+    const view = this.view;
+    const shown = view._context!.canvas;
+    return (
+      !this.drag &&
+      !view._needsUpdate &&
+      (this.scope.project as unknown as ProjectInternals)._updateVersion === job.version &&
+      this.keyOfView() === job.key &&
+      this.content() === job.content &&
+      (!job.canvas || (job.canvas.width === shown.width && job.canvas.height === shown.height))
+    );
+  }
+
+  /**
+   * Paints the next units of the frame painted in full for a few
+   * milliseconds, rasterised there and then, and leaves the rest for later;
+   * once all are painted, puts the bitmap on the canvas. Dropped when
+   * anything changed since it began; begun again once the editor is quiet.
+   */
+  private exactSlice(): void {
+    const job = this.exact;
+    if (!job) return;
+    if (!this.exactHolds(job)) {
+      this.dropExact();
+      // A frame that is due paints as usual; otherwise the frame is painted in full once the editor is quiet again.
+      if (!this.drag && !this.view._needsUpdate) this.paintExactLater();
+      return;
+    }
+    if (!job.canvas) {
+      job.canvas = this.exactBitmap();
+      later(() => this.exactSlice());
+      return;
+    }
+    const ctx = job.canvas.getContext("2d")!;
+    const size = this.view._viewSize;
+    const shown = new paper.Rectangle(0, 0, size.width, size.height);
+    const corner = new paper.Point(0, 0);
+    const start = performance.now();
+    const budget = aheadSlice / (1 + job.rasterShare);
+    while (job.next < job.units.length) {
+      this.paintUnits(ctx, [job.units[job.next]!], corner, false, shown);
+      job.next++;
+      if (performance.now() - start >= budget) break;
+    }
+    const painted = performance.now();
+    ctx.getImageData(0, 0, 1, 1);
+    job.rasterShare = (job.rasterShare + (performance.now() - painted) / Math.max(painted - start, 0.1)) / 2;
+    if (job.next < job.units.length) later(() => this.exactSlice());
+    else this.landExact(job);
+  }
+
+  /** A cleared bitmap of the view's canvas size, painted on as the view's canvas is. */
+  private exactBitmap(): HTMLCanvasElement {
+    const shown = this.view._context!.canvas;
+    const canvas = this.exactSpare ?? document.createElement("canvas");
+    this.exactSpare = null;
+    if (canvas.width !== shown.width || canvas.height !== shown.height) {
+      canvas.width = shown.width;
+      canvas.height = shown.height;
+    }
+    const ctx = canvas.getContext("2d")!;
+    paintFast(ctx);
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, canvas.width, canvas.height);
+    ctx.scale(this.view._pixelRatio, this.view._pixelRatio);
+    return canvas;
+  }
+
+  /** The frame painted in full a few units at a time is done: it replaces what the canvas shows, pixel for pixel, as a frame at rest would. */
+  private landExact(job: ExactRepaint): void {
+    const view = this.view;
+    const ctx = view._context!;
+    const canvas = ctx.canvas;
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, canvas.width, canvas.height);
+    ctx.drawImage(job.canvas!, 0, 0);
+    ctx.restore();
+    this.dropExact();
+    const size = view._viewSize;
+    this.reach = { content: job.content, key: job.key, within: new paper.Rectangle(0, 0, size.width, size.height).contains(this.reachOf([job.content], cullMargin, true)) };
+    this.exactNext = false;
+    this.atRest();
+  }
+
+  /** Stops painting the frame in full a few units at a time; its bitmap is kept for the next time. */
+  private dropExact(): void {
+    const job = this.exact;
+    if (!job) return;
+    this.exact = null;
+    if (!job.canvas) return;
+    if (this.exactSpare) this.exactSpare.width = this.exactSpare.height = 0;
+    this.exactSpare = job.canvas;
   }
 
   /** Where a band painted ahead lies: the view, or for a moving band its units within a margin of it, on whole device pixels. */
