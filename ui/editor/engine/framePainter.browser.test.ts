@@ -533,20 +533,29 @@ describe("the frame painted in full once input pauses", { timeout: 180_000 }, ()
     { what: "a selection", input: `engine.setSelection([part("p5-2")])`, moved: [] },
     { what: "a scroll", input: `view.center = view.center.add([7, 3])`, moved: [] },
   ];
-  for (const ratio of [1, 2]) {
-    it(`is painted a few units at a time, gives way to input at once and never lands once stale (${ratio} device pixels a pixel)`, async () => {
+  // At zoom 1 the drawing reaches beyond the view; at 0.5 it lies within it, where a frame at rest is paper.js's own paint.
+  const views: Array<{ ratio: number; zoom: number; center: [number, number] }> = [
+    { ratio: 1, zoom: 1, center: [500, 350] },
+    { ratio: 2, zoom: 1, center: [500, 350] },
+    { ratio: 1, zoom: 0.5, center: [900, 450] },
+  ];
+  for (const { ratio, zoom, center } of views) {
+    it(`is painted a few units at a time, gives way to input at once and never lands once stale (${ratio} device pixels a pixel, zoom ${zoom})`, async () => {
       const page = await open("dark", ratio);
-      await page.evaluate(async (text) => {
-        const w = window as unknown as { __engine: any; __frame: () => Promise<void> };
-        const engine = w.__engine;
-        await engine.open(text);
-        engine.setTool("select");
-        engine.setShowFill(true);
-        engine.paintParts();
-        engine.scope.view.zoom = 1;
-        engine.scope.view.center = [500, 350];
-        await w.__frame();
-      }, bigDrawing(15, 30, 90));
+      await page.evaluate(
+        async ([text, zoom, center]) => {
+          const w = window as unknown as { __engine: any; __frame: () => Promise<void> };
+          const engine = w.__engine;
+          await engine.open(text);
+          engine.setTool("select");
+          engine.setShowFill(true);
+          engine.paintParts();
+          engine.scope.view.zoom = zoom;
+          engine.scope.view.center = center;
+          await w.__frame();
+        },
+        [bigDrawing(15, 30, 90), zoom, center] as const,
+      );
       for (const c of inputs) {
         const seen = await page.evaluate(
           async ([input, pause, ratio]) => {

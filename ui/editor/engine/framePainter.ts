@@ -352,11 +352,14 @@ export class FramePainter {
   /**
    * What a frame at rest paints, in paint order, when it does not leave the
    * frame to paper.js: the layers, or the children of those that paint as
-   * their children; null when paper.js paints it.
+   * their children; null when paper.js paints it. With `whole`, also when the
+   * drawing lies within the view, where a frame at rest leaves it to paper.js
+   * but a frame painted a few units at a time paints it by units all the same.
    */
-  private restUnits(content: paper.Group | null): paper.Item[] | null {
+  private restUnits(content: paper.Group | null, whole = false): paper.Item[] | null {
     const project = this.scope.project as unknown as ProjectInternals;
     if (!content || project._selectionCount > 0 || !plainLook(content)) return null;
+    if (whole) return this.scope.project.layers.flatMap((layer) => (plainLook(layer) ? layer.children : [layer]));
     // Within a margin of the view, the drawing is painted whole; the parts' own reach decides otherwise.
     // Where the drawing reaches is found again when the view changes, or after a frame that
     // looked at the parts anyway: measuring a drawing whose parts all changed is not cheap.
@@ -813,7 +816,7 @@ export class FramePainter {
   private startExact(): boolean {
     this.dropExact();
     const content = this.content();
-    const units = this.onCanvas && !this.view._needsUpdate ? this.restUnits(content) : null;
+    const units = this.onCanvas && !this.view._needsUpdate ? this.restUnits(content, true) : null;
     if (!content || !units) return false;
     const project = this.scope.project as unknown as ProjectInternals;
     project._updateVersion++;
