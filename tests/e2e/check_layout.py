@@ -128,10 +128,19 @@ def same(calls_a, calls_b):
     a, b = normalised(outlines(sent[-1]["job"])), normalised(outlines(previews[-1]["job"]))
     if len(a) != len(b):
         return [f"{len(b)} outlines reopened, {len(a)} were cut"]
-    for ra, rb in zip(a, b):
-        if len(ra) != len(rb) or any(math.hypot(pa[0] - pb[0], pa[1] - pb[1]) > REOPENED_TOLERANCE_IN for pa, pb in zip(ra, rb)):
-            return [f"a reopened outline differs: {rb[:3]}… where {ra[:3]}… was cut"]
+    # Each cut outline is matched with a reopened one, not taken in sorted order: two
+    # outlines that start within the rounding of each other may sort either way.
+    left = list(b)
+    for ra in a:
+        match = next((i for i, rb in enumerate(left) if same_ring(ra, rb)), None)
+        if match is None:
+            return [f"a cut outline was not reopened: {ra[:3]}… (reopened outlines begin {[rb[:1] for rb in left]})"]
+        left.pop(match)
     return []
+
+
+def same_ring(ra, rb):
+    return len(ra) == len(rb) and all(math.hypot(pa[0] - pb[0], pa[1] - pb[1]) <= REOPENED_TOLERANCE_IN for pa, pb in zip(ra, rb))
 
 
 def sent(calls_path, job_path, digest_path):
