@@ -335,14 +335,9 @@ export class FramePainter {
     const view = this.view;
     if (!view._needsUpdate && !force) return false;
     const content = this.content();
-    const size = view._viewSize;
-    const shown = new paper.Rectangle(0, 0, size.width, size.height);
     const units = this.restUnits(content);
     if (!content || !units) return this.plainUpdate(force);
-    const ctx = view._context!;
-    const project = this.scope.project as unknown as ProjectInternals;
-    project._updateVersion++;
-    ctx.clearRect(0, 0, size.width + 1, size.height + 1);
+    const { ctx, shown } = this.beginFrame();
     this.paintUnits(ctx, units, new paper.Point(0, 0), false, shown);
     this.reach = { content, key: this.keyOfView(), within: shown.contains(this.reachOf([content], cullMargin, true)) };
     view._needsUpdate = false;
@@ -368,6 +363,25 @@ export class FramePainter {
     if (this.reach?.content !== content || this.reach.key !== key) this.reach = { content, key, within: new paper.Rectangle(0, 0, size.width, size.height).contains(this.reachOf([content], cullMargin, true)) };
     if (this.reach.within) return null;
     return this.scope.project.layers.flatMap((layer) => (plainLook(layer) ? layer.children : [layer]));
+  }
+
+  /** Begins a frame on the view's canvas as paper.js's own update does (counted, the canvas cleared); answers its context and the view, CSS pixels. */
+  private beginFrame(): { ctx: CanvasRenderingContext2D; shown: paper.Rectangle } {
+    const view = this.view;
+    const ctx = view._context!;
+    const size = view._viewSize;
+    (this.scope.project as unknown as ProjectInternals)._updateVersion++;
+    ctx.clearRect(0, 0, size.width + 1, size.height + 1);
+    return { ctx, shown: new paper.Rectangle(0, 0, size.width, size.height) };
+  }
+
+  /** Puts a band's bitmap on the frame, shifted by `shift` (device pixels), its corner on a whole device pixel. */
+  private putBand(ctx: CanvasRenderingContext2D, band: CachedBand, shift: paper.Point): void {
+    const ratio = this.view._pixelRatio;
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.drawImage(band.canvas, Math.round(band.x * ratio + shift.x), Math.round(band.y * ratio + shift.y));
+    ctx.restore();
   }
 
   private keyOfView(): string {
@@ -414,29 +428,20 @@ export class FramePainter {
   }
 
   private paintBands(plan: Band[]): void {
-    const view = this.view;
-    const ctx = view._context!;
-    const ratio = view._pixelRatio;
-    const size = view._viewSize;
+    const ratio = this.view._pixelRatio;
     const offset = this.drag!.offset;
     const kept: CachedBand[] = [];
-    const project = this.scope.project as unknown as ProjectInternals;
-    project._updateVersion++;
-    ctx.clearRect(0, 0, size.width + 1, size.height + 1);
+    const { ctx, shown } = this.beginFrame();
     for (const band of plan) {
       if (band.kind === "live") {
-        this.paintUnits(ctx, band.units, new paper.Point(0, 0), false, new paper.Rectangle(0, 0, size.width, size.height));
+        this.paintUnits(ctx, band.units, new paper.Point(0, 0), false, shown);
         continue;
       }
       let cached = this.bands.find((b) => b.kind === band.kind && sameUnits(b.units, band.units)) ?? null;
       if (cached && band.kind === "moving" && !this.covers(cached, offset)) cached = null;
       cached ??= this.paintBand(band, offset);
       kept.push(cached);
-      const shift = cached.kind === "moving" ? this.inView(offset.subtract(cached.at)).multiply(ratio) : new paper.Point(0, 0);
-      ctx.save();
-      ctx.setTransform(1, 0, 0, 1, 0, 0);
-      ctx.drawImage(cached.canvas, Math.round(cached.x * ratio + shift.x), Math.round(cached.y * ratio + shift.y));
-      ctx.restore();
+      this.putBand(ctx, cached, cached.kind === "moving" ? this.inView(offset.subtract(cached.at)).multiply(ratio) : new paper.Point(0, 0));
     }
     const still = new Set(kept.flatMap((b) => (b.kind === "still" ? b.units : [])));
     for (const band of this.bands) {
@@ -757,14 +762,8 @@ export class FramePainter {
     if (this.aheadTimer) clearTimeout(this.aheadTimer);
     this.aheadTimer = null;
     for (const m of now.movers) this.mark(m);
-    const view = this.view;
-    const ctx = view._context!;
-    const ratio = view._pixelRatio;
-    const size = view._viewSize;
-    const shown = new paper.Rectangle(0, 0, size.width, size.height);
-    const project = this.scope.project as unknown as ProjectInternals;
-    project._updateVersion++;
-    ctx.clearRect(0, 0, size.width + 1, size.height + 1);
+    const ratio = this.view._pixelRatio;
+    const { ctx, shown } = this.beginFrame();
     const bands: Array<Band | CachedBand> = plan.map((band) => {
       if (band.kind === "live") {
         this.paintUnits(ctx, band.units, new paper.Point(0, 0), false, shown);
@@ -773,15 +772,12 @@ export class FramePainter {
       const cached = this.aheadBitmap(band, this.aheadPlace(band));
       const area = new paper.Rectangle(cached.x, cached.y, cached.canvas.width / ratio, cached.canvas.height / ratio);
       this.paintUnits(cached.canvas.getContext("2d")!, cached.units, area.topLeft, band.kind === "still", area);
-      ctx.save();
-      ctx.setTransform(1, 0, 0, 1, 0, 0);
-      ctx.drawImage(cached.canvas, Math.round(cached.x * ratio), Math.round(cached.y * ratio));
-      ctx.restore();
+      this.putBand(ctx, cached, new paper.Point(0, 0));
       return cached;
     });
     this.ahead = { key: this.keyOfView(), movers: now.movers, moverSet, bands, offset: new paper.Point(0, 0), next: null, rasterShare: 2 };
     this.freeAheadSpare();
-    view._needsUpdate = false;
+    this.view._needsUpdate = false;
     this.paintExactLater();
     return true;
   }
@@ -1026,26 +1022,16 @@ export class FramePainter {
       this.dropAhead(true);
       return false;
     }
-    const view = this.view;
-    const ctx = view._context!;
-    const ratio = view._pixelRatio;
-    const size = view._viewSize;
-    const shown = new paper.Rectangle(0, 0, size.width, size.height);
-    const project = this.scope.project as unknown as ProjectInternals;
-    project._updateVersion++;
-    ctx.clearRect(0, 0, size.width + 1, size.height + 1);
+    const ratio = this.view._pixelRatio;
+    const { ctx, shown } = this.beginFrame();
     ahead.bands.forEach((band, i) => {
       if (!("canvas" in band)) {
         this.paintUnits(ctx, plan[i]!.units, new paper.Point(0, 0), false, shown);
         return;
       }
-      const shift = band.kind === "moving" ? this.inView(ahead.offset).multiply(ratio) : new paper.Point(0, 0);
-      ctx.save();
-      ctx.setTransform(1, 0, 0, 1, 0, 0);
-      ctx.drawImage(band.canvas, Math.round(band.x * ratio + shift.x), Math.round(band.y * ratio + shift.y));
-      ctx.restore();
+      this.putBand(ctx, band, band.kind === "moving" ? this.inView(ahead.offset).multiply(ratio) : new paper.Point(0, 0));
     });
-    view._needsUpdate = false;
+    this.view._needsUpdate = false;
     this.paintExactLater();
     return true;
   }
