@@ -16,9 +16,14 @@ export interface BenchOptions {
   height: number;
 }
 
-/** What a shop should feel, ms: medium and large kits. */
-const goals: Record<EngineOp, { medium: number; large: number }> = {
-  drag: { medium: 16, large: 50 },
+/**
+ * What a shop should feel, ms: medium and large kits. A drag's move is held to
+ * its own work to its frame; to the next refresh it can be no quicker than
+ * the display's refresh, whatever the move costs, so that row has no goal.
+ */
+const goals: Record<EngineOp, { medium: number; large: number } | null> = {
+  dragWork: { medium: 16, large: 50 },
+  drag: null,
   nudge: { medium: 30, large: 100 },
   nudgeAfterPause: { medium: 30, large: 100 },
   undo: { medium: 30, large: 100 },
@@ -29,7 +34,8 @@ const goals: Record<EngineOp, { medium: number; large: number }> = {
 };
 
 const opNames: Record<EngineOp, string> = {
-  drag: "drag, per pointer move",
+  dragWork: "drag, a move's work to its frame",
+  drag: "drag, a move to the next refresh",
   nudge: "arrow-key nudge",
   nudgeAfterPause: "nudge, 1 s after selecting",
   undo: "undo",
@@ -111,7 +117,8 @@ function table(results: Map<KitName, { engine: EngineFigures; svg: SvgFigures }>
       const r = results.get(kit)!;
       row.push(cell(r.engine.runs[op]), cell(r.svg.runs[op as SvgOp]));
     }
-    row.push(`${goals[op].medium} / ${goals[op].large}`);
+    const goal = goals[op];
+    row.push(goal ? `${goal.medium} / ${goal.large}` : "—");
     rows.push(row);
   }
   const widths = head.map((_, c) => Math.max(...rows.map((r) => r[c]!.length)));
@@ -137,7 +144,9 @@ function table(results: Map<KitName, { engine: EngineFigures; svg: SvgFigures }>
     `editor bench: ${version}, canvas ${first.width} x ${first.height}, ${options.runs} runs after one not counted, CPUs ${cpus()}`,
     ...out,
     ...notes,
-    "drag: the mean of 20 moves of 5 px per run; <svg>: the group's translation set per move or nudge, the markup set for open, XMLSerializer for export.",
+    "drag: the mean of 20 moves of 5 px per run; a move's work: its handling, plus its frame from the first animation callback to a task after the paint (the wait for the refresh left out); " +
+      "to the next refresh: from the move to a task after the next painted frame, at least one refresh (16.7 ms at 60 Hz).",
+    "<svg>: the group's translation set per move or nudge, the markup set for open, XMLSerializer for export.",
   ].join("\n");
 }
 

@@ -11,8 +11,8 @@ import type { MaterialBlank } from "../blanks/materialBlank";
 import { carKit, kitSizes } from "./carKit";
 
 export type KitName = keyof typeof kitSizes;
-export type EngineOp = "drag" | "nudge" | "nudgeAfterPause" | "undo" | "redo" | "open" | "export" | "filmChecks";
-export type SvgOp = "drag" | "nudge" | "open" | "export";
+export type EngineOp = "dragWork" | "drag" | "nudge" | "nudgeAfterPause" | "undo" | "redo" | "open" | "export" | "filmChecks";
+export type SvgOp = "dragWork" | "drag" | "nudge" | "open" | "export";
 
 /** The milliseconds of each run of one operation (a drag's run is the mean of its moves). */
 export type Runs = number[];
@@ -54,6 +54,29 @@ async function timed(work: () => unknown, painted = true): Promise<number> {
   await work();
   if (painted) await nextFrame();
   return performance.now() - start;
+}
+
+/**
+ * A change and its painted frame, timed two ways, ms. `toFrame`: from calling
+ * `work` to the next painted frame, as `timed`; a change made just after a
+ * frame waits for the display's next refresh, so this is never below one
+ * refresh (16.7 ms at 60 Hz) however little the change costs. `work`: the
+ * page's own time for it, the wait left out: `work` itself, plus the frame
+ * from its first animation callback (asked for before `work`, so it runs
+ * before the painter's) to a task after the frame was painted.
+ */
+async function timedWork(work: () => unknown): Promise<{ toFrame: number; work: number }> {
+  let frameStart = Number.NaN;
+  requestAnimationFrame(() => {
+    frameStart = performance.now();
+  });
+  const start = performance.now();
+  work();
+  const script = performance.now() - start;
+  await nextFrame();
+  const end = performance.now();
+  if (Number.isNaN(frameStart)) throw new Error("the frame after the change was not seen");
+  return { toFrame: end - start, work: script + (end - frameStart) };
 }
 
 export function kitText(kit: KitName): string {
@@ -111,8 +134,8 @@ async function watchThread(ms: number, ready: () => boolean = () => false): Prom
   return { longest, readyAt };
 }
 
-/** One drag of the whole selection: the mean milliseconds per pointer move to its painted frame. */
-async function dragOnce(engine: EditorEngine, scans: { during: number; script: number }): Promise<number> {
+/** One drag of the whole selection: the mean milliseconds per pointer move to its painted frame (to the next refresh; the page's own work in `scans.work`). */
+async function dragOnce(engine: EditorEngine, scans: { during: number; script: number; work: number }): Promise<number> {
   engine.setTool("select");
   engine.selectAll();
   await nextFrame();
@@ -130,15 +153,19 @@ async function dragOnce(engine: EditorEngine, scans: { during: number; script: n
   engine.pointerDown(at(0));
   const seqBefore = engine.filmChecks.seq;
   let total = 0;
+  let work = 0;
   let script = 0;
   for (let i = 1; i <= movesPerDrag; i++) {
-    total += await timed(() => {
+    const ms = await timedWork(() => {
       const start = performance.now();
       engine.pointerDrag(at(i * moveStepPx));
       script += performance.now() - start;
     });
+    total += ms.toFrame;
+    work += ms.work;
   }
   scans.script = script / movesPerDrag;
+  scans.work = work / movesPerDrag;
   scans.during += engine.filmChecks.seq - seqBefore;
   // The press took the selection along (snapping may shift it a little), not a marquee.
   const movedPx = (engine.selectionBounds()!.left - before) * view.zoom;
@@ -163,7 +190,7 @@ export async function measureEngine(kit: KitName, runs: number): Promise<EngineF
   engine.setBlanks([blankUnderKit(engine)], "bench");
   stopScan(engine);
   await nextFrame();
-  const figures: Record<EngineOp, Runs> = { drag: [], nudge: [], nudgeAfterPause: [], undo: [], redo: [], open: [], export: [], filmChecks: [] };
+  const figures: Record<EngineOp, Runs> = { dragWork: [], drag: [], nudge: [], nudgeAfterPause: [], undo: [], redo: [], open: [], export: [], filmChecks: [] };
   const counted = (i: number) => i > 0;
 
   for (let i = 0; i <= runs; i++) {
@@ -172,12 +199,13 @@ export async function measureEngine(kit: KitName, runs: number): Promise<EngineF
     if (counted(i)) figures.open.push(ms);
   }
 
-  const scans = { during: 0, script: 0 };
+  const scans = { during: 0, script: 0, work: 0 };
   const dragScript: Runs = [];
   for (let i = 0; i <= runs; i++) {
     const ms = await dragOnce(engine, scans);
     if (counted(i)) {
       figures.drag.push(ms);
+      figures.dragWork.push(scans.work);
       dragScript.push(scans.script);
     }
   }
@@ -265,7 +293,7 @@ export async function measureSvg(kit: KitName, runs: number, width: number, heig
   );
   host.innerHTML = "";
   await nextFrame();
-  const figures: Record<SvgOp, Runs> = { drag: [], nudge: [], open: [], export: [] };
+  const figures: Record<SvgOp, Runs> = { dragWork: [], drag: [], nudge: [], open: [], export: [] };
   const counted = (i: number) => i > 0;
   const unitsPerPx = box.width / width;
 
@@ -281,11 +309,17 @@ export async function measureSvg(kit: KitName, runs: number, width: number, heig
   let x = 0;
   for (let i = 0; i <= runs; i++) {
     let total = 0;
+    let work = 0;
     for (let m = 1; m <= movesPerDrag; m++) {
-      total += await timed(() => group.setAttribute("transform", `translate(${x + m * moveStepPx * unitsPerPx} 0)`));
+      const ms = await timedWork(() => group.setAttribute("transform", `translate(${x + m * moveStepPx * unitsPerPx} 0)`));
+      total += ms.toFrame;
+      work += ms.work;
     }
     x += movesPerDrag * moveStepPx * unitsPerPx;
-    if (counted(i)) figures.drag.push(total / movesPerDrag);
+    if (counted(i)) {
+      figures.drag.push(total / movesPerDrag);
+      figures.dragWork.push(work / movesPerDrag);
+    }
     const ms = await timed(() => {
       x += 0.1 * 96;
       group.setAttribute("transform", `translate(${x} 0)`);
