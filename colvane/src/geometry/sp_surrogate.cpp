@@ -1,5 +1,6 @@
 #include "geometry/sp_surrogate.hpp"
 
+#include <cmath>
 #include <optional>
 
 #include "geometry/broken_invariant.hpp"
@@ -51,6 +52,7 @@ std::expected<void, std::string> generate_surrogate(SimplePolygon& shape, const 
   s.poles = std::move(*poles);
   s.config = config;
   s.hull_area = hull_area(hull);
+  s.root_hull_area = std::sqrt(s.hull_area);
   s.hull_indices.reserve(hull.size());
   for (const Point& h : hull) {
     for (std::size_t i = 0; i < shape.points.size(); ++i) {

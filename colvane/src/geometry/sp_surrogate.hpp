@@ -44,6 +44,7 @@ struct SPSurrogate {
   std::vector<std::size_t> hull_indices;  // convex hull, counter-clockwise, into the polygon's points
   SPSurrogateConfig config;
   float hull_area = 0.0f;
+  float root_hull_area = 0.0f;  // sqrt(hull_area), for the overlap measures
 
   // The poles and piers the fail-fast tests read.
   std::size_t ff_pole_count() const noexcept { return std::min(config.fail_fast_pole_count, poles.size()); }

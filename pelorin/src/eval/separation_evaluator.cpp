@@ -81,9 +81,11 @@ SampleEval SeparationEvaluator::evaluate(const colvane::DTransformation& d, cons
     }
   }
 
+  if (exceeded) return SampleEval::invalid();
+
   // Edges from the containing node, spread out first.
   const colvane::QTNode& node = colvane::get_containing_node(root, s.bbox);
-  if (!exceeded) {
+  {
     const std::size_t n = s.n_points();
     const unsigned bits = bit_width_of(n);
     const std::size_t end = std::size_t{1} << bits;

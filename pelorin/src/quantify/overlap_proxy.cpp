@@ -19,8 +19,10 @@ namespace pelorin {
 
 namespace {
 
-const colvane::SPSurrogate& surrogate_of(const colvane::SimplePolygon& shape) {
-  if (!shape.surrogate) throw colvane::BrokenInvariant("surrogate not generated");
+[[noreturn, gnu::cold, gnu::noinline]] void no_surrogate() { throw colvane::BrokenInvariant("surrogate not generated"); }
+
+inline const colvane::SPSurrogate& surrogate_of(const colvane::SimplePolygon& shape) {
+  if (!shape.surrogate) [[unlikely]] no_surrogate();
   return *shape.surrogate;
 }
 
@@ -238,7 +240,7 @@ float pair_measure(float sum, float eps, float hull_scale) {
 }
 
 float hull_scale_of(const colvane::SPSurrogate& ss, const colvane::SPSurrogate& ts) {
-  return std::sqrt(std::sqrt(ss.hull_area) * std::sqrt(ts.hull_area));
+  return std::sqrt(ss.root_hull_area * ts.root_hull_area);
 }
 
 }  // namespace
@@ -269,12 +271,15 @@ float add_pair_overlap_proxy(float base, float weight, float bound, const colvan
   // pair from the inverted formula with a margin and then checked with the
   // total itself, lets the rows below it skip the test. Without one (-inf)
   // every row is tested; a NaN sum is never above the bound either way.
+  // The sum is D's share over pi, less a margin; a multiplication instead of
+  // the division by pi (the candidate is checked with the total anyway).
+  constexpr double sum_per_big_d = (1.0 - 1e-4) / 3.1415927;
   float quiet_up_to = -std::numeric_limits<float>::infinity();
   const double scale = static_cast<double>(hull_scale) * static_cast<double>(weight);
   if (scale > 0.0) {
     const double root = (static_cast<double>(bound) - static_cast<double>(base)) / scale;
     const double big_d = root * root;
-    const double sum = (big_d - static_cast<double>(eps) * static_cast<double>(eps)) / 3.1415927 * (1.0 - 1e-4);
+    const double sum = (big_d - static_cast<double>(eps) * static_cast<double>(eps)) * sum_per_big_d;
     if (root > 0.0 && sum > 0.0 && sum < 1e30) {
       const float candidate = static_cast<float>(sum);
       if (total(candidate) <= bound) quiet_up_to = candidate;
@@ -304,7 +309,7 @@ float container_overlap_proxy(const colvane::SimplePolygon& s, const colvane::Si
     const float dy = cb.y - cc.y;
     l = std::sqrt(dx * dx + dy * dy) + a;
   }
-  const float root_hull = std::sqrt(ss.hull_area);
+  const float root_hull = ss.root_hull_area;
   return 2.0f * std::sqrt(l) * std::sqrt(root_hull * root_hull);
 }
 
