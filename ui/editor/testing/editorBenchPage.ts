@@ -65,7 +65,7 @@ async function timed(work: () => unknown, painted = true): Promise<number> {
  * from its first animation callback (asked for before `work`, so it runs
  * before the painter's) to a task after the frame was painted.
  */
-async function timedWork(work: () => unknown): Promise<{ toFrame: number; work: number }> {
+async function timedWork(work: () => void): Promise<{ toFrame: number; work: number }> {
   let frameStart = Number.NaN;
   requestAnimationFrame(() => {
     frameStart = performance.now();
