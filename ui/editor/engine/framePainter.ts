@@ -339,7 +339,7 @@ export class FramePainter {
     if (!content || !units) return this.plainUpdate(force);
     const { ctx, shown } = this.beginFrame();
     this.paintUnits(ctx, units, new paper.Point(0, 0), false, shown);
-    this.reach = { content, key: this.keyOfView(), within: shown.contains(this.reachOf([content], cullMargin, true)) };
+    this.measureReach(content, this.keyOfView());
     view._needsUpdate = false;
     return true;
   }
@@ -354,15 +354,22 @@ export class FramePainter {
   private restUnits(content: paper.Group | null, whole = false): paper.Item[] | null {
     const project = this.scope.project as unknown as ProjectInternals;
     if (!content || project._selectionCount > 0 || !plainLook(content)) return null;
-    if (whole) return this.scope.project.layers.flatMap((layer) => (plainLook(layer) ? layer.children : [layer]));
-    // Within a margin of the view, the drawing is painted whole; the parts' own reach decides otherwise.
-    // Where the drawing reaches is found again when the view changes, or after a frame that
-    // looked at the parts anyway: measuring a drawing whose parts all changed is not cheap.
-    const size = this.view._viewSize;
-    const key = this.keyOfView();
-    if (this.reach?.content !== content || this.reach.key !== key) this.reach = { content, key, within: new paper.Rectangle(0, 0, size.width, size.height).contains(this.reachOf([content], cullMargin, true)) };
-    if (this.reach.within) return null;
+    if (!whole) {
+      // Within a margin of the view, the drawing is painted whole; the parts' own reach decides otherwise.
+      // Where the drawing reaches is found again when the view changes, or after a frame that
+      // looked at the parts anyway: measuring a drawing whose parts all changed is not cheap.
+      const key = this.keyOfView();
+      const reach = this.reach?.content === content && this.reach.key === key ? this.reach : this.measureReach(content, key);
+      if (reach.within) return null;
+    }
     return this.scope.project.layers.flatMap((layer) => (plainLook(layer) ? layer.children : [layer]));
+  }
+
+  /** Finds again whether the drawing lies within a margin of the view (`key`), and keeps the answer. */
+  private measureReach(content: paper.Group, key: string): NonNullable<FramePainter["reach"]> {
+    const size = this.view._viewSize;
+    this.reach = { content, key, within: new paper.Rectangle(0, 0, size.width, size.height).contains(this.reachOf([content], cullMargin, true)) };
+    return this.reach;
   }
 
   /** Begins a frame on the view's canvas as paper.js's own update does (counted, the canvas cleared); answers its context and the view, CSS pixels. */
@@ -872,16 +879,12 @@ export class FramePainter {
     const size = this.view._viewSize;
     const shown = new paper.Rectangle(0, 0, size.width, size.height);
     const corner = new paper.Point(0, 0);
-    const start = performance.now();
-    const budget = aheadSlice / (1 + job.rasterShare);
-    while (job.next < job.units.length) {
-      this.paintUnits(ctx, [job.units[job.next]!], corner, false, shown);
-      job.next++;
-      if (performance.now() - start >= budget) break;
+    if (job.next < job.units.length) {
+      job.rasterShare = this.paintRasterised(ctx, job.rasterShare, () => {
+        this.paintUnits(ctx, [job.units[job.next]!], corner, false, shown);
+        return ++job.next < job.units.length;
+      });
     }
-    const painted = performance.now();
-    ctx.getImageData(0, 0, 1, 1);
-    job.rasterShare = (job.rasterShare + (performance.now() - painted) / Math.max(painted - start, 0.1)) / 2;
     if (job.next < job.units.length) later(() => this.exactSlice());
     else this.landExact(job);
   }
@@ -914,8 +917,7 @@ export class FramePainter {
     ctx.drawImage(job.canvas!, 0, 0);
     ctx.restore();
     this.dropExact();
-    const size = view._viewSize;
-    this.reach = { content: job.content, key: job.key, within: new paper.Rectangle(0, 0, size.width, size.height).contains(this.reachOf([job.content], cullMargin, true)) };
+    this.measureReach(job.content, job.key);
     this.exactNext = false;
     this.atRest();
   }
@@ -1000,18 +1002,29 @@ export class FramePainter {
     const ctx = band.canvas.getContext("2d")!;
     const ratio = this.view._pixelRatio;
     const area = new paper.Rectangle(band.x, band.y, band.canvas.width / ratio, band.canvas.height / ratio);
-    // Painting is given the share of the slice that rasterising it is expected to leave over.
+    const next = ahead.next;
+    ahead.rasterShare = this.paintRasterised(ctx, ahead.rasterShare, () => {
+      this.paintUnits(ctx, [band.units[next.unit]!], area.topLeft, band.kind === "still", area);
+      return ++next.unit < band.units.length;
+    });
+    if (ahead.next) later(() => this.paintAheadSlice());
+  }
+
+  /**
+   * One slice of painting done a few units at a time: `paintNext` paints a
+   * unit and answers whether any is left; it is called at least once and
+   * for the share of the slice that rasterising is expected to leave over,
+   * then the canvas rasterises what was painted. Answers the share
+   * rasterising takes, as seen so far (`rasterShare` before).
+   */
+  private paintRasterised(ctx: CanvasRenderingContext2D, rasterShare: number, paintNext: () => boolean): number {
     const start = performance.now();
-    const budget = aheadSlice / (1 + ahead.rasterShare);
-    do {
-      this.paintUnits(ctx, [band.units[ahead.next.unit]!], area.topLeft, band.kind === "still", area);
-      ahead.next.unit++;
-    } while (ahead.next.unit < band.units.length && performance.now() - start < budget);
+    const budget = aheadSlice / (1 + rasterShare);
+    while (paintNext() && performance.now() - start < budget);
     const painted = performance.now();
     // Reading a pixel has the canvas rasterise what was painted.
     ctx.getImageData(0, 0, 1, 1);
-    ahead.rasterShare = (ahead.rasterShare + (performance.now() - painted) / Math.max(painted - start, 0.1)) / 2;
-    if (ahead.next) later(() => this.paintAheadSlice());
+    return (rasterShare + (performance.now() - painted) / Math.max(painted - start, 0.1)) / 2;
   }
 
   /** A nudge's frame from the bands painted ahead; false, having painted nothing, when they do not fit the scene. */
