@@ -85,16 +85,14 @@ SampleEval SeparationEvaluator::evaluate(const colvane::DTransformation& d, cons
 
   // Edges from the containing node, spread out first.
   const colvane::QTNode& node = colvane::get_containing_node(root, s.bbox);
-  {
-    const std::size_t n = s.n_points();
-    const unsigned bits = bit_width_of(n);
-    const std::size_t end = std::size_t{1} << bits;
-    for (std::size_t c = 0; c < end; ++c) {
-      const std::size_t i = bit_reversed(c, bits);
-      if (i >= n) continue;
-      colvane::collect_edge_collisions(node, s.edge(i), *collector_);
-      if ((exceeded = update_loss())) break;
-    }
+  const std::size_t n = s.n_points();
+  const unsigned bits = bit_width_of(n);
+  const std::size_t end = std::size_t{1} << bits;
+  for (std::size_t c = 0; c < end; ++c) {
+    const std::size_t i = bit_reversed(c, bits);
+    if (i >= n) continue;
+    colvane::collect_edge_collisions(node, s.edge(i), *collector_);
+    if ((exceeded = update_loss())) break;
   }
 
   // Containment of what the edges did not meet.
