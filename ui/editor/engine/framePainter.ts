@@ -365,10 +365,25 @@ export class FramePainter {
     return this.scope.project.layers.flatMap((layer) => (plainLook(layer) ? layer.children : [layer]));
   }
 
+  /** The view's rectangle on its canvas, CSS pixels. */
+  private shownRect(): paper.Rectangle {
+    const size = this.view._viewSize;
+    return new paper.Rectangle(0, 0, size.width, size.height);
+  }
+
+  /** `within` grown to whole device pixels (at least one each way), so that a bitmap of it lies on the canvas's own. */
+  private onDevicePixels(within: paper.Rectangle): paper.Rectangle {
+    const ratio = this.view._pixelRatio;
+    const left = Math.floor(within.left * ratio);
+    const top = Math.floor(within.top * ratio);
+    const right = Math.max(left + 1, Math.ceil(within.right * ratio));
+    const bottom = Math.max(top + 1, Math.ceil(within.bottom * ratio));
+    return new paper.Rectangle(left / ratio, top / ratio, (right - left) / ratio, (bottom - top) / ratio);
+  }
+
   /** Finds again whether the drawing lies within a margin of the view (`key`), and keeps the answer. */
   private measureReach(content: paper.Group, key: string): NonNullable<FramePainter["reach"]> {
-    const size = this.view._viewSize;
-    this.reach = { content, key, within: new paper.Rectangle(0, 0, size.width, size.height).contains(this.reachOf([content], cullMargin, true)) };
+    this.reach = { content, key, within: this.shownRect().contains(this.reachOf([content], cullMargin, true)) };
     return this.reach;
   }
 
@@ -379,7 +394,7 @@ export class FramePainter {
     const size = view._viewSize;
     (this.scope.project as unknown as ProjectInternals)._updateVersion++;
     ctx.clearRect(0, 0, size.width + 1, size.height + 1);
-    return { ctx, shown: new paper.Rectangle(0, 0, size.width, size.height) };
+    return { ctx, shown: this.shownRect() };
   }
 
   /** Puts a band's bitmap on the frame, shifted by `shift` (device pixels), its corner on a whole device pixel. */
@@ -530,26 +545,16 @@ export class FramePainter {
    * reach is not known closely (text, images).
    */
   private paintBand(band: Band, offset: paper.Point): CachedBand {
-    const view = this.view;
-    const ratio = view._pixelRatio;
-    const size = view._viewSize;
-    let area = new paper.Rectangle(0, 0, size.width, size.height);
+    const ratio = this.view._pixelRatio;
+    let area = this.shownRect();
     let reach = area;
-    // On whole device pixels, so that the bitmap lies on the canvas's own.
-    const snapped = (within: paper.Rectangle) => {
-      const left = Math.floor(within.left * ratio);
-      const top = Math.floor(within.top * ratio);
-      const right = Math.max(left + 1, Math.ceil(within.right * ratio));
-      const bottom = Math.max(top + 1, Math.ceil(within.bottom * ratio));
-      return new paper.Rectangle(left / ratio, top / ratio, (right - left) / ratio, (bottom - top) / ratio);
-    };
     if (band.kind === "moving") {
-      const margin = Math.ceil(Math.max(size.width, size.height) * movingMargin);
+      const margin = Math.ceil(Math.max(area.width, area.height) * movingMargin);
       // The box of the units' nodes and handles: their exact bounds are slow to find right after they moved.
       reach = this.reachOf(band.units, undefined, true);
-      area = snapped(area.expand(2 * margin).intersect(reach));
+      area = this.onDevicePixels(area.expand(2 * margin).intersect(reach));
     } else if (band.units.every((unit) => looseBounds(unit) !== null)) {
-      area = snapped(area.intersect(this.reachOf(band.units, undefined, true)));
+      area = this.onDevicePixels(area.intersect(this.reachOf(band.units, undefined, true)));
     }
     const width = Math.round(area.width * ratio);
     const height = Math.round(area.height * ratio);
@@ -876,8 +881,7 @@ export class FramePainter {
       return;
     }
     const ctx = job.canvas.getContext("2d")!;
-    const size = this.view._viewSize;
-    const shown = new paper.Rectangle(0, 0, size.width, size.height);
+    const shown = this.shownRect();
     const corner = new paper.Point(0, 0);
     if (job.next < job.units.length) {
       job.rasterShare = this.paintRasterised(ctx, job.rasterShare, () => {
@@ -934,19 +938,12 @@ export class FramePainter {
 
   /** Where a band painted ahead lies: the view, or for a moving band its units within a margin of it, on whole device pixels. */
   private aheadPlace(band: Band): { area: paper.Rectangle; reach: paper.Rectangle } {
-    const ratio = this.view._pixelRatio;
-    const size = this.view._viewSize;
-    let area = new paper.Rectangle(0, 0, size.width, size.height);
+    let area = this.shownRect();
     let reach = area;
     if (band.kind === "moving") {
       // The box of the units' nodes and handles: somewhat more than they paint, but quick to find for parts that just moved.
       reach = this.reachOf(band.units, undefined, true);
-      const within = area.expand(2 * aheadMargin).intersect(reach);
-      const left = Math.floor(within.left * ratio);
-      const top = Math.floor(within.top * ratio);
-      const right = Math.max(left + 1, Math.ceil(within.right * ratio));
-      const bottom = Math.max(top + 1, Math.ceil(within.bottom * ratio));
-      area = new paper.Rectangle(left / ratio, top / ratio, (right - left) / ratio, (bottom - top) / ratio);
+      area = this.onDevicePixels(area.expand(2 * aheadMargin).intersect(reach));
     }
     return { area, reach };
   }
