@@ -56,16 +56,25 @@ async function timed(work: () => unknown, painted = true): Promise<number> {
   return performance.now() - start;
 }
 
-/**
- * A change and its painted frame, timed two ways, ms. `toFrame`: from calling
- * `work` to the next painted frame, as `timed`; a change made just after a
- * frame waits for the display's next refresh, so this is never below one
- * refresh (16.7 ms at 60 Hz) however little the change costs. `work`: the
- * page's own time for it, the wait left out: `work` itself, plus the frame
- * from its first animation callback (asked for before `work`, so it runs
- * before the painter's) to a task after the frame was painted.
- */
-async function timedWork(work: () => void): Promise<{ toFrame: number; work: number }> {
+/** A change and its painted frame, timed, ms. */
+interface ChangeTimes {
+  /**
+   * From calling `work` to the next painted frame, as `timed`; a change made
+   * just after a frame waits for the display's next refresh, so this is never
+   * below one refresh (16.7 ms at 60 Hz) however little the change costs.
+   */
+  toFrame: number;
+  /**
+   * The page's own time for it, the wait left out: `script`, plus the frame
+   * from its first animation callback (asked for before `work`, so it runs
+   * before the painter's) to a task after the frame was painted.
+   */
+  work: number;
+  /** `work` itself, without its frame. */
+  script: number;
+}
+
+async function timedWork(work: () => void): Promise<ChangeTimes> {
   let frameStart = Number.NaN;
   requestAnimationFrame(() => {
     frameStart = performance.now();
@@ -76,7 +85,7 @@ async function timedWork(work: () => void): Promise<{ toFrame: number; work: num
   await nextFrame();
   const end = performance.now();
   if (Number.isNaN(frameStart)) throw new Error("the frame after the change was not seen");
-  return { toFrame: end - start, work: script + (end - frameStart) };
+  return { toFrame: end - start, work: script + (end - frameStart), script };
 }
 
 export function kitText(kit: KitName): string {
@@ -134,8 +143,8 @@ async function watchThread(ms: number, ready: () => boolean = () => false): Prom
   return { longest, readyAt };
 }
 
-/** One drag of the whole selection: the mean milliseconds per pointer move to its painted frame (to the next refresh; the page's own work in `scans.work`). */
-async function dragOnce(engine: EditorEngine, scans: { during: number; script: number; work: number }): Promise<number> {
+/** One drag of the whole selection: the means per pointer move; the film check scans it started are added to `scans.during`. */
+async function dragOnce(engine: EditorEngine, scans: { during: number }): Promise<ChangeTimes> {
   engine.setTool("select");
   engine.selectAll();
   await nextFrame();
@@ -152,20 +161,13 @@ async function dragOnce(engine: EditorEngine, scans: { during: number; script: n
   const before = engine.selectionBounds()!.left;
   engine.pointerDown(at(0));
   const seqBefore = engine.filmChecks.seq;
-  let total = 0;
-  let work = 0;
-  let script = 0;
+  const sum: ChangeTimes = { toFrame: 0, work: 0, script: 0 };
   for (let i = 1; i <= movesPerDrag; i++) {
-    const ms = await timedWork(() => {
-      const start = performance.now();
-      engine.pointerDrag(at(i * moveStepPx));
-      script += performance.now() - start;
-    });
-    total += ms.toFrame;
-    work += ms.work;
+    const ms = await timedWork(() => engine.pointerDrag(at(i * moveStepPx)));
+    sum.toFrame += ms.toFrame;
+    sum.work += ms.work;
+    sum.script += ms.script;
   }
-  scans.script = script / movesPerDrag;
-  scans.work = work / movesPerDrag;
   scans.during += engine.filmChecks.seq - seqBefore;
   // The press took the selection along (snapping may shift it a little), not a marquee.
   const movedPx = (engine.selectionBounds()!.left - before) * view.zoom;
@@ -175,7 +177,7 @@ async function dragOnce(engine: EditorEngine, scans: { during: number; script: n
   engine.undo();
   await nextFrame();
   stopScan(engine);
-  return total / movesPerDrag;
+  return { toFrame: sum.toFrame / movesPerDrag, work: sum.work / movesPerDrag, script: sum.script / movesPerDrag };
 }
 
 /**
@@ -199,14 +201,14 @@ export async function measureEngine(kit: KitName, runs: number): Promise<EngineF
     if (counted(i)) figures.open.push(ms);
   }
 
-  const scans = { during: 0, script: 0, work: 0 };
+  const scans = { during: 0 };
   const dragScript: Runs = [];
   for (let i = 0; i <= runs; i++) {
     const ms = await dragOnce(engine, scans);
     if (counted(i)) {
-      figures.drag.push(ms);
-      figures.dragWork.push(scans.work);
-      dragScript.push(scans.script);
+      figures.drag.push(ms.toFrame);
+      figures.dragWork.push(ms.work);
+      dragScript.push(ms.script);
     }
   }
 
