@@ -9,7 +9,8 @@
 //
 // Collecting queries add every hazard met to a collector. A node is descended
 // into only when its partial-edge count exceeds cd_threshold; otherwise its
-// own records are tested directly.
+// own records are tested directly. A collector with done() ends the query
+// as soon as it answers true after an insert.
 #include <bit>
 #include <optional>
 
@@ -54,6 +55,16 @@ std::optional<HazardEntity> qt_query(const QTNode& node, const T& query, const H
   return std::nullopt;
 }
 
+// A collector that can call a query off (it has seen enough).
+template <class C>
+bool collector_done(const C& collector) {
+  if constexpr (requires { { collector.done() } -> std::convertible_to<bool>; }) {
+    return collector.done();
+  } else {
+    return false;
+  }
+}
+
 template <class T, QTCollector C>
 void qt_collect(const QTNode& node, const T& query, C& collector) {
   if (node.children && node.hazards.n_partial_edges() > node.cd_threshold) {
@@ -61,13 +72,19 @@ void qt_collect(const QTNode& node, const T& query, C& collector) {
     const auto& children = *node.children;
     for (unsigned bits = QTQueryTraits<T>::quadrant_bits(query, node.rect); bits != 0; bits &= bits - 1) {
       const QTNode& child = children[static_cast<std::size_t>(std::countr_zero(bits))];
-      if (!child.hazards.empty()) qt_collect(child, query, collector);
+      if (!child.hazards.empty()) {
+        qt_collect(child, query, collector);
+        if (collector_done(collector)) return;
+      }
     }
     return;
   }
   for (const QTHazard& r : node.hazards.records()) {
     if (collector.contains(r.key)) continue;
-    if (r.presence == QTHazPresence::Entire || QTQueryTraits<T>::collides(r, query)) collector.insert(r.key, r.entity);
+    if (r.presence == QTHazPresence::Entire || QTQueryTraits<T>::collides(r, query)) {
+      collector.insert(r.key, r.entity);
+      if (collector_done(collector)) return;
+    }
   }
 }
 

@@ -267,6 +267,42 @@ TEST(QuadTree, CollectionTreatsANodeAsLeafUpToTheThreshold) {
   }
 }
 
+// A ListCollector that has seen enough after `enough` hazards.
+struct EnoughCollector : ListCollector {
+  std::size_t enough = 0;
+  bool done() const { return keys.size() >= enough; }
+};
+
+TEST(QuadTree, CollectionEndsOnceTheCollectorIsDone) {
+  // Squares in every quadrant and deeper, met by one circle and one edge:
+  // a collector done after m hazards gets the first m of the full
+  // collection, in the same order, and no more.
+  CDEConfig config;
+  config.quadtree_depth = 4;
+  config.cd_threshold = 0;
+  CDEngine e = test::engine_for(shared_rect(0, 0, 16, 16), config);
+  for (int i = 0; i < 12; ++i) {
+    const float x = 1.0f + static_cast<float>((i * 5) % 13), y = 1.0f + static_cast<float>((i * 7) % 13);
+    e.register_hazard(test::placed(static_cast<std::size_t>(i), shared_rect(x, y, x + 1.5f, y + 1.5f)));
+  }
+  const Circle circle{{8, 8}, 6.5f};
+  const Edge edge{{0.5f, 1.5f}, {15.5f, 14.5f}};
+  for (int query = 0; query < 2; ++query) {
+    ListCollector all;
+    if (query == 0) collect_pole_collisions(e.quadtree(), circle, all);
+    if (query == 1) collect_edge_collisions(e.quadtree(), edge, all);
+    ASSERT_GE(all.keys.size(), 3u) << query;
+    for (std::size_t m = 1; m <= all.keys.size(); ++m) {
+      EnoughCollector c;
+      c.enough = m;
+      if (query == 0) collect_pole_collisions(e.quadtree(), circle, c);
+      if (query == 1) collect_edge_collisions(e.quadtree(), edge, c);
+      EXPECT_EQ(c.keys, std::vector<HazardKey>(all.keys.begin(), all.keys.begin() + static_cast<std::ptrdiff_t>(m)))
+          << query << " " << m;
+    }
+  }
+}
+
 TEST(QuadTree, PartialRecordCrossingIsTheCrossingOfItsEdges) {
   // Edges between grid points (boxes touching at their sides and corners,
   // collinear and parallel pairs) and a few random ones, each stored alone in
