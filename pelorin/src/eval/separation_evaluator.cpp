@@ -25,48 +25,41 @@ SeparationEvaluator::SeparationEvaluator(const colvane::CDEngine& cde, const Col
   collector_->set_ignored(moving_hazard);
 }
 
-bool SeparationEvaluator::score_new_entries() {
-  const SeparationCollector& c = *collector_;
-  for (; n_scored_ < c.len(); ++n_scored_) {
-    const SeparationCollector::Entry& e = c[n_scored_];
-    switch (e.entity.kind) {
-      case colvane::HazardEntity::Kind::Exterior:
-        loss_ += container_overlap_proxy(*buffer_, *container_shape_) * tracker_->container_weight(moving_);
-        break;
-      case colvane::HazardEntity::Kind::PlacedItem:
-        // A total above the bound is never returned, so its pole pairs are
-        // summed only as far as needed to tell.
-        loss_ = add_pair_overlap_proxy(loss_, tracker_->pair_weight(moving_, e.entity.pk), bound_, *buffer_,
-                                       *cde_->hazards().at(e.key).shape);
-        break;
-      default:
-        colvane::broken_invariant("unsupported hazard entity: {}", colvane::debug_text(e.entity));
-    }
+void SeparationEvaluator::score(colvane::HazardKey key, const colvane::HazardEntity& entity) {
+  switch (entity.kind) {
+    case colvane::HazardEntity::Kind::Exterior:
+      tally_.add_share(container_overlap_proxy(*buffer_, *container_shape_) * tracker_->container_weight(moving_));
+      break;
+    case colvane::HazardEntity::Kind::PlacedItem:
+      tally_.add_pair(*cde_->hazards().at(key).shape, tracker_->pair_weight(moving_, entity.pk));
+      break;
+    default:
+      colvane::broken_invariant("unsupported hazard entity: {}", colvane::debug_text(entity));
   }
-  return loss_ > bound_;
 }
 
 SampleEval SeparationEvaluator::evaluate(const colvane::DTransformation& d, const SampleEval& bound) {
   ++n_evals_;
   collector_->clear();
-  n_scored_ = 0;
-  loss_ = 0.0f;
+  float limit = 0.0f;
   switch (bound.kind) {
-    case SampleEval::Kind::Clear: bound_ = 0.0f; break;
-    case SampleEval::Kind::Collision: bound_ = bound.value; break;
-    case SampleEval::Kind::Invalid: bound_ = std::numeric_limits<float>::infinity(); break;
+    case SampleEval::Kind::Clear: limit = 0.0f; break;
+    case SampleEval::Kind::Collision: limit = bound.value; break;
+    case SampleEval::Kind::Invalid: limit = std::numeric_limits<float>::infinity(); break;
   }
 
   if (!shape_->surrogate || !buffer_->surrogate) throw colvane::BrokenInvariant("surrogate not generated");
   colvane::transform_shape_into(*buffer_, *shape_, colvane::transformation_from_d(d));
   const colvane::SimplePolygon& s = *buffer_;
   const colvane::QTNode& root = cde_->quadtree();
+  tally_.start(limit, s);
+  Scoring scoring{this};
 
   bool exceeded = false;
   if (!colvane::rect_contains_rect(root.rect, s.bbox)) {
     const colvane::HazardKey ext = cde_->exterior_key();
-    collector_->insert(ext, cde_->hazards().at(ext).entity);
-    exceeded = update_loss();
+    scoring.insert(ext, cde_->hazards().at(ext).entity);
+    exceeded = tally_.settle();
   }
 
   // Poles until they cover half the outline's area.
@@ -74,8 +67,8 @@ SampleEval SeparationEvaluator::evaluate(const colvane::DTransformation& d, cons
     const float half_cover = s.area / 6.2831855f;
     float radii2 = 0.0f;
     for (const colvane::Circle& pole : s.surrogate->poles) {
-      colvane::collect_pole_collisions(root, pole, *collector_);
-      if ((exceeded = update_loss())) break;
+      colvane::collect_pole_collisions(root, pole, scoring);
+      if ((exceeded = tally_.settle())) break;
       radii2 += pole.radius * pole.radius;
       if (radii2 > half_cover) break;
     }
@@ -91,8 +84,8 @@ SampleEval SeparationEvaluator::evaluate(const colvane::DTransformation& d, cons
   for (std::size_t c = 0; c < end; ++c) {
     const std::size_t i = bit_reversed(c, bits);
     if (i >= n) continue;
-    colvane::collect_edge_collisions(node, s.edge(i), *collector_);
-    if ((exceeded = update_loss())) break;
+    colvane::collect_edge_collisions(node, s.edge(i), scoring);
+    if ((exceeded = tally_.settle())) break;
   }
 
   // Containment of what the edges did not meet.
@@ -100,14 +93,14 @@ SampleEval SeparationEvaluator::evaluate(const colvane::DTransformation& d, cons
     for (const colvane::QTHazard& r : node.hazards.records()) {
       if (r.presence != colvane::QTHazPresence::Partial || collector_->contains(r.key)) continue;
       if (cde_->record_contains_or_is_contained(s, r)) {
-        collector_->insert(r.key, r.entity);
-        if ((exceeded = update_loss())) break;
+        scoring.insert(r.key, r.entity);
+        if ((exceeded = tally_.settle())) break;
       }
     }
   }
 
-  if (loss_ > bound_) return SampleEval::invalid();
-  if (collector_->len() > 0) return SampleEval::collision(loss_);
+  if (exceeded || tally_.settle()) return SampleEval::invalid();
+  if (collector_->len() > 0) return SampleEval::collision(tally_.total());
   return SampleEval::clear(0.0f);
 }
 

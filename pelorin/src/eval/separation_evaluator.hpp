@@ -16,7 +16,12 @@
 //   6. the containing node's remaining Partial records get the containment
 //      test;
 //   after every query the weighted loss is brought up to date with the newly
-//   collected hazards and compared with the bound.
+//   collected hazards and compared with the bound. A hazard's share is
+//   begun as soon as a query meets it (for a placed copy, the first pole row
+//   of its overlap measure), so a query ends once the loss is known to be
+//   above the bound; the rest of the rows follow the query, a row of each
+//   new neighbour in turn, so a later deep one is found before the sums of
+//   the first are finished (see LossTally).
 //   Result: Invalid above the bound, else Collision with the weighted loss,
 //   or Clear 0 when nothing was collected.
 //
@@ -29,6 +34,7 @@
 #include "eval/sample_eval.hpp"
 #include "eval/separation_collector.hpp"
 #include "quantify/collision_tracker.hpp"
+#include "quantify/overlap_proxy.hpp"
 
 namespace pelorin {
 
@@ -58,14 +64,18 @@ class SeparationEvaluator {
   std::size_t n_evals() const noexcept { return n_evals_; }
 
  private:
-  // Scores the entries collected since the last update; true when the loss
-  // now exceeds the bound. Most queries collect nothing new, so that case is
-  // answered here without the call.
-  bool update_loss() {
-    if (n_scored_ == collector_->len()) return loss_ > bound_;
-    return score_new_entries();
-  }
-  bool score_new_entries();
+  // The collector the queries fill: each hazard met is scored at once, and
+  // a query ends as soon as the loss is known to be above the bound.
+  struct Scoring {
+    SeparationEvaluator* ev;
+    bool contains(colvane::HazardKey k) const noexcept { return ev->collector_->contains(k); }
+    void insert(colvane::HazardKey k, const colvane::HazardEntity& e) {
+      ev->collector_->insert(k, e);
+      ev->score(k, e);
+    }
+    bool done() const noexcept { return ev->tally_.above(); }
+  };
+  void score(colvane::HazardKey key, const colvane::HazardEntity& entity);
 
   const colvane::CDEngine* cde_;
   const CollisionTracker* tracker_;
@@ -74,9 +84,7 @@ class SeparationEvaluator {
   colvane::PlacedItemKey moving_;
   const colvane::SimplePolygon* container_shape_;
   SeparationCollector* collector_;
-  std::size_t n_scored_ = 0;
-  float loss_ = 0.0f;
-  float bound_ = 0.0f;
+  LossTally tally_;
   std::size_t n_evals_ = 0;
 };
 

@@ -42,6 +42,9 @@ namespace {
 // copies of the last pole, so the rows need no remainder loop; the terms of
 // the padding are computed and never added.
 constexpr std::size_t lanes = 8;
+// The most poles of T the rows take at once.
+constexpr std::size_t chunk = 128;
+static_assert(chunk % lanes == 0);
 
 // Terms min(r_p, r_q) * phi(d) of pole p against m poles q given as arrays.
 inline void row_terms(const colvane::Circle& p, const float* qx, const float* qy, const float* qr, std::size_t m,
@@ -96,6 +99,42 @@ inline float add_in_order(float sum, const float* term, std::size_t m) {
   return sum;
 }
 
+// Copies m > 0 circles into three arrays of at least m rounded up to the
+// lanes, padded with copies of the last one, and returns that padded count.
+inline std::size_t load_poles(const colvane::Circle* tp, std::size_t m, float* qx, float* qy, float* qr) {
+  std::size_t j = 0;
+#if defined(__SSE2__)
+  // Four circles (x, y, r) at a time: three loads, split into the arrays.
+  static_assert(sizeof(colvane::Circle) == 3 * sizeof(float));
+  for (; j + 4 <= m; j += 4) {
+    const float* f = &tp[j].center.x;
+    const __m128 a = _mm_loadu_ps(f);      // x0 y0 r0 x1
+    const __m128 b = _mm_loadu_ps(f + 4);  // y1 r1 x2 y2
+    const __m128 c = _mm_loadu_ps(f + 8);  // r2 x3 y3 r3
+    const __m128 x23 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2));
+    _mm_store_ps(qx + j, _mm_shuffle_ps(a, x23, _MM_SHUFFLE(2, 0, 3, 0)));
+    const __m128 y01 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1));
+    const __m128 y23 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3));
+    _mm_store_ps(qy + j, _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128 r01 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2));
+    const __m128 r23 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0));
+    _mm_store_ps(qr + j, _mm_shuffle_ps(r01, r23, _MM_SHUFFLE(2, 0, 2, 0)));
+  }
+#endif
+  for (; j < m; ++j) {
+    qx[j] = tp[j].center.x;
+    qy[j] = tp[j].center.y;
+    qr[j] = tp[j].radius;
+  }
+  const std::size_t padded = (m + lanes - 1) / lanes * lanes;
+  for (std::size_t j = m; j < padded; ++j) {
+    qx[j] = qx[m - 1];
+    qy[j] = qy[m - 1];
+    qr[j] = qr[m - 1];
+  }
+  return padded;
+}
+
 // The rows of the sum with a given row function. `stop` is asked after each
 // pole of S with the partial sum and the scan ends as soon as it answers
 // true; the partial sum is then returned.
@@ -111,46 +150,11 @@ template <class Row, class Stop>
 
   // T's poles as three arrays, a chunk at a time (one chunk for every
   // surrogate of this system, which has at most 64 poles).
-  constexpr std::size_t chunk = 128;
-  static_assert(chunk % lanes == 0);
   alignas(32) float qx[chunk];
   alignas(32) float qy[chunk];
   alignas(32) float qr[chunk];
   alignas(32) float term[chunk];
-  // Loads m poles from `start` and returns m rounded up to the lanes.
-  auto load = [&](std::size_t start, std::size_t m) {
-    std::size_t j = 0;
-#if defined(__SSE2__)
-    // Four circles (x, y, r) at a time: three loads, split into the arrays.
-    static_assert(sizeof(colvane::Circle) == 3 * sizeof(float));
-    for (; j + 4 <= m; j += 4) {
-      const float* f = &tp[start + j].center.x;
-      const __m128 a = _mm_loadu_ps(f);      // x0 y0 r0 x1
-      const __m128 b = _mm_loadu_ps(f + 4);  // y1 r1 x2 y2
-      const __m128 c = _mm_loadu_ps(f + 8);  // r2 x3 y3 r3
-      const __m128 x23 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2));
-      _mm_store_ps(qx + j, _mm_shuffle_ps(a, x23, _MM_SHUFFLE(2, 0, 3, 0)));
-      const __m128 y01 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1));
-      const __m128 y23 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3));
-      _mm_store_ps(qy + j, _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(2, 0, 2, 0)));
-      const __m128 r01 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2));
-      const __m128 r23 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0));
-      _mm_store_ps(qr + j, _mm_shuffle_ps(r01, r23, _MM_SHUFFLE(2, 0, 2, 0)));
-    }
-#endif
-    for (; j < m; ++j) {
-      qx[j] = tp[start + j].center.x;
-      qy[j] = tp[start + j].center.y;
-      qr[j] = tp[start + j].radius;
-    }
-    const std::size_t padded = (m + lanes - 1) / lanes * lanes;
-    for (std::size_t j = m; j < padded; ++j) {
-      qx[j] = qx[m - 1];
-      qy[j] = qy[m - 1];
-      qr[j] = qr[m - 1];
-    }
-    return padded;
-  };
+  auto load = [&](std::size_t start, std::size_t m) { return load_poles(tp + start, m, qx, qy, qr); };
 
   float sum = 0.0f;
   if (stop(sum)) return sum;
@@ -243,6 +247,27 @@ float hull_scale_of(const colvane::SPSurrogate& ss, const colvane::SPSurrogate& 
   return std::sqrt(ss.root_hull_area * ts.root_hull_area);
 }
 
+// The partial sum up to which base + pair_measure(sum) * weight stays at
+// most the bound (found from the inverted formula with a margin and checked
+// with `total` itself), or -inf. The sum is D's share over pi, less a
+// margin; a multiplication instead of the division by pi (the candidate is
+// checked with the total anyway).
+template <class Total>
+float quiet_sum(float base, float weight, float bound, float eps, float hull_scale, Total&& total) {
+  constexpr double sum_per_big_d = (1.0 - 1e-4) / 3.1415927;
+  const double scale = static_cast<double>(hull_scale) * static_cast<double>(weight);
+  if (scale > 0.0) {
+    const double root = (static_cast<double>(bound) - static_cast<double>(base)) / scale;
+    const double big_d = root * root;
+    const double sum = (big_d - static_cast<double>(eps) * static_cast<double>(eps)) * sum_per_big_d;
+    if (root > 0.0 && sum > 0.0 && sum < 1e30) {
+      const float candidate = static_cast<float>(sum);
+      if (total(candidate) <= bound) return candidate;
+    }
+  }
+  return -std::numeric_limits<float>::infinity();
+}
+
 }  // namespace
 
 float pair_overlap_proxy(const colvane::SimplePolygon& s, const colvane::SimplePolygon& t) {
@@ -267,25 +292,191 @@ float add_pair_overlap_proxy(float base, float weight, float bound, const colvan
     return total(pole_pair_sum(ss, ts, eps, [](float) { return false; }));
   }
   // For the same reason every partial sum up to one whose total is at most
-  // the bound has its total at most the bound too: such a sum, found once per
-  // pair from the inverted formula with a margin and then checked with the
-  // total itself, lets the rows below it skip the test. Without one (-inf)
-  // every row is tested; a NaN sum is never above the bound either way.
-  // The sum is D's share over pi, less a margin; a multiplication instead of
-  // the division by pi (the candidate is checked with the total anyway).
-  constexpr double sum_per_big_d = (1.0 - 1e-4) / 3.1415927;
-  float quiet_up_to = -std::numeric_limits<float>::infinity();
-  const double scale = static_cast<double>(hull_scale) * static_cast<double>(weight);
-  if (scale > 0.0) {
-    const double root = (static_cast<double>(bound) - static_cast<double>(base)) / scale;
-    const double big_d = root * root;
-    const double sum = (big_d - static_cast<double>(eps) * static_cast<double>(eps)) * sum_per_big_d;
-    if (root > 0.0 && sum > 0.0 && sum < 1e30) {
-      const float candidate = static_cast<float>(sum);
-      if (total(candidate) <= bound) quiet_up_to = candidate;
-    }
-  }
+  // the bound has its total at most the bound too: such a sum lets the rows
+  // below it skip the test. Without one (-inf) every row is tested; a NaN
+  // sum is never above the bound either way.
+  const float quiet_up_to = quiet_sum(base, weight, bound, eps, hull_scale, total);
   return total(pole_pair_sum(ss, ts, eps, [&](float sum) { return sum > quiet_up_to && total(sum) > bound; }));
+}
+
+namespace {
+
+static_assert(chunk == 128, "LossTally's rows hold one chunk");
+
+// The total of the pending targets on top of `base`: each share worked out
+// with the operations of pair_measure (four at a time) and added in order.
+inline float tally_total(const LossTally::Pending& p, std::size_t n, float base) {
+  alignas(16) float share[max_pair_targets];
+#if defined(__SSE2__)
+  const __m128 pi = _mm_set1_ps(3.1415927f);
+  for (std::size_t h = 0; h < n; h += 4) {
+    const __m128 big_d = _mm_add_ps(_mm_load_ps(p.eps2 + h), _mm_mul_ps(pi, _mm_load_ps(p.sum + h)));
+    const __m128 measure = _mm_mul_ps(_mm_sqrt_ps(big_d), _mm_load_ps(p.hull_scale + h));
+    _mm_store_ps(share + h, _mm_mul_ps(measure, _mm_load_ps(p.weight + h)));
+  }
+#else
+  for (std::size_t j = 0; j < n; ++j) share[j] = pair_measure(p.sum[j], p.eps[j], p.hull_scale[j]) * p.weight[j];
+#endif
+  float t = base;
+  for (std::size_t j = 0; j < n; ++j) t = t + (p.is_fixed[j] ? p.fixed[j] : share[j]);
+  return t;
+}
+
+// Slot j's first row: S's first pole against T's poles.
+template <class Row>
+[[gnu::always_inline]] inline void tally_first_row(Row&& row, LossTally::Pending& p, std::size_t j,
+                                                   const colvane::Circle& pole) {
+  alignas(32) float term[chunk];
+  row(pole, p.qx[j], p.qy[j], p.qr[j], p.padded[j], p.eps[j], p.eps2[j], p.two_eps[j], term);
+  p.sum[j] = add_in_order(p.sum[j], term, p.nt[j]);
+}
+
+// The rows after the first of the n pending targets, a row of each pair in
+// turn; true once the total is above the bound (`total` then that partial
+// total), else `total` is the exact one.
+template <class Row>
+[[gnu::always_inline]] inline bool tally_rows(Row&& row, LossTally::Pending& p, std::size_t n,
+                                              const colvane::SPSurrogate& ss, float base, float bound,
+                                              float& total) {
+  alignas(32) float term[chunk];
+  const colvane::Circle* const sp = ss.poles.data();
+  const std::size_t ns = ss.poles.size();
+  const std::size_t last = n - 1;
+  std::size_t n_pairs = 0;
+  for (std::size_t j = 0; j < n; ++j) n_pairs += (!p.is_fixed[j] && p.nt[j] > 0) ? 1 : 0;
+  if (n_pairs == 1 && !p.is_fixed[last] && p.nt[last] > 0) {
+    // One pair, last: as add_pair_overlap_proxy, the total is worked out
+    // only once the sum is past what the bound leaves it.
+    const float before = tally_total(p, last, base);
+    const auto pair_total = [&](float sum) {
+      return before + pair_measure(sum, p.eps[last], p.hull_scale[last]) * p.weight[last];
+    };
+    const float quiet = quiet_sum(before, p.weight[last], bound, p.eps[last], p.hull_scale[last], pair_total);
+    for (std::size_t i = 1; i < ns; ++i) {
+      row(sp[i], p.qx[last], p.qy[last], p.qr[last], p.padded[last], p.eps[last], p.eps2[last], p.two_eps[last],
+          term);
+      p.sum[last] = add_in_order(p.sum[last], term, p.nt[last]);
+      if (p.sum[last] > quiet && pair_total(p.sum[last]) > bound) {
+        total = pair_total(p.sum[last]);
+        return true;
+      }
+    }
+    total = pair_total(p.sum[last]);
+    return total > bound;
+  }
+  for (std::size_t i = 1; i < ns && n_pairs > 0; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      if (p.is_fixed[j] || p.nt[j] == 0) continue;
+      row(sp[i], p.qx[j], p.qy[j], p.qr[j], p.padded[j], p.eps[j], p.eps2[j], p.two_eps[j], term);
+      p.sum[j] = add_in_order(p.sum[j], term, p.nt[j]);
+    }
+    total = tally_total(p, n, base);
+    if (total > bound) return true;
+  }
+  total = tally_total(p, n, base);
+  return total > bound;
+}
+
+void tally_first_row_sse(LossTally::Pending& p, std::size_t j, const colvane::Circle& pole) {
+  tally_first_row(row_terms, p, j, pole);
+}
+bool tally_rows_sse(LossTally::Pending& p, std::size_t n, const colvane::SPSurrogate& ss, float base, float bound,
+                    float& total) {
+  return tally_rows(row_terms, p, n, ss, base, bound, total);
+}
+#if defined(PELORIN_AVX_ROWS)
+__attribute__((target("avx"))) void tally_first_row_avx(LossTally::Pending& p, std::size_t j,
+                                                        const colvane::Circle& pole) {
+  tally_first_row(row_terms_avx, p, j, pole);
+}
+__attribute__((target("avx"))) bool tally_rows_avx(LossTally::Pending& p, std::size_t n,
+                                                   const colvane::SPSurrogate& ss, float base, float bound,
+                                                   float& total) {
+  return tally_rows(row_terms_avx, p, n, ss, base, bound, total);
+}
+#endif
+
+}  // namespace
+
+void LossTally::start(float bound, const colvane::SimplePolygon& s) noexcept {
+  s_ = &s;
+  bound_ = bound;
+  total_ = 0.0f;
+  above_ = false;
+  rows_ = bound < std::numeric_limits<float>::infinity();
+  n_ = 0;
+}
+
+void LossTally::add_share(float share) {
+  if (above_) return;
+  if (n_ == max_pair_targets && settle()) return;
+  const std::size_t j = n_++;
+  p_.is_fixed[j] = true;
+  p_.fixed[j] = share;
+  p_.eps[j] = p_.two_eps[j] = 0.0f;
+  p_.eps2[j] = p_.hull_scale[j] = p_.weight[j] = p_.sum[j] = 0.0f;
+  p_.nt[j] = p_.padded[j] = 0;
+  check_pending();
+}
+
+void LossTally::add_pair(const colvane::SimplePolygon& t, float weight) {
+  if (above_) return;
+  const colvane::SPSurrogate& ss = surrogate_of(*s_);
+  const colvane::SPSurrogate& ts = surrogate_of(t);
+  if (!rows_ || !(weight >= 0.0f) || ts.poles.size() > chunk) {
+    // Summed whole, after what is pending.
+    if (settle()) return;
+    total_ = add_pair_overlap_proxy(total_, weight, bound_, *s_, t);
+    above_ = total_ > bound_;
+    return;
+  }
+  if (n_ == max_pair_targets && settle()) return;
+  const std::size_t j = n_++;
+  p_.is_fixed[j] = false;
+  p_.fixed[j] = 0.0f;
+  p_.nt[j] = ts.poles.size();
+  p_.padded[j] = p_.nt[j] == 0 ? 0 : load_poles(ts.poles.data(), p_.nt[j], p_.qx[j], p_.qy[j], p_.qr[j]);
+  p_.eps[j] = pair_eps(*s_, t);
+  p_.eps2[j] = p_.eps[j] * p_.eps[j];
+  p_.two_eps[j] = 2.0f * p_.eps[j];
+  p_.hull_scale[j] = hull_scale_of(ss, ts);
+  p_.weight[j] = weight;
+  p_.sum[j] = 0.0f;
+  if (p_.nt[j] > 0 && !ss.poles.empty()) {
+#if defined(PELORIN_AVX_ROWS)
+    if (have_avx) {
+      tally_first_row_avx(p_, j, ss.poles.front());
+    } else {
+      tally_first_row_sse(p_, j, ss.poles.front());
+    }
+#else
+    tally_first_row_sse(p_, j, ss.poles.front());
+#endif
+  }
+  check_pending();
+}
+
+void LossTally::check_pending() {
+  const float t = tally_total(p_, n_, total_);
+  if (t > bound_) {
+    above_ = true;
+    total_ = t;
+    n_ = 0;
+  }
+}
+
+bool LossTally::settle() {
+  if (n_ == 0 || above_) return above_;
+  float t = total_;
+  const colvane::SPSurrogate& ss = surrogate_of(*s_);
+#if defined(PELORIN_AVX_ROWS)
+  above_ = have_avx ? tally_rows_avx(p_, n_, ss, total_, bound_, t) : tally_rows_sse(p_, n_, ss, total_, bound_, t);
+#else
+  above_ = tally_rows_sse(p_, n_, ss, total_, bound_, t);
+#endif
+  total_ = t;
+  n_ = 0;
+  return above_;
 }
 
 float container_overlap_proxy(const colvane::SimplePolygon& s, const colvane::SimplePolygon& container) {

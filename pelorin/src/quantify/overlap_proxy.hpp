@@ -22,6 +22,8 @@
 //   measure = 2 * sqrt(L) * sqrt(sqrt(hull A_S) * sqrt(hull A_S))
 //
 // A shape without surrogate: "surrogate not generated". Neither allocates.
+#include <cstddef>
+
 #include "geometry/simple_polygon.hpp"
 
 namespace pelorin {
@@ -35,5 +37,66 @@ float container_overlap_proxy(const colvane::SimplePolygon& s, const colvane::Si
 // drop the value of a total above their bound.
 float add_pair_overlap_proxy(float base, float weight, float bound, const colvane::SimplePolygon& s,
                              const colvane::SimplePolygon& t);
+
+// The most targets a LossTally holds pending at once.
+inline constexpr std::size_t max_pair_targets = 8;
+
+// The weighted loss of one candidate S against the hazards it meets, one
+// after another: base + the share of each (its measure times its weight),
+// added in the order they were met, bit for bit as add_pair_overlap_proxy
+// and the container's share added one after the other whenever the total is
+// at most the bound; otherwise some value above the bound.
+//
+// A pair's first pole row (S's largest pole against all of T) is summed as
+// soon as the pair is added, so a deep overlap shows while the query that
+// met it is still running; settle() adds the remaining rows, a row of every
+// pending pair in turn. Up to max_pair_targets pairs are pending at once
+// (more settle the first ones). Pairs that cannot be taken in rows (a
+// weight below 0, more poles than a row holds, no finite bound) are summed
+// whole when added. Nothing allocates.
+class LossTally {
+ public:
+  void start(float bound, const colvane::SimplePolygon& s) noexcept;
+  // True once the total is known to be above the bound.
+  bool above() const noexcept { return above_; }
+  // Adds a share worked out by the caller (the container's).
+  void add_share(float share);
+  void add_pair(const colvane::SimplePolygon& t, float weight);
+  // Sums what is pending; answers above().
+  bool settle();
+  // The total once settled (above the bound when above()).
+  float total() const noexcept { return total_; }
+
+  // Per pending target; public for the row functions only.
+  struct Pending {
+    float eps[max_pair_targets];
+    float two_eps[max_pair_targets];
+    std::size_t nt[max_pair_targets];
+    std::size_t padded[max_pair_targets];
+    // 0 in unused lanes; a fixed share has weight 1, hull scale 0 and its
+    // share in `fixed`.
+    alignas(16) float eps2[max_pair_targets] = {};
+    alignas(16) float hull_scale[max_pair_targets] = {};
+    alignas(16) float weight[max_pair_targets] = {};
+    alignas(16) float sum[max_pair_targets] = {};
+    alignas(16) float fixed[max_pair_targets] = {};
+    bool is_fixed[max_pair_targets];
+    alignas(32) float qx[max_pair_targets][128];
+    alignas(32) float qy[max_pair_targets][128];
+    alignas(32) float qr[max_pair_targets][128];
+  };
+
+ private:
+  // Above once the pending targets' partial total is.
+  void check_pending();
+
+  const colvane::SimplePolygon* s_ = nullptr;
+  float bound_ = 0.0f;
+  float total_ = 0.0f;  // base of the pending targets
+  bool above_ = false;
+  bool rows_ = false;   // pairs may be taken in rows
+  std::size_t n_ = 0;   // pending targets
+  Pending p_;
+};
 
 }  // namespace pelorin

@@ -222,6 +222,126 @@ TEST(OverlapProxy, BoundedPairTotalStopsAtTheFirstPoleWhosePartialTotalIsPastThe
   EXPECT_GT(stopped_inside, 20);
 }
 
+TEST(OverlapProxy, TallyIsTheOneAfterAnotherTotalUpToTheBoundAndAboveItPastIt) {
+  // Hazards met one after another, settled every few (as after each query)
+  // or never until the end (more pending than are held at once): at or
+  // under bounds at and around the one-after-another total the bits are
+  // those; under it the tally is above the bound, and its value too, but
+  // never above that total. Among the hazards: the container's share, a
+  // light one before deep ones, one that weighs nothing, one with a
+  // negative weight and one with more poles than a row holds (both summed
+  // whole).
+  const SimplePolygon l = with_surrogate({{0, 0}, {5, 0}, {5, 1}, {1, 1}, {1, 4}, {0, 4}});
+  const SimplePolygon tri = with_surrogate({{0, 0}, {3, 0}, {1, 2.5f}});
+  SimplePolygon many = rect_at(0, 0, 2, 1);
+  while (many.surrogate->poles.size() < 200) {
+    const std::size_t k = many.surrogate->poles.size();
+    many.surrogate->poles.push_back(Circle{{0.01f * static_cast<float>(k % 97), 0.5f}, 0.001f * static_cast<float>(k % 13) + 0.001f});
+  }
+  std::vector<SimplePolygon> near;
+  for (int k = 0; k < 10; ++k) {
+    const float x = -2.0f + 0.6f * static_cast<float>(k), y = 0.3f * static_cast<float>(k % 3);
+    near.push_back(transformed_clone(k % 2 == 0 ? tri : l, transformation_from_d(DTransformation::from_valid(0.4f * static_cast<float>(k), x, y))));
+  }
+  const SimplePolygon far = transformed_clone(tri, transformation_from_d(DTransformation::from_valid(0.0f, 40.0f, 40.0f)));
+  const SimplePolygon wide = transformed_clone(many, transformation_from_d(DTransformation::from_valid(0.0f, 1.0f, 0.5f)));
+  struct Met {
+    const SimplePolygon* shape;  // null: the container's share
+    float weight;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const auto one_after_another = [&](const std::vector<Met>& met) {
+    float total = 0.0f;
+    for (const Met& m : met) {
+      total = m.shape == nullptr ? total + 3.5f * m.weight : add_pair_overlap_proxy(total, m.weight, inf, l, *m.shape);
+    }
+    return total;
+  };
+  const auto tally = [&l](const std::vector<Met>& met, float bound, std::size_t settle_every, LossTally& t) {
+    t.start(bound, l);
+    for (std::size_t i = 0; i < met.size(); ++i) {
+      if (met[i].shape == nullptr) {
+        t.add_share(3.5f * met[i].weight);
+      } else {
+        t.add_pair(*met[i].shape, met[i].weight);
+      }
+      if (settle_every != 0 && (i + 1) % settle_every == 0) t.settle();
+    }
+    t.settle();
+    return t.total();
+  };
+  LossTally t;
+  int stopped_early = 0, cases = 0;
+  for (std::size_t n = 1; n <= near.size(); ++n) {
+    for (int variant = 0; variant < 5; ++variant) {
+      std::vector<Met> met;
+      for (std::size_t j = 0; j < n; ++j) met.push_back(Met{&near[j], 1.0f + static_cast<float>(j % 3)});
+      if (variant == 1) met.front() = Met{&far, 2.0f};
+      if (variant == 2) met.back().weight = 0.0f;
+      if (variant == 3 && n >= 2) met[1] = Met{&wide, 1.5f};
+      if (variant == 4) met.insert(met.begin() + static_cast<std::ptrdiff_t>(n / 2), Met{nullptr, 2.0f});
+      if (variant == 4 && n >= 3) met[2].weight = -1.0f;
+      const float full = one_after_another(met);
+      for (const std::size_t settle_every : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+        for (const float bound : {full, std::nextafter(full, inf), 2.0f * full, inf}) {
+          EXPECT_EQ(tally(met, bound, settle_every, t), full) << n << " variant " << variant << " bound " << bound;
+          EXPECT_FALSE(t.above());
+          ++cases;
+        }
+        for (const float bound : {std::nextafter(full, 0.0f), 0.9f * full, 0.5f * full, 0.0f}) {
+          if (!(bound < full)) continue;
+          const float got = tally(met, bound, settle_every, t);
+          EXPECT_TRUE(t.above()) << n << " variant " << variant << " bound " << bound;
+          EXPECT_GT(got, bound) << n << " variant " << variant << " bound " << bound;
+          EXPECT_LE(got, full) << n << " variant " << variant << " bound " << bound;
+          if (got < full) ++stopped_early;
+          ++cases;
+        }
+      }
+    }
+  }
+  EXPECT_GT(stopped_early, cases / 4);
+
+  // A light neighbour and then a deep one: the deep one's first row shows
+  // the total is over the bound as soon as it is added, and the value is
+  // below what finishing the light one first would give.
+  const SimplePolygon deep = transformed_clone(l, transformation_from_d(DTransformation::from_valid(0.0f, 0.1f, 0.1f)));
+  const float light_alone = add_pair_overlap_proxy(0.0f, 1.0f, inf, l, far);
+  // The bound sits just under the two first rows' total.
+  float first_rows = 0.0f;
+  {
+    const float eps_far = 0.01f * std::max(l.diameter, far.diameter), eps_deep = 0.01f * std::max(l.diameter, deep.diameter);
+    const auto first_row = [&](const SimplePolygon& other, float eps) {
+      float sum = 0.0f;
+      const Circle& p = l.surrogate->poles.front();
+      for (const Circle& q : other.surrogate->poles) {
+        const float dx = p.center.x - q.center.x, dy = p.center.y - q.center.y;
+        const float d = (p.radius + q.radius) - std::sqrt(dx * dx + dy * dy);
+        sum += std::min(p.radius, q.radius) * (d >= eps ? d : eps * eps / (2.0f * eps - d));
+      }
+      return std::sqrt(eps * eps + 3.1415927f * sum) * std::sqrt(std::sqrt(l.surrogate->hull_area) * std::sqrt(other.surrogate->hull_area));
+    };
+    first_rows = (0.0f + first_row(far, eps_far)) + first_row(deep, eps_deep);
+  }
+  ASSERT_GT(first_rows, light_alone);
+  const float bound = std::nextafter(first_rows, 0.0f);
+  t.start(bound, l);
+  t.add_pair(far, 1.0f);
+  EXPECT_FALSE(t.above());
+  t.add_pair(deep, 1.0f);
+  EXPECT_TRUE(t.above());
+  EXPECT_TRUE(t.settle());
+  EXPECT_GT(t.total(), bound);
+  EXPECT_LT(t.total(), add_pair_overlap_proxy(light_alone, 1.0f, bound, l, deep));
+
+  const std::vector<Met> three{{&far, 1.0f}, {&near[1], 1.0f}, {&near[2], 2.0f}};
+  colvane::test::AllocationScope scope;
+  float sum = 0.0f;
+  for (int i = 0; i < 20; ++i) sum += tally(three, inf, 0, t) + tally(three, 0.5f * light_alone, 1, t);
+  EXPECT_EQ(scope.count(), 0u);
+  EXPECT_GT(sum, 0.0f);
+}
+
 TEST(OverlapProxy, ContainerMeasureOutsideGrowsWithDistance) {
   const SimplePolygon container = polygon_from_rect(Rect{0, 0, 10, 5});
   float last = 0.0f;
