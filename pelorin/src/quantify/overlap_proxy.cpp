@@ -405,6 +405,7 @@ void LossTally::start(float bound, const colvane::SimplePolygon& s) noexcept {
   above_ = false;
   rows_ = bound < std::numeric_limits<float>::infinity();
   n_ = 0;
+  pending_total_ = 0.0f;
 }
 
 void LossTally::add_share(float share) {
@@ -427,6 +428,7 @@ void LossTally::add_pair(const colvane::SimplePolygon& t, float weight) {
     // Summed whole, after what is pending.
     if (settle()) return;
     total_ = add_pair_overlap_proxy(total_, weight, bound_, *s_, t);
+    pending_total_ = total_;
     above_ = total_ > bound_;
     return;
   }
@@ -457,10 +459,15 @@ void LossTally::add_pair(const colvane::SimplePolygon& t, float weight) {
 }
 
 void LossTally::check_pending() {
-  const float t = tally_total(p_, n_, total_);
-  if (t > bound_) {
+  // The targets before the new one have not moved since they were added,
+  // so their running total only takes the new share (the same additions
+  // in the same order as tally_total).
+  const std::size_t j = n_ - 1;
+  const float share = p_.is_fixed[j] ? p_.fixed[j] : pair_measure(p_.sum[j], p_.eps[j], p_.hull_scale[j]) * p_.weight[j];
+  pending_total_ = pending_total_ + share;
+  if (pending_total_ > bound_) {
     above_ = true;
-    total_ = t;
+    total_ = pending_total_;
     n_ = 0;
   }
 }
@@ -475,6 +482,7 @@ bool LossTally::settle() {
   above_ = tally_rows_sse(p_, n_, ss, total_, bound_, t);
 #endif
   total_ = t;
+  pending_total_ = t;
   n_ = 0;
   return above_;
 }

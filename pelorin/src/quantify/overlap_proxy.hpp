@@ -92,7 +92,8 @@ class LossTally {
 
   const colvane::SimplePolygon* s_ = nullptr;
   float bound_ = 0.0f;
-  float total_ = 0.0f;  // base of the pending targets
+  float total_ = 0.0f;          // base of the pending targets
+  float pending_total_ = 0.0f;  // total_ with their shares so far
   bool above_ = false;
   bool rows_ = false;   // pairs may be taken in rows
   std::size_t n_ = 0;   // pending targets
