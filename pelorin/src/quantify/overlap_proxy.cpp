@@ -43,7 +43,7 @@ namespace {
 // the padding are computed and never added.
 constexpr std::size_t lanes = 8;
 // The most poles of T the rows take at once.
-constexpr std::size_t chunk = 128;
+constexpr std::size_t chunk = max_row_poles;
 static_assert(chunk % lanes == 0);
 
 // Terms min(r_p, r_q) * phi(d) of pole p against m poles q given as arrays.
@@ -300,8 +300,6 @@ float add_pair_overlap_proxy(float base, float weight, float bound, const colvan
 }
 
 namespace {
-
-static_assert(chunk == 128, "LossTally's rows hold one chunk");
 
 // The total of the pending targets on top of `base`: each share worked out
 // with the operations of pair_measure (four at a time) and added in order.

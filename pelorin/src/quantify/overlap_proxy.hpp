@@ -38,21 +38,26 @@ float container_overlap_proxy(const colvane::SimplePolygon& s, const colvane::Si
 float add_pair_overlap_proxy(float base, float weight, float bound, const colvane::SimplePolygon& s,
                              const colvane::SimplePolygon& t);
 
-// The most targets a LossTally holds pending at once.
+// The most targets a LossTally holds pending at once, and the most poles a
+// target may have to be taken a row at a time.
 inline constexpr std::size_t max_pair_targets = 8;
+inline constexpr std::size_t max_row_poles = 128;
 
 // The weighted loss of one candidate S against the hazards it meets, one
-// after another: base + the share of each (its measure times its weight),
-// added in the order they were met, bit for bit as add_pair_overlap_proxy
-// and the container's share added one after the other whenever the total is
-// at most the bound; otherwise some value above the bound.
+// after another: the share of each (its measure times its weight) added in
+// the order they were met, from 0, bit for bit as add_pair_overlap_proxy and
+// the container's share added one after the other whenever the total is at
+// most the bound; otherwise some value above the bound.
 //
 // A pair's first pole row (S's largest pole against all of T) is summed as
 // soon as the pair is added, so a deep overlap shows while the query that
 // met it is still running; settle() adds the remaining rows, a row of every
-// pending pair in turn. Up to max_pair_targets pairs are pending at once
-// (more settle the first ones). Pairs that cannot be taken in rows (a
-// weight below 0, more poles than a row holds, no finite bound) are summed
+// pending pair in turn. Every term is positive and every operation from a
+// sum to the total is correctly rounded and non-decreasing, so a total of
+// partial sums is never above the total of the full ones: once it is above
+// the bound, the full one is too. Up to max_pair_targets targets are pending
+// at once (more settle the first ones). Pairs that cannot be taken in rows
+// (a weight below 0, more poles than a row holds, no finite bound) are summed
 // whole when added. Nothing allocates.
 class LossTally {
  public:
@@ -73,17 +78,17 @@ class LossTally {
     float two_eps[max_pair_targets];
     std::size_t nt[max_pair_targets];
     std::size_t padded[max_pair_targets];
-    // 0 in unused lanes; a fixed share has weight 1, hull scale 0 and its
-    // share in `fixed`.
+    // Read four at a time; lanes past the pending targets are never added.
+    // A fixed share is `fixed`, with the pair's values 0.
     alignas(16) float eps2[max_pair_targets] = {};
     alignas(16) float hull_scale[max_pair_targets] = {};
     alignas(16) float weight[max_pair_targets] = {};
     alignas(16) float sum[max_pair_targets] = {};
     alignas(16) float fixed[max_pair_targets] = {};
     bool is_fixed[max_pair_targets];
-    alignas(32) float qx[max_pair_targets][128];
-    alignas(32) float qy[max_pair_targets][128];
-    alignas(32) float qr[max_pair_targets][128];
+    alignas(32) float qx[max_pair_targets][max_row_poles];
+    alignas(32) float qy[max_pair_targets][max_row_poles];
+    alignas(32) float qr[max_pair_targets][max_row_poles];
   };
 
  private:
