@@ -99,7 +99,7 @@ SampleEval SeparationEvaluator::evaluate(const colvane::DTransformation& d, cons
     }
   }
 
-  if (exceeded || tally_.settle()) return SampleEval::invalid();
+  if (exceeded) return SampleEval::invalid();
   if (collector_->len() > 0) return SampleEval::collision(tally_.total());
   return SampleEval::clear(0.0f);
 }

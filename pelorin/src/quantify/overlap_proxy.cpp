@@ -238,8 +238,11 @@ float pair_eps(const colvane::SimplePolygon& s, const colvane::SimplePolygon& t)
   return 0.01f * std::max(s.diameter, t.diameter);
 }
 
+// Pi as the measure's formula writes it.
+constexpr float measure_pi = 3.1415927f;
+
 float pair_measure(float sum, float eps, float hull_scale) {
-  const float big_d = eps * eps + 3.1415927f * sum;
+  const float big_d = eps * eps + measure_pi * sum;
   return std::sqrt(big_d) * hull_scale;
 }
 
@@ -301,23 +304,30 @@ float add_pair_overlap_proxy(float base, float weight, float bound, const colvan
 
 namespace {
 
-// The total of the pending targets on top of `base`: each share worked out
-// with the operations of pair_measure (four at a time) and added in order.
+// Target j's share: its fixed one, or its pair's measure times its weight.
+inline float share_of(const LossTally::Pending& p, std::size_t j) {
+  return p.is_fixed[j] ? p.fixed[j] : pair_measure(p.sum[j], p.eps[j], p.hull_scale[j]) * p.weight[j];
+}
+
+// The total of the pending targets on top of `base`: share_of each, the
+// pairs' worked out four at a time with the same operations, added in order.
 inline float tally_total(const LossTally::Pending& p, std::size_t n, float base) {
-  alignas(16) float share[max_pair_targets];
 #if defined(__SSE2__)
-  const __m128 pi = _mm_set1_ps(3.1415927f);
+  alignas(16) float share[max_pair_targets];
+  const __m128 pi = _mm_set1_ps(measure_pi);
   for (std::size_t h = 0; h < n; h += 4) {
     const __m128 big_d = _mm_add_ps(_mm_load_ps(p.eps2 + h), _mm_mul_ps(pi, _mm_load_ps(p.sum + h)));
     const __m128 measure = _mm_mul_ps(_mm_sqrt_ps(big_d), _mm_load_ps(p.hull_scale + h));
     _mm_store_ps(share + h, _mm_mul_ps(measure, _mm_load_ps(p.weight + h)));
   }
-#else
-  for (std::size_t j = 0; j < n; ++j) share[j] = pair_measure(p.sum[j], p.eps[j], p.hull_scale[j]) * p.weight[j];
-#endif
   float t = base;
   for (std::size_t j = 0; j < n; ++j) t = t + (p.is_fixed[j] ? p.fixed[j] : share[j]);
   return t;
+#else
+  float t = base;
+  for (std::size_t j = 0; j < n; ++j) t = t + share_of(p, j);
+  return t;
+#endif
 }
 
 // Slot j's first row: S's first pole against T's poles.
@@ -460,9 +470,7 @@ void LossTally::check_pending() {
   // The targets before the new one have not moved since they were added,
   // so their running total only takes the new share (the same additions
   // in the same order as tally_total).
-  const std::size_t j = n_ - 1;
-  const float share = p_.is_fixed[j] ? p_.fixed[j] : pair_measure(p_.sum[j], p_.eps[j], p_.hull_scale[j]) * p_.weight[j];
-  pending_total_ = pending_total_ + share;
+  pending_total_ = pending_total_ + share_of(p_, n_ - 1);
   if (pending_total_ > bound_) {
     above_ = true;
     total_ = pending_total_;

@@ -27,6 +27,21 @@ SimplePolygon rect_at(float x0, float y0, float x1, float y1) {
   return with_surrogate({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
 }
 
+// A concave outline and a convex one, each with several poles.
+SimplePolygon l_shape() { return with_surrogate({{0, 0}, {5, 0}, {5, 1}, {1, 1}, {1, 4}, {0, 4}}); }
+SimplePolygon triangle() { return with_surrogate({{0, 0}, {3, 0}, {1, 2.5f}}); }
+
+// A 2 x 1 bar whose surrogate is padded with small poles along its middle
+// (radius `min_radius` and up) to `n` poles: more than a row holds.
+SimplePolygon bar_with_poles(std::size_t n, float min_radius) {
+  SimplePolygon many = rect_at(0, 0, 2, 1);
+  while (many.surrogate->poles.size() < n) {
+    const std::size_t k = many.surrogate->poles.size();
+    many.surrogate->poles.push_back(Circle{{0.01f * static_cast<float>(k % 97), 0.5f}, 0.001f * static_cast<float>(k % 13) + min_radius});
+  }
+  return many;
+}
+
 TEST(OverlapProxy, TouchingOutlinesWithFarApartPolesStillOverlapPositively) {
   // Two long bars meeting end to end: their poles are far apart.
   const SimplePolygon a = rect_at(0, 0, 10, 1);
@@ -71,33 +86,40 @@ TEST(OverlapProxy, PairMeasureOnSingleCirclesFollowsTheFormula) {
   EXPECT_EQ(pair_overlap_proxy(a, far), fexp);
 }
 
+// The terms of pole p of S against every pole of T added to `sum`, exactly
+// as written.
+float add_reference_row(float sum, const Circle& p, const SimplePolygon& t, float eps) {
+  for (const Circle& q : t.surrogate->poles) {
+    const float dx = p.center.x - q.center.x;
+    const float dy = p.center.y - q.center.y;
+    const float d = (p.radius + q.radius) - std::sqrt(dx * dx + dy * dy);
+    const float phi = d >= eps ? d : eps * eps / (2.0f * eps - d);
+    sum += std::min(p.radius, q.radius) * phi;
+  }
+  return sum;
+}
+
+// The measure of S and T for a pole-pair sum, exactly as written.
+float reference_measure(float sum, const SimplePolygon& s, const SimplePolygon& t) {
+  const float eps = 0.01f * std::max(s.diameter, t.diameter);
+  const float big_d = eps * eps + 3.1415927f * sum;
+  return std::sqrt(big_d) * std::sqrt(std::sqrt(s.surrogate->hull_area) * std::sqrt(t.surrogate->hull_area));
+}
+
 // The measure exactly as written, one pair after the other.
 float reference_pair_measure(const SimplePolygon& s, const SimplePolygon& t) {
   const float eps = 0.01f * std::max(s.diameter, t.diameter);
   float sum = 0.0f;
-  for (const Circle& p : s.surrogate->poles) {
-    for (const Circle& q : t.surrogate->poles) {
-      const float dx = p.center.x - q.center.x;
-      const float dy = p.center.y - q.center.y;
-      const float d = (p.radius + q.radius) - std::sqrt(dx * dx + dy * dy);
-      const float phi = d >= eps ? d : eps * eps / (2.0f * eps - d);
-      sum += std::min(p.radius, q.radius) * phi;
-    }
-  }
-  const float big_d = eps * eps + 3.1415927f * sum;
-  return std::sqrt(big_d) * std::sqrt(std::sqrt(s.surrogate->hull_area) * std::sqrt(t.surrogate->hull_area));
+  for (const Circle& p : s.surrogate->poles) sum = add_reference_row(sum, p, t, eps);
+  return reference_measure(sum, s, t);
 }
 
 TEST(OverlapProxy, PairMeasureIsBitForBitTheWrittenFormula) {
   // Concave and convex outlines with many poles, at many relative positions,
   // and one surrogate with more poles than one chunk of the pole loop.
-  const SimplePolygon l = with_surrogate({{0, 0}, {5, 0}, {5, 1}, {1, 1}, {1, 4}, {0, 4}});
-  const SimplePolygon tri = with_surrogate({{0, 0}, {3, 0}, {1, 2.5f}});
-  SimplePolygon many = rect_at(0, 0, 2, 1);
-  while (many.surrogate->poles.size() < 300) {
-    const std::size_t k = many.surrogate->poles.size();
-    many.surrogate->poles.push_back(Circle{{0.01f * static_cast<float>(k % 97), 0.5f}, 0.001f * static_cast<float>(k % 13)});
-  }
+  const SimplePolygon l = l_shape();
+  const SimplePolygon tri = triangle();
+  const SimplePolygon many = bar_with_poles(300, 0.0f);
   ASSERT_GT(l.surrogate->poles.size(), 4u);
   for (int k = 0; k < 60; ++k) {
     const float x = -3.0f + 0.1f * static_cast<float>(k), y = 0.05f * static_cast<float>(k % 7);
@@ -119,7 +141,7 @@ TEST(OverlapProxy, PairMeasureIsTheWrittenFormulaForEveryPoleCountUpToAFewRows) 
     poles.push_back(Circle{{0.15f * static_cast<float>(k), 0.3f + 0.07f * static_cast<float>(k % 5)},
                            0.05f + 0.02f * static_cast<float>(k % 7)});
   }
-  const SimplePolygon l = with_surrogate({{0, 0}, {5, 0}, {5, 1}, {1, 1}, {1, 4}, {0, 4}});
+  const SimplePolygon l = l_shape();
   for (std::size_t n = 1; n <= poles.size(); ++n) {
     SimplePolygon t = base;
     t.surrogate->poles.assign(poles.begin(), poles.begin() + static_cast<std::ptrdiff_t>(n));
@@ -137,13 +159,9 @@ TEST(OverlapProxy, BoundedPairTotalIsExactUpToTheBoundAndAboveItPastIt) {
   // The full total of every pair sits at or under bounds at and around it
   // (exact bits wanted) and above bounds just under it and far under it
   // (anything above the bound will do, so the scan may stop early).
-  const SimplePolygon l = with_surrogate({{0, 0}, {5, 0}, {5, 1}, {1, 1}, {1, 4}, {0, 4}});
-  const SimplePolygon tri = with_surrogate({{0, 0}, {3, 0}, {1, 2.5f}});
-  SimplePolygon many = rect_at(0, 0, 2, 1);
-  while (many.surrogate->poles.size() < 300) {
-    const std::size_t k = many.surrogate->poles.size();
-    many.surrogate->poles.push_back(Circle{{0.01f * static_cast<float>(k % 97), 0.5f}, 0.001f * static_cast<float>(k % 13) + 0.001f});
-  }
+  const SimplePolygon l = l_shape();
+  const SimplePolygon tri = triangle();
+  const SimplePolygon many = bar_with_poles(300, 0.001f);
   struct Weighting {
     float base;
     float weight;
@@ -178,8 +196,8 @@ TEST(OverlapProxy, BoundedPairTotalIsExactUpToTheBoundAndAboveItPastIt) {
 TEST(OverlapProxy, BoundedPairTotalStopsAtTheFirstPoleWhosePartialTotalIsPastTheBound) {
   // The scan adds S's poles one row at a time and stops at the first row
   // whose partial total is above the bound: the value is that partial total.
-  const SimplePolygon l = with_surrogate({{0, 0}, {5, 0}, {5, 1}, {1, 1}, {1, 4}, {0, 4}});
-  const SimplePolygon tri = with_surrogate({{0, 0}, {3, 0}, {1, 2.5f}});
+  const SimplePolygon l = l_shape();
+  const SimplePolygon tri = triangle();
   ASSERT_GT(l.surrogate->poles.size(), 2u);
   int stopped_inside = 0;
   for (int k = 0; k < 20; ++k) {
@@ -193,11 +211,7 @@ TEST(OverlapProxy, BoundedPairTotalStopsAtTheFirstPoleWhosePartialTotalIsPastThe
       std::vector<float> partial;  // the sum after each pole of S
       float sum = 0.0f;
       for (const Circle& p : a->surrogate->poles) {
-        for (const Circle& q : b->surrogate->poles) {
-          const float dx = p.center.x - q.center.x, dy = p.center.y - q.center.y;
-          const float d = (p.radius + q.radius) - std::sqrt(dx * dx + dy * dy);
-          sum += std::min(p.radius, q.radius) * (d >= eps ? d : eps * eps / (2.0f * eps - d));
-        }
+        sum = add_reference_row(sum, p, *b, eps);
         partial.push_back(sum);
       }
       const float full = total(partial.back());
@@ -231,13 +245,9 @@ TEST(OverlapProxy, TallyIsTheOneAfterAnotherTotalUpToTheBoundAndAboveItPastIt) {
   // light one before deep ones, one that weighs nothing, one with a
   // negative weight and one with more poles than a row holds (both summed
   // whole).
-  const SimplePolygon l = with_surrogate({{0, 0}, {5, 0}, {5, 1}, {1, 1}, {1, 4}, {0, 4}});
-  const SimplePolygon tri = with_surrogate({{0, 0}, {3, 0}, {1, 2.5f}});
-  SimplePolygon many = rect_at(0, 0, 2, 1);
-  while (many.surrogate->poles.size() < 200) {
-    const std::size_t k = many.surrogate->poles.size();
-    many.surrogate->poles.push_back(Circle{{0.01f * static_cast<float>(k % 97), 0.5f}, 0.001f * static_cast<float>(k % 13) + 0.001f});
-  }
+  const SimplePolygon l = l_shape();
+  const SimplePolygon tri = triangle();
+  const SimplePolygon many = bar_with_poles(200, 0.001f);
   std::vector<SimplePolygon> near;
   for (int k = 0; k < 10; ++k) {
     const float x = -2.0f + 0.6f * static_cast<float>(k), y = 0.3f * static_cast<float>(k % 3);
@@ -308,21 +318,11 @@ TEST(OverlapProxy, TallyIsTheOneAfterAnotherTotalUpToTheBoundAndAboveItPastIt) {
   const SimplePolygon deep = transformed_clone(l, transformation_from_d(DTransformation::from_valid(0.0f, 0.1f, 0.1f)));
   const float light_alone = add_pair_overlap_proxy(0.0f, 1.0f, inf, l, far);
   // The bound sits just under the two first rows' total.
-  float first_rows = 0.0f;
-  {
-    const float eps_far = 0.01f * std::max(l.diameter, far.diameter), eps_deep = 0.01f * std::max(l.diameter, deep.diameter);
-    const auto first_row = [&](const SimplePolygon& other, float eps) {
-      float sum = 0.0f;
-      const Circle& p = l.surrogate->poles.front();
-      for (const Circle& q : other.surrogate->poles) {
-        const float dx = p.center.x - q.center.x, dy = p.center.y - q.center.y;
-        const float d = (p.radius + q.radius) - std::sqrt(dx * dx + dy * dy);
-        sum += std::min(p.radius, q.radius) * (d >= eps ? d : eps * eps / (2.0f * eps - d));
-      }
-      return std::sqrt(eps * eps + 3.1415927f * sum) * std::sqrt(std::sqrt(l.surrogate->hull_area) * std::sqrt(other.surrogate->hull_area));
-    };
-    first_rows = (0.0f + first_row(far, eps_far)) + first_row(deep, eps_deep);
-  }
+  const auto first_row = [&](const SimplePolygon& other) {
+    const float eps = 0.01f * std::max(l.diameter, other.diameter);
+    return reference_measure(add_reference_row(0.0f, l.surrogate->poles.front(), other, eps), l, other);
+  };
+  const float first_rows = (0.0f + first_row(far)) + first_row(deep);
   ASSERT_GT(first_rows, light_alone);
   const float bound = std::nextafter(first_rows, 0.0f);
   t.start(bound, l);
