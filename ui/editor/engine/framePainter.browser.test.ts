@@ -282,19 +282,26 @@ async function tap(page: Page, key = "ArrowRight", change?: string, afterwards =
       if (change && afterwards) new Function("engine", change)(engine);
       await w.__frame();
       const moved = engine.items().filter((p: any) => !p.bounds.equals(before.get(p.name))).map((p: any) => p.name);
-      return { ...w.__probe(), moved };
+      const probe = { ...w.__probe(), moved };
+      // From here on the count is afterPause's.
+      w.__drawn = 0;
+      return probe;
     },
     [key, change ?? null, afterwards] as const,
   );
 }
 
-/** Waits for the frame painted once the nudges pause and answers its probe, with the parts the view shows. */
+/**
+ * Waits for the frame painted once the nudges pause and answers its probe,
+ * with the parts the view shows. Its parts drawn are counted from the probe
+ * of the tap or selection before it: on a slow machine the pause can end
+ * before this call begins.
+ */
 async function afterPause(page: Page): Promise<Probe> {
   return page.evaluate(async (pause) => {
     const w = window as unknown as { __engine: any; __frame: () => Promise<void>; __probe: () => Probe; __drawn: number };
     const engine = w.__engine;
     const view = engine.scope.view;
-    w.__drawn = 0;
     await new Promise((done) => setTimeout(done, pause + 50));
     await w.__frame();
     const shown = engine.items().filter((p: any) => p.bounds.intersects(view.bounds)).map((p: any) => p.name);
@@ -324,7 +331,10 @@ async function selectNow(page: Page, names: string[]): Promise<Probe & { ready: 
       engine.setSelection(names.map(part));
       w.__drawn = 0;
       await w.__frame();
-      return { ...w.__probe(), ready: engine.painter.readyForNudge as boolean };
+      const probe = { ...w.__probe(), ready: engine.painter.readyForNudge as boolean };
+      // From here on the count is afterPause's.
+      w.__drawn = 0;
+      return probe;
     },
     [names, nudgePause] as const,
   );
