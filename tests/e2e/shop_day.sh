@@ -240,7 +240,7 @@ if step_ran first f; then
   check "f: its SHA-256 is the digest the preview measured" test "$(sha256sum <"$job" | cut -d' ' -f1)" = "$digest"
   check "f: hp2xx reads the bytes" hp2xx_reads "$job"
   check "f: plotc simulate of the same job reports no finding and the same digest" plotc_clean first
-  check "g: one cut record for the job's digest, finished" test "$(cut_records "$digest")" = "1 done"
+  check_equal "g: one cut record for the job's digest, finished" "$(cut_records "$digest")" "1 done"
 fi
 
 # g: after a restart the pattern reopens from the library with the same five outlines.
@@ -260,11 +260,12 @@ if step_ran first f && step_ran first g; then
   check "3: the dialog sent it with its previewed digest" sent_job outbox
   second="$(cat "$tmp/digest-outbox" 2>/dev/null)"
   check "3: the listener received exactly that stream" test "$(sha256sum <"$(last_connection)" | cut -d' ' -f1)" = "$second"
-  check "3: its record waits, opened and not closed" test "$(cut_records "$second")" = "1 started"
+  check_equal "3: its record waits, opened and not closed" "$(cut_records "$second")" "1 started"
+  [[ "$(cut_records "$second")" == "1 started" ]] || sql "SELECT '  cut record ' || idempotency_key || ' ' || status FROM api.cut_jobs ORDER BY started_at"
   control faults/clear '{}' >/dev/null
   run_program drained
-  check "3: after a restart the closing reached the database, once" test "$(cut_records "$second")" = "1 done"
-  check "3: no record was lost or doubled" test "$(sql "SELECT count(*) || ' ' || count(DISTINCT idempotency_key) FROM api.cut_jobs WHERE action = 'cut'")" = "2 2"
+  check_equal "3: after a restart the closing reached the database, once" "$(cut_records "$second")" "1 done"
+  check_equal "3: no record was lost or doubled" "$(sql "SELECT count(*) || ' ' || count(DISTINCT idempotency_key) FROM api.cut_jobs WHERE action = 'cut'")" "2 2"
 else
   echo "not reached 3 (outbox road): it needs the first day's send and save"
 fi
@@ -279,6 +280,11 @@ const entries = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")).
 for (const e of entries) if (!e.fault && e.status !== null && e.status >= 500) console.log(`${e.status} ${e.method} ${e.path}`);
 ' "$tmp/requests.json")"
 check "4: the stand-in refused no request with a 5xx${refused:+ ($refused)}" test -z "$refused"
+# On a failure, the cut records' calls as the stand-in saw them.
+((failed)) && node -e '
+const entries = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")).entries;
+for (const e of entries) if (e.path.includes("cut_job")) console.log(`  stand-in: ${e.at} ${e.method} ${e.path} ${e.status}${e.fault ? " (fault)" : ""}`);
+' "$tmp/requests.json"
 check "4: the program saw the stand-in at all" bash -c 'grep -q "\"/auth/signin\"\|/auth/signin" "$1"' _ "$tmp/requests.json"
 
 exec {to_service}>&- {from_service}<&-

@@ -12,6 +12,10 @@ check() {
   shift
   if "$@"; then ok "$label"; else bad "$label"; fi
 }
+# check_equal LABEL ACTUAL EXPECTED: like check, and a failure says what came instead.
+check_equal() {
+  if [[ $2 == "$3" ]]; then ok "$1"; else bad "$1 (got '$2', expected '$3')"; fi
+}
 fail_now() {
   bad "$1"
   [[ -f "${log:-}" ]] && { echo "--- log"; cat "$log"; }
