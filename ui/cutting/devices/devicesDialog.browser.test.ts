@@ -76,11 +76,13 @@ describe("the Cutting devices dialog on the cutting test page", { timeout: 90_00
 
     await page.click("[data-testid=devices-report]");
     const report = (await page.textContent("[data-testid=view-closed]")) ?? "";
-    expect(report.startsWith(translate("Setting a plotter up is not working. Machines: {machines}. Ports seen: {ports}. Last message: {problem}.", {
+    const reportStart = translate("Setting a plotter up is not working. Machines: {machines}. Ports seen: {ports}. Last message: {problem}.", {
       machines: `Teneth TN-720 → ttyUSB0; Graphtec в цеху → PDF`,
       ports: "Graphtec CE6000 [usb://Graphtec/CE6000?serial=A1B2C3]; ttyUSB0 [/dev/ttyUSB0]; PDF [file:///var/spool/cups-pdf/out.pdf]",
       problem: translate("none"),
-    }))).toBe(true);
+    });
+    // Compared as text, so that a failure shows the report.
+    expect(report.slice(0, reportStart.length)).toBe(reportStart);
     expect(errors).toEqual([]);
     await page.context().close();
   });
