@@ -198,9 +198,14 @@ hp2xx_reads() {
     && grep -Eq 'Unexpected event\(s\): +0$' "$tmp/hp2xx.out" && test -s "$tmp/job.eps"
 }
 
-# cut_records KEY_DIGEST: "<count> <statuses>" of the cut records opened for that stream
-# (the record's idempotency key is the stream's SHA-256 and the send attempt).
-cut_records() { sql "SELECT count(*) || ' ' || coalesce(string_agg(status, ','), '') FROM api.cut_jobs WHERE idempotency_key LIKE '$1:%'"; }
+# cut_records KEY_DIGEST [EARLIER]: "<count> <statuses>" of the cut records opened for that
+# stream (the record's idempotency key is the stream's SHA-256 and the send attempt), but for
+# the records whose keys EARLIER lists (comma-separated): the same parts cut again can make the
+# very same stream, and so the same digest.
+cut_records() {
+  sql "SELECT count(*) || ' ' || coalesce(string_agg(status, ','), '') FROM api.cut_jobs
+       WHERE idempotency_key LIKE '$1:%' AND NOT idempotency_key = ANY (string_to_array('${2:-}', ','))"
+}
 
 said() { grep -qF -- "  probe: $2" "$tmp/said-$1"; }
 step_ran() { said "$1" "step $2 done"; }
@@ -255,16 +260,17 @@ fi
 # once the fault is cleared (after a restart) it reaches the database exactly once.
 if step_ran first f && step_ran first g; then
   control fault '{"path":"/rpc/finish_cut_job","drop":true,"times":100000}' >/dev/null
+  earlier="$(sql "SELECT coalesce(string_agg(idempotency_key, ','), '') FROM api.cut_jobs")"
   run_program outbox
   check "3: the second cut was sent" step_ran outbox o
   check "3: the dialog sent it with its previewed digest" sent_job outbox
   second="$(cat "$tmp/digest-outbox" 2>/dev/null)"
   check "3: the listener received exactly that stream" test "$(sha256sum <"$(last_connection)" | cut -d' ' -f1)" = "$second"
-  check_equal "3: its record waits, opened and not closed" "$(cut_records "$second")" "1 started"
-  [[ "$(cut_records "$second")" == "1 started" ]] || sql "SELECT '  cut record ' || idempotency_key || ' ' || status FROM api.cut_jobs ORDER BY started_at"
+  check_equal "3: its record waits, opened and not closed" "$(cut_records "$second" "$earlier")" "1 started"
+  [[ "$(cut_records "$second" "$earlier")" == "1 started" ]] || sql "SELECT '  cut record ' || idempotency_key || ' ' || status FROM api.cut_jobs ORDER BY started_at"
   control faults/clear '{}' >/dev/null
   run_program drained
-  check_equal "3: after a restart the closing reached the database, once" "$(cut_records "$second")" "1 done"
+  check_equal "3: after a restart the closing reached the database, once" "$(cut_records "$second" "$earlier")" "1 done"
   check_equal "3: no record was lost or doubled" "$(sql "SELECT count(*) || ' ' || count(DISTINCT idempotency_key) FROM api.cut_jobs WHERE action = 'cut'")" "2 2"
 else
   echo "not reached 3 (outbox road): it needs the first day's send and save"
