@@ -266,8 +266,9 @@ if step_ran first f && step_ran first g; then
   check "3: the dialog sent it with its previewed digest" sent_job outbox
   second="$(cat "$tmp/digest-outbox" 2>/dev/null)"
   check "3: the listener received exactly that stream" test "$(sha256sum <"$(last_connection)" | cut -d' ' -f1)" = "$second"
-  check_equal "3: its record waits, opened and not closed" "$(cut_records "$second" "$earlier")" "1 started"
-  [[ "$(cut_records "$second" "$earlier")" == "1 started" ]] || sql "SELECT '  cut record ' || idempotency_key || ' ' || status FROM api.cut_jobs ORDER BY started_at"
+  waiting="$(cut_records "$second" "$earlier")"
+  check_equal "3: its record waits, opened and not closed" "$waiting" "1 started"
+  [[ $waiting == "1 started" ]] || sql "SELECT '  cut record ' || idempotency_key || ' ' || status FROM api.cut_jobs ORDER BY started_at"
   control faults/clear '{}' >/dev/null
   run_program drained
   check_equal "3: after a restart the closing reached the database, once" "$(cut_records "$second" "$earlier")" "1 done"
