@@ -45,6 +45,9 @@ export default defineConfig(({ command }) => ({
           name: "unit",
           include: ["**/*.test.{ts,tsx}"],
           exclude: ["**/*.service.test.{ts,tsx}", "**/*.heap.test.ts"],
+          // A case that reads fonts or builds a page takes seconds on a busy machine (make test
+          // runs beside other work): far more than it needs, and still an end for one that hangs.
+          testTimeout: 60_000,
         },
       },
       {

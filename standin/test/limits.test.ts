@@ -1,7 +1,7 @@
 // A database that does not answer in time: the request ends with the
 // gateway's JSON error and 503 instead of waiting for good.
-import { beforeEach, describe, expect, it } from "vitest";
-import { reset } from "../testing/index.ts";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { log, reset } from "../testing/index.ts";
 import { post, url } from "./support.ts";
 
 beforeEach(async () => {
@@ -24,8 +24,13 @@ describe("database time limits", { timeout: 60_000 }, () => {
 
   it("answers 503 when no database connection comes within 5 s", async () => {
     // Every connection of the pool is busy for longer than the wait for one.
+    const before = (await log(url())).length;
     const busy = Array.from({ length: 10 }, () => sleepFor(25));
-    await new Promise((r) => setTimeout(r, 500));
+    // All ten have reached the gateway, each on its way to a connection of its own.
+    await vi.waitFor(async () => expect((await log(url())).slice(before).filter((r) => r.path === "/functions/v1/probe")).toHaveLength(10), {
+      timeout: 10_000,
+      interval: 20,
+    });
     const startedAt = Date.now();
     const reply = await post("/table/shop_tiers", { op: "select" });
     const took = Date.now() - startedAt;

@@ -37,7 +37,7 @@ except OSError:
     pass
 PY
 remember_pid $!
-for i in $(seq 50); do [[ -f "$tmp/port" ]] && break; sleep 0.1; done
+for i in $(seq 600); do [[ -f "$tmp/port" ]] && break; sleep 0.1; done
 [[ -f "$tmp/port" ]] || { bad "the listener did not start"; cups_probe_test_stop; }
 read -r port <"$tmp/port"
 

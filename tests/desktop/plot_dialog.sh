@@ -64,7 +64,7 @@ for t in threads:
     t.join()
 PY
 remember_pid $!
-for i in $(seq 50); do [[ -f "$tmp/ports" ]] && break; sleep 0.1; done
+for i in $(seq 600); do [[ -f "$tmp/ports" ]] && break; sleep 0.1; done
 [[ -f "$tmp/ports" ]] || { bad "the listeners did not start"; cups_probe_test_stop; }
 read -r tcp_port cups_port <"$tmp/ports"
 
@@ -76,7 +76,7 @@ ZEFT_PROBE_SCRIPT="$tmp/probe.js" "$build/tests/zeft_shell_probe" >"$tmp/probe.o
 remember_pid $!
 
 wait_for_line "$log" 'probe done' 150 || { grep -E 'probe|ERROR|WARN' "$log" | tail -n 30; bad "the probe did not finish"; cups_probe_test_stop; }
-for i in $(seq 100); do [[ -f "$tmp/tcp-1" && -f "$tmp/cups-0" ]] && break; sleep 0.1; done
+for i in $(seq 600); do [[ -f "$tmp/tcp-1" && -f "$tmp/cups-0" ]] && break; sleep 0.1; done
 
 # One logged line's fields, as JSON (the text after the message), by its label.
 fields() { grep -F "[webview][INFO] $1 {" "$log" | grep -F "$2" | head -n 1 | sed -e "s/^.*\] $1 //"; }

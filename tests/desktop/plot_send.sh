@@ -54,7 +54,7 @@ for name in ("calibration", "received"):
     os.rename(os.path.join(tmp, name + ".tmp"), os.path.join(tmp, name))
 PY
 remember_pid $!
-for i in $(seq 50); do [[ -f "$tmp/ports" ]] && break; sleep 0.1; done
+for i in $(seq 600); do [[ -f "$tmp/ports" ]] && break; sleep 0.1; done
 [[ -f "$tmp/ports" ]] || fail_now "the listener did not start"
 read -r port closed_port <"$tmp/ports"
 { echo "var zeftProbeConfig = { port: $port, closedPort: $closed_port };"; cat "$tmp/bundle/probe.js"; } >"$tmp/probe.js"
@@ -64,7 +64,7 @@ remember_pid $!
 
 wait_for_line "$log" 'probe done' 90 || fail_now "the probe did not finish"
 grep -qF 'probe stopped' "$log" && fail_now "the probe stopped early"
-for i in $(seq 100); do [[ -f "$tmp/received" ]] && break; sleep 0.1; done
+for i in $(seq 600); do [[ -f "$tmp/received" ]] && break; sleep 0.1; done
 
 # One logged line's fields, as JSON (the text after the message).
 fields() { grep -F "[webview][INFO] $1 {" "$log" | head -n 1 | sed -e "s/^.*\] $1 //"; }

@@ -64,7 +64,7 @@ CONF
   setpriv --pdeathsig KILL /usr/sbin/cupsd -f -c "$d/cupsd.conf" -s "$d/cups-files.conf" </dev/null >"$d/log/cupsd.out" 2>&1 &
   cups_test_pid=$!
   local i
-  for i in $(seq 200); do
+  for i in $(seq 1200); do
     if timeout 5 lpstat -r 2>/dev/null | grep -q "scheduler is running"; then return 0; fi
     kill -0 "$cups_test_pid" 2>/dev/null || break
     sleep 0.05

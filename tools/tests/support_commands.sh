@@ -42,7 +42,7 @@ if [[ $inside -eq 1 ]]; then
   printf 'keyring-test-password' | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
   keyring_pid=$!
   trap 'kill "$keyring_pid" 2>/dev/null; wait "$keyring_pid" 2>/dev/null; rm -rf "$work"' EXIT
-  for _ in $(seq 100); do
+  for _ in $(seq 1200); do
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
       org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true' && break
     sleep 0.05
@@ -98,7 +98,7 @@ export PATH="$work/bin:$PATH"
 
 # opened N: waits until N addresses were recorded, then prints the last one.
 opened() {
-  for _ in $(seq 100); do
+  for _ in $(seq 3000); do
     [[ -f "$work/opened" && $(wc -l <"$work/opened") -ge $1 ]] && break
     sleep 0.02
   done

@@ -116,7 +116,9 @@ grep -qE '\[zeft_cutter_lib\]\[WARN\] refused window\|set_size from window main 
 # The placement thread fits the 1440x900 window into the smaller work area.
 wait_for_line "$log" 'work area — shrinking to' 10 && ok "shrink record" || bad "no shrink record"
 expect "shrink record form" '[zeft_cutter_lib][INFO] window is 1440x900 inside a 1280x720 work area — shrinking to 1280x720'
-sleep 1
+# The window manager applies the size a moment after the record.
+fits() { local size w h; size="$(window_size "$win")"; w=${size%x*}; h=${size#*x}; ((w <= 1280 && h <= 720)); }
+wait_until 60 fits
 size="$(window_size "$win")"
 check "the window fits the screen ($size)" bash -c "w=\${1%x*}; h=\${1#*x}; ((w <= 1280 && h <= 720))" _ "$size"
 check "still running with stdout a broken pipe" kill -0 $probe

@@ -134,6 +134,17 @@ wait_for_window() {
 
 window_size() { xdotool getwindowgeometry "$1" | awk '/Geometry:/ {print $2}'; }
 
+# Runs COMMAND every tenth of a second until it succeeds; fails after SECONDS.
+wait_until() {
+  local seconds=$1 i
+  shift
+  for i in $(seq $((seconds * 10))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Waits until FILE holds a line containing TEXT (a fixed string).
 wait_for_line() {
   local file=$1 text=$2 seconds=$3 i

@@ -36,14 +36,15 @@ check "a fitting window is not placed" bash -c "! grep -q 'work area' '$log'"
 # Second launch: the window is minimised first; the second process hands over,
 # writes nothing to stderr and exits 0; the first one shows and focuses its window.
 xdotool windowminimize "$win"
-sleep 0.5
+wait_until 60 bash -c "! xwininfo -id $win | grep -q 'IsViewable'" || bad "the window was not minimised"
 "$zeft" >"$tmp/second.out" 2>"$tmp/second.err"
 rc=$?
 check "second launch exits 0" test $rc -eq 0
 check "second launch writes nothing to stderr" test ! -s "$tmp/second.err"
 wait_for_line "$log" '[zeft_cutter_lib][INFO] a second launch was turned into a focus on this window' 10 \
   && ok "focus record" || bad "no focus record"
-sleep 0.5
+# The window manager shows and focuses the window a moment after the record.
+wait_until 60 bash -c '[[ "$(xdotool getactivewindow 2>/dev/null)" == "$1" ]]' _ "$win"
 check "one window" test "$(xdotool search --onlyvisible --name '^ZEFT Software$' | wc -l)" -eq 1
 check "the window is shown again" bash -c "xwininfo -id $win | grep -q 'IsViewable'"
 check "the window has the focus" test "$(xdotool getactivewindow 2>/dev/null)" = "$win"

@@ -109,7 +109,8 @@ TEST_F(PrintSend, LpThatHangsIsStoppedAtItsLimit) {
   auto child_pid = test::read_text(tools.file("child.pid"));
   ASSERT_FALSE(lp_pid.empty());
   EXPECT_TRUE(test::process_gone(lp_pid));
-  for (int i = 0; i < 50 && !test::process_gone(child_pid); ++i) std::this_thread::sleep_for(10ms);
+  // The child ends once its group is killed; it may take a while to be gone on a busy machine.
+  for (int i = 0; i < 3000 && !test::process_gone(child_pid); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(test::process_gone(child_pid));
 }
 

@@ -180,7 +180,8 @@ TEST_F(Runners, ToolPastItsLimitIsKilledAndReaped) {
   EXPECT_LT(took, 3s);
   EXPECT_TRUE(test::process_gone(test::read_text(tools.file("pid"))));
   auto child = test::read_text(tools.file("child"));
-  for (int i = 0; i < 50 && !test::process_gone(child); ++i) std::this_thread::sleep_for(10ms);
+  // The child ends once its group is killed; it may take a while to be gone on a busy machine.
+  for (int i = 0; i < 3000 && !test::process_gone(child); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(test::process_gone(child));
 }
 

@@ -198,7 +198,9 @@ TEST_F(PortFixture, SecondSendToABusyPortIsRefusedAndTheFirstArrivesUnmixed) {
   const std::string first = pattern(300 * 1024);
   // Nobody reads yet, so the first send fills the line and waits inside its write.
   auto sending = std::async(std::launch::async, [&] { return send_via_serial(queue, k9600, first, {}, options); });
-  std::this_thread::sleep_for(300ms);
+  // The first send holds the port from when its first bytes reach the line (read here without taking them).
+  pollfd line{pty.master(), POLLIN, 0};
+  ASSERT_EQ(::poll(&line, 1, 60'000), 1) << "the first send wrote nothing to the port within 60 s";
   auto second = send_via_serial(queue, k9600, std::string(5000, '#'), ProgressContext{}, options);
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error(),

@@ -90,7 +90,8 @@ describe("keys and focus around the Cutting devices and Calibrate dialogs in Chr
     await page.click("[data-testid=calibrate-send]");
     await page.waitForFunction(() => typeof (window as unknown as { __releaseCalibrate?: unknown }).__releaseCalibrate === "function");
     await page.keyboard.press("Escape");
-    await page.waitForTimeout(200);
+    // The key was handled when the press came back; what it changed is on the frame that follows.
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(done)));
     expect(await page.isVisible(calibrateBox)).toBe(true);
     await page.evaluate(() => (window as unknown as { __releaseCalibrate: () => void }).__releaseCalibrate());
     await page.waitForSelector("[data-testid=calibrate-feed-in]");

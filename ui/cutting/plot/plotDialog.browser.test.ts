@@ -55,9 +55,10 @@ describe("the Cutting dialog on the cutting test page", { timeout: 90_000 }, () 
     expect(await layoutFaults(ready.page)).toEqual([]);
     await shoot(ready.page, `plot-ready-${theme}-${uiSize}`);
     expect(ready.errors).toEqual([]);
-    await ready.page.context().close();
 
-    const off = await openView("plot-blocked", theme, uiSize);
+    // The same window, the blocked view loaded afresh in it.
+    await testPage.show(ready.page, "plot-blocked");
+    const off = ready;
     await off.page.waitForSelector("[data-testid=plot-move-onto-film]");
     const text = await off.page.textContent("[data-testid=plot-blocked] p");
     // The distance is in the page's own units; the sentence is the off-film one, with the parts above the film.

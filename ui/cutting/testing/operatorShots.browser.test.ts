@@ -122,10 +122,9 @@ describe("screens for a driver held to the calibration figure", { timeout: 90_00
 
   it.each(sizes)("the Cutting dialog sends on the stand-in driver without a blocking reason in the %s theme at size %s", async (theme, uiSize) => {
     const { page, errors } = await openView("plot", theme, uiSize, ["graphtec-ce6000"]);
-    await page.waitForSelector("[data-testid=plot-cut]");
-    await page.waitForTimeout(1000);
+    // Shot once the dialog is ready to cut: its preview read and nothing blocking.
+    await page.waitForSelector("[data-testid=plot-cut]:not([disabled])", { timeout: 60_000 });
     await shoot(page, `op-plot-stand-in-${theme}-${uiSize}`);
-    await page.waitForSelector("[data-testid=plot-cut]:not([disabled])", { timeout: 5000 });
     expect(await layoutFaults(page)).toEqual([]);
     expect(await clippedText(page)).toEqual([]);
     expect(errors).toEqual([]);

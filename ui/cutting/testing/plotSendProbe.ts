@@ -98,8 +98,11 @@ async function run(): Promise<void> {
   } catch (thrown) {
     log.info("probe send failed", failureFields(thrown));
   }
-  // Events may still be on their way to the page when the reply arrives.
-  await new Promise((resolve) => setTimeout(resolve, 500));
+  // Events may still be on their way to the page when the reply arrives: the probe waits
+  // for the end to be reported twice, as the send reports it, and logs whatever came after
+  // at most 30 s otherwise, for the test to say what it saw.
+  const end = Date.now() + 30_000;
+  while (progress.filter((p) => p.sent === p.total).length < 2 && Date.now() < end) await new Promise((resolve) => setTimeout(resolve, 20));
   stop();
   log.info("probe progress", { events: progress });
 

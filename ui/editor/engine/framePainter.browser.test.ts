@@ -5,9 +5,8 @@
 // paper.js paints of the same scene, and the frame after the drag or once
 // the nudges pause must be paper.js's own.
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it, type OnTestFinishedHandler } from "vitest";
 import { startTestPage, type TestPage } from "../../foundation/testing/browserPage";
-import { nudgePause } from "./framePainter";
 
 let testPage: TestPage;
 
@@ -28,11 +27,20 @@ const box = (id: string, x: number, y: number, w: number, h: number, stroke: str
  */
 const drawing =
   `<svg ${ns} width="40in" height="10in" viewBox="0 0 3840 960" data-zeft-units-per-inch="96">` +
-  box("low", 100, 100, 300, 200, "#ff0000", "#ffc0c0") +
-  `<path id="mid" d="M250 150h300v250h-300zM300 200v100h100v-100z" fill-rule="evenodd" stroke="#0000ff" fill="#c0c0ff"/>` +
-  box("top", 450, 120, 200, 200, "#008000", "#c0ffc0") +
-  box("far", 3400, 300, 300, 300, "#804000", "#ffe0c0") +
+  box("low", 50, 50, 150, 100, "#ff0000", "#ffc0c0") +
+  `<path id="mid" d="M125 75h150v125h-150zM150 100v50h50v-50z" fill-rule="evenodd" stroke="#0000ff" fill="#c0c0ff"/>` +
+  box("top", 225, 60, 100, 100, "#008000", "#c0ffc0") +
+  box("far", 1700, 150, 150, 150, "#804000", "#ffe0c0") +
   `</svg>`;
+
+/**
+ * The window the canvas page is opened in, CSS pixels: the view at zoom 1
+ * shows the drawing's three near parts with room around them, and a moving
+ * bitmap of a drag (the view and half its larger side each way) stays small.
+ */
+const viewport = { width: 500, height: 350 };
+/** The longest a probe waits for the painter to settle, ms: far more than it ever needs. */
+const settleLimit = 60_000;
 
 type Side = "leftCenter" | "rightCenter" | "bottomCenter" | "topCenter";
 
@@ -47,7 +55,42 @@ interface Probe {
   shown?: string[];
 }
 
-async function open(theme: "dark" | "light", pixelRatio = 1): Promise<Page> {
+/**
+ * Pages no test is using, by theme and pixel ratio. A test takes one of them
+ * or opens one, and gives it back when it passed; a page whose test failed is
+ * closed, so that what it left cannot spoil another test. The tests of each
+ * group run side by side, each on pages of its own: most of their time goes
+ * on the painter's own pauses.
+ */
+const idle = new Map<string, Page[]>();
+
+type Open = (theme: "dark" | "light", pixelRatio?: number) => Promise<Page>;
+
+/**
+ * For one test: `open` answers its page of `theme` and `pixelRatio` (the same
+ * page each time) with the drawing opened afresh, filled, at zoom 1 around
+ * `mid`, nothing selected.
+ */
+function opener(onTestFinished: (fn: OnTestFinishedHandler) => void): Open {
+  const mine = new Map<string, Page>();
+  onTestFinished(async ({ task }) => {
+    if (task.result?.state === "fail") {
+      await Promise.all([...mine.values()].map((page) => page.context().close()));
+      return;
+    }
+    for (const [key, page] of mine) idle.set(key, [...(idle.get(key) ?? []), page]);
+  });
+  return async (theme, pixelRatio = 1) => {
+    const key = `${theme} ${pixelRatio}`;
+    let page = mine.get(key) ?? idle.get(key)?.pop();
+    if (!page) page = await load(theme, pixelRatio);
+    mine.set(key, page);
+    await reset(page, theme);
+    return page;
+  };
+}
+
+async function load(theme: "dark" | "light", pixelRatio: number): Promise<Page> {
   const page = await testPage.open(
     "canvas",
     (t: string) => {
@@ -55,33 +98,26 @@ async function open(theme: "dark" | "light", pixelRatio = 1): Promise<Page> {
       localStorage.setItem("zeft.rulers.v1", JSON.stringify({ rulers: false }));
     },
     theme,
-    { viewport: { width: 1000, height: 700 }, deviceScaleFactor: pixelRatio },
+    { viewport, deviceScaleFactor: pixelRatio },
   );
   await page.waitForFunction(() => (window as unknown as { __engine?: { items(): unknown[] } }).__engine?.items().length === 3);
-  await page.evaluate(async (text) => {
-    const w = window as unknown as { __engine: any; __frame: () => Promise<void>; __probe: () => Probe; __drawn: number };
+  await page.evaluate(async (limit) => {
+    const w = window as unknown as { __engine: any; __frame: () => Promise<void>; __settled: (ahead: boolean) => Promise<void>; __probe: () => Probe; __drawn: number };
     const engine = w.__engine;
     // Nothing here is about the film checks: their quiet scan is held off.
     (window as unknown as { __holdFilmChecks: () => void }).__holdFilmChecks();
-    await engine.open(text);
-    engine.setTool("select");
-    // Filled, so that the order in which the parts are painted shows.
-    engine.setShowFill(true);
-    engine.paintParts();
-    // The view stays put when the pointer nears its edge.
-    engine.frameClock = { now: () => 0, request: () => 0, cancel: () => {} };
-    engine.scope.view.zoom = 1;
-    engine.scope.view.center = engine.items().find((p: { name: string }) => p.name === "mid").bounds.center;
     w.__frame = () => new Promise<void>((done) => requestAnimationFrame(() => setTimeout(done, 0)));
-    // Counts the parts paper.js draws.
-    w.__drawn = 0;
-    for (const part of engine.items()) {
-      const draw = part.draw;
-      part.draw = function (...args: unknown[]) {
-        w.__drawn++;
-        return draw.apply(this, args);
-      };
-    }
+    // Frame by frame until the painter has nothing left to paint of its own accord: the frame
+    // painted in full once the nudges pause and, with `ahead`, the bands painted ahead of a nudge.
+    w.__settled = async (ahead: boolean) => {
+      const start = performance.now();
+      for (;;) {
+        const pending = engine.painter.pending as { fullFrame: boolean; ahead: boolean };
+        if (!pending.fullFrame && !(ahead && pending.ahead)) return;
+        if (performance.now() - start > limit) throw new Error(`the painter had work pending after ${limit} ms: ${JSON.stringify(pending)}`);
+        await w.__frame();
+      }
+    };
     w.__probe = () => {
       const view = engine.scope.view;
       const canvas = view.element as HTMLCanvasElement;
@@ -104,9 +140,42 @@ async function open(theme: "dark" | "light", pixelRatio = 1): Promise<Page> {
       }
       return { differing, worst, partsDrawn: drawn };
     };
-    await w.__frame();
-  }, drawing);
+  }, settleLimit);
   return page;
+}
+
+/** Opens the drawing afresh on `page`, once the painter has finished what it had under way. */
+async function reset(page: Page, theme: "dark" | "light"): Promise<void> {
+  await page.evaluate(
+    async ([text, theme]) => {
+      const w = window as unknown as { __engine: any; __frame: () => Promise<void>; __settled: (ahead: boolean) => Promise<void>; __drawn: number };
+      const engine = w.__engine;
+      // What the test before left under way is finished first; its changes go with the drawing.
+      await w.__settled(true);
+      engine.setBlanks([], null);
+      engine.setTheme(theme, "file");
+      await engine.open(text);
+      engine.setTool("select");
+      // Filled, so that the order in which the parts are painted shows.
+      engine.setShowFill(true);
+      engine.paintParts();
+      // The view stays put when the pointer nears its edge.
+      engine.frameClock = { now: () => 0, request: () => 0, cancel: () => {} };
+      engine.scope.view.zoom = 1;
+      engine.scope.view.center = engine.items().find((p: { name: string }) => p.name === "mid").bounds.center;
+      // Counts the parts paper.js draws.
+      w.__drawn = 0;
+      for (const part of engine.items()) {
+        const draw = part.draw;
+        part.draw = function (...args: unknown[]) {
+          w.__drawn++;
+          return draw.apply(this, args);
+        };
+      }
+      await w.__frame();
+    },
+    [drawing, theme] as const,
+  );
 }
 
 /**
@@ -172,20 +241,21 @@ async function release(page: Page): Promise<Probe> {
 // Bitmaps put on the canvas may round a blended channel by one either way.
 const blendRounding = 2;
 
-describe("frames painted during a drag", { timeout: 120_000 }, () => {
+describe.concurrent("frames painted during a drag", { timeout: 120_000 }, () => {
   // Each drag starts where the one before left the parts. Steps of whole
   // device pixels at every pixel ratio tried: a moving bitmap is placed on whole device pixels.
   const cases: Array<{ what: string; names: string[]; on: [string, Side]; steps: Array<[number, number]>; change?: string; pan?: [number, number]; shown?: string[]; repaints?: true }> = [
     { what: "the whole drawing", names: ["low", "mid", "top", "far"], on: ["mid", "bottomCenter"], steps: [[4, 0], [6, 2], [8, -4], [10, 10]] },
     { what: "a part under one part and over another", names: ["mid"], on: ["mid", "bottomCenter"], steps: [[4, 0], [20, 6], [30, -10], [26, 8]] },
-    { what: "the lowest part, past the edge of the view", names: ["low"], on: ["low", "leftCenter"], steps: [[-6, 0], [-200, 0], [-400, 4], [-50, 50]], shown: ["mid", "top"] },
+    { what: "the lowest part, past the edge of the view", names: ["low"], on: ["low", "leftCenter"], steps: [[-6, 0], [-100, 0], [-200, 4], [-50, 50]], shown: ["mid", "top"] },
     { what: "a part while a part that stays changes", names: ["top"], on: ["top", "rightCenter"], steps: [[6, 6], [6, 6], [8, 8]], change: "mid" },
-    { what: "a part that brings a far one into view", names: ["low", "far"], on: ["low", "topCenter"], steps: [[6, 0], [-900, 0], [-1800, 0]], shown: ["mid", "top", "far"], repaints: true },
+    { what: "a part that brings a far one into view", names: ["low", "far"], on: ["low", "topCenter"], steps: [[6, 0], [-450, 0], [-900, 0]], shown: ["mid", "top", "far"], repaints: true },
     // The view scrolls under the drag: what moves is painted for the new view, not shifted from the old one.
     { what: "parts while the view scrolls", names: ["mid", "top", "far"], on: ["top", "bottomCenter"], steps: [[4, 2], [6, 0], [8, 4]], pan: [-37, 23], repaints: true },
   ];
   for (const [theme, ratio] of [["dark", 1], ["light", 1], ["dark", 2], ["light", 1.5]] as const) {
-    it(`show what paper.js paints, and paint only what changed (${theme}, ${ratio} device pixels a pixel)`, async () => {
+    it(`show what paper.js paints, and paint only what changed (${theme}, ${ratio} device pixels a pixel)`, async ({ onTestFinished }) => {
+      const open = opener(onTestFinished);
       const page = await open(theme, ratio);
       expect(await page.evaluate(() => (window as unknown as { __engine: any }).__engine.scope.view.pixelRatio)).toBe(ratio);
       for (const c of cases) {
@@ -200,11 +270,11 @@ describe("frames painted during a drag", { timeout: 120_000 }, () => {
         // Painted afresh: every part in view.
         expect(after.partsDrawn, c.what).toBe(after.shown!.length);
       }
-      await page.context().close();
     });
   }
 
-  it("zoomed in, paints only the parts in view, as paper.js paints them, at rest and in a drag", async () => {
+  it("zoomed in, paints only the parts in view, as paper.js paints them, at rest and in a drag", async ({ onTestFinished }) => {
+    const open = opener(onTestFinished);
     const page = await open("light");
     const atRest = await page.evaluate(async () => {
       const w = window as unknown as { __engine: any; __frame: () => Promise<void>; __probe: () => Probe; __drawn: number };
@@ -214,7 +284,7 @@ describe("frames painted during a drag", { timeout: 120_000 }, () => {
       engine.setBlanks([{ id: "b", atYIn: 0, widthIn: 40, heightIn: 10, origin: 4, material: "", materialRollId: null, thicknessIn: null, orientation: "landscape" }], "b");
       view.zoom = 3;
       // The top right corner of `low` under `mid`, with `top` at the right edge; `far` well away.
-      view.center = engine.items().find((p: { name: string }) => p.name === "mid").bounds.topLeft.add([60, 40]);
+      view.center = engine.items().find((p: { name: string }) => p.name === "mid").bounds.topLeft.add([30, 20]);
       engine.setSelection(engine.items());
       w.__drawn = 0;
       await w.__frame();
@@ -231,10 +301,10 @@ describe("frames painted during a drag", { timeout: 120_000 }, () => {
     expect(after.differing).toBe(0);
     expect(after.partsDrawn).toBe(after.shown!.length);
     expect(after.shown!.length).toBeLessThan(4);
-    await page.context().close();
   });
 
-  it("leaves a drag at a fraction of a pixel exactly as paper.js paints it", async () => {
+  it("leaves a drag at a fraction of a pixel exactly as paper.js paints it", async ({ onTestFinished }) => {
+    const open = opener(onTestFinished);
     const page = await open("dark");
     await page.evaluate(() => {
       (window as unknown as { __engine: any }).__engine.scope.view.zoom = 1.37;
@@ -242,7 +312,6 @@ describe("frames painted during a drag", { timeout: 120_000 }, () => {
     await drag(page, ["mid", "top"], ["mid", "bottomCenter"], [[1, 1], [2, 3], [5, 1]]);
     const after = await release(page);
     expect(after.differing).toBe(0);
-    await page.context().close();
   });
 });
 
@@ -292,21 +361,21 @@ async function tap(page: Page, key = "ArrowRight", change?: string, afterwards =
 }
 
 /**
- * Waits for the frame painted once the nudges pause and answers its probe,
- * with the parts the view shows. Its parts drawn are counted from the probe
- * of the tap or selection before it: on a slow machine the pause can end
- * before this call begins.
+ * Waits until the painter has painted the frame in full once the nudges
+ * paused, and answers the probe of the frame that follows, with the parts the
+ * view shows. Its parts drawn are counted from the probe of the tap or
+ * selection before it: on a slow machine the pause can end before this call begins.
  */
 async function afterPause(page: Page): Promise<Probe> {
-  return page.evaluate(async (pause) => {
-    const w = window as unknown as { __engine: any; __frame: () => Promise<void>; __probe: () => Probe; __drawn: number };
+  return page.evaluate(async () => {
+    const w = window as unknown as { __engine: any; __frame: () => Promise<void>; __settled: (ahead: boolean) => Promise<void>; __probe: () => Probe; __drawn: number };
     const engine = w.__engine;
     const view = engine.scope.view;
-    await new Promise((done) => setTimeout(done, pause + 50));
+    await w.__settled(false);
     await w.__frame();
     const shown = engine.items().filter((p: any) => p.bounds.intersects(view.bounds)).map((p: any) => p.name);
     return { ...w.__probe(), shown };
-  }, nudgePause);
+  });
 }
 
 /**
@@ -316,8 +385,8 @@ async function afterPause(page: Page): Promise<Probe> {
  */
 async function selectNow(page: Page, names: string[]): Promise<Probe & { ready: boolean }> {
   return page.evaluate(
-    async ([names, pause]) => {
-      const w = window as unknown as { __engine: any; __frame: () => Promise<void>; __probe: () => Probe; __drawn: number };
+    async (names) => {
+      const w = window as unknown as { __engine: any; __frame: () => Promise<void>; __settled: (ahead: boolean) => Promise<void>; __probe: () => Probe; __drawn: number };
       const engine = w.__engine;
       engine.scope.view.zoom = 10 / 9.6;
       const part = (name: string) => engine.items().find((p: { name: string }) => p.name === name);
@@ -326,7 +395,8 @@ async function selectNow(page: Page, names: string[]): Promise<Probe & { ready: 
       engine.handleKeyDown({ key: "ArrowLeft" });
       await w.__frame();
       engine.selectNone();
-      await new Promise((done) => setTimeout(done, pause + 50));
+      // The frame painted once the nudges pause (with nothing selected, nothing is painted ahead).
+      await w.__settled(false);
       await w.__frame();
       engine.setSelection(names.map(part));
       w.__drawn = 0;
@@ -336,13 +406,14 @@ async function selectNow(page: Page, names: string[]): Promise<Probe & { ready: 
       w.__drawn = 0;
       return probe;
     },
-    [names, nudgePause] as const,
+    names,
   );
 }
 
-describe("frames of arrow-key nudges painted ahead", { timeout: 120_000 }, () => {
+describe.concurrent("frames of arrow-key nudges painted ahead", { timeout: 120_000 }, () => {
   for (const [theme, ratio] of [["dark", 1], ["light", 1], ["dark", 2], ["light", 1.5]] as const) {
-    it(`put the bands together without painting a part, then paint as paper.js once the nudges pause (${theme}, ${ratio} device pixels a pixel)`, async () => {
+    it(`put the bands together without painting a part, then paint as paper.js once the nudges pause (${theme}, ${ratio} device pixels a pixel)`, async ({ onTestFinished }) => {
+      const open = opener(onTestFinished);
       const page = await open(theme, ratio);
       const cases: Array<{ what: string; names: string[]; keys: string[] }> = [
         { what: "the whole drawing", names: ["low", "mid", "top", "far"], keys: ["ArrowRight"] },
@@ -361,7 +432,6 @@ describe("frames of arrow-key nudges painted ahead", { timeout: 120_000 }, () =>
         expect(rest.differing, `${c.what}, after the pause`).toBe(0);
         expect(rest.partsDrawn, `${c.what}, after the pause`).toBe(rest.shown!.length);
       }
-      await page.context().close();
     });
   }
 
@@ -379,7 +449,8 @@ describe("frames of arrow-key nudges painted ahead", { timeout: 120_000 }, () =>
     { what: "the fill view", change: `engine.setShowFill(false)`, moved: ["mid", "top"] },
   ];
   for (const ratio of [1, 2]) {
-    it(`paints what changed since the bands were painted ahead (${ratio} device pixels a pixel)`, async () => {
+    it(`paints what changed since the bands were painted ahead (${ratio} device pixels a pixel)`, async ({ onTestFinished }) => {
+      const open = opener(onTestFinished);
       for (const c of changes) {
         const page = await open("dark", ratio);
         await readyToNudge(page, ["mid", "top"]);
@@ -389,12 +460,12 @@ describe("frames of arrow-key nudges painted ahead", { timeout: 120_000 }, () =>
         expect(frame.worst, c.what).toBeLessThanOrEqual(blendRounding);
         const rest = await afterPause(page);
         expect(rest.differing, `${c.what}, after the pause`).toBe(0);
-        await page.context().close();
       }
     });
   }
 
-  it("drops the bands painted ahead when the selection goes, and paints none for a nudge that follows an undo", async () => {
+  it("drops the bands painted ahead when the selection goes, and paints none for a nudge that follows an undo", async ({ onTestFinished }) => {
+    const open = opener(onTestFinished);
     const page = await open("light");
     await readyToNudge(page, ["top"]);
     const ready = await page.evaluate(async () => {
@@ -410,10 +481,10 @@ describe("frames of arrow-key nudges painted ahead", { timeout: 120_000 }, () =>
     const frame = await tap(page, "ArrowUp", "engine.undo()");
     expect(frame.worst).toBeLessThanOrEqual(blendRounding);
     expect((await afterPause(page)).differing).toBe(0);
-    await page.context().close();
   });
-  it("are ready from the frame that follows a selection: a nudge right after it paints no part, and the frame is paper.js's own once input pauses", async () => {
-    for (const [theme, ratio] of [["dark", 1], ["light", 1], ["dark", 2], ["light", 1.5]] as const) {
+  for (const [theme, ratio] of [["dark", 1], ["light", 1], ["dark", 2], ["light", 1.5]] as const) {
+    it(`are ready from the frame that follows a selection: a nudge right after it paints no part, and the frame is paper.js's own once input pauses (${theme}, ${ratio} device pixels a pixel)`, async ({ onTestFinished }) => {
+      const open = opener(onTestFinished);
       const page = await open(theme, ratio);
       const cases: Array<{ what: string; names: string[]; keys: string[] }> = [
         { what: "the whole drawing", names: ["low", "mid", "top", "far"], keys: ["ArrowRight"] },
@@ -438,11 +509,11 @@ describe("frames of arrow-key nudges painted ahead", { timeout: 120_000 }, () =>
         // The bands stay through the frame painted in full.
         expect(await page.evaluate(() => (window as unknown as { __engine: any }).__engine.painter.readyForNudge), what).toBe(true);
       }
-      await page.context().close();
-    }
-  });
+    });
+  }
 
-  it("are made from a frame only when the selected parts changed: a scroll or zoom with the same selection is painted as paper.js paints it", async () => {
+  it("are made from a frame only when the selected parts changed: a scroll or zoom with the same selection is painted as paper.js paints it", async ({ onTestFinished }) => {
+    const open = opener(onTestFinished);
     const page = await open("dark", 1.5);
     const moves: Array<{ what: string; move: "scroll" | "zoom" }> = [
       { what: "the view scrolled", move: "scroll" },
@@ -462,11 +533,11 @@ describe("frames of arrow-key nudges painted ahead", { timeout: 120_000 }, () =>
       // Painted ahead later, while the editor is quiet, as before a selection.
       expect(frame.ready, m.what).toBe(false);
     }
-    await page.context().close();
   });
 
-  it("paints what changed between the selection's frame and a nudge", async () => {
-    for (const ratio of [1, 2]) {
+  for (const ratio of [1, 2]) {
+    it(`paints what changed between the selection's frame and a nudge (${ratio} device pixels a pixel)`, async ({ onTestFinished }) => {
+      const open = opener(onTestFinished);
       for (const c of changes) {
         const page = await open("dark", ratio);
         expect((await selectNow(page, ["mid", "top"])).ready, c.what).toBe(true);
@@ -475,19 +546,19 @@ describe("frames of arrow-key nudges painted ahead", { timeout: 120_000 }, () =>
         expect(frame.worst, `${c.what} (${ratio})`).toBeLessThanOrEqual(blendRounding);
         const rest = await afterPause(page);
         expect(rest.differing, `${c.what} (${ratio}), after the pause`).toBe(0);
-        await page.context().close();
       }
-    }
-  });
-  it("are taken by a drag that begins while they are ready: its first move paints no part", async () => {
-    for (const [theme, ratio] of [["dark", 1], ["light", 1.5], ["dark", 2]] as const) {
+    });
+  }
+  for (const [theme, ratio] of [["dark", 1], ["light", 1.5], ["dark", 2]] as const) {
+    it(`are taken by a drag that begins while they are ready: its first move paints no part (${theme}, ${ratio} device pixels a pixel)`, async ({ onTestFinished }) => {
+      const open = opener(onTestFinished);
       const page = await open(theme, ratio);
       // Ready from the selection's frame, or moved by nudges since: the moving bitmaps are shifted by both.
       const cases: Array<{ what: string; names: string[]; on: [string, Side]; keys: string[]; steps: Array<[number, number]> }> = [
         { what: "the whole drawing", names: ["low", "mid", "top", "far"], on: ["mid", "bottomCenter"], keys: [], steps: [[4, 2]] },
         { what: "a part under one part and over another", names: ["mid"], on: ["mid", "bottomCenter"], keys: [], steps: [[-6, 4]] },
         { what: "two parts after two nudges", names: ["mid", "top"], on: ["top", "rightCenter"], keys: ["ArrowRight", "ArrowDown"], steps: [[4, 4]] },
-        { what: "the lowest part after a nudge, past the edge of the view", names: ["low"], on: ["low", "leftCenter"], keys: ["ArrowLeft"], steps: [[-6, 0], [-300, 2]] },
+        { what: "the lowest part after a nudge, past the edge of the view", names: ["low"], on: ["low", "leftCenter"], keys: ["ArrowLeft"], steps: [[-6, 0], [-150, 2]] },
       ];
       for (const c of cases) {
         const what = `${c.what} (${theme}, ${ratio})`;
@@ -502,25 +573,25 @@ describe("frames of arrow-key nudges painted ahead", { timeout: 120_000 }, () =>
         expect(after.differing, `${what}, after the drag`).toBe(0);
         expect(after.partsDrawn, what).toBe(after.shown!.length);
       }
-      await page.context().close();
-    }
-  });
+    });
+  }
 });
 
 /**
  * A drawing big enough that painting it in full takes many slices: `rows` x
- * `cols` wavy rings of `nodes` curves each, overlapping, reaching well
- * beyond a 1000 x 700 view at zoom 1.
+ * `cols` wavy rings of `nodes` curves each, `pitch` units apart, overlapping;
+ * 12 x 26 of them 30 apart reach well beyond the view at zoom 1, and lie
+ * within it at zoom 0.5.
  */
-function bigDrawing(rows: number, cols: number, nodes: number): string {
+function bigDrawing(rows: number, cols: number, nodes: number, pitch: number): string {
   const parts: string[] = [];
   for (let row = 0; row < rows; row++) {
     for (let col = 0; col < cols; col++) {
-      const cx = 40 + col * 60;
-      const cy = 40 + row * 60;
+      const cx = pitch * (col + 2 / 3);
+      const cy = pitch * (row + 2 / 3);
       const at = (k: number) => {
         const a = (2 * Math.PI * k) / nodes;
-        const r = 36 * (1 + 0.12 * Math.sin(7 * a + row + col));
+        const r = 0.6 * pitch * (1 + 0.12 * Math.sin(7 * a + row + col));
         return [cx + r * Math.cos(a), cy + r * Math.sin(a)] as const;
       };
       let d = `M${at(0).map((v) => v.toFixed(2)).join(" ")}`;
@@ -536,7 +607,7 @@ function bigDrawing(rows: number, cols: number, nodes: number): string {
   return `<svg ${ns} width="40in" height="20in" viewBox="0 0 3840 1920" data-zeft-units-per-inch="96">${parts.join("")}</svg>`;
 }
 
-describe("the frame painted in full once input pauses", { timeout: 180_000 }, () => {
+describe.concurrent("the frame painted in full once input pauses", { timeout: 180_000 }, () => {
   // Each input comes while the frame is being painted in full, between two of its slices.
   const inputs: Array<{ what: string; input: string; moved: string[] }> = [
     { what: "a nudge", input: `engine.handleKeyDown({ key: "ArrowRight" })`, moved: ["p3-4", "p3-5"] },
@@ -545,12 +616,13 @@ describe("the frame painted in full once input pauses", { timeout: 180_000 }, ()
   ];
   // At zoom 1 the drawing reaches beyond the view; at 0.5 it lies within it, where a frame at rest is paper.js's own paint.
   const views: Array<{ ratio: number; zoom: number; center: [number, number] }> = [
-    { ratio: 1, zoom: 1, center: [500, 350] },
-    { ratio: 2, zoom: 1, center: [500, 350] },
-    { ratio: 1, zoom: 0.5, center: [900, 450] },
+    { ratio: 1, zoom: 1, center: [250, 166] },
+    { ratio: 2, zoom: 1, center: [250, 166] },
+    { ratio: 1, zoom: 0.5, center: [395, 185] },
   ];
   for (const { ratio, zoom, center } of views) {
-    it(`is painted a few units at a time, gives way to input at once and never lands once stale (${ratio} device pixels a pixel, zoom ${zoom})`, async () => {
+    it(`is painted a few units at a time, gives way to input at once and never lands once stale (${ratio} device pixels a pixel, zoom ${zoom})`, async ({ onTestFinished }) => {
+      const open = opener(onTestFinished);
       const page = await open("dark", ratio);
       await page.evaluate(
         async ([text, zoom, center]) => {
@@ -564,16 +636,19 @@ describe("the frame painted in full once input pauses", { timeout: 180_000 }, ()
           engine.scope.view.center = center;
           await w.__frame();
         },
-        [bigDrawing(15, 30, 90), zoom, center] as const,
+        [bigDrawing(12, 26, 90, 30), zoom, center] as const,
       );
       for (const c of inputs) {
         const seen = await page.evaluate(
-          async ([input, pause, ratio]) => {
-            const w = window as unknown as { __engine: any; __frame: () => Promise<void> };
+          async ([input, ratio, limit]) => {
+            const w = window as unknown as { __engine: any; __frame: () => Promise<void>; __settled: (ahead: boolean) => Promise<void> };
             const engine = w.__engine;
             const view = engine.scope.view;
             const part = (name: string) => engine.items().find((p: { name: string }) => p.name === name);
-            const wait = (ms: number) => new Promise((done) => setTimeout(done, ms));
+            // The painter paints a few units at a time in background tasks: a background task
+            // posted after one of them runs before the next (the scheduler keeps their order).
+            const scheduler = (globalThis as { scheduler?: { postTask(task: () => void, options: { priority: string }): Promise<void> } }).scheduler;
+            const nextTask = () => new Promise<void>((done) => (scheduler ? void scheduler.postTask(done, { priority: "background" }) : setTimeout(done, 0)));
             const canvas = view.element as HTMLCanvasElement;
             /** The canvas as paper.js paints the scene now. */
             const paperPaint = () => {
@@ -593,16 +668,18 @@ describe("the frame painted in full once input pauses", { timeout: 180_000 }, ()
               return differing;
             };
             engine.selectNone();
-            await wait(pause + 50);
+            await w.__settled(false);
             await w.__frame();
             // The selection's frame is put together from bitmaps; once the editor is quiet it is painted in full.
             engine.setSelection([part("p3-4"), part("p3-5")]);
             await w.__frame();
             const progress: Array<{ painted: number; of: number }> = [];
-            const until = performance.now() + pause + 5000;
+            let lastProgress: { painted: number; of: number } | null = null;
+            const until = performance.now() + limit;
             while (performance.now() < until && progress.length < 1) {
-              await wait(1);
+              await nextTask();
               const p = engine.painter.exactProgress;
+              lastProgress = p ?? lastProgress;
               if (p && p.painted > 0 && p.painted < p.of && p.painted !== progress[progress.length - 1]?.painted) progress.push(p);
             }
             const before = new Map(engine.items().map((p: any) => [p.name, p.bounds.clone()]));
@@ -613,21 +690,24 @@ describe("the frame painted in full once input pauses", { timeout: 180_000 }, ()
             const moved = engine.items().filter((p: any) => !p.bounds.equals(before.get(p.name))).map((p: any) => p.name);
             const after = engine.painter.exactProgress;
             const frame = against(stale);
-            // Until the frame painted in full lands again, for the scene as it now stands.
+            // Every frame (a dozen at least) until the painter has nothing left to paint: the frame
+            // painted in full has landed again, for the scene as it now stands, and the bands painted ahead.
             let closest = frame;
             let watched = 0;
-            const end = performance.now() + pause + 1500;
-            while (performance.now() < end) {
-              await wait(8);
+            const end = performance.now() + limit;
+            for (;;) {
+              const pending = engine.painter.pending as { fullFrame: boolean; ahead: boolean };
+              if (watched >= 12 && !pending.fullFrame && !pending.ahead) break;
+              if (performance.now() > end) throw new Error(`${watched} frames watched; the painter had work pending after ${limit} ms: ${JSON.stringify(pending)}`);
+              await w.__frame();
               closest = Math.min(closest, against(stale));
               watched++;
             }
-            while (engine.painter.exactProgress) await wait(8);
-            return { progress, moved, after, frame, closest, watched, last: against(paperPaint()) };
+            return { progress, lastProgress, moved, after, frame, closest, watched, last: against(paperPaint()) };
           },
-          [c.input, nudgePause, ratio] as const,
+          [c.input, ratio, settleLimit] as const,
         );
-        expect(seen.progress.length, `${c.what}: the frame painted in full was seen between slices`).toBe(1);
+        expect(seen.progress.length, `${c.what}: the frame painted in full was seen between slices (last seen ${JSON.stringify(seen.lastProgress)})`).toBe(1);
         expect(seen.moved, c.what).toEqual(c.moved);
         // Its frame comes at once; what was being painted in full is dropped and never shows.
         expect(seen.after, c.what).toBeNull();
@@ -636,7 +716,6 @@ describe("the frame painted in full once input pauses", { timeout: 180_000 }, ()
         expect(seen.closest, `${c.what}: every frame after it`).toBeGreaterThan(0);
         expect(seen.last, `${c.what}: once the editor is quiet`).toBe(0);
       }
-      await page.context().close();
     });
   }
 });

@@ -846,6 +846,19 @@ export class FramePainter {
     return this.exact && { painted: this.exact.next, of: this.exact.units.length };
   }
 
+  /**
+   * Work still to come without further input: the frame painted in full
+   * (once the nudges pause, under way a few units at a time, or due with the
+   * next frame), and the bands painted ahead of a nudge (waiting for quiet,
+   * or under way). Probes wait on it rather than for a pause of their own.
+   */
+  get pending(): { fullFrame: boolean; ahead: boolean } {
+    return {
+      fullFrame: this.pauseTimer !== null || this.exact !== null || this.exactNext,
+      ahead: this.aheadTimer !== null || (this.ahead !== null && this.ahead.next !== null),
+    };
+  }
+
   /** Whether the scene and the view are as `job` began: nothing changed, no frame was painted. */
   private exactHolds(job: ExactRepaint): boolean {
     const view = this.view;

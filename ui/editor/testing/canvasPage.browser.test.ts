@@ -96,7 +96,8 @@ describe("the canvas test page in Chromium", { timeout: 120_000 }, () => {
           const s = document.createElement("script");
           s.textContent = "window.__inlineRan = true";
           document.head.appendChild(s);
-          setTimeout(() => done("none"), 2000);
+          // Only when the violation never comes: far longer than it takes on a busy machine.
+          setTimeout(() => done("none"), 30_000);
         }),
     );
     expect(inline).toMatch(/^script-src/);

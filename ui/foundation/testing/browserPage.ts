@@ -29,6 +29,12 @@ export interface TestPage {
   origin: string;
   /** Opens `?view=name` in a new context after `init` has run in the page (set hooks and inputs there). */
   open<A>(view: string, init?: (arg: A) => void, arg?: A, options?: BrowserContextOptions): Promise<Page>;
+  /**
+   * Loads `?view=name` afresh in a page `open` gave, in the same context (its
+   * `init` runs again first; what the views before stored stays): quicker than
+   * a new context when a test looks at several views in the same settings.
+   */
+  show(page: Page, view: string): Promise<void>;
   close(): Promise<void>;
 }
 
@@ -99,6 +105,21 @@ export async function startTestPage(entry: string, options: TestPageOptions = {}
   }
   const openBrowser = browser;
   const openServer = server;
+  /** Loads `view` in `page` and waits until it is up; throws with what the page shows and its errors otherwise. */
+  const load = async (page: Page, view: string): Promise<void> => {
+    const errors: string[] = [];
+    const onError = (e: Error) => errors.push(e.message);
+    page.on("pageerror", onError);
+    try {
+      await page.goto(`${origin}/${entry}?view=${encodeURIComponent(view)}`);
+      await page.waitForSelector("body[data-view]");
+      const shown = await page.getAttribute("body", "data-view");
+      if (shown !== view) throw new Error(`view ${view}: ${shown} — ${await page.textContent("#root")} ${errors.join("; ")}`);
+      if (errors.length > 0) throw new Error(`view ${view}: ${errors.join("; ")}`);
+    } finally {
+      page.off("pageerror", onError);
+    }
+  };
   return {
     browser: openBrowser,
     origin,
@@ -106,15 +127,10 @@ export async function startTestPage(entry: string, options: TestPageOptions = {}
       const context = await openBrowser.newContext({ viewport: { width: 1280, height: 900 }, ...options });
       if (init) await context.addInitScript(init as (arg: unknown) => void, arg);
       const page = await context.newPage();
-      const errors: string[] = [];
-      page.on("pageerror", (e) => errors.push(e.message));
-      await page.goto(`${origin}/${entry}?view=${encodeURIComponent(view)}`);
-      await page.waitForSelector("body[data-view]");
-      const shown = await page.getAttribute("body", "data-view");
-      if (shown !== view) throw new Error(`view ${view}: ${shown} — ${await page.textContent("#root")} ${errors.join("; ")}`);
-      if (errors.length > 0) throw new Error(`view ${view}: ${errors.join("; ")}`);
+      await load(page, view);
       return page;
     },
+    show: load,
     async close() {
       await openBrowser.close();
       await new Promise((done) => openServer.close(done));

@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, inject, it, vi } from "vitest"
 import { fault, log, reset, type LegalSeed } from "../../../standin/testing/index";
 import { noticeStore } from "../../foundation/notices";
 import { translate } from "../../foundation/translate";
-import { resetServiceClientForTests } from "../client";
+import { resetServiceClientForTests, serviceClient } from "../client";
 import { sessionStore } from "../session";
 import { MemoryLocks, MemoryStorage } from "../testing/doubles";
 import { LegalGate } from "./LegalGate";
@@ -224,10 +224,15 @@ describe("when the gate stays away", () => {
       body: [{ code: "eula", title: "Late", material_version: "1", outstanding: true, enforced_from: "2026-01-01T00:00:00Z", blocking: true }],
     });
     const before = (await log(url)).length;
+    const legalState = vi.spyOn(serviceClient()!.auth, "legalState");
     const { unmount } = render(<LegalGate />);
     await waitFor(async () => expect((await since(before)).map((e) => e.path)).toContain("/rpc/my_legal_state"));
     unmount();
-    await act(() => new Promise((done) => setTimeout(done, 1200)));
+    // The answer arrives after the gate went; the gate's own handling of it, asked for first, has run once it is awaited here.
+    expect(legalState).toHaveBeenCalledTimes(1);
+    await act(async () => {
+      await legalState.mock.results[0]!.value;
+    });
     expect(state().legalBlocking).toEqual([]);
   });
 

@@ -69,7 +69,12 @@ describe("the legal reader", () => {
     await harness();
     fireEvent.click(screen.getByText("privacy"));
     fireEvent.click(screen.getByTestId("consent-close"));
-    await act(() => new Promise((done) => setTimeout(done, 50)));
+    // The text the reader asked for (the loader keeps one promise a document): the
+    // reader's own handling of it, asked for first, has run once it is awaited here.
+    const { loadLegalText } = await import("./documents");
+    await act(async () => {
+      expect(await loadLegalText("privacy")).toMatch(/\S/);
+    });
     expect(reader()).toBeNull();
   });
 });

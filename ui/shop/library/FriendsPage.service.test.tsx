@@ -94,9 +94,9 @@ describe("what the page shows", () => {
 
   it("reads nothing until it is active, and says it needs the service without one", async () => {
     const { rerender } = render(<FriendsPage active={false} onOpenVehicle={() => {}} />);
-    await new Promise((done) => setTimeout(done, 200));
     expect(await sent("/rpc/list_shares")).toEqual([]);
     rerender(<FriendsPage active onOpenVehicle={() => {}} />);
+    // One read in all: a read made while inactive would have reached the service before this one.
     await waitFor(async () => expect(await sent("/rpc/list_shares")).toHaveLength(1));
     cleanup();
 
@@ -155,7 +155,7 @@ describe("friendships", () => {
       }),
     );
     act(() => askStore.getState().answer(false));
-    await new Promise((done) => setTimeout(done, 100));
+    // A call made on No would also be in the one call listed once Yes has ended the friendship.
     expect(await sent("/rpc/end_friendship")).toEqual([]);
     fireEvent.click(button(within(friends).getByText("Beta Wraps").parentElement!, "End"));
     await waitFor(() => expect(askStore.getState().pending).not.toBeNull());

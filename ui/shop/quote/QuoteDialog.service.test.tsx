@@ -189,12 +189,13 @@ describe("prices", () => {
     fireEvent.change(field, { target: { value: "0" } });
     fireEvent.blur(field);
     expect(field.value).toBe("1.3");
-    await new Promise((done) => setTimeout(done, 200));
     expect(await shopWrites()).toEqual([]);
     fireEvent.change(field, { target: { value: "2,5" } });
     fireEvent.blur(field);
     await waitFor(() => expect(document.querySelector('[data-note="markup"]')!.textContent).toBe(t("a {pct} margin on the film", { pct: "60 %" })));
     expect((await serviceClient()!.files.rates()).materialMarkup).toBe(2.5);
+    // The one write is "2,5"'s: a write of 0 would have reached the service before it.
+    expect(await shopWrites()).toHaveLength(1);
   });
 
   it("keeps the comment in the drawing's job record when it closes", async () => {

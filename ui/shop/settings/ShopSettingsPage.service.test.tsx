@@ -126,11 +126,12 @@ describe("levels, masters and films", () => {
     const name = within(row).getByLabelText(t("Name")) as HTMLInputElement;
     await typeAndLeave(name, "  ");
     await waitFor(() => expect(name.value).toBe("Normal"));
-    await new Promise((done) => setTimeout(done, 200));
     expect(await writes("shop_difficulty")).toEqual([]);
     await typeAndLeave(multiplier, "1,4");
     await waitFor(() => expect(notices()).toEqual([t("Saved.")]));
     expect((await serviceClient()!.files.difficulty()).find((l) => l.level === 2)).toMatchObject({ name: "Normal", multiplier: 1.4 });
+    // The one write is "1,4"'s: a write of a refused value would have reached the service before it.
+    expect(await writes("shop_difficulty")).toHaveLength(1);
   });
 
   it("adds a master paid a share of the work without an hourly pay, and removes one from the list", async () => {

@@ -99,11 +99,15 @@ describe("the page's guards with a user signed in", { timeout: 120_000 }, () => 
     // Ctrl+R does not reload: a value set on the window survives, and the page says why.
     await page.evaluate(() => {
       (window as unknown as { __stays: number }).__stays = 42;
+      // Last to see the key: whether the page kept the browser from reloading.
+      window.addEventListener("keydown", (e) => {
+        if (e.code === "KeyR") (window as unknown as { __reloadPrevented: boolean }).__reloadPrevented = e.defaultPrevented;
+      });
     });
     await page.keyboard.press("Control+KeyR");
     await page.waitForSelector(".toast[data-kind=warn]");
     expect(await page.textContent(".toast[data-kind=warn] .toast__text")).toBe(translate(reloadWarning));
-    await page.waitForTimeout(500);
+    expect(await page.evaluate(() => (window as unknown as { __reloadPrevented?: boolean }).__reloadPrevented)).toBe(true);
     expect(await page.evaluate(() => (window as unknown as { __stays?: number }).__stays)).toBe(42);
 
     // A right click's context menu is cancelled before anything else sees it.

@@ -108,7 +108,7 @@ describe("Photo from Phone", () => {
     expect(row(ids.plain).querySelector(".phone__name")!.textContent).toMatch(/\d/);
     expect(row(ids.plain).querySelector(".phone__time")).toBeNull();
 
-    await new Promise((r) => setTimeout(r, 200));
+    // Nothing yet; and the one download listed once the plain photo is in view is its own.
     expect((await requests()).filter((p) => p.startsWith("/storage/shop-photos/download/"))).toEqual([]);
     await act(async () => FakeObserver.scrollIntoView(within(row(ids.plain)).getByTestId("phone-thumb")));
     await waitFor(() => expect(row(ids.plain).querySelector("img")).toBeTruthy());

@@ -163,11 +163,14 @@ describe("an edit made while a save is on its way", () => {
     engine.setSelection([engine.items()[0]!]);
     engine.nudge(10, 0);
     expect(tabOf(tabId).dirty).toBe(true);
-    await fault(url, { path: "/rpc/create_pattern_version", times: 1, delayMs: 400 });
+    await fault(url, { path: "/rpc/create_pattern_version", times: 1, delayMs: 2000 });
     const saving = start();
-    await new Promise((r) => setTimeout(r, 100));
+    // The edit comes once the save's request has reached the service, which holds it a while.
+    const onItsWay = async () => (await log(url)).filter((r) => r.at >= since && r.path === "/rpc/create_pattern_version" && r.status === null);
+    await vi.waitFor(async () => expect(await onItsWay()).toHaveLength(1), { timeout: 60_000, interval: 20 });
     engine.nudge(25, 0);
     const after = moved();
+    expect(await onItsWay(), "the save was still on its way when the edit came").toHaveLength(1);
     await saving;
     expect((await versionWrites()).length).toBe(1);
     expect(engine.isDirty()).toBe(true);

@@ -55,8 +55,11 @@ describe("the dispatcher's screens", () => {
   }, 60_000);
 
   it.each(looks)("the Part Colour, Save and Autosave dialogs and the sign-out question fit (%s, %s)", async (theme, uiSize) => {
-    for (const view of ["part-colour", "part-colour-empty", "save-as", "save", "autosave", "sign-out-ask"]) {
-      const page = await open(view, theme, uiSize);
+    // One window for the six dialogs, each loaded afresh in it.
+    const views = ["part-colour", "part-colour-empty", "save-as", "save", "autosave", "sign-out-ask"];
+    const page = await open(views[0]!, theme, uiSize);
+    for (const view of views) {
+      if (view !== views[0]) await testPage.show(page, view);
       await page.waitForSelector(".dlg");
       await page.screenshot({ path: join(screenshots, `${view}-${theme}-${uiSize}.png`) });
       const faults = await page.evaluate(() => {
@@ -77,7 +80,7 @@ describe("the dispatcher's screens", () => {
         );
         expect(await page.isVisible(`button:has-text("${translate("Sign out without saving")}")`)).toBe(true);
       }
-      await page.context().close();
     }
+    await page.context().close();
   }, 180_000);
 });
