@@ -571,6 +571,7 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Paste", "Вставить"],
   ["Delete", "Удалить"],
   ["Select All", "Выделить всё"],
+  ["Invert Selection", "Инвертировать выделение"],
   ["Material Blanks…", "Заготовки материала…"],
   ["Next Blank", "Следующая заготовка"],
   ["Use Blank Under Pointer", "Заготовка под указателем"],

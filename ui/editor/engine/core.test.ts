@@ -331,6 +331,14 @@ describe("keys", () => {
     expect(r.status).toEqual([status]);
   });
 
+  it("Ctrl+Shift+I inverts the selection; Ctrl+I alone is not the engine's", async () => {
+    const engine = await openEngine(ourFile(square("a", 0, 0, 10) + square("b", 20, 0, 10) + square("c", 40, 0, 10)));
+    engine.setSelection([part(engine, "b")]);
+    expect(engine.handleKeyDown(key("i", { ctrlKey: true }))).toBe(false);
+    expect(engine.handleKeyDown(key("I", { ctrlKey: true, shiftKey: true }))).toBe(true);
+    expect(engine.selection().map((p) => p.name)).toEqual(["a", "c"]);
+  });
+
   it("F8 fits the page", async () => {
     const { engine, r } = await keyed();
     engine.handleKeyDown(key("F8"));

@@ -96,6 +96,10 @@ function dispatch(engine: EditorEngine, event: EngineKey): boolean {
       case "a":
         engine.selectAll();
         return true;
+      case "i":
+        if (!shift) return false;
+        engine.invertSelection();
+        return true;
       case "d":
         engine.duplicate();
         return true;

@@ -111,6 +111,7 @@ const menus: Menu[] = [
       item("Delete", "edit.clear", { accel: "Delete, Backspace", ...sel }),
       sep,
       item("Select All", "edit.selectAll", { accel: "Ctrl+A" }),
+      item("Invert Selection", "edit.invertSelection", { accel: "Shift+Ctrl+I" }),
     ],
   },
   {

@@ -1,15 +1,23 @@
 // @vitest-environment node
 //
-// The tool strips' extra buttons, which never close their strip, on a real
-// engine.
+// The arrangement, weld and selection entries of the Edit and Arrange menus,
+// through the menu model and the dispatcher on a real engine: each entry is
+// where the menus put it, under its own label, enabled only as it should be,
+// and changes the drawing as its operation does. Then the tool strips' extra
+// buttons, which never close their strip.
 import { beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { noticeStore } from "../../foundation/notices";
 import { setUnits } from "../../foundation/units";
 import type { EditorEngine } from "../../editor/engine/EditorEngine";
 import { loadGeometryEngine } from "../../editor/geometry/clipperEngine";
 import { itemArea } from "../../editor/geometry/rings";
-import { openEngine, ourFile, part, square } from "../../editor/testing/fixtures";
+import { openEngine, ourFile, part, recorder, square, type Recorder } from "../../editor/testing/fixtures";
 import { docTabsStore, initialDocTabs } from "../../service/documents/docTabs";
+import { isPickable } from "../commands/MenuBar";
+import { printedShortcut } from "../commands/menuLabels";
+import { isSeparator, menuBarModel, type MenuEntry, type MenuItem } from "../commands/menus";
+import { shortcutStore } from "../commands/shortcutStore";
+import { runCommand } from "./runCommand";
 import { applyOpenStrip, openToolStrip, runStripExtra } from "./strips";
 import { activate } from "./testing/engineDouble";
 import { resetWorkspace, workspaceStore } from "./workspaceStore";
@@ -23,13 +31,76 @@ beforeEach(() => {
   resetWorkspace();
   noticeStore.setState({ notices: [] });
   docTabsStore.setState(initialDocTabs());
+  shortcutStore.getState().clear();
   setUnits("imperial");
 });
 
+/** The entry at `path` (menu, submenus, then the entry's label) that runs `command`. */
+function menuEntry(path: readonly string[], command: string): MenuItem {
+  const [menuLabel, ...rest] = path;
+  let entries: readonly MenuEntry[] = menuBarModel.find((m) => m.label === menuLabel)?.items ?? [];
+  for (const submenu of rest) {
+    const row = entries.find((e): e is MenuItem => !isSeparator(e) && e.label === submenu && e.submenu !== undefined);
+    entries = row?.submenu ?? [];
+  }
+  const found = entries.find((e): e is MenuItem => !isSeparator(e) && e.command === command);
+  if (!found) throw new Error(`no ${command} under ${path.join(" › ")}`);
+  return found;
+}
+
 const area = (engine: EditorEngine) => itemArea(engine.items(), upi);
+
+/** Three 1 in squares in a row, a below b below c. */
+const row = ourFile(square("a", 0, 0, upi) + square("b", 200, 0, upi) + square("c", 400, 0, upi));
+
+interface Case {
+  command: string;
+  /** The menu, the submenus, then the label. */
+  path: readonly string[];
+  needsSelection: boolean;
+  accel?: string;
+  drawing: string;
+  select: readonly string[];
+  check(engine: EditorEngine, r: Recorder): void;
+}
+
+const cases: Case[] = [
+  {
+    command: "edit.invertSelection",
+    path: ["Edit", "Invert Selection"],
+    needsSelection: false,
+    accel: "Shift+Ctrl+I",
+    drawing: row,
+    select: ["a"],
+    check: (engine) => expect(engine.selection().map((p) => p.name)).toEqual(["b", "c"]),
+  },
+];
 
 // A real engine's first document takes a while on a loaded machine.
 const realEngine = { timeout: 30_000 };
+
+describe("the new menu entries on a real engine", realEngine, () => {
+  it.each(cases.map((c) => [c.command, c] as const))("%s", async (command, c) => {
+    const entry = menuEntry(c.path.slice(0, -1), command);
+    expect(entry.label).toBe(c.path.at(-1));
+    expect([isPickable(entry, false), isPickable(entry, true)]).toEqual([!c.needsSelection, true]);
+    expect(printedShortcut(command, entry.accel)).toBe(c.accel);
+
+    const r = recorder();
+    const engine = await openEngine(c.drawing, r);
+    activate(engine);
+    engine.setSelection(c.select.map((name) => part(engine, name)));
+    await runCommand(command);
+    c.check(engine, r);
+    expect(engine.history).toHaveLength(command === "edit.invertSelection" ? 0 : 1);
+    expect(noticeStore.getState().notices).toEqual([]);
+  });
+
+  it("prints the chord the user bound in place of the entry's own", () => {
+    shortcutStore.getState().bind("edit.invertSelection", "F4");
+    expect(printedShortcut("edit.invertSelection", menuEntry(["Edit"], "edit.invertSelection").accel)).toBe("F4");
+  });
+});
 
 describe("a strip's extra buttons", realEngine, () => {
   it("Edge Wrap's Reset to original takes the allowance off and leaves the strip open", async () => {

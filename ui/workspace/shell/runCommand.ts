@@ -95,6 +95,7 @@ const engineCommands: Readonly<Record<string, EngineRun>> = {
   "edit.redo": (e) => e.redo(),
   "edit.purgeUndo": (e) => e.purgeUndo(),
   "edit.selectAll": (e) => e.selectAll(),
+  "edit.invertSelection": (e) => e.invertSelection(),
   "edit.duplicate": (e) => e.duplicate(),
   "edit.copy": (e) => e.copy(),
   "edit.cut": (e) => e.cut(),
