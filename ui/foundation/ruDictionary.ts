@@ -590,6 +590,7 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Clear Guides", "Убрать направляющие"],
   ["Group", "Сгруппировать"],
   ["Ungroup", "Разгруппировать"],
+  ["Order", "Порядок"],
   ["Align", "Выровнять"],
   ["Align Left", "По левому краю"],
   ["Center Horizontally", "По центру по горизонтали"],

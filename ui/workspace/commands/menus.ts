@@ -142,6 +142,15 @@ const menus: Menu[] = [
     items: [
       item("Group", "arrange.group", { accel: "Ctrl+G", ...sel }),
       item("Ungroup", "arrange.ungroup", { accel: "Shift+Ctrl+G", ...sel }),
+      {
+        label: "Order",
+        submenu: [
+          item("To Front", "arrange.toFront", sel),
+          item("Bring Forward", "arrange.bringForward", sel),
+          item("Send Backward", "arrange.sendBackward", sel),
+          item("To Back", "arrange.toBack", sel),
+        ],
+      },
       sep,
       {
         label: "Align",

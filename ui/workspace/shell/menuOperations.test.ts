@@ -48,6 +48,11 @@ function menuEntry(path: readonly string[], command: string): MenuItem {
   return found;
 }
 
+/** The part names in the order the saved file writes them. */
+function savedOrder(engine: EditorEngine): string[] {
+  return [...engine.exportSVG().matchAll(/<path[^>]* id="([^"]+)"/g)].map((m) => m[1]!);
+}
+
 const area = (engine: EditorEngine) => itemArea(engine.items(), upi);
 
 /** Three 1 in squares in a row, a below b below c. */
@@ -74,6 +79,38 @@ const cases: Case[] = [
     select: ["a"],
     check: (engine) => expect(engine.selection().map((p) => p.name)).toEqual(["b", "c"]),
   },
+  {
+    command: "arrange.toFront",
+    path: ["Arrange", "Order", "To Front"],
+    needsSelection: true,
+    drawing: row,
+    select: ["a"],
+    check: (engine) => expect(savedOrder(engine)).toEqual(["b", "c", "a"]),
+  },
+  {
+    command: "arrange.bringForward",
+    path: ["Arrange", "Order", "Bring Forward"],
+    needsSelection: true,
+    drawing: row,
+    select: ["a"],
+    check: (engine) => expect(savedOrder(engine)).toEqual(["b", "a", "c"]),
+  },
+  {
+    command: "arrange.sendBackward",
+    path: ["Arrange", "Order", "Send Backward"],
+    needsSelection: true,
+    drawing: row,
+    select: ["c"],
+    check: (engine) => expect(savedOrder(engine)).toEqual(["a", "c", "b"]),
+  },
+  {
+    command: "arrange.toBack",
+    path: ["Arrange", "Order", "To Back"],
+    needsSelection: true,
+    drawing: row,
+    select: ["c"],
+    check: (engine) => expect(savedOrder(engine)).toEqual(["c", "a", "b"]),
+  },
 ];
 
 // A real engine's first document takes a while on a loaded machine.
@@ -97,7 +134,9 @@ describe("the new menu entries on a real engine", realEngine, () => {
   });
 
   it("prints the chord the user bound in place of the entry's own", () => {
+    shortcutStore.getState().bind("arrange.toFront", "Ctrl+Shift+F");
     shortcutStore.getState().bind("edit.invertSelection", "F4");
+    expect(printedShortcut("arrange.toFront", menuEntry(["Arrange", "Order"], "arrange.toFront").accel)).toBe("Ctrl+Shift+F");
     expect(printedShortcut("edit.invertSelection", menuEntry(["Edit"], "edit.invertSelection").accel)).toBe("F4");
   });
 });
