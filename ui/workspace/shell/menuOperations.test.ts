@@ -53,10 +53,13 @@ function savedOrder(engine: EditorEngine): string[] {
   return [...engine.exportSVG().matchAll(/<path[^>]* id="([^"]+)"/g)].map((m) => m[1]!);
 }
 
+const centre = (engine: EditorEngine, name: string) => part(engine, name).bounds.center;
 const area = (engine: EditorEngine) => itemArea(engine.items(), upi);
 
 /** Three 1 in squares in a row, a below b below c. */
 const row = ourFile(square("a", 0, 0, upi) + square("b", 200, 0, upi) + square("c", 400, 0, upi));
+/** A 1 in square and a 2 in square, neither centre on the other's lines. */
+const apart = ourFile(square("a", 0, 0, upi) + square("b", 300, 150, 2 * upi));
 
 interface Case {
   command: string;
@@ -110,6 +113,30 @@ const cases: Case[] = [
     drawing: row,
     select: ["c"],
     check: (engine) => expect(savedOrder(engine)).toEqual(["c", "a", "b"]),
+  },
+  {
+    command: "align.centresX",
+    path: ["Arrange", "Align", "Align Centres (vertical)"],
+    needsSelection: true,
+    drawing: apart,
+    select: ["a", "b"],
+    check(engine) {
+      // The selection runs from 0 to 492 across: both centres on x = 246, heights untouched.
+      expect([centre(engine, "a").x, centre(engine, "b").x]).toEqual([246, 246]);
+      expect([centre(engine, "a").y, centre(engine, "b").y]).toEqual([48, 246]);
+    },
+  },
+  {
+    command: "align.centresY",
+    path: ["Arrange", "Align", "Align Centres (horizontal)"],
+    needsSelection: true,
+    drawing: apart,
+    select: ["a", "b"],
+    check(engine) {
+      // From 0 to 342 down: both centres on y = 171, across untouched.
+      expect([centre(engine, "a").y, centre(engine, "b").y]).toEqual([171, 171]);
+      expect([centre(engine, "a").x, centre(engine, "b").x]).toEqual([48, 396]);
+    },
   },
 ];
 
