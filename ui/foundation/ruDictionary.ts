@@ -602,6 +602,7 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Equal Vertical Spacing", "Равные промежутки по вертикали"],
   ["Combine Paths", "Объединить контуры"],
   ["Break Apart", "Разъединить"],
+  ["Weld", "Сварка контуров"],
   ["Close Open Contours", "Замкнуть открытые контуры"],
   ["Convert to", "Преобразовать в"],
   ["Polyarc…", "Дуги…"],

@@ -173,6 +173,15 @@ const menus: Menu[] = [
       sep,
       item("Combine Paths", "arrange.makePath", sel),
       item("Break Apart", "arrange.breakPath", sel),
+      {
+        label: "Weld",
+        submenu: [
+          item("Basic Weld", "basic-weld", sel),
+          item("AND Weld", "arrange.weldAnd", sel),
+          item("XOR Weld", "arrange.weldXor", sel),
+          item("Subtract", "arrange.weldSubtract", sel),
+        ],
+      },
       item("Close Open Contours", "arrange.closeGraphics", sel),
       {
         label: "Convert to",

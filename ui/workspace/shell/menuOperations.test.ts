@@ -7,6 +7,7 @@
 // buttons, which never close their strip.
 import { beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { noticeStore } from "../../foundation/notices";
+import { translate } from "../../foundation/translate";
 import { setUnits } from "../../foundation/units";
 import type { EditorEngine } from "../../editor/engine/EditorEngine";
 import { loadGeometryEngine } from "../../editor/geometry/clipperEngine";
@@ -60,6 +61,8 @@ const area = (engine: EditorEngine) => itemArea(engine.items(), upi);
 const row = ourFile(square("a", 0, 0, upi) + square("b", 200, 0, upi) + square("c", 400, 0, upi));
 /** A 1 in square and a 2 in square, neither centre on the other's lines. */
 const apart = ourFile(square("a", 0, 0, upi) + square("b", 300, 150, 2 * upi));
+/** Two 1 in squares overlapping by a quarter of each: b is the topmost. */
+const overlapping = ourFile(square("a", 0, 0, upi) + square("b", upi / 2, upi / 2, upi));
 
 interface Case {
   command: string;
@@ -71,6 +74,20 @@ interface Case {
   select: readonly string[];
   check(engine: EditorEngine, r: Recorder): void;
 }
+
+const weld = (command: string, label: string, squareInches: number): Case => ({
+  command,
+  path: ["Arrange", "Weld", label],
+  needsSelection: true,
+  drawing: overlapping,
+  select: ["a", "b"],
+  check(engine, r) {
+    expect(engine.items()).toHaveLength(1);
+    expect(engine.selection()).toEqual(engine.items());
+    expect(area(engine)).toBeCloseTo(squareInches, 6);
+    expect(r.status.at(-1)).toBe(translate("{label} — result is a polygon; run Convert to Curves to refit curves", { label: translate(label) }));
+  },
+});
 
 const cases: Case[] = [
   {
@@ -138,6 +155,11 @@ const cases: Case[] = [
       expect([centre(engine, "a").x, centre(engine, "b").x]).toEqual([48, 396]);
     },
   },
+  // Union 1 + 1 − ¼; the shared quarter; the two L-shapes; the topmost cut out of the other.
+  weld("basic-weld", "Basic Weld", 1.75),
+  weld("arrange.weldAnd", "AND Weld", 0.25),
+  weld("arrange.weldXor", "XOR Weld", 1.5),
+  weld("arrange.weldSubtract", "Subtract", 0.75),
 ];
 
 // A real engine's first document takes a while on a loaded machine.
@@ -165,6 +187,21 @@ describe("the new menu entries on a real engine", realEngine, () => {
     shortcutStore.getState().bind("edit.invertSelection", "F4");
     expect(printedShortcut("arrange.toFront", menuEntry(["Arrange", "Order"], "arrange.toFront").accel)).toBe("Ctrl+Shift+F");
     expect(printedShortcut("edit.invertSelection", menuEntry(["Edit"], "edit.invertSelection").accel)).toBe("F4");
+  });
+
+  it.each([
+    ["basic-weld", "Basic Weld"],
+    ["arrange.weldAnd", "AND Weld"],
+    ["arrange.weldXor", "XOR Weld"],
+    ["arrange.weldSubtract", "Subtract"],
+  ])("%s refuses one object and leaves it as it was", async (command, label) => {
+    const r = recorder();
+    const engine = await openEngine(overlapping, r);
+    activate(engine);
+    engine.setSelection([part(engine, "a")]);
+    await runCommand(command);
+    expect(r.notices).toEqual([[translate("{label} needs at least two objects", { label: translate(label) }), "warn"]]);
+    expect(engine.items().map((p) => p.name)).toEqual(["a", "b"]);
   });
 });
 
