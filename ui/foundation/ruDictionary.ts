@@ -600,6 +600,7 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Align Bottom", "По нижнему краю"],
   ["Equal Horizontal Spacing", "Равные промежутки по горизонтали"],
   ["Equal Vertical Spacing", "Равные промежутки по вертикали"],
+  ["Array…", "Массив…"],
   ["Combine Paths", "Объединить контуры"],
   ["Break Apart", "Разъединить"],
   ["Weld", "Сварка контуров"],

@@ -25,7 +25,7 @@ beforeEach(() => localStorage.clear());
 afterEach(() => localStorage.clear());
 
 describe("the menu model", () => {
-  it("has the nine menus in order, 129 distinct ids and 139 bindable commands", async () => {
+  it("has the nine menus in order, 130 distinct ids and 140 bindable commands", async () => {
     const { menus } = await load();
     expect(menus.menuBarModel.map((m) => m.label)).toEqual([
       "File",
@@ -47,12 +47,12 @@ describe("the menu model", () => {
       }
     };
     for (const m of menus.menuBarModel) walk(m.items, m.label);
-    expect(where.size).toBe(129);
+    expect(where.size).toBe(130);
     expect(where.get("file.colorSwatches")).toEqual(["Cut", "View"]);
     expect([...where].filter(([, at]) => at.length > 1).map(([id]) => id)).toEqual(["file.colorSwatches"]);
 
-    expect(menus.bindableCommands).toHaveLength(139);
-    expect(new Set(menus.bindableCommands.map((c) => c.command)).size).toBe(139);
+    expect(menus.bindableCommands).toHaveLength(140);
+    expect(new Set(menus.bindableCommands.map((c) => c.command)).size).toBe(140);
     expect(menus.bindableCommands.slice(0, 2).map((c) => c.command)).toEqual(["file.open", "file.placePhoto"]);
     expect(menus.bindableCommands.slice(-1)[0]?.command).toBe("tools.select");
   });
@@ -68,6 +68,7 @@ describe("the menu model", () => {
     expect(path("arrange.bringForward")).toBe("Arrange › Order › Bring Forward");
     expect(path("align.centresY")).toBe("Arrange › Align › Align Centres (horizontal)");
     expect(path("basic-weld")).toBe("Arrange › Weld › Basic Weld");
+    expect(path("arrange.array")).toBe("Arrange › Array…");
   });
 
   it("puts every tooltip on an existing menu entry", async () => {

@@ -170,6 +170,7 @@ const menus: Menu[] = [
           item("Equal Vertical Spacing", "align.spaceV", sel),
         ],
       },
+      item("Array…", "arrange.array", sel),
       sep,
       item("Combine Paths", "arrange.makePath", sel),
       item("Break Apart", "arrange.breakPath", sel),

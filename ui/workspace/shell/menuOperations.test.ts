@@ -203,6 +203,26 @@ describe("the new menu entries on a real engine", realEngine, () => {
     expect(r.notices).toEqual([[translate("{label} needs at least two objects", { label: translate(label) }), "warn"]]);
     expect(engine.items().map((p) => p.name)).toEqual(["a", "b"]);
   });
+
+  it("Array… opens the Array strip at 2 × 2 and 0.25 in; its Apply lays out 2 × 3 and closes it", async () => {
+    const entry = menuEntry(["Arrange"], "arrange.array");
+    expect([entry.label, isPickable(entry, false), isPickable(entry, true)]).toEqual(["Array…", false, true]);
+    const r = recorder();
+    const engine = await openEngine(ourFile(square("a", 0, 0, upi)), r);
+    activate(engine);
+    engine.setSelection([part(engine, "a")]);
+    await runCommand("arrange.array");
+    expect([workspaceStore.getState().strip, workspaceStore.getState().stripValues]).toEqual(["array", { cols: "2", rows: "2", gap: "0.250" }]);
+    workspaceStore.getState().setStripValue("rows", "3");
+    await applyOpenStrip();
+    expect(r.status.at(-1)).toBe(translate("Array {c} × {r} — {n} object(s)", { c: 2, r: 3, n: 6 }));
+    // Copies a box width plus a quarter inch apart each way, the original at the top left.
+    const corners = engine.items().map((p) => [p.bounds.left, p.bounds.top]);
+    const step = upi + upi / 4;
+    expect(corners).toEqual([0, 1, 2].flatMap((j) => [0, 1].map((i) => [i * step, j * step])));
+    expect(engine.selection()).toHaveLength(6);
+    expect(workspaceStore.getState().strip).toBe(null);
+  });
 });
 
 describe("a strip's extra buttons", realEngine, () => {

@@ -51,6 +51,7 @@ const stripCommands: Readonly<Record<string, ToolStripId>> = {
   "arrange.reduceNodes": "reduceNodes",
   "arrange.toPolyarc": "convertPolyarc",
   "arrange.toPolygon": "convertPolygon",
+  "arrange.array": "array",
 };
 
 const noDocumentCommands: Readonly<Record<string, Run>> = {
