@@ -71,6 +71,27 @@ describe("the menu model", () => {
     expect(path("arrange.array")).toBe("Arrange › Array…");
   });
 
+  it("has Russian for every menu, entry, submenu, tooltip and extra command's group and label", async () => {
+    const { menus } = await load();
+    const { ruDictionary } = await import("../../foundation/ruDictionary");
+    const texts: string[] = [];
+    const walk = (entries: readonly import("./menus").MenuEntry[]) => {
+      for (const e of entries) {
+        if (menus.isSeparator(e)) continue;
+        // The grid sizes are written in the unit in use, not translated.
+        if (!e.command?.startsWith("view.gridSize.")) texts.push(e.label);
+        if (e.title !== undefined) texts.push(e.title);
+        if (e.submenu) walk(e.submenu);
+      }
+    };
+    for (const m of menus.menuBarModel) {
+      texts.push(m.label);
+      walk(m.items);
+    }
+    for (const x of menus.extraCommands) texts.push(x.group, x.label);
+    expect(texts.filter((t) => !ruDictionary.has(t))).toEqual([]);
+  });
+
   it("puts every tooltip on an existing menu entry", async () => {
     const { menus } = await load();
     const ids = new Set(menus.bindableCommands.map((c) => c.command));
