@@ -374,6 +374,18 @@ describe("keys", () => {
     expect(engine.history).toEqual([]);
   });
 
+  it("reads the keys of a Russian layout by the Latin letter of the same key", async () => {
+    const engine = await openEngine(ourFile(square("a", 0, 0, 10) + square("b", 20, 0, 10)));
+    expect(engine.handleKeyDown({ key: "ф", code: "KeyA", ctrlKey: true })).toBe(true);
+    expect(engine.selection()).toHaveLength(2);
+    engine.setSelection([part(engine, "a")]);
+    expect(engine.handleKeyDown({ key: "Ш", code: "KeyI", ctrlKey: true, shiftKey: true })).toBe(true);
+    expect(engine.selection().map((p) => p.name)).toEqual(["b"]);
+    engine.toolId = "pan";
+    expect(engine.handleKeyDown({ key: "ы", code: "KeyS" })).toBe(true);
+    expect(engine.toolId).toBe("select");
+  });
+
   it("S takes the select tool and tells the shell", async () => {
     const { engine } = await keyed();
     const tools: string[] = [];
