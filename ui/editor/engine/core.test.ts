@@ -331,6 +331,14 @@ describe("keys", () => {
     expect(r.status).toEqual([status]);
   });
 
+  it("Ctrl+Shift+I inverts the selection; Ctrl+I alone is not the engine's", async () => {
+    const engine = await openEngine(ourFile(square("a", 0, 0, 10) + square("b", 20, 0, 10) + square("c", 40, 0, 10)));
+    engine.setSelection([part(engine, "b")]);
+    expect(engine.handleKeyDown(key("i", { ctrlKey: true }))).toBe(false);
+    expect(engine.handleKeyDown(key("I", { ctrlKey: true, shiftKey: true }))).toBe(true);
+    expect(engine.selection().map((p) => p.name)).toEqual(["a", "c"]);
+  });
+
   it("F8 fits the page", async () => {
     const { engine, r } = await keyed();
     engine.handleKeyDown(key("F8"));
@@ -364,6 +372,18 @@ describe("keys", () => {
     expect(engine.handleKeyDown(key("ArrowRight"))).toBe(false);
     expect(part(engine, "a").bounds.x).toBe(0);
     expect(engine.history).toEqual([]);
+  });
+
+  it("reads the keys of a Russian layout by the Latin letter of the same key", async () => {
+    const engine = await openEngine(ourFile(square("a", 0, 0, 10) + square("b", 20, 0, 10)));
+    expect(engine.handleKeyDown({ key: "ф", code: "KeyA", ctrlKey: true })).toBe(true);
+    expect(engine.selection()).toHaveLength(2);
+    engine.setSelection([part(engine, "a")]);
+    expect(engine.handleKeyDown({ key: "Ш", code: "KeyI", ctrlKey: true, shiftKey: true })).toBe(true);
+    expect(engine.selection().map((p) => p.name)).toEqual(["b"]);
+    engine.toolId = "pan";
+    expect(engine.handleKeyDown({ key: "ы", code: "KeyS" })).toBe(true);
+    expect(engine.toolId).toBe("select");
   });
 
   it("S takes the select tool and tells the shell", async () => {

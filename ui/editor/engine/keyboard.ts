@@ -6,6 +6,8 @@ import type { EditorEngine } from "./EditorEngine";
 /** The parts of a key event the engine reads. */
 export interface EngineKey {
   key: string;
+  /** The physical key ("KeyA"), when the event names it. */
+  code?: string;
   ctrlKey?: boolean;
   metaKey?: boolean;
   shiftKey?: boolean;
@@ -73,11 +75,23 @@ export function keyUp(engine: EditorEngine, event: EngineKey): void {
   if (event.key === " " || event.key === "Spacebar") engine.setSpaceHeld(false);
 }
 
+/**
+ * The key a press stands for, lower case. A letter of another alphabet (the
+ * Russian layout's "ф" on the A key) is read as the Latin letter of its
+ * physical key, so that Ctrl+A and the tool letters work in either layout.
+ */
+function keyOf(event: EngineKey): string {
+  const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+  const code = event.code ?? "";
+  if (key.length === 1 && key > "\u007f" && /^Key[A-Z]$/.test(code)) return code.slice(3).toLowerCase();
+  return key;
+}
+
 function dispatch(engine: EditorEngine, event: EngineKey): boolean {
   const command = event.ctrlKey === true || event.metaKey === true;
   const shift = event.shiftKey === true;
   const alt = event.altKey === true;
-  const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+  const key = keyOf(event);
   const hooks = engine.keyHooks;
 
   if (key === " ") {
@@ -95,6 +109,10 @@ function dispatch(engine: EditorEngine, event: EngineKey): boolean {
         return true;
       case "a":
         engine.selectAll();
+        return true;
+      case "i":
+        if (!shift) return false;
+        engine.invertSelection();
         return true;
       case "d":
         engine.duplicate();

@@ -148,10 +148,13 @@ function EntryList({ entries, props, pick }: EntryListProps) {
   );
 }
 
-/** A menu under its title, moved left as far as needed to stay inside the window. */
+/**
+ * A menu under its title, moved left as far as needed to stay inside the
+ * window, and as tall as the room below its top allows (it scrolls beyond).
+ */
 function DropDown({ label, children }: { label: string; children: ReactNode }) {
   const ref = useRef<HTMLDivElement>(null);
-  const [shift, setShift] = useState(0);
+  const [fit, setFit] = useState<{ shift: number; maxHeight: number | undefined }>({ shift: 0, maxHeight: undefined });
   const shiftRef = useRef(0);
   useLayoutEffect(() => {
     const place = () => {
@@ -162,14 +165,15 @@ function DropDown({ label, children }: { label: string; children: ReactNode }) {
       const over = anchorLeft + rect.width - (window.innerWidth - submenuMargin);
       const next = over > 0 ? -Math.min(over, Math.max(0, anchorLeft - submenuMargin)) : 0;
       shiftRef.current = next;
-      setShift(next);
+      setFit({ shift: next, maxHeight: Math.max(0, window.innerHeight - submenuMargin - rect.top) });
     };
     place();
     window.addEventListener("resize", place);
     return () => window.removeEventListener("resize", place);
   }, []);
+  const style: CSSProperties = { ...(fit.shift !== 0 ? { left: fit.shift } : {}), ...(fit.maxHeight !== undefined ? { maxHeight: fit.maxHeight } : {}) };
   return (
-    <div ref={ref} className="menu" role="menu" aria-label={label} style={shift !== 0 ? { left: shift } : undefined}>
+    <div ref={ref} className="menu" role="menu" aria-label={label} style={style}>
       {children}
     </div>
   );

@@ -25,7 +25,7 @@ beforeEach(() => localStorage.clear());
 afterEach(() => localStorage.clear());
 
 describe("the menu model", () => {
-  it("has the nine menus in order, 118 distinct ids and 128 bindable commands", async () => {
+  it("has the nine menus in order, 130 distinct ids and 140 bindable commands", async () => {
     const { menus } = await load();
     expect(menus.menuBarModel.map((m) => m.label)).toEqual([
       "File",
@@ -47,12 +47,12 @@ describe("the menu model", () => {
       }
     };
     for (const m of menus.menuBarModel) walk(m.items, m.label);
-    expect(where.size).toBe(118);
+    expect(where.size).toBe(130);
     expect(where.get("file.colorSwatches")).toEqual(["Cut", "View"]);
     expect([...where].filter(([, at]) => at.length > 1).map(([id]) => id)).toEqual(["file.colorSwatches"]);
 
-    expect(menus.bindableCommands).toHaveLength(128);
-    expect(new Set(menus.bindableCommands.map((c) => c.command)).size).toBe(128);
+    expect(menus.bindableCommands).toHaveLength(140);
+    expect(new Set(menus.bindableCommands.map((c) => c.command)).size).toBe(140);
     expect(menus.bindableCommands.slice(0, 2).map((c) => c.command)).toEqual(["file.open", "file.placePhoto"]);
     expect(menus.bindableCommands.slice(-1)[0]?.command).toBe("tools.select");
   });
@@ -64,6 +64,32 @@ describe("the menu model", () => {
     expect(path("align.spaceV")).toBe("Arrange › Align › Equal Vertical Spacing");
     expect(path("file.colorSwatches")).toBe("Cut › Part Colour…");
     expect(path("arrange.removeDimensions")).toBe("Measure › Clear Measurements on Selected Part");
+    expect(path("edit.invertSelection")).toBe("Edit › Invert Selection");
+    expect(path("arrange.bringForward")).toBe("Arrange › Order › Bring Forward");
+    expect(path("align.centresY")).toBe("Arrange › Align › Align Centres (horizontal)");
+    expect(path("basic-weld")).toBe("Arrange › Weld › Basic Weld");
+    expect(path("arrange.array")).toBe("Arrange › Array…");
+  });
+
+  it("has Russian for every menu, entry, submenu, tooltip and extra command's group and label", async () => {
+    const { menus } = await load();
+    const { ruDictionary } = await import("../../foundation/ruDictionary");
+    const texts: string[] = [];
+    const walk = (entries: readonly import("./menus").MenuEntry[]) => {
+      for (const e of entries) {
+        if (menus.isSeparator(e)) continue;
+        // The grid sizes are written in the unit in use, not translated.
+        if (!e.command?.startsWith("view.gridSize.")) texts.push(e.label);
+        if (e.title !== undefined) texts.push(e.title);
+        if (e.submenu) walk(e.submenu);
+      }
+    };
+    for (const m of menus.menuBarModel) {
+      texts.push(m.label);
+      walk(m.items);
+    }
+    for (const x of menus.extraCommands) texts.push(x.group, x.label);
+    expect(texts.filter((t) => !ruDictionary.has(t))).toEqual([]);
   });
 
   it("puts every tooltip on an existing menu entry", async () => {

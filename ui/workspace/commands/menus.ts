@@ -111,6 +111,7 @@ const menus: Menu[] = [
       item("Delete", "edit.clear", { accel: "Delete, Backspace", ...sel }),
       sep,
       item("Select All", "edit.selectAll", { accel: "Ctrl+A" }),
+      item("Invert Selection", "edit.invertSelection", { accel: "Shift+Ctrl+I" }),
     ],
   },
   {
@@ -141,6 +142,15 @@ const menus: Menu[] = [
     items: [
       item("Group", "arrange.group", { accel: "Ctrl+G", ...sel }),
       item("Ungroup", "arrange.ungroup", { accel: "Shift+Ctrl+G", ...sel }),
+      {
+        label: "Order",
+        submenu: [
+          item("To Front", "arrange.toFront", sel),
+          item("Bring Forward", "arrange.bringForward", sel),
+          item("Send Backward", "arrange.sendBackward", sel),
+          item("To Back", "arrange.toBack", sel),
+        ],
+      },
       sep,
       {
         label: "Align",
@@ -153,13 +163,26 @@ const menus: Menu[] = [
           item("Center Vertically", "align.centerV", sel),
           item("Align Bottom", "align.bottom", sel),
           sep,
+          item("Align Centres (vertical)", "align.centresX", sel),
+          item("Align Centres (horizontal)", "align.centresY", sel),
+          sep,
           item("Equal Horizontal Spacing", "align.spaceH", sel),
           item("Equal Vertical Spacing", "align.spaceV", sel),
         ],
       },
+      item("Array…", "arrange.array", sel),
       sep,
       item("Combine Paths", "arrange.makePath", sel),
       item("Break Apart", "arrange.breakPath", sel),
+      {
+        label: "Weld",
+        submenu: [
+          item("Basic Weld", "basic-weld", sel),
+          item("AND Weld", "arrange.weldAnd", sel),
+          item("XOR Weld", "arrange.weldXor", sel),
+          item("Subtract", "arrange.weldSubtract", sel),
+        ],
+      },
       item("Close Open Contours", "arrange.closeGraphics", sel),
       {
         label: "Convert to",

@@ -2,7 +2,9 @@
 //
 // The canvas context menu and the Part Colour dialog in Chromium, in both
 // themes at the smallest and the largest interface size: the menu stays
-// inside the window and nothing sticks out of the dialog.
+// inside the window and nothing sticks out of the dialog. The Arrange menu
+// with each of its submenus open at the largest size: every row whole and
+// inside the window.
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -20,7 +22,7 @@ afterAll(async () => {
   await testPage?.close();
 });
 
-async function open(view: string, theme: "dark" | "light", uiSize: string) {
+async function open(view: string, theme: "dark" | "light", uiSize: string, viewport = { width: 1280, height: 800 }) {
   const stored = { "zeft.theme.v1": { theme }, "zeft.prefs.v1": { uiSize } };
   return testPage.open(
     view,
@@ -28,7 +30,7 @@ async function open(view: string, theme: "dark" | "light", uiSize: string) {
       for (const [k, v] of entries) localStorage.setItem(k, v);
     },
     Object.entries(stored).map(([k, v]): [string, string] => [k, JSON.stringify(v)]),
-    { viewport: { width: 1280, height: 800 } },
+    { viewport },
   );
 }
 
@@ -83,4 +85,34 @@ describe("the dispatcher's screens", () => {
     }
     await page.context().close();
   }, 180_000);
+
+  it.each(["dark", "light"] as const)("the Arrange menu and each of its submenus at the largest size (%s)", async (theme) => {
+    // The program's window at its configured size.
+    const page = await open("menu-bar", theme, "huge", { width: 1440, height: 900 });
+    await page.click(`.menubar__item:text-is("${translate("Arrange")}")`);
+    await page.waitForSelector(".menu[role=menu]");
+    for (const submenu of ["Order", "Align", "Weld", "Convert to"]) {
+      await page.hover(`.menu .menu__sub > .menu__item:has-text("${translate(submenu)}")`);
+      await page.waitForFunction(() => {
+        const sub = document.querySelector("[data-testid=submenu]");
+        return sub !== null && getComputedStyle(sub).visibility !== "hidden";
+      });
+      const name = submenu.toLowerCase().replace(/ /g, "-");
+      await page.screenshot({ path: join(screenshots, `arrange-menu-${name}-${theme}-huge.png`) });
+      const faults = await page.evaluate(() => {
+        const out: string[] = [];
+        const inside = (r: DOMRect) => r.left >= 4 - 0.5 && r.top >= 4 - 0.5 && r.right <= window.innerWidth - 4 + 0.5 && r.bottom <= window.innerHeight - 4 + 0.5;
+        for (const menu of document.querySelectorAll<HTMLElement>(".menu")) {
+          if (!inside(menu.getBoundingClientRect())) out.push(`${menu.getAttribute("aria-label") ?? "submenu"} leaves the window`);
+          if (menu.scrollHeight > menu.clientHeight + 0.5) out.push(`${menu.getAttribute("aria-label") ?? "submenu"} scrolls`);
+        }
+        for (const label of document.querySelectorAll<HTMLElement>(".menu .menu__label")) {
+          if (label.scrollWidth > label.clientWidth + 0.5) out.push(`"${label.textContent}" is cut off`);
+        }
+        return out;
+      });
+      expect(faults).toEqual([]);
+    }
+    await page.context().close();
+  }, 60_000);
 });

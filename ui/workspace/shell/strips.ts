@@ -138,34 +138,35 @@ function lastStep(engine: EditorEngine | null): unknown {
   return engine?.history.at(-1) ?? null;
 }
 
-/**
- * Runs `action` on the current engine and closes the strip when it succeeded,
- * that is, when it changed the document (a refusal changes nothing).
- */
-async function runClosing(id: ToolStripId, close: boolean, action: (engine: EditorEngine | null) => Promise<void>): Promise<void> {
-  const engine = currentEngine();
-  const before = lastStep(engine);
+/** Runs a strip's action; a failure is reported under the strip's title. Answers whether it ran through. */
+async function runReported(id: ToolStripId, action: () => Promise<void>): Promise<boolean> {
   try {
-    await action(engine);
+    await action();
+    return true;
   } catch (thrown) {
     reportFailure(thrown, toolStripDefs[id].title);
-    return;
+    return false;
   }
-  if (close && engine?.content && lastStep(engine) !== before && workspaceStore.getState().strip === id) closeToolStrip();
 }
 
-/** Runs the open strip's Apply; a successful Apply closes it (the trace strip stays). */
+/**
+ * Runs the open strip's Apply. An Apply that succeeded, that is, changed the
+ * document (a refusal changes nothing), closes the strip; the trace strip stays.
+ */
 export async function applyOpenStrip(): Promise<void> {
   const { strip: id, stripValues } = workspaceStore.getState();
   if (id === null) return;
-  await runClosing(id, id !== "trace", (engine) => applyToolStrip(engine, id, stripValues, stripUnits));
+  const engine = currentEngine();
+  const before = lastStep(engine);
+  if (!(await runReported(id, () => applyToolStrip(engine, id, stripValues, stripUnits)))) return;
+  if (id !== "trace" && engine?.content && lastStep(engine) !== before && workspaceStore.getState().strip === id) closeToolStrip();
 }
 
-/** Runs an extra button of the open strip; a successful one closes it, except on the node strip. */
+/** Runs an extra button of the open strip; the strip stays open whatever the button did. */
 export async function runStripExtra(key: string): Promise<void> {
   const { strip: id, stripValues } = workspaceStore.getState();
   if (id === null) return;
-  await runClosing(id, id !== "node", (engine) => applyStripExtra(engine, id, key, stripValues, stripUnits));
+  await runReported(id, () => applyStripExtra(currentEngine(), id, key, stripValues, stripUnits));
 }
 
 /** The trace strip's preview: the mask of the placed photo at the strip's values. */

@@ -1,6 +1,6 @@
 // The dispatcher's test page (tests only, never in the shipped bundle): the
-// canvas context menu and the Part Colour dialog, one per `?view=`, over a
-// stand-in engine.
+// canvas context menu, the menu bar and the Part Colour dialog, one per
+// `?view=`, over a stand-in engine.
 import { StrictMode, useEffect, type ReactElement } from "react";
 import { createRoot } from "react-dom/client";
 import "../../../foundation/style.css";
@@ -10,6 +10,7 @@ import { docTabsStore, initialDocTabs } from "../../../service/documents/docTabs
 import { AskDialog } from "../../../foundation/AskDialog";
 import { mayDropUnsavedTabs } from "../TitleBar";
 import { CanvasContextMenu, contextMenuEntries } from "../contextMenu";
+import { MenuBar } from "../../commands/MenuBar";
 import { PartColourDialog } from "../PartColourDialog";
 import { engineDouble } from "./engineDouble";
 import { workspaceStore } from "../workspaceStore";
@@ -71,6 +72,12 @@ const views: Record<string, () => ReactElement> = {
       onPick={() => {}}
       onClose={() => {}}
     />
+  ),
+  // In the editor frame's grid, where the bar takes its row and text size.
+  "menu-bar": () => (
+    <div className="ed" data-view="document">
+      <MenuBar onCommand={() => {}} hasSelection={true} isChecked={() => false} onScreen={true} />
+    </div>
   ),
   "part-colour": () => {
     withDocument(2);
