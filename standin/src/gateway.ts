@@ -396,8 +396,8 @@ export class Gateway {
     switch (path) {
       case "/__test/reset": {
         const seed = request.seed ?? null;
-        const autoConfirm = request.autoConfirm ?? true;
-        const ttl = request.accessTtlSeconds ?? 3600;
+        const autoConfirm = request.autoConfirm ?? auth.defaults.autoConfirm;
+        const ttl = request.accessTtlSeconds ?? auth.defaults.accessTtlSeconds;
         if (seed !== null && (typeof seed !== "string" || !/^[a-z0-9_]+$/.test(seed))) throw gatewayError(400, "22023", "seed must be a seed name");
         if (typeof autoConfirm !== "boolean") throw gatewayError(400, "22023", "autoConfirm must be true or false");
         if (typeof ttl !== "number" || !Number.isSafeInteger(ttl) || ttl <= 0) throw gatewayError(400, "22023", "accessTtlSeconds must be a positive whole number");
