@@ -206,13 +206,30 @@ describe("standin up --data", { timeout: 180_000 }, () => {
       rmSync(dir, { recursive: true });
       symlinkSync(`${dir}-real`, dir);
     }],
+    ["the folder above it is open to every account without the sticky bit", (dir: string) => chmodSync(join(dir, ".."), 0o777)],
+    ["a link on the way leads through a folder open to every account", (dir: string) => {
+      mkdirSync(join(root, "shared", "real"), { recursive: true, mode: 0o700 });
+      chmodSync(join(root, "shared"), 0o777);
+      rmSync(join(root, "way"), { recursive: true });
+      symlinkSync(join(root, "shared", "real"), join(root, "way"));
+      mkdirSync(dir, { mode: 0o700 });
+    }],
   ])("refuses a folder when %s, writing nothing", async (_, spoil) => {
     if (_ === "it belongs to another account" && process.getuid?.() !== 0) return;
-    const dir = join(root, "open");
-    mkdirSync(dir, { mode: 0o700 });
+    const dir = join(root, "way", "open");
+    mkdirSync(dir, { recursive: true, mode: 0o700 });
     spoil(dir);
     await expect(start({ dataDir: dir, testMode: false })).rejects.toThrow(`the service's folder ${dir} must belong to you and be closed to others`);
     expect(readdirSync(dir)).toEqual([]);
+  });
+
+  it("makes no folder under a folder open to every account without the sticky bit", async () => {
+    const open = join(root, "open");
+    mkdirSync(open);
+    chmodSync(open, 0o777);
+    const dir = join(open, "new", "service");
+    await expect(start({ dataDir: dir, testMode: false })).rejects.toThrow(`the service's folder ${dir} must belong to you and be closed to others`);
+    expect(readdirSync(open)).toEqual([]);
   });
 
   it("writes its private files 0600 without following a link left in their place", () => {
