@@ -156,7 +156,7 @@ class RotatingFileSink final : public spdlog::sinks::base_sink<std::mutex> {
       fs::rename(target, aside, ec);
     }
     fs::rename(path_, target, ec);
-    file_ = open_log_file(path_, ec.operator bool());
+    file_ = open_log_file(path_, static_cast<bool>(ec));  // not renamed: go on appending
     std::error_code size_ec;
     auto size = file_ ? fs::file_size(path_, size_ec) : 0;
     size_ = size_ec ? 0 : size;
