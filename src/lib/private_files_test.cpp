@@ -22,6 +22,7 @@
 #include "test_support/read_file.hpp"
 #include "test_support/temp_dir.hpp"
 #include "transport/child_process.hpp"
+#include "updater/relaunch.hpp"
 #include "updater/run_program.hpp"
 
 namespace fs = std::filesystem;
@@ -98,7 +99,9 @@ TEST(PrivateFiles, ClosingAFolderTakesGroupAndOthersRightsFromWhatIsTheUsers) {
   EXPECT_EQ(mode_of(top / "tool"), 0700u);
   EXPECT_EQ(mode_of(top / "already.toml"), 0600u);
   EXPECT_EQ(mode_of(tmp.path() / "outside.txt"), 0644u) << "the file behind a link is not the folder's";
-  if (root) EXPECT_EQ(mode_of(top / "someone-else.txt"), 0644u) << "another account's file is left alone";
+  if (root) {
+    EXPECT_EQ(mode_of(top / "someone-else.txt"), 0644u) << "another account's file is left alone";
+  }
 }
 
 TEST(PrivateFiles, ClosingFollowsOnlyTheFolderItselfAndLeavesAnotherAccountsFolder) {
@@ -193,4 +196,15 @@ TEST(PrivateFiles, TheMaskIsPrivateAndProgramsStartedForTheUserGetTheUsersBack) 
     text << fmt::format("{:o}", mode_of(tmp.path() / "made-after"));
   });
   EXPECT_EQ(out, "600 700 0022 0022 0022 600");
+
+  // A restart (after an update) starts the new program with the user's mask, not the private one.
+  std::string relaunched = in_child([&](const fs::path& result) {
+    ::umask(022);
+    zeft::use_private_file_mask();
+    std::ofstream(bin / "zeft") << "#!/bin/sh\numask > '" << result.string() << "'\n";
+    fs::permissions(bin / "zeft", fs::perms::owner_all);
+    (void)zeft::updater::relaunch(bin / "zeft", {});
+    _exit(1);
+  });
+  EXPECT_EQ(relaunched, "0022\n");
 }
