@@ -6,12 +6,16 @@
 #include <pthread.h>
 
 #include "lib/desktop_shell.hpp"
+#include "lib/directories.hpp"
 #include "lib/log.hpp"
+#include "lib/private_files.hpp"
 #include "lib/process.hpp"
 
 namespace zeft {
 
 int app_main(int argc, char** argv) {
+  // Before any thread or helper process exists: everything made from here on is the user's alone.
+  use_private_file_mask();
   prepare_process();
   pthread_setname_np(pthread_self(), "main");
 
@@ -26,6 +30,8 @@ int app_main(int argc, char** argv) {
     std::fprintf(stderr, "error while running ZEFT Software: %s\n", r.error().c_str());
     return 101;
   }
+  // What an older version (or another mask) left open to other accounts.
+  close_program_folders();
 
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");

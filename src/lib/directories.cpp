@@ -5,9 +5,11 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include "lib/log.hpp"
+#include "lib/private_files.hpp"
 
 namespace zeft {
 namespace fs = std::filesystem;
@@ -56,13 +58,35 @@ std::expected<fs::path, std::string> data_dir() { return log::data_dir(); }
 
 std::expected<fs::path, std::string> log_dir() { return log::log_dir(); }
 
+std::expected<fs::path, std::string> cache_dir() {
+  std::string home;
+  if (const char* env = std::getenv("HOME"); env && *env) {
+    home = env;
+  } else {
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir) {
+      home = found->pw_dir;
+    }
+  }
+  if (home.empty()) return std::unexpected(std::string("HOME is not set and the account has no home folder"));
+  return fs::path(home) / ".cache" / std::string(log::app_identifier);
+}
+
+void close_program_folders() {
+  for (const auto& folder : {data_dir(), cache_dir()}) {
+    if (!folder) continue;
+    for (const auto& failure : close_folder(*folder)) log::warn("zeft_cutter_lib", "startup: {}", failure);
+  }
+}
+
 std::expected<fs::path, CommandError> installed_driver_dir(const std::expected<fs::path, std::string>& data) {
   if (!data) {
     return std::unexpected(command_error("ZEFT_PLOT_UNKNOWN", fmt::format("no application directory: {}", data.error())));
   }
   fs::path dir = *data / "drivers";
-  std::error_code ec;
-  fs::create_directories(dir, ec);
+  std::error_code ec = make_private_folders(dir);
   if (ec || !fs::is_directory(dir)) {
     std::string reason = ec ? ec.message() : std::string("it is not a directory");
     return std::unexpected(command_error(

@@ -12,12 +12,25 @@
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
+#include <fcntl.h>
 #include <spdlog/sinks/base_sink.h>
+#include <unistd.h>
+
+#include "lib/private_files.hpp"
 
 namespace zeft::log {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The log file, created readable by its owner only (the log names the shop's files and machines).
+std::FILE* open_log_file(const fs::path& path, bool append) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, append ? "ab" : "wb");
+  if (!file) ::close(fd);
+  return file;
+}
 
 std::string_view level_name(spdlog::level::level_enum level) {
   switch (level) {
@@ -79,7 +92,7 @@ class RotatingFileSink final : public spdlog::sinks::base_sink<std::mutex> {
 
  private:
   std::expected<void, std::string> open_file() {
-    file_ = std::fopen(path_.c_str(), "ab");
+    file_ = open_log_file(path_, true);
     if (!file_) {
       return std::unexpected(fmt::format("could not open the log file {}: {}", path_.string(), std::strerror(errno)));
     }
@@ -143,7 +156,7 @@ class RotatingFileSink final : public spdlog::sinks::base_sink<std::mutex> {
       fs::rename(target, aside, ec);
     }
     fs::rename(path_, target, ec);
-    file_ = std::fopen(path_.c_str(), ec ? "ab" : "wb");
+    file_ = open_log_file(path_, static_cast<bool>(ec));  // not renamed: go on appending
     std::error_code size_ec;
     auto size = file_ ? fs::file_size(path_, size_ec) : 0;
     size_ = size_ec ? 0 : size;
@@ -215,8 +228,7 @@ std::string format_record(std::chrono::system_clock::time_point when, std::strin
 }
 
 std::expected<void, std::string> init(const Options& options) {
-  std::error_code ec;
-  fs::create_directories(options.dir, ec);
+  std::error_code ec = make_private_folders(options.dir);
   if (ec || !fs::is_directory(options.dir)) {
     return std::unexpected(fmt::format("could not create the log directory {}: {}", options.dir.string(),
                                        ec ? ec.message() : std::string("not a directory")));

@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "lib/private_files.hpp"
+
 
 extern char** environ;
 
@@ -18,7 +20,8 @@ std::expected<void, std::string> open_in_browser(std::string_view address) {
   std::string argument(address);
   char* argv[] = {program.data(), argument.data(), nullptr};
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+  int rc =
+      with_user_file_mask([&] { return posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ); });
   if (rc != 0) {
     return std::unexpected(
         fmt::format("ZEFT_INTERNAL: could not open a browser ({})", std::system_category().message(rc)));

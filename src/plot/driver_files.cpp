@@ -60,7 +60,7 @@ std::string errno_text(int e) { return std::string(std::strerror(e)); }
 // to the disk before closing.
 std::expected<void, std::string> write_whole(const fs::path& path, std::string_view text,
                                              const std::function<int(int)>& sync) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return std::unexpected(errno_text(errno));
   std::size_t done = 0;
   while (done < text.size()) {

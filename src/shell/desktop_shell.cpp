@@ -20,6 +20,7 @@
 #include "lib/config_thread.hpp"
 #include "lib/desktop_shell.hpp"
 #include "lib/log.hpp"
+#include "lib/private_files.hpp"
 #include "lib/render_node.hpp"
 #include "lib/window_fit.hpp"
 #include "shell/shell_window.hpp"
@@ -234,7 +235,8 @@ int run_desktop_shell(int argc, char** argv) {
     // After an update the running file is gone: start the installed one.
     auto installed = updater::installed_program();
     std::string program = installed ? installed->string() : std::string("/proc/self/exe");
-    execv(program.c_str(), argv);
+    // The new process starts with the user's own mask, as this one did.
+    with_user_file_mask([&] { return execv(program.c_str(), argv); });
     return fail(fmt::format("error while running ZEFT Software: the restart failed: {}", std::strerror(errno)));
   }
   // Tasks still running end with the process; nothing waits for them.

@@ -240,11 +240,6 @@ void on_destroy(GtkWidget* widget, gpointer) {
   }
 }
 
-std::string home_dir() {
-  const char* home = std::getenv("HOME");
-  return home && *home ? home : g_get_home_dir();
-}
-
 }  // namespace
 
 void on_main_thread(std::function<void()> fn) {
@@ -265,7 +260,8 @@ std::expected<void, std::string> ShellEventSink::emit(std::string_view name, con
 WebKitWebContext* make_web_context(const config::AppContext& context) {
   namespace fs = std::filesystem;
   const std::string& id = context.identity.app_identifier;
-  std::string cache = (fs::path(home_dir()) / ".cache" / id).string();
+  auto cache_folder = zeft::cache_dir();
+  std::string cache = cache_folder ? cache_folder->string() : (fs::path(g_get_user_cache_dir()) / id).string();
   std::string data;
   if (auto d = zeft::data_dir()) {
     data = (*d / "webview").string();

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "lib/private_files.hpp"
+
 extern char** environ;
 
 namespace zeft::transport {
@@ -103,7 +105,8 @@ std::expected<ChildProcess, std::string> ChildProcess::start(const std::string& 
   argv.push_back(nullptr);
 
   pid_t pid = -1;
-  int rc = ::posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+  int rc = zeft::with_user_file_mask(
+      [&] { return ::posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ); });
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) return std::unexpected(std::string(std::strerror(rc)));

@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "lib/private_files.hpp"
+
 namespace zeft::updater {
 
 std::string relaunch(const std::filesystem::path& program, std::span<const std::string> args) {
@@ -19,7 +21,8 @@ std::string relaunch(const std::filesystem::path& program, std::span<const std::
   // Sockets, the log file and the session-bus connection must not survive
   // into the new program.
   close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-  execv(path.c_str(), argv.data());
+  // The new program starts with the user's own mask, as the first one did.
+  zeft::with_user_file_mask([&] { return execv(path.c_str(), argv.data()); });
   return fmt::format("the program {} could not be started: {}", path, std::strerror(errno));
 }
 

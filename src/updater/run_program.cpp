@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include "lib/private_files.hpp"
+
 extern char** environ;
 
 namespace zeft::updater {
@@ -39,7 +41,8 @@ std::expected<ProgramResult, std::string> run_program(const std::vector<std::str
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+  int rc = zeft::with_user_file_mask(
+      [&] { return posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ); });
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   close(fds[1]);

@@ -70,12 +70,16 @@ LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog AS $$
 $$;
 
 -- After a password change: every live refresh token of the account is revoked
--- but those of the session that changed it (p_keep; null keeps none).
-CREATE FUNCTION auth.revoke_other_sessions(p_account uuid, p_keep uuid) RETURNS void
+-- but those of the session that changed it (p_keep; null keeps none). Answers
+-- every other session of the account, whose access tokens end with it.
+CREATE FUNCTION auth.revoke_other_sessions(p_account uuid, p_keep uuid) RETURNS SETOF uuid
 LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog AS $$
   UPDATE auth.refresh_tokens SET revoked_at = standin.standin_now()
    WHERE account_id = p_account AND revoked_at IS NULL
-     AND (p_keep IS NULL OR session_id IS DISTINCT FROM p_keep)
+     AND (p_keep IS NULL OR session_id IS DISTINCT FROM p_keep);
+  SELECT DISTINCT session_id FROM auth.refresh_tokens
+   WHERE account_id = p_account AND session_id IS NOT NULL
+     AND (p_keep IS NULL OR session_id <> p_keep)
 $$;
 
 CREATE FUNCTION auth.revoke_refresh(p_hash text) RETURNS void

@@ -39,24 +39,37 @@ function text(body: Record<string, unknown>, key: string): string | null {
 }
 
 export class Auth {
-  readonly settings: AuthSettings = { autoConfirm: true, accessTtlSeconds: 3600 };
+  readonly settings: AuthSettings;
+  /**
+   * Sign-ins ended by a password change: their access tokens are refused from then on. Kept in
+   * memory only: the signing key is new at every start, so no token outlives the process anyway.
+   */
+  private readonly endedSessions = new Set<string>();
 
   constructor(
     private readonly db: Database,
     private readonly secret: Uint8Array,
     private readonly clock: Clock,
-  ) {}
+    /** The settings a start (and a test reset) begins with. */
+    readonly defaults: AuthSettings = { autoConfirm: true, accessTtlSeconds: 3600 },
+  ) {
+    this.settings = { ...defaults };
+  }
 
-  /** The claims of a bearer token; a bad or expired one is refused with 401 PGRST301. */
+  /** The claims of a bearer token; a bad or expired one, or one of an ended sign-in, is refused with 401 PGRST301. */
   async verify(token: string): Promise<Claims> {
+    let claims: Claims;
     try {
       const { payload } = await jwtVerify(token, this.secret, { algorithms: ["HS256"], currentDate: this.clock.now() });
       if (typeof payload.sub !== "string" || payload.typ !== undefined) throw new Error("not an access token");
-      return payload as Claims;
+      claims = payload as Claims;
     } catch (error) {
       const expired = error instanceof joseErrors.JWTExpired;
       throw gatewayError(401, "PGRST301", expired ? "JWT expired" : "Invalid JWT");
     }
+    // The page that holds it signs in again, as after an expiry.
+    if (typeof claims.session_id === "string" && this.endedSessions.has(claims.session_id)) throw gatewayError(401, "PGRST301", "JWT expired");
+    return claims;
   }
 
   /** A short-lived token for a signed object address. */
@@ -161,14 +174,18 @@ export class Auth {
     const password = body.password === undefined ? null : this.checkPassword(text(body, "password"));
     const data = body.data;
     const fullName = typeof data === "object" && data !== null ? text(data as Record<string, unknown>, "full_name") : null;
-    // A new password ends every other sign-in of the account; the one that changed it stays.
+    // A new password ends every other sign-in of the account, its refresh and its access tokens;
+    // the one that changed it stays.
     const keep = typeof claims.session_id === "string" && /^[0-9a-f-]{36}$/.test(claims.session_id) ? claims.session_id : null;
-    const result = await this.db.asGateway(async (run) => {
+    const { updated, ended } = await this.db.asGateway(async (run) => {
       const updated = await run("SELECT * FROM auth.update_account($1::uuid, $2, $3)", [claims.sub, password, fullName]);
-      if (password !== null && updated.rows.length > 0) await run("SELECT auth.revoke_other_sessions($1::uuid, $2::uuid)", [claims.sub, keep]);
-      return updated;
+      if (password === null || updated.rows.length === 0) return { updated, ended: [] as string[] };
+      const revoked = await run("SELECT session_id FROM auth.revoke_other_sessions($1::uuid, $2::uuid) AS session_id", [claims.sub, keep]);
+      return { updated, ended: revoked.rows.map((row) => String(row.session_id)) };
     });
-    const account = result.rows[0] as unknown as AccountRow | undefined;
+    // Only once the change has committed.
+    for (const session of ended) this.endedSessions.add(session);
+    const account = updated.rows[0] as unknown as AccountRow | undefined;
     if (!account) throw authError(404, "user_not_found", "User not found");
     return userOf(account);
   }

@@ -59,6 +59,12 @@ const allowedHeaders = "authorization, content-type, x-client-info, apikey";
 /** Routes that ignore the bearer token. */
 const bearerFree = new Set(["/auth/signin", "/auth/signup", "/auth/refresh", "/auth/signout", "/auth/reset-password-request"]);
 
+/** A request a page of another site sends carries that site's Origin; a request without one comes from no page. */
+function originRefused(req: IncomingMessage): boolean {
+  const origin = req.headers.origin;
+  return origin !== undefined && !allowedOrigin.test(origin);
+}
+
 function corsHeaders(req: IncomingMessage): Record<string, string> {
   const origin = req.headers.origin;
   if (typeof origin === "string" && allowedOrigin.test(origin)) {
@@ -118,6 +124,23 @@ function decodeName(segment: string | undefined): string {
 
 const notFound = () => new HttpError(404, { message: "Not found" });
 
+/** How many Host headers the request carries (node keeps only the first in req.headers). */
+function hostHeaderCount(req: IncomingMessage): number {
+  let count = 0;
+  for (let i = 0; i < req.rawHeaders.length; i += 2) if (req.rawHeaders[i]!.toLowerCase() === "host") count += 1;
+  return count;
+}
+
+/** The byte routes of storage: an upload carries the object's own type, a download no body at all. */
+function takesBytes(segments: string[]): boolean {
+  return segments[1] === "storage" && (segments[3] === "upload" || segments[3] === "download");
+}
+
+/** A JSON body's type: application/json, parameters such as charset aside. */
+function isJsonType(type: string | undefined): boolean {
+  return type !== undefined && type.split(";")[0]!.trim().toLowerCase() === "application/json";
+}
+
 export class Gateway {
   private faults: Fault[] = [];
   private log: LogEntry[] = [];
@@ -145,6 +168,11 @@ export class Gateway {
 
   private async handle(req: IncomingMessage, res: ServerResponse): Promise<void> {
     const cors = corsHeaders(req);
+    // Every refusal below is decided on the request line and headers: the body is never read.
+    if (hostHeaderCount(req) > 1) {
+      req.resume();
+      return send(res, 400, { message: "A request carries one Host header", code: "PGRST000", details: null, hint: null }, cors);
+    }
     if (!this.hostAllowed(req.headers.host)) {
       req.resume();
       return send(res, 421, { message: "This service answers only 127.0.0.1, [::1] and localhost with its own port", code: "PGRST000", details: null, hint: null }, cors);
@@ -155,6 +183,20 @@ export class Gateway {
     const path = queryAt < 0 ? rawUrl : rawUrl.slice(0, queryAt);
     const query = queryAt < 0 ? "" : rawUrl.slice(queryAt + 1);
     const method = req.method ?? "GET";
+
+    // A page elsewhere cannot read the answers, but a request it sends blind (a form, a no-cors
+    // fetch) would still act: only this program's own pages, and callers that are no page, are served.
+    if (originRefused(req)) {
+      req.resume();
+      return send(res, 403, { message: "Requests from web pages other than this program's are refused", code: "PGRST000" }, cors);
+    }
+    // Such a page can send a body only as text, a form or without a type; a JSON body needs a
+    // type that no page may send elsewhere without asking first.
+    if (method === "POST" && !takesBytes(path.split("/")) && !isJsonType(req.headers["content-type"])) {
+      req.resume();
+      const type = req.headers["content-type"] ?? null;
+      return send(res, 415, { message: "The body must be sent as application/json", code: "PGRST107", details: type, hint: null }, cors);
+    }
 
     if (method === "OPTIONS") {
       if (!cors["access-control-allow-origin"]) return send(res, 403, undefined, cors);
@@ -354,8 +396,8 @@ export class Gateway {
     switch (path) {
       case "/__test/reset": {
         const seed = request.seed ?? null;
-        const autoConfirm = request.autoConfirm ?? true;
-        const ttl = request.accessTtlSeconds ?? 3600;
+        const autoConfirm = request.autoConfirm ?? auth.defaults.autoConfirm;
+        const ttl = request.accessTtlSeconds ?? auth.defaults.accessTtlSeconds;
         if (seed !== null && (typeof seed !== "string" || !/^[a-z0-9_]+$/.test(seed))) throw gatewayError(400, "22023", "seed must be a seed name");
         if (typeof autoConfirm !== "boolean") throw gatewayError(400, "22023", "autoConfirm must be true or false");
         if (typeof ttl !== "number" || !Number.isSafeInteger(ttl) || ttl <= 0) throw gatewayError(400, "22023", "accessTtlSeconds must be a positive whole number");

@@ -94,7 +94,10 @@ async function start(options: StartOptions, closers: Array<() => Promise<unknown
   const clock = new Clock();
   const db = new Database({ ...connection, user: "zeft_gateway", password: gatewayPassword }, clock);
   closers.push(() => db.end());
-  const auth = new Auth(db, new Uint8Array(randomBytes(32)), clock);
+  // With no mail to prove an address, the kept service leaves a sign-up unconfirmed: only a
+  // seeded account signs in there, so a sign-up cannot take an invitation meant for that address.
+  // A temporary service (the tests') lets a sign-up in at once.
+  const auth = new Auth(db, new Uint8Array(randomBytes(32)), clock, { autoConfirm: dataDir === null, accessTtlSeconds: 3600 });
   const storage = new Storage(db, auth);
   registerApplyFunction();
   registerCheckoutFunction();

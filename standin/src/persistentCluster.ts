@@ -12,12 +12,14 @@
 // stays root's. Should this process die, the server gets SIGINT as well.
 import { execFile, spawn, type ChildProcess } from "node:child_process";
 import { randomBytes } from "node:crypto";
-import { closeSync, constants, existsSync, fsyncSync, lstatSync, mkdirSync, openSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
+import { closeSync, constants, existsSync, fsyncSync, lstatSync, mkdirSync, openSync, readdirSync, readFileSync, realpathSync, renameSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import pg from "pg";
 import { binDir, type Cluster, freePort, postgresIds, superuser } from "./cluster.ts";
 
 const markerFile = ".standin";
+/** S_ISVTX: in such a folder only an entry's owner may rename or remove it. */
+const stickyBit = 0o1000;
 const clusterFolder = "postgres";
 const passwordFile = "superuser-password";
 export const demoPasswordFile = "demo-password";
@@ -47,6 +49,35 @@ export function writePrivateFile(path: string, text: string): void {
   renameSync(partial, path);
 }
 
+/** The folders that hold `folder`, from its parent up to the root. */
+function foldersAbove(folder: string): string[] {
+  const above: string[] = [];
+  for (let at = folder; at !== dirname(at); ) {
+    at = dirname(at);
+    above.push(at);
+  }
+  return above;
+}
+
+const refusal = (dir: string) => new Error(`the service's folder ${dir} must belong to you and be closed to others`);
+
+/**
+ * No folder on the way to DIR may be open to every account without the sticky
+ * bit (as /tmp has it): in such a folder anyone could rename the way to DIR and
+ * put a folder of their own in its place while the service starts. Checked
+ * before anything is made, on the way as written and, where a link leads
+ * elsewhere, on the way it leads.
+ */
+function requireSafeWay(dir: string): void {
+  const nearest = foldersAbove(dir).find((folder) => existsSync(folder));
+  if (nearest === undefined) return;
+  const real = realpathSync(nearest);
+  for (const folder of new Set([nearest, ...foldersAbove(nearest), real, ...foldersAbove(real)])) {
+    const info = statSync(folder);
+    if ((info.mode & 0o002) !== 0 && (info.mode & stickyBit) === 0) throw refusal(dir);
+  }
+}
+
 /**
  * The folder, and every folder made for it, must be this account's own and
  * closed to others: another account that could write in it could swap its
@@ -54,10 +85,9 @@ export function writePrivateFile(path: string, text: string): void {
  */
 function requireOwnFolder(dir: string, made: string | undefined): void {
   const own = process.getuid?.();
-  const refuse = () => new Error(`the service's folder ${dir} must belong to you and be closed to others`);
   const check = (folder: string) => {
     const info = lstatSync(folder);
-    if (!info.isDirectory() || (own !== undefined && info.uid !== own) || (info.mode & 0o022) !== 0) throw refuse();
+    if (!info.isDirectory() || (own !== undefined && info.uid !== own) || (info.mode & 0o022) !== 0) throw refusal(dir);
   };
   check(dir);
   if (made === undefined) return;
@@ -94,6 +124,7 @@ function logTail(dir: string): string {
 
 /** Makes DIR the stand-in's folder: created when missing, taken when empty, refused when it holds anything else. */
 function prepareFolder(dir: string): void {
+  requireSafeWay(dir);
   const made = mkdirSync(dir, { recursive: true, mode: 0o700 });
   requireOwnFolder(dir, made);
   const marker = join(dir, markerFile);

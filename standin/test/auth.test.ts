@@ -147,6 +147,31 @@ describe("bearer tokens", () => {
     expect(reply.body).toMatchObject({ code: "PGRST301", message: "JWT expired" });
   });
 
+  it("a password change ends the other sign-ins' access tokens as expired; the changer's and other accounts' go on", async () => {
+    const changer = await signIn(url(), seed.accounts.betaOwner.email, seed.password);
+    const copied = await signIn(url(), seed.accounts.betaOwner.email, seed.password);
+    // A sign-in refreshed before the change is ended all the same.
+    const copiedLater = (await post("/auth/refresh", { refresh_token: copied.refresh_token })).body;
+    const stranger = await signIn(url(), seed.accounts.alphaOwner.email, seed.password);
+    expect((await table("shops", { columns: "name" }, copied.access_token)).status).toBe(200);
+    expect((await post("/auth/update-user", { password: "the owner's new one" }, changer.access_token)).status).toBe(200);
+
+    for (const token of [copied.access_token, copiedLater.access_token]) {
+      for (const [path, body] of [["/table/shops", { columns: "name" }], ["/rpc/probe_now", {}], ["/auth/update-user", { password: "a thief's password" }]] as const) {
+        const reply = await post(path, body, token);
+        expect([path, reply.status, reply.body]).toEqual([path, 401, expect.objectContaining({ code: "PGRST301", message: "JWT expired" })]);
+      }
+    }
+    // The thief's change never happened: the owner still signs in with the new password and works on.
+    expect((await post("/auth/signin", { email: seed.accounts.betaOwner.email, password: "a thief's password" })).status).toBe(400);
+    expect((await table("shops", { columns: "name" }, changer.access_token)).status).toBe(200);
+    const refreshed = await post("/auth/refresh", { refresh_token: changer.refresh_token });
+    expect((await table("shops", { columns: "name" }, refreshed.body.access_token)).status).toBe(200);
+    expect((await table("shops", { columns: "name" }, stranger.access_token)).status).toBe(200);
+    const fresh = await signIn(url(), seed.accounts.betaOwner.email, "the owner's new one");
+    expect((await table("shops", { columns: "name" }, fresh.access_token)).status).toBe(200);
+  });
+
   it.each([
     ["a token that is not one", "Bearer nonsense"],
     ["a token signed with another key", "Bearer eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ4In0.c2lnbmF0dXJl"],

@@ -33,7 +33,7 @@ describe("service functions", () => {
 /** What a client sees: a status and body text, or the rejection of fetch. */
 async function seen(path: string) {
   try {
-    const response = await fetch(`${url()}${path}`, { method: "POST", body: JSON.stringify({ p_text: "ok" }) });
+    const response = await fetch(`${url()}${path}`, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify({ p_text: "ok" }) });
     return { status: response.status, text: await response.text(), type: response.headers.get("content-type") };
   } catch (error) {
     return { rejected: (error as Error).name };

@@ -86,6 +86,19 @@ describe("standin up --data", { timeout: 180_000 }, () => {
     expect(patterns[0].current_version_id).toEqual(expect.any(String));
     await call(s, "/table/users", { op: "update", values: { full_name: "Kept Name" }, filters: [{ type: "eq", column: "id", value: session.user.id }] }, token);
 
+    // No mail proves an address here: a sign-up stays unconfirmed and cannot take the invitation meant for it.
+    const [invite] = await call(s, "/rpc/invite_operator", { p_email: "new.hire@shop.test", p_role: "operator" }, token);
+    const signUp = await fetch(`${s.url}/auth/signup`, {
+      method: "POST",
+      headers: { "content-type": "application/json" },
+      body: JSON.stringify({ email: "new.hire@shop.test", password: "taken-over-1" }),
+    });
+    expect(signUp.status).toBe(200);
+    expect(Object.keys((await signUp.json()) as object)).toEqual(["user"]);
+    await expect(signIn(s.url, "new.hire@shop.test", "taken-over-1")).rejects.toThrow(/answered 400: .*email_not_confirmed/);
+    expect(await call(s, "/table/shop_invites", { columns: "code,accepted_at" }, token)).toEqual([{ code: invite.code, accepted_at: null }]);
+    expect((await call(s, "/table/users", { columns: "email" }, token)).map((u: { email: string }) => u.email)).toEqual([demo]);
+
     expect(await down(s)).toBe(0);
     expect(processesUsing(dir)).toEqual([]);
 
@@ -159,6 +172,10 @@ describe("standin up --data", { timeout: 180_000 }, () => {
     running.push(s);
     const reply = await fetch(`${s.url}/__test/log`, { method: "POST", headers: { "content-type": "application/json" }, body: "{}" });
     expect(reply.status).toBe(200);
+    // A reset keeps the kept service's rule: sign-ups wait for a confirmation.
+    await fetch(`${s.url}/__test/reset`, { method: "POST", headers: { "content-type": "application/json" }, body: "{}" });
+    const signUp = await fetch(`${s.url}/auth/signup`, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify({ email: "later@shop.test", password: "long enough" }) });
+    expect(Object.keys((await signUp.json()) as object)).toEqual(["user"]);
   });
 
   it("`make run`'s script starts its service without the shell's test switches", async () => {
@@ -189,13 +206,30 @@ describe("standin up --data", { timeout: 180_000 }, () => {
       rmSync(dir, { recursive: true });
       symlinkSync(`${dir}-real`, dir);
     }],
+    ["the folder above it is open to every account without the sticky bit", (dir: string) => chmodSync(join(dir, ".."), 0o777)],
+    ["a link on the way leads through a folder open to every account", (dir: string) => {
+      mkdirSync(join(root, "shared", "real"), { recursive: true, mode: 0o700 });
+      chmodSync(join(root, "shared"), 0o777);
+      rmSync(join(root, "way"), { recursive: true });
+      symlinkSync(join(root, "shared", "real"), join(root, "way"));
+      mkdirSync(dir, { mode: 0o700 });
+    }],
   ])("refuses a folder when %s, writing nothing", async (_, spoil) => {
     if (_ === "it belongs to another account" && process.getuid?.() !== 0) return;
-    const dir = join(root, "open");
-    mkdirSync(dir, { mode: 0o700 });
+    const dir = join(root, "way", "open");
+    mkdirSync(dir, { recursive: true, mode: 0o700 });
     spoil(dir);
     await expect(start({ dataDir: dir, testMode: false })).rejects.toThrow(`the service's folder ${dir} must belong to you and be closed to others`);
     expect(readdirSync(dir)).toEqual([]);
+  });
+
+  it("makes no folder under a folder open to every account without the sticky bit", async () => {
+    const open = join(root, "open");
+    mkdirSync(open);
+    chmodSync(open, 0o777);
+    const dir = join(open, "new", "service");
+    await expect(start({ dataDir: dir, testMode: false })).rejects.toThrow(`the service's folder ${dir} must belong to you and be closed to others`);
+    expect(readdirSync(open)).toEqual([]);
   });
 
   it("writes its private files 0600 without following a link left in their place", () => {

@@ -46,16 +46,17 @@ describe("standin up", () => {
     const standin = await start({ env: { TMPDIR: folder }, testMode });
     expect(clusterFolders(folder)).toHaveLength(1);
     expect(processesUsing(folder).some((p) => p.includes("postgres"))).toBe(true);
-    const answer = await fetch(`${standin.url}/table/shop_tiers`, { method: "POST", body: "{}" });
+    const json = { "content-type": "application/json" };
+    const answer = await fetch(`${standin.url}/table/shop_tiers`, { method: "POST", headers: json, body: "{}" });
     expect(answer.status).toBe(200);
     for (const path of ["/__test/reset", "/__test/log", "/functions/v1/probe"]) {
-      const control = await fetch(`${standin.url}${path}`, { method: "POST", body: "{}" });
+      const control = await fetch(`${standin.url}${path}`, { method: "POST", headers: json, body: "{}" });
       expect(control.status, path).toBe(testMode ? 200 : 404);
     }
     expect(await stop(standin, how)).toBe(0);
     expect(clusterFolders(folder)).toEqual([]);
     expect(processesUsing(folder)).toEqual([]);
-    await expect(fetch(`${standin.url}/table/shop_tiers`, { method: "POST", body: "{}" })).rejects.toThrow();
+    await expect(fetch(`${standin.url}/table/shop_tiers`, { method: "POST", headers: json, body: "{}" })).rejects.toThrow();
     // A whole start (a new cluster and every SQL file) and stop: allow for a busy machine.
   }, 120_000);
 
