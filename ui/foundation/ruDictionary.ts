@@ -351,6 +351,14 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["It has no <svg> element, so there is nothing to read.", "В нём нет элемента <svg>, читать нечего."],
   ["This SVG draws nothing.", "Этот SVG ничего не рисует."],
   ["Left out {n} element(s) this reader could not use: {names}.", "Пропущено элементов, которые эта программа не может прочитать: {n} ({names})."],
+  [
+    "{n} clipping path(s) or mask(s) were ignored — the shapes come in whole. Trim them in the editor if the file meant them cut smaller.",
+    {
+      one: "Пропущен {n} обтравочный контур или маска — фигуры импортированы целиком. Обрежьте их в редакторе, если в файле они должны быть меньше.",
+      few: "Пропущено {n} обтравочных контура или маски — фигуры импортированы целиком. Обрежьте их в редакторе, если в файле они должны быть меньше.",
+      many: "Пропущено {n} обтравочных контуров или масок — фигуры импортированы целиком. Обрежьте их в редакторе, если в файле они должны быть меньше.",
+    },
+  ],
   ["Left out {n} part(s) of the file whose size could not be worked out.", "Не загружено деталей файла, размер которых не удалось определить: {n}."],
   ["It parsed, but carries no paths or shapes.", "Файл прочитан, но в нём нет ни контуров, ни фигур."],
   [
