@@ -499,6 +499,14 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
     },
   ],
   [
+    "Left out {n} shape(s) on layers the file hides.",
+    {
+      one: "Пропущена {n} фигура на слоях, которые файл скрывает.",
+      few: "Пропущено {n} фигуры на слоях, которые файл скрывает.",
+      many: "Пропущено {n} фигур на слоях, которые файл скрывает.",
+    },
+  ],
+  [
     "Part of this PDF could not be unpacked, so some of the drawing may be missing. Check it against the original before cutting.",
     "Часть этого PDF не удалось распаковать, поэтому части рисунка может не хватать. Сверьте его с оригиналом перед резкой.",
   ],
