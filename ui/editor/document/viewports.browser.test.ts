@@ -4,7 +4,6 @@
 // the viewport put their shapes: the editor's open against Debian's Chromium
 // drawing the same file. Each shape's box is measured from a reference square
 // at the origin, since the open moves a foreign drawing as a whole.
-import type paper from "paper";
 import type { Browser } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchChromium } from "../../foundation/testing/browserPage";

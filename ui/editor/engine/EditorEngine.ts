@@ -5,7 +5,8 @@
 import paper from "paper";
 import { translate, type TextVars } from "../../foundation/translate";
 import { partData } from "../document/partData";
-import { readPatternSvg } from "../document/readPatternSvg";
+import { readPatternSvg, type PatternSvg } from "../document/readPatternSvg";
+import { plainDrawingItems, readPlainDrawing } from "../document/plainDrawing";
 import { withPathDataReader } from "../document/pathData";
 import { theme } from "../document/fileColours";
 import { writePatternSvg } from "../document/writePatternSvg";
@@ -647,11 +648,15 @@ export class EditorEngine {
   /** Replaces the document with the one in `text`; throws the reader's error or "SVG contained no drawable geometry". */
   async open(text: string): Promise<void> {
     this.activate();
-    const read = readPatternSvg(text);
+    // A drawing of plain paths (what the file importers write) is made into items directly.
+    const plain = readPlainDrawing(text);
+    const read = plain ?? readPatternSvg(text);
     let imported: paper.Item | null;
     try {
-      imported = withPathDataReader(
-        () => this.scope.project.importSVG(read.document as unknown as SVGElement, { expandShapes: true, insert: false }) as paper.Item | null,
+      imported = withPathDataReader(() =>
+        plain !== null
+          ? plainDrawingItems(plain)
+          : (this.scope.project.importSVG((read as PatternSvg).document as unknown as SVGElement, { expandShapes: true, insert: false }) as paper.Item | null),
       );
     } catch {
       imported = null;
