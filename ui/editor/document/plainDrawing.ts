@@ -23,6 +23,8 @@ export interface PlainDrawing extends Omit<PatternSvg, "document" | "markup"> {
 const prolog = /^\s*(?:<\?xml[^?<>]*\?>\s*)?<svg((?:\s+[A-Za-z:-]+="[^"&<>]*")*)\s*>/y;
 const attribute = /\s+([A-Za-z:-]+)="([^"&<>]*)"/g;
 const pathTag = /\s*<path((?:\s+[A-Za-z-]+="[^"&<>]*")*)\s*\/>/y;
+/** A path exactly as the file importers write it, read at once: path data, the even-odd rule or none, stroke, stroke width. */
+const importedPath = /\s*<path d="(\s*[Mm][^"&<>]*)" fill="none"( fill-rule="evenodd")? stroke="(#[0-9a-fA-F]{6})" stroke-width="((?:\d+(?:\.\d*)?|\.\d+))"\/>/y;
 const closing = /\s*<\/svg>\s*$/y;
 const rootNames = new Set(["xmlns", "width", "height", "viewBox"]);
 const hexColour = /^#[0-9a-fA-F]{6}$/;
@@ -38,6 +40,16 @@ function attributes(text: string, allowed: ReadonlySet<string>): Map<string, str
   return out;
 }
 
+/** Path data of several outlines: with no fill rule it reads as even-odd, as every file does. */
+function severalMoves(d: string): boolean {
+  let moves = 0;
+  for (let i = 0; i < d.length; i++) {
+    const c = d.charCodeAt(i);
+    if ((c === 77 || c === 109) && ++moves > 1) return true;
+  }
+  return false;
+}
+
 const pathNames = new Set(["d", "fill", "stroke", "stroke-width", "fill-rule"]);
 
 /** A path of an outline that starts with a move, not filled, stroked in one colour: null for anything else. */
@@ -49,8 +61,7 @@ function plainPath(found: Map<string, string>): PlainPath | null {
   if (d === undefined || !/^\s*[Mm]/.test(d) || found.get("fill") !== "none") return null;
   if (stroke === undefined || !hexColour.test(stroke) || width === undefined || !plainNumber.test(width)) return null;
   if (rule !== undefined && rule !== "evenodd" && rule !== "nonzero") return null;
-  // Several outlines and no fill rule read as even-odd, as every file does.
-  const evenOdd = rule === undefined ? (d.match(/[Mm]/g)?.length ?? 0) > 1 : rule === "evenodd";
+  const evenOdd = rule === undefined ? severalMoves(d) : rule === "evenodd";
   return { d, stroke, strokeWidth: Number(width), evenOdd };
 }
 
@@ -64,6 +75,14 @@ export function readPlainDrawing(text: string): PlainDrawing | null {
   const paths: PlainPath[] = [];
   let at = prolog.lastIndex;
   for (;;) {
+    importedPath.lastIndex = at;
+    const written = importedPath.exec(text);
+    if (written !== null) {
+      const d = written[1] as string;
+      paths.push({ d, stroke: written[3] as string, strokeWidth: Number(written[4]), evenOdd: written[2] !== undefined || severalMoves(d) });
+      at = importedPath.lastIndex;
+      continue;
+    }
     pathTag.lastIndex = at;
     const tag = pathTag.exec(text);
     if (tag === null) break;
@@ -101,9 +120,8 @@ export function plainDrawingItems(drawing: PlainDrawing): paper.Group {
       const item = paper.PathItem.create(path.d);
       let colour = colours.get(path.stroke);
       if (colour === undefined) colours.set(path.stroke, (colour = new paper.Color(path.stroke)));
-      item.fillColor = null;
       item.strokeColor = colour.clone();
-      item.strokeWidth = path.strokeWidth;
+      if (item.strokeWidth !== path.strokeWidth) item.strokeWidth = path.strokeWidth;
       if (path.evenOdd) item.fillRule = "evenodd";
       children.push(item);
     }

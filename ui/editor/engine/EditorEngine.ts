@@ -694,11 +694,7 @@ export class EditorEngine {
     }
     // The root element's own marker arrives as item data; it is not document data.
     if (content.data && typeof content.data === "object") delete (content.data as Record<string, unknown>).zeftUnitsPerInch;
-    this.layers.art.addChild(content);
-    if (imported !== content) imported.remove();
-    this.content = content;
-    if (read.originX !== 0 || read.originY !== 0) content.translate(new paper.Point(read.originX, read.originY));
-
+    // The parts get their screen colours before they join the scene, where every change of theirs would be logged.
     for (const part of content.children) theme(part, this.sceneName, this.ink);
     for (const part of content.children) {
       const wrap = partData.wrap.read(part);
@@ -706,6 +702,10 @@ export class EditorEngine {
         partData.wrap.write(part, { ...wrap, evenOdd: true });
       }
     }
+    this.layers.art.addChild(content);
+    if (imported !== content) imported.remove();
+    this.content = content;
+    if (read.originX !== 0 || read.originY !== 0) content.translate(new paper.Point(read.originX, read.originY));
 
     this.afterOpen();
     this.normalisePosition();

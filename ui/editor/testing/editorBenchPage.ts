@@ -350,13 +350,17 @@ export interface EpsFigures {
 /**
  * Opens a seeded hatched EPS page of `strokes` short strokes in the engine the
  * page shows, as an import does: the bytes read into a drawing, the drawing
- * opened and painted. Timed `runs` times after one run that is not counted.
+ * opened and painted, the engine holding a small kit before each run. Timed `runs` times after one run that is not counted.
  */
 export async function measureEpsOpen(strokes: number, runs: number): Promise<EpsFigures> {
   const engine = engineOf();
   const { bytes } = hatchedEps(benchSeed, strokes);
   const figures: EpsFigures = { strokes, parts: 0, open: [], read: [] };
   for (let i = 0; i <= runs; i++) {
+    // An import opens in a tab of its own: the engine holds only a small kit before it.
+    await engine.open(kitText("small"));
+    stopScan(engine);
+    await nextFrame();
     let read = 0;
     const ms = await timed(async () => {
       const start = performance.now();

@@ -1,5 +1,5 @@
 import { latin1 } from "./bytesText";
-import { bitmapNote, controlBounds, drawingMarkup, pathData, type ImportedDrawing, type PaintedShape } from "./drawing";
+import { bitmapNote, controlBounds, MarkupWriter, type ImportedDrawing, type PaintedShape } from "./drawing";
 import { importError } from "./importError";
 import { apply, identity, multiply, PathBuilder, type Matrix } from "./pathBuilder";
 import { psTokens } from "./psTokens";
@@ -401,10 +401,11 @@ export function readPostScript(bytes: Uint8Array): ImportedDrawing {
   if (unknown.count > 0) notes.push(translate(unknownOperatorsNote, { names: unknown.list(8, true) }));
 
   const map = (x: number, y: number): readonly [number, number] => [x - box.llx, box.ury - y];
-  const paths = shapes.map((s) => ({ d: pathData(s.subpaths, map, 4), evenOdd: s.evenOdd }));
+  const markup = new MarkupWriter(width / pointsPerInch, height / pointsPerInch, width, height, "1");
+  for (const s of shapes) markup.addSubpaths(s.subpaths, map, 4, s.evenOdd);
   const contours = shapes.reduce((n, s) => n + s.subpaths.length, 0);
   return {
-    markup: drawingMarkup(width / pointsPerInch, height / pointsPerInch, width, height, paths, "1"),
+    markup: markup.finish(),
     format: "EPS",
     contours,
     notes,
