@@ -97,7 +97,7 @@ describe("percentage lengths", () => {
     ["a circle's radius: the viewport's diagonal over √2", 'viewBox="0 0 300 400"', '<circle id="s" cx="50%" cy="50%" r="10%"/>', ["cx", "cy", "r"], ["150", "200", String((Math.hypot(300, 400) / Math.SQRT2) * 0.1)]],
     ["a line", 'viewBox="0 0 200 100"', '<line id="s" x1="0%" y1="100%" x2="100%" y2="0"/>', ["x1", "y1", "x2", "y2"], ["0", "100", "200", "0"]],
     ["an inner svg's viewBox", 'viewBox="0 0 200 100"', '<svg width="50%" height="100%" viewBox="0 0 10 10"><rect id="s" width="50%" height="20%"/></svg>', ["width", "height"], ["5", "2"]],
-    ["an inner svg's own size, itself a percentage", 'viewBox="0 0 200 100"', '<svg id="s" width="50%" height="100%"><rect width="50%" height="20%"/></svg>', ["width", "height"], ["100", "100"]],
+    ["an inner svg's own place, a percentage: it becomes a group there", 'viewBox="0 0 200 100"', '<svg id="s" x="10%" width="50%" height="100%"><rect width="50%" height="20%"/></svg>', ["transform", "width", "x"], ["matrix(1 0 0 1 20 0)", null, null]],
     ["nothing when the file gives no viewport", "", '<rect id="s" width="80%" height="9"/>', ["width", "height"], ["80%", "9"]],
   ])("resolve against %s", (_name, rootAttrs, body, names, values) => {
     expect(attrs(readPatternSvg(svg(rootAttrs, body)).markup, "#s", names)).toEqual(values);

@@ -3,7 +3,7 @@
 // parsed as XML and never shown as markup; the scene library imports the result.
 import paper from "paper";
 import { parseSvgText } from "./svgText";
-import { measureExpansion } from "./useExpansion";
+import { elementsUnder, idMap, measureExpansion, referenceOf } from "./useExpansion";
 
 /** Inches per SVG length unit; unit names match case-insensitively. */
 export const svgUnitTable: Readonly<Record<string, number>> = {
@@ -146,6 +146,8 @@ function markCompoundPathsEvenOdd(root: Element): void {
 const horizontalLengths = new Set(["x", "width", "cx", "rx", "x1", "x2", "dx"]);
 const verticalLengths = new Set(["y", "height", "cy", "ry", "y1", "y2", "dy"]);
 const percentage = /^\s*([+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?)\s*%\s*$/;
+/** A length relative to the viewport: a percentage, or vw, vh, vmin and vmax (a hundredth of its width, height, shorter or longer side). */
+const viewportLength = /^\s*([+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?)\s*(%|vw|vh|vmin|vmax)\s*$/i;
 const plainLength = /^\s*([+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?)\s*(px)?\s*$/i;
 
 /** The size in user units that percentages inside `svg` refer to, or null when the file does not say. */
@@ -169,30 +171,142 @@ function viewportOf(svg: Element, parent: readonly [number, number] | null): rea
 }
 
 /**
- * Percentage lengths become user units of the nearest viewport in the file, so
- * an 80 % rectangle has one size whatever window the drawing is opened in.
+ * Lengths relative to the viewport (percentages, vw, vh, vmin, vmax) become
+ * user units of the nearest viewport in the file, so an 80 % rectangle has one
+ * size whatever window the drawing is opened in. Inner viewports are placed
+ * as a browser places them (see `placeViewports`).
  */
-function resolvePercentages(element: Element, viewport: readonly [number, number] | null): void {
+function resolvePercentages(element: Element, viewport: readonly [number, number] | null, uses: PlacedUse[]): void {
   const own = element.localName === "svg" ? viewportOf(element, viewport) : viewport;
   if (own !== null) {
     for (const attr of Array.from(element.attributes)) {
       if (attr.namespaceURI !== null) continue;
-      const m = percentage.exec(attr.value);
+      const m = viewportLength.exec(attr.value);
       if (m === null) continue;
       const name = attr.localName;
       // An inner svg's own position and size refer to the viewport around it.
       const base = element.localName === "svg" ? viewport : own;
       if (base === null) continue;
+      const unit = (m[2] as string).toLowerCase();
       let reference: number;
-      if (horizontalLengths.has(name)) reference = base[0];
+      if (unit === "vw") reference = base[0];
+      else if (unit === "vh") reference = base[1];
+      else if (unit === "vmin") reference = Math.min(base[0], base[1]);
+      else if (unit === "vmax") reference = Math.max(base[0], base[1]);
+      else if (horizontalLengths.has(name)) reference = base[0];
       else if (verticalLengths.has(name)) reference = base[1];
       else if (name === "r") reference = Math.hypot(base[0], base[1]) / Math.SQRT2;
       else continue;
+      if (!horizontalLengths.has(name) && !verticalLengths.has(name) && name !== "r") continue;
       const value = (Number(m[1]) / 100) * reference;
       if (Number.isFinite(value)) element.setAttribute(name, String(value));
     }
   }
-  for (const child of Array.from(element.children)) resolvePercentages(child, own);
+  if (element.localName === "use") uses.push({ use: element, viewport: own });
+  for (const child of Array.from(element.children)) resolvePercentages(child, own, uses);
+  if (element.localName === "svg" && element.parentElement !== null) placeInnerSvg(element, viewport);
+}
+
+type Affine = readonly [number, number, number, number, number, number];
+
+/** A `use` and the viewport it stands in, whose size a symbol it places fills when the use gives none. */
+interface PlacedUse {
+  use: Element;
+  viewport: readonly [number, number] | null;
+}
+
+const aspectPattern = /^\s*(?:defer\s+)?(none|x(Min|Mid|Max)Y(Min|Mid|Max))(?:\s+(meet|slice))?\s*$/;
+
+/**
+ * What a viewBox does inside a viewport at (x, y) of size w × h, as
+ * `preserveAspectRatio` says (xMidYMid meet when it says nothing usable).
+ */
+function viewBoxMatrix(box: readonly [number, number, number, number], aspect: string | null, x: number, y: number, w: number, h: number): Affine {
+  const [bx, by, bw, bh] = box;
+  let sx = w / bw;
+  let sy = h / bh;
+  const m = aspectPattern.exec(aspect ?? "") ?? aspectPattern.exec("xMidYMid meet")!;
+  let tx = x - bx * sx;
+  let ty = y - by * sy;
+  if (m[1] !== "none") {
+    const scale = m[4] === "slice" ? Math.max(sx, sy) : Math.min(sx, sy);
+    sx = scale;
+    sy = scale;
+    const share = { Min: 0, Mid: 0.5, Max: 1 } as const;
+    tx = x - bx * scale + (w - bw * scale) * share[m[2] as keyof typeof share];
+    ty = y - by * scale + (h - bh * scale) * share[m[3] as keyof typeof share];
+  }
+  return [sx, 0, 0, sy, tx, ty];
+}
+
+const matrixText = (m: Affine): string => `matrix(${m.join(" ")})`;
+
+/** A number an attribute gives in user units (already resolved from any percentage), or `fallback`. */
+function userNumber(el: Element, name: string, fallback: number | null): number | null {
+  const value = el.getAttribute(name);
+  const m = value === null ? null : plainLength.exec(value);
+  return m === null ? fallback : Number(m[1]);
+}
+
+/**
+ * An svg inside the drawing becomes a group placed where a browser draws it:
+ * at its x and y, its viewBox fitted into its width and height (100 % of the
+ * viewport around it when absent) as its preserveAspectRatio says.
+ */
+function placeInnerSvg(svg: Element, around: readonly [number, number] | null): void {
+  const x = userNumber(svg, "x", 0) ?? 0;
+  const y = userNumber(svg, "y", 0) ?? 0;
+  const box = parseViewBox(svg.getAttribute("viewBox"));
+  const w = userNumber(svg, "width", around?.[0] ?? null);
+  const h = userNumber(svg, "height", around?.[1] ?? null);
+  const usable = box !== null && box[2] > 0 && box[3] > 0 && w !== null && h !== null && w > 0 && h > 0;
+  const place: Affine = usable ? viewBoxMatrix(box, svg.getAttribute("preserveAspectRatio"), x, y, w, h) : [1, 0, 0, 1, x, y];
+  const group = svg.ownerDocument.createElementNS(svg.namespaceURI, "g");
+  for (const attr of Array.from(svg.attributes)) {
+    if (attr.namespaceURI === null && ["x", "y", "width", "height", "viewBox", "preserveAspectRatio", "version", "baseProfile"].includes(attr.localName)) continue;
+    if (attr.name === "xmlns" || attr.prefix === "xmlns") continue;
+    group.setAttributeNS(attr.namespaceURI, attr.name, attr.value);
+  }
+  const own = svg.getAttribute("transform");
+  group.setAttribute("transform", own === null ? matrixText(place) : `${own} ${matrixText(place)}`);
+  while (svg.firstChild !== null) group.appendChild(svg.firstChild);
+  svg.replaceWith(group);
+}
+
+/**
+ * A `use` of a symbol with a viewBox draws the symbol's viewBox fitted into the
+ * use's width and height (the symbol's own, else 100 % of the viewport the use
+ * stands in), as the symbol's preserveAspectRatio says: the use is given that
+ * placement as its transform, and the symbols lose the viewBox the scene library
+ * would only read as a shift.
+ */
+function placeSymbols(uses: readonly PlacedUse[], byId: ReadonlyMap<string, Element>): void {
+  const placed = new Set<Element>();
+  for (const { use, viewport } of uses) {
+    const target = referenceTarget(use, byId);
+    if (target?.localName !== "symbol") continue;
+    const box = parseViewBox(target.getAttribute("viewBox"));
+    if (box === null || !(box[2] > 0 && box[3] > 0)) continue;
+    const w = userNumber(use, "width", userNumber(target, "width", viewport?.[0] ?? box[2]));
+    const h = userNumber(use, "height", userNumber(target, "height", viewport?.[1] ?? box[3]));
+    placed.add(target);
+    if (w === null || h === null || !(w > 0 && h > 0)) continue;
+    const x = userNumber(use, "x", 0) ?? 0;
+    const y = userNumber(use, "y", 0) ?? 0;
+    const place = viewBoxMatrix(box, target.getAttribute("preserveAspectRatio"), x, y, w, h);
+    const own = use.getAttribute("transform");
+    use.setAttribute("transform", own === null ? matrixText(place) : `${own} ${matrixText(place)}`);
+    for (const name of ["x", "y", "width", "height"]) use.removeAttribute(name);
+  }
+  for (const symbol of placed) {
+    symbol.removeAttribute("viewBox");
+    symbol.removeAttribute("preserveAspectRatio");
+  }
+}
+
+function referenceTarget(use: Element, byId: ReadonlyMap<string, Element>): Element | undefined {
+  const id = referenceOf(use);
+  return id === null ? undefined : byId.get(id);
 }
 
 export const notValidSvg = "Not a valid SVG file";
@@ -219,7 +333,9 @@ export function readPatternSvg(text: string): PatternSvg {
   const pageHeightIn = parseLengthIn(root.getAttribute("height"));
   const viewBox = parseViewBox(root.getAttribute("viewBox"));
   const { unitsPerInch, writtenByUs } = unitsPerInchOf(text, viewBox, pageWidthIn, root.getAttribute(unitsAttribute));
-  resolvePercentages(root, null);
+  const uses: PlacedUse[] = [];
+  resolvePercentages(root, null, uses);
+  if (uses.length > 0) placeSymbols(uses, idMap(elementsUnder(root)));
   completeCornerRadii(root);
   markCompoundPathsEvenOdd(root);
   root.removeAttribute("width");

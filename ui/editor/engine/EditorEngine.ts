@@ -5,7 +5,8 @@
 import paper from "paper";
 import { translate, type TextVars } from "../../foundation/translate";
 import { partData } from "../document/partData";
-import { readPatternSvg } from "../document/readPatternSvg";
+import { readPatternSvg, type PatternSvg } from "../document/readPatternSvg";
+import { plainDrawingItems, readPlainDrawing } from "../document/plainDrawing";
 import { withPathDataReader } from "../document/pathData";
 import { theme } from "../document/fileColours";
 import { writePatternSvg } from "../document/writePatternSvg";
@@ -647,11 +648,15 @@ export class EditorEngine {
   /** Replaces the document with the one in `text`; throws the reader's error or "SVG contained no drawable geometry". */
   async open(text: string): Promise<void> {
     this.activate();
-    const read = readPatternSvg(text);
+    // A drawing of plain paths (what the file importers write) is made into items directly.
+    const plain = readPlainDrawing(text);
+    const read = plain ?? readPatternSvg(text);
     let imported: paper.Item | null;
     try {
-      imported = withPathDataReader(
-        () => this.scope.project.importSVG(read.document as unknown as SVGElement, { expandShapes: true, insert: false }) as paper.Item | null,
+      imported = withPathDataReader(() =>
+        plain !== null
+          ? plainDrawingItems(plain)
+          : (this.scope.project.importSVG((read as PatternSvg).document as unknown as SVGElement, { expandShapes: true, insert: false }) as paper.Item | null),
       );
     } catch {
       imported = null;
@@ -689,11 +694,7 @@ export class EditorEngine {
     }
     // The root element's own marker arrives as item data; it is not document data.
     if (content.data && typeof content.data === "object") delete (content.data as Record<string, unknown>).zeftUnitsPerInch;
-    this.layers.art.addChild(content);
-    if (imported !== content) imported.remove();
-    this.content = content;
-    if (read.originX !== 0 || read.originY !== 0) content.translate(new paper.Point(read.originX, read.originY));
-
+    // The parts get their screen colours before they join the scene, where every change of theirs would be logged.
     for (const part of content.children) theme(part, this.sceneName, this.ink);
     for (const part of content.children) {
       const wrap = partData.wrap.read(part);
@@ -701,6 +702,10 @@ export class EditorEngine {
         partData.wrap.write(part, { ...wrap, evenOdd: true });
       }
     }
+    this.layers.art.addChild(content);
+    if (imported !== content) imported.remove();
+    this.content = content;
+    if (read.originX !== 0 || read.originY !== 0) content.translate(new paper.Point(read.originX, read.originY));
 
     this.afterOpen();
     this.normalisePosition();

@@ -6,15 +6,20 @@
 import { execFileSync } from "node:child_process";
 import type { Page } from "playwright-core";
 import { chromiumPath, startTestPage, type TestPage } from "../../foundation/testing/browserPage";
-import type { benchHooks, EngineFigures, EngineOp, KitName, SvgFigures, SvgOp } from "./editorBenchPage";
+import type { benchHooks, EngineFigures, EngineOp, EpsFigures, KitName, SvgFigures, SvgOp } from "./editorBenchPage";
 import { kitSizes } from "./carKit";
 
 export interface BenchOptions {
   runs: number;
   kits: KitName[];
+  /** Strokes of each hatched EPS page opened. */
+  epsStrokes: number[];
   width: number;
   height: number;
 }
+
+/** Opening a hatched EPS page of 30,000 strokes, file to frame, ms. */
+const epsOpenGoal = { strokes: 30_000, ms: 1000 };
 
 /**
  * What a shop should feel, ms: medium and large kits. A drag's move is held to
@@ -158,6 +163,32 @@ function cpus(): string {
   }
 }
 
+/** Opens each hatched EPS page in the bench view's engine, on the same canvas as the kits. */
+async function measureEps(testPage: TestPage, options: BenchOptions): Promise<EpsFigures[]> {
+  const page = await openView(testPage, "bench", "small", options);
+  await page.waitForFunction((parts) => {
+    const engine = (window as unknown as { __engine?: { items(): unknown[] } | null }).__engine;
+    return engine !== null && engine !== undefined && engine.items().length === parts;
+  }, kitSizes.small.parts, { timeout: 300_000 });
+  await sizeCanvas(page, options);
+  const out: EpsFigures[] = [];
+  for (const strokes of options.epsStrokes) {
+    console.error(`editor bench: hatched EPS of ${strokes} strokes…`);
+    out.push(await page.evaluate(([n, runs]) => (window as unknown as { __bench: Hooks }).__bench.measureEpsOpen(n, runs), [strokes, options.runs] as const));
+  }
+  await page.context().close();
+  return out;
+}
+
+/** The EPS rows: open from the bytes to the painted frame, and the reading of the bytes within it. */
+function epsTable(figures: readonly EpsFigures[]): string {
+  const rows = figures.map((f) => {
+    const goal = f.strokes === epsOpenGoal.strokes ? String(epsOpenGoal.ms) : "—";
+    return `| open a hatched EPS of ${f.strokes} strokes (${f.parts} parts), file to frame | ${cell(f.open)} | ${cell(f.read)} | ${goal} |`;
+  });
+  return ["| ms, median / worst | open | of it, reading the file | goal |", "|:--|--:|--:|--:|", ...rows].join("\n");
+}
+
 export async function runEditorBench(options: BenchOptions): Promise<string> {
   const testPage = await startTestPage("editor/testing/canvasPage.html");
   try {
@@ -166,7 +197,9 @@ export async function runEditorBench(options: BenchOptions): Promise<string> {
       console.error(`editor bench: ${kit} kit…`);
       results.set(kit, await measureKit(testPage, kit, options));
     }
-    return table(results, options);
+    const eps = options.epsStrokes.length > 0 ? await measureEps(testPage, options) : [];
+    const kits = results.size > 0 ? table(results, options) : "";
+    return [kits, eps.length > 0 ? epsTable(eps) : ""].filter((t) => t !== "").join("\n\n");
   } finally {
     await testPage.close();
   }

@@ -9,6 +9,8 @@ import { runScan, stopScan } from "../cut/filmChecks";
 import type { EditorEngine } from "../engine/EditorEngine";
 import type { MaterialBlank } from "../blanks/materialBlank";
 import { carKit, kitSizes } from "./carKit";
+import { importFile } from "../../workspace/import/importFile";
+import { hatchedEps } from "../../workspace/import/testing/hatchedEps";
 
 export type KitName = keyof typeof kitSizes;
 export type EngineOp = "dragWork" | "drag" | "nudge" | "nudgeAfterPause" | "undo" | "redo" | "open" | "export" | "filmChecks";
@@ -337,4 +339,43 @@ export async function measureSvg(kit: KitName, runs: number, width: number, heig
   return { runs: figures };
 }
 
-export const benchHooks = { measureEngine, measureSvg };
+/** Opening a hatched EPS page: its runs from the file's bytes to the painted frame, and the reading of the bytes alone. */
+export interface EpsFigures {
+  strokes: number;
+  parts: number;
+  open: Runs;
+  read: Runs;
+}
+
+/**
+ * Opens a seeded hatched EPS page of `strokes` short strokes in the engine the
+ * page shows, as an import does: the bytes read into a drawing, the drawing
+ * opened and painted, the engine holding a small kit before each run. Timed `runs` times after one run that is not counted.
+ */
+export async function measureEpsOpen(strokes: number, runs: number): Promise<EpsFigures> {
+  const engine = engineOf();
+  const { bytes } = hatchedEps(benchSeed, strokes);
+  const figures: EpsFigures = { strokes, parts: 0, open: [], read: [] };
+  for (let i = 0; i <= runs; i++) {
+    // An import opens in a tab of its own: the engine holds only a small kit before it.
+    await engine.open(kitText("small"));
+    stopScan(engine);
+    await nextFrame();
+    let read = 0;
+    const ms = await timed(async () => {
+      const start = performance.now();
+      const drawing = importFile(bytes, "hatched.eps");
+      read = performance.now() - start;
+      await engine.open(drawing.markup);
+    });
+    stopScan(engine);
+    if (i > 0) {
+      figures.open.push(ms);
+      figures.read.push(read);
+    }
+  }
+  figures.parts = engine.items().length;
+  return figures;
+}
+
+export const benchHooks = { measureEngine, measureSvg, measureEpsOpen };

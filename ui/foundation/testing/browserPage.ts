@@ -68,6 +68,15 @@ function serve(dir: string, headers: Readonly<Record<string, string>> = {}): Pro
   });
 }
 
+/** Debian's Chromium, headless, as every browser test starts it. */
+export async function launchChromium(): Promise<Browser> {
+  if (!existsSync(chromiumPath)) throw new Error(`${chromiumPath} is missing: run scripts/bootstrap`);
+  return chromium.launch({
+    executablePath: chromiumPath,
+    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
+}
+
 /**
  * Builds and serves the page (`entry`, an HTML file under ui/) and starts Chromium; `close` undoes all three.
  * `define` replaces build-time constants (a page against the service stand-in names its address there).
@@ -93,10 +102,7 @@ export async function startTestPage(entry: string, options: TestPageOptions = {}
     const served = await serve(outDir, options.headers);
     server = served.server;
     origin = served.origin;
-    browser = await chromium.launch({
-      executablePath: chromiumPath,
-      args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-    });
+    browser = await launchChromium();
   } catch (failed) {
     await browser?.close();
     if (server) await new Promise((done) => server!.close(done));

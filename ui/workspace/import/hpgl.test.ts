@@ -158,6 +158,34 @@ describe("readHpgl arcs, rectangles, wedges and curves", () => {
     expect(drawing.notes).toEqual([shown(unitsNote)]);
   });
 
+  it.each([
+    ["a fill wedge and its edge wedge", "IN;PU0,0;WG1016,0,90;EW1016,0,90;", 1],
+    ["an edge wedge and its fill wedge, a mode between", "IN;PU0,0;EW1016,0,90;FT1;WG1016,0,90;", 1],
+    ["a fill rectangle and its edge rectangle", "IN;PU0,0;RA1016,1016;EA1016,1016;", 1],
+    ["the same wedge filled and edged twice over", "IN;PU0,0;WG1016,0,90;EW1016,0,90;WG1016,0,90;EW1016,0,90;", 2],
+    ["a fill wedge and an edge wedge of another sweep", "IN;PU0,0;WG1016,0,90;EW1016,0,180;", 2],
+    ["a fill wedge and its edge wedge about another centre", "IN;PU0,0;WG1016,0,90;PU10,0;EW1016,0,90;", 2],
+  ])("%s: one outline for each figure, cut once", (_label, text, contours) => {
+    const drawing = readHpgl(text);
+    expect(drawing.contours).toBe(contours);
+    expect(markupOf(drawing).paths).toHaveLength(contours);
+  });
+
+  it.each([
+    ["a pen put down without a move", "IN;PU0,0;PD1016,0;PU5080,5080;PD;PU;", 1],
+    ["a pen put down on the point where it stands", "IN;PU0,0;PD1016,0;PU5080,5080;PD5080,5080;PU;", 1],
+    ["a circle of no radius", "IN;PU0,0;PD1016,0;PU5080,5080;CI0;", 1],
+  ])("%s is no contour and does not count in the size", (_label, text, contours) => {
+    const drawing = readHpgl(text);
+    expect(drawing.contours).toBe(contours);
+    const m = markupOf(drawing);
+    expect([m.width, m.height]).toEqual(["1.000000in", "0.000984in"]);
+  });
+
+  it("a file of dots only draws nothing", () => {
+    expectRefusal(() => readHpgl("IN;PU10,10;PD10,10;PU20,20;PD;PD20,20;PU;"), "This plotter file draws nothing.", "It parsed as HP-GL, but the pen is never put down along a path.");
+  });
+
   it("leaves the current point and pen of an edge rectangle as they were", () => {
     const drawing = readHpgl("IN;PU0,0;PD;EA100,100;PD200,0;");
     expect(drawing.contours).toBe(2);

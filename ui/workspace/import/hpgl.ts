@@ -143,6 +143,31 @@ interface PlotPath {
   sub: Subpath;
 }
 
+/** Whether the path goes anywhere: a pen put down without a move draws a dot, which is no contour. */
+function goesAnywhere(sub: Subpath): boolean {
+  const away = (x: number, y: number): boolean => x !== sub.x || y !== sub.y;
+  return sub.segments.some((s) => away(s.x, s.y) || (s.kind === "C" && (away(s.x1, s.y1) || away(s.x2, s.y2))));
+}
+
+/**
+ * The figures that an edge and a fill instruction draw (EA and RA, EW and WG):
+ * a fill's outline is the edge's, so the second of a pair draws nothing more.
+ */
+class FigureOutlines {
+  private readonly seen = new Map<string, "edge" | "fill">();
+
+  /** Whether the figure is new: false when its other half (edge for a fill, fill for an edge) drew it already. */
+  add(kind: "edge" | "fill", figure: string): boolean {
+    const before = this.seen.get(figure);
+    if (before !== undefined && before !== kind) {
+      this.seen.delete(figure);
+      return false;
+    }
+    this.seen.set(figure, kind);
+    return true;
+  }
+}
+
 /** Reads an HP-GL plotter file: every pen-down run becomes a path. */
 export function readHpgl(text: string): ImportedDrawing {
   const { instructions, labels } = parseHpgl(text);
@@ -168,8 +193,9 @@ export function readHpgl(text: string): ImportedDrawing {
   let absolute = true;
   const pens = new Set<number>();
   const ignored = new Set<string>();
-  const paths: PlotPath[] = [];
+  let paths: PlotPath[] = [];
   let current: PlotPath | null = null;
+  const figures = new FigureOutlines();
 
   const endPath = (): void => {
     if (current !== null && current.points >= 2) paths.push(current);
@@ -288,6 +314,8 @@ export function readHpgl(text: string): ImportedDrawing {
         const oy = rel ? y + (params[1] as number) : (params[1] as number);
         if (ox === x || oy === y) break;
         endPath();
+        const fill = mnemonic === "RA" || mnemonic === "RR";
+        if (!figures.add(fill ? "fill" : "edge", `rect ${x} ${y} ${ox} ${oy}`)) break;
         paths.push({
           points: 5,
           sub: {
@@ -311,6 +339,7 @@ export function readHpgl(text: string): ImportedDrawing {
         const [r, startDeg, sweep] = params as [number, number, number];
         if (r === 0 || sweep === 0) break;
         endPath();
+        if (!figures.add(mnemonic === "WG" ? "fill" : "edge", `wedge ${x} ${y} ${r} ${startDeg} ${sweep}`)) break;
         const start = ((startDeg * Math.PI) / 180) + (r < 0 ? Math.PI : 0);
         const radius = Math.abs(r);
         const pieces = arcPieces(x, y, radius, start, Math.max(-360, Math.min(360, sweep)));
@@ -338,6 +367,7 @@ export function readHpgl(text: string): ImportedDrawing {
     }
   }
   endPath();
+  paths = paths.filter((p) => goesAnywhere(p.sub));
 
   if (paths.length === 0) {
     throw importError("This plotter file draws nothing.", "It parsed as HP-GL, but the pen is never put down along a path.");

@@ -343,3 +343,79 @@ describe("readPdf forms", () => {
     expect(inForm.notes).toEqual(onPage.notes);
   });
 });
+
+describe("readPdf leaves out layers the file hides", () => {
+  const hiddenNote = "Left out {n} shape(s) on layers the file hides.";
+  /** A square of side 20 at (x, 700), stroked. */
+  const square = (x: number): string => `${x} 700 20 20 re S`;
+
+  /**
+   * Catalog (1) with optional content whose default configuration is `config`,
+   * groups On (5), Off (6) and Unlisted (9), a membership dictionary (7) of
+   * `membership`, a form (8) drawing one square on layer `formLayer`.
+   */
+  const layered = (content: string, config: string, membership = "/OCGs [5 0 R 6 0 R]", formLayer = "6 0 R"): Uint8Array =>
+    pdfFile([
+      `<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R 6 0 R 9 0 R] /D << ${config} >> >> >>`,
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Properties << /On 5 0 R /Off 6 0 R /Member 7 0 R /Unlisted 9 0 R >> /XObject << /F 8 0 R >> >> >>",
+      stream("", content),
+      "<< /Type /OCG /Name (Cut lines) >>",
+      "<< /Type /OCG /Name (Registration marks) >>",
+      `<< /Type /OCMD ${membership} >>`,
+      stream(`/Type /XObject /Subtype /Form /BBox [0 0 612 792] /OC ${formLayer}`, square(500)),
+      "<< /Type /OCG /Name (Notes) >>",
+    ]);
+  const starts = (bytes: Uint8Array): number[] => markupOf(readPdf(bytes)).paths.map((p) => commands(p.d)[0]?.args[0] ?? -1);
+
+  it("content marked with a group the default configuration lists off is left out and counted", () => {
+    const content = [
+      square(10),
+      `/OC /On BDC ${square(100)} EMC`,
+      `/OC /Off BDC ${square(200)} 300 700 m 320 700 l S EMC`,
+      // Marked content inside hidden content, and plain marked content around a hidden block.
+      `/Span BMC /OC /Off BDC /Span BMC ${square(330)} EMC EMC ${square(400)} EMC`,
+      "/F Do",
+    ].join("\n");
+    const bytes = layered(content, "/OFF [6 0 R]");
+    const drawing = readPdf(bytes);
+    expect(starts(bytes)).toEqual([10, 100, 400]);
+    expect(drawing.contours).toBe(3);
+    expect(drawing.notes).toEqual([shown(hiddenNote, { n: 4 })]);
+  });
+
+  it("a file whose configuration hides nothing draws every layer, without the note", () => {
+    const drawing = readPdf(layered(`/OC /Off BDC ${square(200)} EMC /F Do`, "/Order [5 0 R 6 0 R]"));
+    expect(drawing.contours).toBe(2);
+    expect(drawing.notes).toEqual([]);
+  });
+
+  it("a base state of off hides every group but those listed on", () => {
+    const content = `/OC /On BDC ${square(100)} EMC /OC /Off BDC ${square(200)} EMC /OC /Unlisted BDC ${square(300)} EMC`;
+    expect(starts(layered(content, "/BaseState /OFF /ON [5 0 R]"))).toEqual([100]);
+  });
+
+  it.each([
+    ["any on (the default policy)", "/OCGs [5 0 R 6 0 R]", true],
+    ["all on", "/OCGs [5 0 R 6 0 R] /P /AllOn", false],
+    ["any off", "/OCGs [5 0 R 6 0 R] /P /AnyOff", true],
+    ["any off, every group on", "/OCGs [5 0 R] /P /AnyOff", false],
+    ["all off", "/OCGs [6 0 R] /P /AllOff", true],
+    ["all off, one group on", "/OCGs [5 0 R 6 0 R] /P /AllOff", false],
+    ["a single group, not an array", "/OCGs 6 0 R", false],
+    ["no groups at all", "", true],
+    ["a visibility expression before the policy", "/OCGs [5 0 R 6 0 R] /P /AllOn /VE [/Or 6 0 R [/Not 6 0 R]]", true],
+    ["an expression of and", "/OCGs [5 0 R] /VE [/And 5 0 R 6 0 R]", false],
+  ])("a membership dictionary of %s", (_label, membership, drawn) => {
+    const bytes = layered(`${square(10)} /OC /Member BDC ${square(100)} EMC`, "/OFF [6 0 R]", membership);
+    const drawing = readPdf(bytes);
+    expect(starts(bytes)).toEqual(drawn ? [10, 100] : [10]);
+    expect(drawing.notes).toEqual(drawn ? [] : [shown(hiddenNote, { n: 1 })]);
+  });
+
+  it("a form on a shown layer is drawn", () => {
+    const drawing = readPdf(layered(`${square(10)} /F Do`, "/OFF [6 0 R]", undefined, "5 0 R"));
+    expect(drawing.contours).toBe(2);
+    expect(drawing.notes).toEqual([]);
+  });
+});

@@ -205,17 +205,18 @@ function pageTree(file: PdfFile, root: PdfDict | null): Page[] {
   return pages;
 }
 
-function findPages(file: PdfFile, trailers: PdfDict[]): Page[] {
-  let catalog: PdfDict | null = null;
+/** The first trailer's /Root that is a dictionary, else the first object of /Type /Catalog. */
+function findCatalog(file: PdfFile, trailers: PdfDict[]): PdfDict | null {
   for (const trailer of trailers) {
-    catalog = file.dict(trailer.get("Root"));
-    if (catalog !== null) break;
+    const catalog = file.dict(trailer.get("Root"));
+    if (catalog !== null) return catalog;
   }
-  if (catalog === null) {
-    const byPosition = [...file.objects.values()].sort((a, b) => a.position - b.position);
-    const found = byPosition.find((o) => isDict(o.value) && nameOf(o.value.get("Type")) === "Catalog");
-    catalog = found !== undefined && isDict(found.value) ? found.value : null;
-  }
+  const byPosition = [...file.objects.values()].sort((a, b) => a.position - b.position);
+  const found = byPosition.find((o) => isDict(o.value) && nameOf(o.value.get("Type")) === "Catalog");
+  return found !== undefined && isDict(found.value) ? found.value : null;
+}
+
+function findPages(file: PdfFile, catalog: PdfDict | null): Page[] {
   const pages = catalog === null ? [] : pageTree(file, file.dict(catalog.get("Pages")));
   if (pages.length > 0) return pages;
   return [...file.objects.values()]
@@ -233,6 +234,86 @@ function findPages(file: PdfFile, trailers: PdfDict[]): Page[] {
     });
 }
 
+/** Levels of visibility expressions (/VE) one membership dictionary may nest. */
+const maxExpressionDepth = 16;
+
+/**
+ * The file's optional content (its layers) as its default configuration shows
+ * it: the groups listed off (all but those listed on, when its base state is
+ * off), and membership dictionaries by their visibility expression or policy.
+ */
+class OptionalContent {
+  private readonly off = new Set<PdfDict>();
+
+  constructor(
+    private readonly file: PdfFile,
+    catalog: PdfDict | null,
+  ) {
+    const properties = file.dict(catalog?.get("OCProperties"));
+    const config = file.dict(properties?.get("D"));
+    if (properties === null || config === null) return;
+    if (nameOf(file.resolve(config.get("BaseState"))) === "OFF") {
+      for (const group of this.groups(properties.get("OCGs"))) this.off.add(group);
+      for (const group of this.groups(config.get("ON"))) this.off.delete(group);
+    }
+    for (const group of this.groups(config.get("OFF"))) this.off.add(group);
+  }
+
+  /** Whether content marked with this group or membership dictionary (an /OC value) is hidden. */
+  hides(value: PdfValue | undefined): boolean {
+    const dict = this.file.dict(value);
+    if (dict === null) return false;
+    if (nameOf(this.file.resolve(dict.get("Type"))) !== "OCMD") return this.off.has(dict);
+    const expression = this.file.resolve(dict.get("VE"));
+    if (Array.isArray(expression)) {
+      const shown = this.expressionShows(expression, 0);
+      if (shown !== null) return !shown;
+    }
+    const groups = this.groups(dict.get("OCGs"));
+    if (groups.length === 0) return false;
+    const on = groups.map((group) => !this.off.has(group));
+    switch (nameOf(this.file.resolve(dict.get("P")))) {
+      case "AllOn":
+        return !on.every(Boolean);
+      case "AnyOff":
+        return !on.some((shown) => !shown);
+      case "AllOff":
+        return !on.every((shown) => !shown);
+      default:
+        return !on.some(Boolean);
+    }
+  }
+
+  /** A visibility expression's answer: [/And …], [/Or …], [/Not …] of groups and expressions; null when it cannot be read. */
+  private expressionShows(expression: readonly PdfValue[], depth: number): boolean | null {
+    if (depth > maxExpressionDepth) return null;
+    const operands: boolean[] = [];
+    for (const item of expression.slice(1)) {
+      const value = this.file.resolve(item);
+      const shown = Array.isArray(value) ? this.expressionShows(value, depth + 1) : isDict(value) ? !this.off.has(value) : null;
+      if (shown === null) return null;
+      operands.push(shown);
+    }
+    switch (nameOf(this.file.resolve(expression[0]))) {
+      case "And":
+        return operands.every(Boolean);
+      case "Or":
+        return operands.some(Boolean);
+      case "Not":
+        return operands.length === 1 ? !operands[0] : null;
+      default:
+        return null;
+    }
+  }
+
+  /** One group or an array of them. */
+  private groups(value: PdfValue | undefined): PdfDict[] {
+    const v = this.file.resolve(value);
+    const items = Array.isArray(v) ? v : [value];
+    return items.map((item) => this.file.dict(item)).filter((group): group is PdfDict => group !== null);
+  }
+}
+
 class OperatorBudgetSpent extends Error {}
 
 const noOperands: readonly (number | string)[] = [];
@@ -242,10 +323,12 @@ interface Instruction {
   readonly operands: readonly (number | string)[];
 }
 
-/** How many of its last operands each operator that reads operands reads; `Do` reads one name. */
+/** How many of its last operands each operator that reads numbers reads. */
 const operandsRead: ReadonlyMap<string, number> = new Map([
   ["m", 2], ["l", 2], ["c", 6], ["v", 4], ["y", 4], ["re", 4], ["cm", 6],
 ]);
+/** How many of its last operands each operator that reads names reads: `Do` the object drawn, `BDC` the tag and its properties. */
+const namesRead: ReadonlyMap<string, number> = new Map([["Do", 1], ["BDC", 2]]);
 
 function growInt32(a: Int32Array<ArrayBuffer>, need: number): Int32Array<ArrayBuffer> {
   if (need <= a.length) return a;
@@ -274,16 +357,19 @@ class FormProgram {
     const k = this.ops.length;
     this.ops.push(name);
     this.starts = growInt32(this.starts, k + 2);
-    const count = op === "Do" ? 1 : (operandsRead.get(op) ?? 0);
+    const names = namesRead.get(op);
+    const count = names ?? operandsRead.get(op) ?? 0;
     if (this.used + count > this.numbers.length) {
       const grown = new Float64Array(Math.max(this.used + count, this.numbers.length * 2));
       grown.set(this.numbers);
       this.numbers = grown;
     }
-    if (op === "Do") {
-      // The name drawn, or -1 for an operand that is not a name.
-      const drawn = operands[operands.length - 1];
-      this.numbers[this.used++] = typeof drawn === "string" ? this.names.push(drawn) - 1 : -1;
+    if (names !== undefined) {
+      // Each name, or -1 for an operand that is not a name.
+      for (let j = names; j >= 1; j--) {
+        const name = operands[operands.length - j];
+        this.numbers[this.used++] = typeof name === "string" ? this.names.push(name) - 1 : -1;
+      }
     } else {
       // A missing operand or a name where a number belongs reads as 0.
       for (let j = count; j >= 1; j--) {
@@ -301,9 +387,10 @@ class FormProgram {
       const to = this.starts[k + 1] as number;
       if (from === to) {
         yield { op, operands: noOperands };
-      } else if (op === "Do") {
-        const at = this.numbers[from] as number;
-        yield { op, operands: at < 0 ? noOperands : [this.names[at] as string] };
+      } else if (namesRead.has(op)) {
+        // A missing name reads as a number, which no name-reading operator takes.
+        const operands = Array.from(this.numbers.subarray(from, to), (at) => (at < 0 ? 0 : (this.names[at] as string)));
+        yield { op, operands };
       } else {
         yield { op, operands: Array.from(this.numbers.subarray(from, to)) };
       }
@@ -318,7 +405,12 @@ class ContentRunner {
   liveText = 0;
   images = 0;
   clipped = 0;
+  /** Shapes painted on layers the file hides by default, left out. */
+  hiddenShapes = 0;
   budgetSpent = false;
+  /** Open marked content, each whether it hides what it marks; and how many of those and of the forms being run hide. */
+  private readonly marked: boolean[] = [];
+  private hiding = 0;
   private operators = 0;
   private ctm: Matrix = identity;
   private clip: Box | null = null;
@@ -333,6 +425,7 @@ class ContentRunner {
     private readonly maxOperators: number,
     private readonly markup: MarkupWriter,
     private readonly map: PointMap,
+    private readonly optional: OptionalContent,
   ) {}
 
   /**
@@ -480,11 +573,26 @@ class ContentRunner {
         if (typeof name === "string") this.drawXObject(name, resources, depth);
         return;
       }
+      case "BMC":
+        this.marked.push(false);
+        return;
+      case "BDC": {
+        const [tag, properties] = [o[o.length - 2], o[o.length - 1]];
+        const hides = tag === "OC" && typeof properties === "string" && this.optional.hides(this.file.dict(resources?.get("Properties"))?.get(properties));
+        this.marked.push(hides);
+        if (hides) this.hiding++;
+        return;
+      }
+      case "EMC":
+        if (this.marked.pop() === true) this.hiding--;
+        return;
     }
     if (paintOps.has(op)) {
       if (op === "s" || op === "b" || op === "b*") this.path.close();
       const subpaths = this.path.take();
-      if (subpaths.length > 0) {
+      if (subpaths.length > 0 && this.hiding > 0) {
+        this.hiddenShapes++;
+      } else if (subpaths.length > 0) {
         if (this.reachesOutsideClip(subpaths)) this.clipped++;
         this.markup.addSubpaths(subpaths, this.map, 4, op === "f*" || op === "B*" || op === "b*");
         this.contours += subpaths.length;
@@ -529,8 +637,9 @@ class ContentRunner {
     const stream = this.file.stream(ref);
     if (stream === null) return;
     const subtype = nameOf(this.file.resolve(stream.dict.get("Subtype")));
+    const hides = this.optional.hides(stream.dict.get("OC"));
     if (subtype === "Image") {
-      this.images++;
+      if (!hides && this.hiding === 0) this.images++;
       return;
     }
     if (subtype !== "Form" || depth + 1 > maxFormDepth || this.activeForms.has(stream)) return;
@@ -545,9 +654,11 @@ class ContentRunner {
       this.forms.set(stream, program);
     }
     const formResources = this.file.dict(stream.dict.get("Resources")) ?? resources;
-    const outer = { ctm: this.ctm, clip: this.clip, saved: this.saved.length };
+    const outer = { ctm: this.ctm, clip: this.clip, saved: this.saved.length, marked: this.marked.length, hiding: this.hiding };
     this.ctm = multiply(m, this.ctm);
     this.activeForms.add(stream);
+    // A form on a hidden layer is run all the same, so its shapes are counted as left out.
+    if (hides) this.hiding++;
     try {
       this.run(program, formResources, depth + 1);
     } finally {
@@ -555,6 +666,8 @@ class ContentRunner {
       this.ctm = outer.ctm;
       this.clip = outer.clip;
       this.saved.length = Math.min(this.saved.length, outer.saved);
+      this.marked.length = Math.min(this.marked.length, outer.marked);
+      this.hiding = outer.hiding;
     }
   }
 }
@@ -572,7 +685,8 @@ export function readPdf(bytes: Uint8Array, limits: PdfLimits = defaultPdfLimits)
       "Save or print it again as an unprotected PDF, or export the drawing as SVG or EPS.",
     );
   }
-  const pages = findPages(file, trailers);
+  const catalog = findCatalog(file, trailers);
+  const pages = findPages(file, catalog);
   const page = pages[0];
   if (page === undefined) throw importError("This PDF has no pages.", "It may be damaged or only partly copied.");
 
@@ -612,7 +726,7 @@ export function readPdf(bytes: Uint8Array, limits: PdfLimits = defaultPdfLimits)
     return [rx, height - ry];
   };
   const markup = new MarkupWriter(width / 72, height / 72, width, height, "1");
-  const runner = new ContentRunner(file, limits.maxOperators, markup, map);
+  const runner = new ContentRunner(file, limits.maxOperators, markup, map, new OptionalContent(file, catalog));
   runner.runPage(streams, file.dict(page.resources));
 
   if (markup.paths === 0) {
@@ -637,6 +751,7 @@ export function readPdf(bytes: Uint8Array, limits: PdfLimits = defaultPdfLimits)
       ),
     );
   }
+  if (runner.hiddenShapes > 0) notes.push(translate("Left out {n} shape(s) on layers the file hides.", { n: runner.hiddenShapes }));
   if (file.damaged || file.unsupported.length > 0 || runner.budgetSpent) notes.push(translate(unpackingNote));
   if (runner.unknown.count > 0) notes.push(translate(unknownOperatorsNote, { names: runner.unknown.list(8, true) }));
 

@@ -183,6 +183,49 @@ describe("readPostScript reads a drawing library's prolog", () => {
   });
 });
 
+describe("readPostScript data the file reads itself", () => {
+  /** A stroked square of side 40 with its lower left corner at (x, 20). */
+  const square = (x: number): string => `${x} 20 m ${x + 40} 20 l ${x + 40} 60 l ${x} 60 l h S`;
+  /** ASCII85 text holding what would open a string, a procedure and a hex string if it were read as tokens. */
+  const data = "Gb\"-V(Dh,{V8@<Z[q9M*%?M>(,)0hT<~>";
+
+  it.each([
+    [
+      "a mesh shading's data kept in a reusable stream (as cairo writes it)",
+      "currentfile\n/ASCII85Decode filter /FlateDecode filter /ReusableStreamDecode filter\n" +
+        `${data}\n/CairoData exch def\n` +
+        "<< /ShadingType 6 /ColorSpace /DeviceRGB /DataSource CairoData /BitsPerCoordinate 32 /BitsPerComponent 16 /BitsPerFlag 8\n" +
+        "   /Decode [ 0 400 0 100 0 1 0 1 0 1 ] >>\nshfill",
+      ["shfill"],
+    ],
+    [
+      "a shading that reads the file as it is drawn",
+      `<< /ShadingType 4 /ColorSpace /DeviceGray /DataSource currentfile /ASCII85Decode filter >> shfill\n${data}`,
+      ["shfill"],
+    ],
+    [
+      "a procedure of the file's own reading the data",
+      `currentfile /ASCII85Decode filter /FlateDecode filter readmesh\n${data}`,
+      ["readmesh"],
+    ],
+  ])("%s is stepped over, and the drawing after it is read", (_label, block, skipped) => {
+    const body = `${square(10)}\n${square(60)}\n${block}\n${square(110)}\n${square(160)}`;
+    const drawing = readPostScript(eps(body, "%%BoundingBox: 0 0 400 100"));
+    expect(drawing.contours).toBe(4);
+    expect(markupOf(drawing).paths.map((p) => commands(p.d)[0]?.args)).toEqual([
+      [10, 80],
+      [60, 80],
+      [110, 80],
+      [160, 80],
+    ]);
+    expect(drawing.notes).toEqual([
+      shown("Operators this reader does not know were skipped ({names}). Check the drawing against the original before cutting.", {
+        names: skipped.join(", "),
+      }),
+    ]);
+  });
+});
+
 describe("psTokens", () => {
   it("splits numbers, names, operators, arrays and strings, and skips procedures, hex strings and comments", () => {
     const text = "1 -2.5 .5e1 16#ff /Name{ 1 (}) 2 }<48656c6c6f>[3](x\\)(y))%c\nop<<>>]";

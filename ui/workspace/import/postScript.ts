@@ -1,5 +1,5 @@
 import { latin1 } from "./bytesText";
-import { bitmapNote, controlBounds, drawingMarkup, pathData, type ImportedDrawing, type PaintedShape } from "./drawing";
+import { bitmapNote, controlBounds, MarkupWriter, type ImportedDrawing, type PaintedShape } from "./drawing";
 import { importError } from "./importError";
 import { apply, identity, multiply, PathBuilder, type Matrix } from "./pathBuilder";
 import { psTokens } from "./psTokens";
@@ -125,6 +125,8 @@ const knownBodies = new Map<string, Defined>([
   [blanks("exch dup neg 3 1 roll 5 3 roll moveto 0 rlineto 0 exch rlineto 0 rlineto closepath"), { kind: "rect" }],
 ]);
 const imageOps = new Set(["image", "imagemask", "colorimage"]);
+/** Operators that may stand between a filter on the file and what reads its data, reading none of it. */
+const dataPassingOps = new Set(["filter", "def", "true", "false", "null"]);
 
 /**
  * The procedures the file defines before its page ("/q { gsave } bind def"):
@@ -221,18 +223,36 @@ export function readPostScript(bytes: Uint8Array): ImportedDrawing {
     into.lineTo(...toDevice(x, y + h));
     into.close();
   };
-  // After `currentfile`, the first filter named wraps the file: it says where the data the next image reads ends.
+  // After `currentfile`, the first filter named wraps the file: it says where the data the file holds ends.
   let fileFilter: string | null | undefined;
+  // The file has been wrapped in a filter, and the wrapped file is not bound to a name for later.
+  let fileFiltered = false;
   let images = 0;
   const position = { at: start };
   // Names bound to the file as it reads ("/data currentfile /ASCII85Decode filter def"): using one reads no operator.
   const fileNames = new Set<string>();
   let lastName: string | null = null;
+  /** The data the wrapped file holds follows here: steps over it to its end mark. */
+  const skipFileData = (): void => {
+    if (fileFilter === undefined) return;
+    const after = inlineDataEnd(text, position.at, end, fileFilter);
+    if (after >= 0) position.at = after;
+    fileFilter = undefined;
+    fileFiltered = false;
+  };
+  // A reusable stream just read, and the name it may be bound to next ("/CairoData exch def").
+  let streamRead = false;
+  let streamName: string | null = null;
 
   for (const token of psTokens(text, start, end, position)) {
     if (token.kind === "name" && fileFilter === null) fileFilter = token.name;
     const named = lastName;
     lastName = token.kind === "name" ? token.name : null;
+    if (fileFiltered && token.kind === "operator" && !dataPassingOps.has(token.name) && !fileNames.has(token.name)) {
+      // Whatever reads the wrapped file (an image, a shading, a procedure of the file's own) reads
+      // its data from just after itself; none of that data is drawing.
+      skipFileData();
+    }
     if (token.kind === "number") {
       if (array !== null) array.push(token.value);
       else stack.push(token.value);
@@ -248,7 +268,16 @@ export function readPostScript(bytes: Uint8Array): ImportedDrawing {
       continue;
     }
     // Names and strings are operands no operator here reads.
-    if (token.kind === "name" || token.kind === "string") continue;
+    if (token.kind === "name" || token.kind === "string") {
+      if (streamRead && token.kind === "name") streamName ??= token.name;
+      continue;
+    }
+    if (streamRead && token.name !== "exch") {
+      // Using the name later reads the stream as data, not an operator.
+      if (token.name === "def" && streamName !== null) fileNames.add(streamName);
+      streamRead = false;
+      streamName = null;
+    }
     const own = defined.get(token.name);
     const op = own?.kind === "alias" ? own.op : token.name;
     if (own?.kind === "concat") {
@@ -259,14 +288,20 @@ export function readPostScript(bytes: Uint8Array): ImportedDrawing {
       addRect(x, y, w, h, path);
     } else if (own?.kind === "image" || imageOps.has(op)) {
       images++;
-      if (fileFilter !== undefined) {
-        const after = inlineDataEnd(text, position.at, end, fileFilter);
-        if (after >= 0) position.at = after;
-        fileFilter = undefined;
-      }
+      skipFileData();
     } else if (op === "currentfile") {
       fileFilter = null;
+      fileFiltered = false;
       if (named !== null) fileNames.add(named);
+    } else if (op === "filter" && fileFilter !== undefined) {
+      // A reusable stream reads all of its data as it is made.
+      if (named === "ReusableStreamDecode") {
+        skipFileData();
+        streamRead = true;
+      } else fileFiltered = fileFilter !== null;
+    } else if (op === "def" && fileFiltered) {
+      // Bound to a name: the data follows whatever later reads it as an image.
+      fileFiltered = false;
     } else if (fileNames.has(op)) {
       // The file itself, as a data source.
     } else if (op === "rectfill" || op === "rectstroke") {
@@ -366,10 +401,11 @@ export function readPostScript(bytes: Uint8Array): ImportedDrawing {
   if (unknown.count > 0) notes.push(translate(unknownOperatorsNote, { names: unknown.list(8, true) }));
 
   const map = (x: number, y: number): readonly [number, number] => [x - box.llx, box.ury - y];
-  const paths = shapes.map((s) => ({ d: pathData(s.subpaths, map, 4), evenOdd: s.evenOdd }));
+  const markup = new MarkupWriter(width / pointsPerInch, height / pointsPerInch, width, height, "1");
+  for (const s of shapes) markup.addSubpaths(s.subpaths, map, 4, s.evenOdd);
   const contours = shapes.reduce((n, s) => n + s.subpaths.length, 0);
   return {
-    markup: drawingMarkup(width / pointsPerInch, height / pointsPerInch, width, height, paths, "1"),
+    markup: markup.finish(),
     format: "EPS",
     contours,
     notes,

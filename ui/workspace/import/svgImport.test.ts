@@ -192,7 +192,61 @@ describe("readSvgImport leaves out what the scene library cannot read", () => {
     expect(drawing.markup).toContain('href="#b"');
   });
 
+  it("drops paths with no path data without a word (cairo's blank glyphs), and still names a path that draws what it cannot read", () => {
+    const glyphs =
+      '<defs><g><symbol overflow="visible" id="glyph0-0"><path style="stroke:none;" d=""/></symbol>' +
+      '<symbol overflow="visible" id="glyph0-1"><path style="stroke:none;" d="M1 0L1 5L2 5L2 0Z"/></symbol></g></defs>' +
+      '<g><use xlink:href="#glyph0-0" x="10" y="20"/><use xlink:href="#glyph0-1" x="14" y="20"/></g><path d=""/><path d="  "/><path/>';
+    const quiet = read(keep + glyphs);
+    expect(quiet.notes).toEqual([]);
+    expect(quiet.contours).toBe(2);
+    expect(quiet.markup).not.toMatch(/d="\s*"/);
+    expect(read(keep + glyphs + '<path d="A5 5 0 0 1 10 10"/>').notes).toEqual([shown(leftOut, { n: 1, names: "path" })]);
+  });
+
   it("a file of only unusable elements is refused as drawing nothing", () => {
     expectRefusal(() => read('<polygon/><use xlink:href="#x"/>'), "This SVG draws nothing.", "It parsed, but carries no paths or shapes.");
+  });
+});
+
+describe("readSvgImport says what the drawing shows clipped", () => {
+  const clipNote =
+    "{n} clipping path(s) or mask(s) were ignored — the shapes come in whole. Trim them in the editor if the file meant them cut smaller.";
+  const read = (body: string) => readSvgImport(`<svg ${ns} xmlns:xlink="http://www.w3.org/1999/xlink">${body}</svg>`);
+  const defs =
+    '<defs><clipPath id="c"><rect width="5" height="5"/></clipPath><clipPath id="Round"><circle r="3"/></clipPath>' +
+    '<mask id="m"><rect width="9" height="9" fill="#fff"/></mask><g id="clippedMark"><path d="M0 0h9" clip-path="url(#c)"/></g></defs>';
+
+  it.each([
+    ["a shape clipped by a clip path", '<rect width="9" height="9" clip-path="url(#c)"/>', 1],
+    ["a group under a mask", '<g mask="url(#m)"><rect width="9" height="9"/><circle r="4"/></g>', 1],
+    ["a clip path named in the style, its id in capitals", '<rect width="9" height="9" style="fill:none;clip-path:url(#Round)"/>', 1],
+    ["two shapes through the same clip path, and one through a mask", '<rect width="9" height="9" clip-path="url(#c)"/><rect x="9" width="9" height="9" clip-path="url(#c)"/><path d="M0 0h5" mask="url(#m)"/>', 2],
+    ["a clip of the element's own shape", '<rect width="9" height="9" style="clip-path: inset(2px)"/>', 1],
+    ["a use placing a clipped definition", '<use xlink:href="#clippedMark"/>', 1],
+    ["clip paths defined but not used", '<rect width="9" height="9"/>', 0],
+    ["a clip of none", '<rect width="9" height="9" clip-path="none"/>', 0],
+  ])("%s", (_label, body, n) => {
+    const drawing = read(defs + body);
+    expect(drawing.notes).toEqual(n === 0 ? [] : [shown(clipNote, { n })]);
+  });
+});
+
+describe("readSvgImport counts only what is shown", () => {
+  const nothing = ["This SVG draws nothing.", "It parsed, but carries no paths or shapes."] as const;
+  const read = (body: string) => readSvgImport(`<svg ${ns} width="2in" height="2in" viewBox="0 0 20 20">${body}</svg>`);
+
+  it.each([
+    ["visibility hidden", '<rect width="9" height="9" visibility="hidden"/>'],
+    ["display none", '<path d="M0 0h9" display="none"/>'],
+    ["a group hidden in its style", '<g style="display:none"><rect width="9" height="9"/><circle r="2"/></g>'],
+    ["a group hidden, its shape inheriting it", '<g visibility="hidden"><ellipse rx="3" ry="2"/></g>'],
+  ])("refuses a file whose only shapes are hidden: %s", (_label, body) => {
+    expectRefusal(() => read(body), ...nothing);
+  });
+
+  it("counts a shape shown again inside a hidden group, and not the hidden ones beside it", () => {
+    const drawing = read('<g visibility="hidden"><rect width="9" height="9"/><rect width="5" height="5" visibility="visible"/></g><line x2="5" display="none"/>');
+    expect(drawing.contours).toBe(1);
   });
 });

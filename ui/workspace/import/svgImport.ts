@@ -94,6 +94,8 @@ function stripActiveContent(all: readonly Element[]): Element[] {
 const hiddenContainers = new Set(["defs", "symbol", "clippath", "mask", "pattern", "marker"]);
 const gradientNames = new Set(["lineargradient", "radialgradient"]);
 const leftOutNote = "Left out {n} element(s) this reader could not use: {names}.";
+const clipsIgnoredNote =
+  "{n} clipping path(s) or mask(s) were ignored — the shapes come in whole. Trim them in the editor if the file meant them cut smaller.";
 
 /** The element an in-file reference names, if any. */
 function targetOf(el: Element, byId: ReadonlyMap<string, Element>): Element | undefined {
@@ -252,25 +254,71 @@ function isHidden(el: Element): boolean {
   return false;
 }
 
+/** A presentation property as the element sets it, by attribute or in its style; null when it does not. */
+function ownProperty(el: Element, name: string): string | null {
+  const style = el.getAttribute("style");
+  if (style !== null) {
+    const m = new RegExp(`(?:^|;)\\s*${name}\\s*:\\s*([^;]*)`, "i").exec(style);
+    if (m !== null && (m[1] as string).trim() !== "") return (m[1] as string).trim();
+  }
+  const value = el.getAttribute(name);
+  return value === null || value.trim() === "" ? null : value.trim();
+}
+
+/** What the drawing shows: its shapes, and the clip paths and masks they are shown through. */
+interface DrawnContent {
+  shapes: number;
+  /** Clip paths and masks (each once), and clips of the drawn elements' own shape. */
+  clips: Set<Element>;
+}
+
+const inFileUrl = /^\s*url\(\s*['"]?#([^)'"]*)['"]?\s*\)/;
+
 /**
  * Shapes that are drawn: none inside definitions, symbols, clip paths, masks,
- * patterns or markers, except as many times as a `use` places them.
+ * patterns or markers, except as many times as a `use` places them, and none
+ * that `display: none` or `visibility: hidden` keeps out of sight.
  */
-function countDrawn(root: Element, byId: ReadonlyMap<string, Element>, names: readonly string[]): number {
-  const walk = (el: Element, depth: number, placed: boolean): number => {
+function drawnContent(root: Element, byId: ReadonlyMap<string, Element>, names: readonly string[]): DrawnContent {
+  const clips = new Set<Element>();
+  const walk = (el: Element, depth: number, placed: boolean, visible: boolean): number => {
     const name = localName(el);
     if (!placed && hiddenContainers.has(name)) return 0;
-    if (names.includes(name)) return 1;
+    if (ownProperty(el, "display")?.toLowerCase() === "none") return 0;
+    const visibility = ownProperty(el, "visibility")?.toLowerCase();
+    const shown = visibility === "hidden" || visibility === "collapse" ? false : visibility === "visible" ? true : visible;
+    for (const property of ["clip-path", "mask"]) {
+      const value = ownProperty(el, property);
+      if (value === null || value.toLowerCase() === "none") continue;
+      const url = inFileUrl.exec(value);
+      const target = url === null ? el : byId.get(url[1] as string);
+      if (target !== undefined) clips.add(target);
+    }
+    if (names.includes(name)) return shown ? 1 : 0;
     let n = 0;
     if (name === "use" && depth < 16) {
       const target = targetOf(el, byId);
       // A use of a drawn element repeats a counted shape; one of a definition draws it first.
-      if (target !== undefined && isHidden(target)) n += walk(target, depth + 1, true);
+      if (target !== undefined && isHidden(target)) n += walk(target, depth + 1, true, shown);
     }
-    for (const child of childElements(el)) n += walk(child, depth, false);
+    for (const child of childElements(el)) n += walk(child, depth, false, shown);
     return n;
   };
-  return walk(root, 0, false);
+  return { shapes: walk(root, 0, false, true), clips };
+}
+
+/**
+ * Takes out paths with no path data: they draw nothing (cairo writes one for
+ * every blank glyph), so nothing is said about them. Answers whether any went.
+ */
+function dropEmptyPaths(elements: readonly Element[]): boolean {
+  let dropped = false;
+  for (const el of elements) {
+    if (localName(el) !== "path" || (el.getAttribute("d") ?? "").trim() !== "") continue;
+    el.parentNode?.removeChild(el);
+    dropped = true;
+  }
+  return dropped;
 }
 
 interface Parsed {
@@ -315,6 +363,7 @@ export function readSvgImport(text: string): ImportedDrawing {
   let contours: number;
   let texts: number;
   let images: number;
+  let clips = 0;
   let dropped: string[] = [];
   if (parsed !== null) {
     // The tree is walked once into a list of its elements, and their ids mapped once;
@@ -326,6 +375,7 @@ export function readSvgImport(text: string): ImportedDrawing {
     let elements: Element[];
     try {
       elements = stripActiveContent(all);
+      if (dropEmptyPaths(elements)) elements = elements.filter((el) => root.contains(el));
       if (elements.length < all.length) byId = idMap(elements);
       const left = dropUnusable(parsed.doc, elements, byId);
       dropped = left.map(writtenName);
@@ -334,7 +384,9 @@ export function readSvgImport(text: string): ImportedDrawing {
         byId = idMap(elements);
       }
       markup = new XMLSerializer().serializeToString(parsed.doc);
-      contours = countDrawn(root, byId, shapeNames);
+      const drawn = drawnContent(root, byId, shapeNames);
+      contours = drawn.shapes;
+      clips = drawn.clips.size;
     } catch {
       // A document too deep to walk cannot be cleaned, so it is not passed on.
       throw importError("This file is not an SVG.", damageHint);
@@ -354,5 +406,6 @@ export function readSvgImport(text: string): ImportedDrawing {
   }
   if (texts > 0) notes.push(translate(liveTextNote));
   if (images > 0) notes.push(translate(bitmapNote));
+  if (clips > 0) notes.push(translate(clipsIgnoredNote, { n: clips }));
   return { markup, format: "SVG", contours, notes };
 }
