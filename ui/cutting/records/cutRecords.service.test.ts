@@ -121,3 +121,49 @@ it("keeps a close whose request is lost and sends it with the next flush", async
   expect(outboxEntries()).toEqual([]);
   expect(await stored(job.id)).toMatchObject({ status: "done", material_used_yd: 0.25, confirmed: false });
 });
+
+it("queues a close that the service answers 503 with a database code of its own", async () => {
+  const job = (await openCutJob(input("12".repeat(32)))).job as CutJob;
+  // The close, and the outbox's own first try right after it, find the database not answering.
+  await fault(url, { path: "/rpc/finish_cut_job", times: 2, status: 503, body: { message: "The database did not answer in time; try again", code: "PGRST003" } });
+
+  const closed = await closeCutJob(job, "done", 0.25, null);
+  expect(closed).toEqual({ job, status: "queued to close as done", error: null, queued: true });
+  await vi.waitFor(async () => expect((await log(url)).filter((e) => e.path === "/rpc/finish_cut_job")).toHaveLength(2));
+  expect(outboxEntries()).toHaveLength(1);
+  expect((await stored(job.id)).status).toBe("started");
+
+  await vi.waitFor(async () => expect(await flushOutbox()).toBe(1), { timeout: 10_000 });
+  expect(await stored(job.id)).toMatchObject({ status: "done", material_used_yd: 0.25 });
+});
+
+it("keeps a queued close that the service answers 500 with a lost connection's code, and sends it once when the fault clears", async () => {
+  const job = (await openCutJob(input("34".repeat(32)))).job as CutJob;
+  // The close is lost on the way; every later try finds the service failing on its side.
+  await fault(url, { path: "/rpc/finish_cut_job", times: 1, drop: true });
+  await fault(url, { path: "/rpc/finish_cut_job", times: 100, status: 500, body: { message: "Internal error", code: "XX000" } });
+
+  const closed = await closeCutJob(job, "done", 0.25, null);
+  expect(closed).toEqual({ job, status: "queued to close as done", error: null, queued: true });
+  // The outbox's own try right after the close, and more flushes after it.
+  const closes = async () => (await log(url)).filter((e) => e.path === "/rpc/finish_cut_job");
+  await vi.waitFor(
+    async () => {
+      expect(await flushOutbox()).toBe(0);
+      expect((await closes()).length).toBeGreaterThanOrEqual(4);
+    },
+    { timeout: 10_000 },
+  );
+  const tries = await closes();
+  expect(tries[0]!.status).toBeNull();
+  expect(tries.slice(1).map((e) => e.status)).toEqual(tries.slice(1).map(() => 500));
+  expect(outboxEntries().map((e) => e.entry)).toEqual([expect.objectContaining({ kind: "finishJob", jobId: job.id, status: "done" })]);
+  expect((await stored(job.id)).status).toBe("started");
+
+  await clearFaults(url);
+  expect(await flushOutbox()).toBe(1);
+  expect(outboxEntries()).toEqual([]);
+  expect(await flushOutbox()).toBe(0);
+  expect((await log(url)).filter((e) => e.path === "/rpc/finish_cut_job" && !e.fault)).toHaveLength(1);
+  expect(await stored(job.id)).toMatchObject({ status: "done", material_used_yd: 0.25, confirmed: false });
+});
