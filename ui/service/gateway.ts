@@ -53,27 +53,50 @@ export interface LockManagerLike {
   request<T>(name: string, options: { mode: "exclusive" }, callback: () => Promise<T>): Promise<T>;
 }
 
-/** How long one request may take before it is given up as offline. */
+/**
+ * How long one request may wait before it is given up as offline. An answer
+ * must begin within its limit; once it has begun it may take as long as it
+ * needs, as long as it keeps moving: a slow line is not a lost one.
+ */
 export interface RequestLimits {
-  /** Calls, sign-in and session refreshes. */
+  /** To the first byte of the answer: calls, sign-in, session refreshes and downloads. */
   callMs: number;
-  /** The least a file transfer gets; a larger file gets longer, in proportion to its size. */
+  /** The longest an answer that has begun (a download, a long answer) may go without a byte. */
+  silenceMs: number;
+  /** The least an upload gets to the first byte of its answer; a larger file gets longer, in proportion to its size. */
   transferMinMs: number;
-  /** The slowest rate a transfer may go at, in bytes a second. */
+  /** The slowest rate an upload may go at, in bytes a second. */
   transferBytesPerSecond: number;
 }
 
-export const defaultRequestLimits: RequestLimits = { callMs: 30_000, transferMinMs: 120_000, transferBytesPerSecond: 64 * 1024 };
+export const defaultRequestLimits: RequestLimits = { callMs: 30_000, silenceMs: 30_000, transferMinMs: 120_000, transferBytesPerSecond: 64 * 1024 };
 
-/** The time limit of a file transfer of this many bytes (unknown: the least). */
-export function transferLimitMs(limits: RequestLimits, bytes: number | null): number {
-  const proportional = bytes === null ? 0 : Math.ceil((bytes / limits.transferBytesPerSecond) * 1000);
-  return Math.max(limits.transferMinMs, proportional);
+/** How long an upload of this many bytes may take to the first byte of its answer. */
+export function transferLimitMs(limits: RequestLimits, bytes: number): number {
+  return Math.max(limits.transferMinMs, Math.ceil((bytes / limits.transferBytesPerSecond) * 1000));
 }
 
-function sizeOf(bytes: Blob | ArrayBuffer | Uint8Array | null): number | null {
-  if (bytes === null) return null;
+function sizeOf(bytes: Blob | ArrayBuffer | Uint8Array): number {
   return bytes instanceof Blob ? bytes.size : bytes.byteLength;
+}
+
+function joined(chunks: Uint8Array[]): Uint8Array {
+  if (chunks.length === 1) return chunks[0]!;
+  const all = new Uint8Array(chunks.reduce((n, c) => n + c.byteLength, 0));
+  let at = 0;
+  for (const chunk of chunks) {
+    all.set(chunk, at);
+    at += chunk.byteLength;
+  }
+  return all;
+}
+
+const seconds = (ms: number) => Math.round(ms / 1000);
+
+/** An answer read to its end. */
+interface Answered {
+  response: Response;
+  bytes: Uint8Array;
 }
 
 export interface GatewayConfig {
@@ -120,6 +143,8 @@ export function objectPathSegment(path: string): string | null {
   if (segments.some((s) => s === "" || s === "." || s === "..")) return null;
   return segments.map(encodeURIComponent).join("/");
 }
+
+const decoder = new TextDecoder();
 
 function nowSeconds(): number {
   return Math.floor(Date.now() / 1000);
@@ -214,15 +239,42 @@ export class GatewayClient {
   }
 
   /**
-   * One request and the reading of its answer, given up when the limit passes:
-   * the request is aborted and the failure reads as a timeout (offline).
+   * One request and its whole answer. It is given up (the request aborted, the
+   * failure read as a timeout: offline) when the answer has not begun within
+   * `firstByteMs`, or when, once begun, no byte of it came for the silence limit.
    */
-  private async timed<T>(path: string, init: RequestInit, limitMs: number, read: (response: Response) => Promise<T>): Promise<T> {
+  private async timed(path: string, init: RequestInit, firstByteMs: number): Promise<Answered> {
     const controller = new AbortController();
-    const timer = setTimeout(() => controller.abort(new Error(`timeout: no answer within ${Math.round(limitMs / 1000)} s`)), limitMs);
+    const givenUp = new Promise<never>((_resolve, reject) => {
+      controller.signal.addEventListener("abort", () => reject(controller.signal.reason), { once: true });
+    });
+    givenUp.catch(() => {});
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const giveUpAfter = (ms: number, why: string) => {
+      clearTimeout(timer);
+      timer = setTimeout(() => controller.abort(new Error(`timeout: ${why}`)), ms);
+    };
+    giveUpAfter(firstByteMs, `no answer within ${seconds(firstByteMs)} s`);
     try {
-      const response = await this.fetchFn(`${this.url}${path}`, { ...init, signal: controller.signal });
-      return await read(response);
+      const response = await Promise.race([this.fetchFn(`${this.url}${path}`, { ...init, signal: controller.signal }), givenUp]);
+      const silence = `nothing received for ${seconds(this.limits.silenceMs)} s`;
+      giveUpAfter(this.limits.silenceMs, silence);
+      const chunks: Uint8Array[] = [];
+      const reader = response.body?.getReader();
+      if (reader) {
+        try {
+          for (;;) {
+            const { done, value } = await Promise.race([reader.read(), givenUp]);
+            if (done) break;
+            if (value.byteLength === 0) continue;
+            chunks.push(value);
+            giveUpAfter(this.limits.silenceMs, silence);
+          }
+        } finally {
+          if (controller.signal.aborted) reader.cancel(controller.signal.reason).catch(() => {});
+        }
+      }
+      return { response, bytes: joined(chunks) };
     } catch (thrown) {
       throw controller.signal.aborted ? controller.signal.reason : thrown;
     } finally {
@@ -234,12 +286,9 @@ export class GatewayClient {
     let response: Response;
     let text: string;
     try {
-      [response, text] = await this.timed(
-        path,
-        { method: "POST", headers: this.headers(true), body: JSON.stringify(body ?? {}) },
-        this.limits.callMs,
-        async (r) => [r, await r.text()] as const,
-      );
+      const answered = await this.timed(path, { method: "POST", headers: this.headers(true), body: JSON.stringify(body ?? {}) }, this.limits.callMs);
+      response = answered.response;
+      text = decoder.decode(answered.bytes);
     } catch (thrown) {
       return { data: null, error: { message: messageOf(thrown), code: "network" } };
     }
@@ -277,10 +326,11 @@ export class GatewayClient {
     try {
       const init: RequestInit = { method: "POST", headers: this.headers(false, contentType) };
       if (bytes !== null) init.body = bytes as BodyInit;
-      [response, answer] = await this.timed(path, init, transferLimitMs(this.limits, sizeOf(bytes)), async (r) => {
-        const ok = r.status >= 200 && r.status <= 299;
-        return [r, ok ? await r.blob() : await r.text().catch(() => "")] as const;
-      });
+      // An upload is sent before its answer can begin, and the page cannot see it move: it gets time by its size.
+      const answered = await this.timed(path, init, bytes === null ? this.limits.callMs : transferLimitMs(this.limits, sizeOf(bytes)));
+      response = answered.response;
+      const ok = response.status >= 200 && response.status <= 299;
+      answer = ok ? new Blob([answered.bytes as BlobPart], { type: response.headers.get("content-type") ?? "" }) : decoder.decode(answered.bytes);
     } catch (thrown) {
       return { data: null, error: { message: messageOf(thrown), code: "network" } };
     }
@@ -419,12 +469,9 @@ export class GatewayClient {
       let response: Response;
       let text: string;
       try {
-        [response, text] = await this.timed(
-          `/functions/v1/${name}`,
-          { method: "POST", headers: this.headers(true), body: JSON.stringify(options.body ?? {}) },
-          this.limits.callMs,
-          async (r) => [r, await r.text()] as const,
-        );
+        const answered = await this.timed(`/functions/v1/${name}`, { method: "POST", headers: this.headers(true), body: JSON.stringify(options.body ?? {}) }, this.limits.callMs);
+        response = answered.response;
+        text = decoder.decode(answered.bytes);
       } catch (thrown) {
         return { data: null, error: thrown };
       }
