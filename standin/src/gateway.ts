@@ -9,7 +9,7 @@ import type { Auth } from "./auth.ts";
 import type { Catalog } from "./catalog.ts";
 import type { Clock } from "./clock.ts";
 import type { Claims, Database } from "./db.ts";
-import { HttpError, databaseUnavailable, fromDatabaseError, gatewayError, isDatabaseError, isDatabaseTimeout } from "./errors.ts";
+import { DatabaseConnectionLost, HttpError, databaseUnavailable, fromDatabaseError, gatewayError, isDatabaseError, isDatabaseTimeout } from "./errors.ts";
 import { FunctionRefusal, findFunction } from "./functions/registry.ts";
 import { handleRpc } from "./rpc.ts";
 import type { Storage } from "./storage.ts";
@@ -242,7 +242,7 @@ export class Gateway {
     } catch (error) {
       if (error instanceof HttpError) return reply(error.status, error.body);
       if (error instanceof FunctionRefusal) return reply(error.status, { code: error.code, message: error.message });
-      if (isDatabaseTimeout(error)) {
+      if (isDatabaseTimeout(error) || error instanceof DatabaseConnectionLost) {
         const refusal = databaseUnavailable();
         return reply(refusal.status, refusal.body);
       }
