@@ -80,23 +80,26 @@ function sizeOf(bytes: Blob | ArrayBuffer | Uint8Array): number {
   return bytes instanceof Blob ? bytes.size : bytes.byteLength;
 }
 
-function joined(chunks: Uint8Array[]): Uint8Array {
-  if (chunks.length === 1) return chunks[0]!;
+const seconds = (ms: number) => Math.round(ms / 1000);
+
+/** An answer read to its end, in the pieces it came in. */
+interface Answered {
+  response: Response;
+  chunks: Uint8Array[];
+}
+
+const decoder = new TextDecoder();
+
+/** The answer's body as text (UTF-8). */
+function textOf(chunks: Uint8Array[]): string {
+  if (chunks.length === 1) return decoder.decode(chunks[0]);
   const all = new Uint8Array(chunks.reduce((n, c) => n + c.byteLength, 0));
   let at = 0;
   for (const chunk of chunks) {
     all.set(chunk, at);
     at += chunk.byteLength;
   }
-  return all;
-}
-
-const seconds = (ms: number) => Math.round(ms / 1000);
-
-/** An answer read to its end. */
-interface Answered {
-  response: Response;
-  bytes: Uint8Array;
+  return decoder.decode(all);
 }
 
 export interface GatewayConfig {
@@ -143,8 +146,6 @@ export function objectPathSegment(path: string): string | null {
   if (segments.some((s) => s === "" || s === "." || s === "..")) return null;
   return segments.map(encodeURIComponent).join("/");
 }
-
-const decoder = new TextDecoder();
 
 function nowSeconds(): number {
   return Math.floor(Date.now() / 1000);
@@ -274,7 +275,7 @@ export class GatewayClient {
           if (controller.signal.aborted) reader.cancel(controller.signal.reason).catch(() => {});
         }
       }
-      return { response, bytes: joined(chunks) };
+      return { response, chunks };
     } catch (thrown) {
       throw controller.signal.aborted ? controller.signal.reason : thrown;
     } finally {
@@ -288,7 +289,7 @@ export class GatewayClient {
     try {
       const answered = await this.timed(path, { method: "POST", headers: this.headers(true), body: JSON.stringify(body ?? {}) }, this.limits.callMs);
       response = answered.response;
-      text = decoder.decode(answered.bytes);
+      text = textOf(answered.chunks);
     } catch (thrown) {
       return { data: null, error: { message: messageOf(thrown), code: "network" } };
     }
@@ -330,7 +331,7 @@ export class GatewayClient {
       const answered = await this.timed(path, init, bytes === null ? this.limits.callMs : transferLimitMs(this.limits, sizeOf(bytes)));
       response = answered.response;
       const ok = response.status >= 200 && response.status <= 299;
-      answer = ok ? new Blob([answered.bytes as BlobPart], { type: response.headers.get("content-type") ?? "" }) : decoder.decode(answered.bytes);
+      answer = ok ? new Blob(answered.chunks as BlobPart[], { type: response.headers.get("content-type") ?? "" }) : textOf(answered.chunks);
     } catch (thrown) {
       return { data: null, error: { message: messageOf(thrown), code: "network" } };
     }
@@ -471,7 +472,7 @@ export class GatewayClient {
       try {
         const answered = await this.timed(`/functions/v1/${name}`, { method: "POST", headers: this.headers(true), body: JSON.stringify(options.body ?? {}) }, this.limits.callMs);
         response = answered.response;
-        text = decoder.decode(answered.bytes);
+        text = textOf(answered.chunks);
       } catch (thrown) {
         return { data: null, error: thrown };
       }
