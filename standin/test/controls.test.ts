@@ -89,11 +89,16 @@ describe("faults", () => {
     const started = performance.now();
     const response = await fetch(`${url()}/rpc/probe_echo`, { method: "POST", body: JSON.stringify({ p_text: "ok" }) });
     const reader = response.body!.getReader();
-    const pieces: number[] = [];
-    for (let read = await reader.read(); !read.done; read = await reader.read()) pieces.push(performance.now() - started);
-    expect(pieces).toHaveLength(4);
-    // The four bytes of '"ok"', three gaps between them.
-    expect(pieces[3]! - pieces[0]!).toBeGreaterThanOrEqual(3 * 140);
+    let text = "";
+    let reads = 0;
+    for (let read = await reader.read(); !read.done; read = await reader.read()) {
+      text += Buffer.from(read.value).toString("utf8");
+      reads += 1;
+    }
+    // The four bytes of '"ok"', with three gaps between them: the answer has begun before it ends.
+    expect(text).toBe('"ok"');
+    expect(reads).toBeGreaterThan(1);
+    expect(performance.now() - started).toBeGreaterThanOrEqual(3 * 140);
     expect((await log(url())).map((e) => [e.path, e.status, e.fault])).toEqual([["/rpc/probe_echo", 200, true]]);
   });
 

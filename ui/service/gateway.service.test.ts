@@ -343,9 +343,9 @@ describe("mends", () => {
 });
 
 describe("slow lines", () => {
-  // The limits shortened for the test: an answer must begin within 1 s and never
-  // go 1 s without a byte; an upload once had 1.5 s for the whole.
-  const limits = { callMs: 1_000, silenceMs: 1_000, transferMinMs: 1_500 };
+  // The limits shortened for the test: an answer must begin within 3 s and never
+  // go 2 s without a byte; a download once had 3 s for the whole.
+  const limits = { callMs: 3_000, silenceMs: 2_000, transferMinMs: 3_000 };
   const kit = Uint8Array.from({ length: 1_000 }, (_, i) => (i * 7) % 251);
 
   async function slowClient(): Promise<{ client: GatewayClient; path: string }> {
@@ -359,8 +359,8 @@ describe("slow lines", () => {
 
   it("receives a download whole that trickles for longer than a whole transfer was once given", async () => {
     const { client, path } = await slowClient();
-    // Ten pieces 350 ms apart: more than 3 s in all, never a second without a byte.
-    await fault(url, { path: "/storage/probe-keep/download/*", chunkBytes: 100, chunkDelayMs: 350 });
+    // Ten pieces 400 ms apart: more than 3.6 s in all, never 2 s without a byte.
+    await fault(url, { path: "/storage/probe-keep/download/*", chunkBytes: 100, chunkDelayMs: 400 });
     const started = Date.now();
     const answer = await client.storage.from("probe-keep").download(path);
     expect(answer.error).toBeNull();
@@ -373,7 +373,7 @@ describe("slow lines", () => {
     const whole = await client.from("shop_tiers").select("*");
     expect(whole.error).toBeNull();
     const size = JSON.stringify(whole.data).length;
-    await fault(url, { path: "/table/shop_tiers", chunkBytes: Math.ceil(size / 8), chunkDelayMs: 300 });
+    await fault(url, { path: "/table/shop_tiers", chunkBytes: Math.ceil(size / 10), chunkDelayMs: 400 });
     const started = Date.now();
     const slow = await client.from("shop_tiers").select("*");
     expect(slow).toEqual(whole);
