@@ -14,7 +14,7 @@ import type { DeviceSummary } from "../bridge/types";
 import type { Machine } from "../machines/machine";
 
 // The scheduler's start and the real program's runs take a while on a busy machine.
-vi.setConfig({ testTimeout: 60_000, hookTimeout: 60_000 });
+vi.setConfig({ testTimeout: 60_000, hookTimeout: 120_000 });
 
 const helper = resolve(dirname(fileURLToPath(import.meta.url)), "../../../tests/support/cups_test_server.bash");
 
