@@ -82,25 +82,8 @@ function sizeOf(bytes: Blob | ArrayBuffer | Uint8Array): number {
 
 const seconds = (ms: number) => Math.round(ms / 1000);
 
-/** An answer read to its end, in the pieces it came in. */
-interface Answered {
-  response: Response;
-  chunks: Uint8Array[];
-}
-
-const decoder = new TextDecoder();
-
-/** The answer's body as text (UTF-8). */
-function textOf(chunks: Uint8Array[]): string {
-  if (chunks.length === 1) return decoder.decode(chunks[0]);
-  const all = new Uint8Array(chunks.reduce((n, c) => n + c.byteLength, 0));
-  let at = 0;
-  for (const chunk of chunks) {
-    all.set(chunk, at);
-    at += chunk.byteLength;
-  }
-  return decoder.decode(all);
-}
+/** Statuses whose answer has no body. */
+const bodilessStatuses: ReadonlySet<number> = new Set([204, 205, 304]);
 
 export interface GatewayConfig {
   fetch?: typeof fetch;
@@ -240,11 +223,12 @@ export class GatewayClient {
   }
 
   /**
-   * One request and its whole answer. It is given up (the request aborted, the
-   * failure read as a timeout: offline) when the answer has not begun within
-   * `firstByteMs`, or when, once begun, no byte of it came for the silence limit.
+   * One request and the reading of its answer. It is given up (the request
+   * aborted, the failure read as a timeout: offline) when the answer has not
+   * begun within `firstByteMs`, or when, once begun, no byte of it came for the
+   * silence limit; an answer that keeps moving may take as long as it needs.
    */
-  private async timed(path: string, init: RequestInit, firstByteMs: number): Promise<Answered> {
+  private async timed<T>(path: string, init: RequestInit, firstByteMs: number, read: (response: Response) => Promise<T>): Promise<T> {
     const controller = new AbortController();
     const givenUp = new Promise<never>((_resolve, reject) => {
       controller.signal.addEventListener("abort", () => reject(controller.signal.reason), { once: true });
@@ -260,22 +244,7 @@ export class GatewayClient {
       const response = await Promise.race([this.fetchFn(`${this.url}${path}`, { ...init, signal: controller.signal }), givenUp]);
       const silence = `nothing received for ${seconds(this.limits.silenceMs)} s`;
       giveUpAfter(this.limits.silenceMs, silence);
-      const chunks: Uint8Array[] = [];
-      const reader = response.body?.getReader();
-      if (reader) {
-        try {
-          for (;;) {
-            const { done, value } = await Promise.race([reader.read(), givenUp]);
-            if (done) break;
-            if (value.byteLength === 0) continue;
-            chunks.push(value);
-            giveUpAfter(this.limits.silenceMs, silence);
-          }
-        } finally {
-          if (controller.signal.aborted) reader.cancel(controller.signal.reason).catch(() => {});
-        }
-      }
-      return { response, chunks };
+      return await read(this.watched(response, givenUp, () => giveUpAfter(this.limits.silenceMs, silence)));
     } catch (thrown) {
       throw controller.signal.aborted ? controller.signal.reason : thrown;
     } finally {
@@ -283,13 +252,36 @@ export class GatewayClient {
     }
   }
 
+  /** The answer with a body that tells `moved` of every piece that comes, and fails when the request is given up. */
+  private watched(response: Response, givenUp: Promise<never>, moved: () => void): Response {
+    const body = response.body;
+    if (body === null || bodilessStatuses.has(response.status)) return response;
+    const reader = body.getReader();
+    const stream = new ReadableStream<Uint8Array>({
+      async pull(next) {
+        const { done, value } = await Promise.race([reader.read(), givenUp]);
+        if (done) {
+          next.close();
+          return;
+        }
+        if (value.byteLength > 0) moved();
+        next.enqueue(value);
+      },
+      cancel: (reason) => reader.cancel(reason),
+    });
+    return new Response(stream, { status: response.status, statusText: response.statusText, headers: response.headers });
+  }
+
   async rawPost<T = unknown>(path: string, body?: unknown): Promise<Envelope<T>> {
     let response: Response;
     let text: string;
     try {
-      const answered = await this.timed(path, { method: "POST", headers: this.headers(true), body: JSON.stringify(body ?? {}) }, this.limits.callMs);
-      response = answered.response;
-      text = textOf(answered.chunks);
+      [response, text] = await this.timed(
+        path,
+        { method: "POST", headers: this.headers(true), body: JSON.stringify(body ?? {}) },
+        this.limits.callMs,
+        async (r) => [r, await r.text()] as const,
+      );
     } catch (thrown) {
       return { data: null, error: { message: messageOf(thrown), code: "network" } };
     }
@@ -328,10 +320,10 @@ export class GatewayClient {
       const init: RequestInit = { method: "POST", headers: this.headers(false, contentType) };
       if (bytes !== null) init.body = bytes as BodyInit;
       // An upload is sent before its answer can begin, and the page cannot see it move: it gets time by its size.
-      const answered = await this.timed(path, init, bytes === null ? this.limits.callMs : transferLimitMs(this.limits, sizeOf(bytes)));
-      response = answered.response;
-      const ok = response.status >= 200 && response.status <= 299;
-      answer = ok ? new Blob(answered.chunks as BlobPart[], { type: response.headers.get("content-type") ?? "" }) : textOf(answered.chunks);
+      [response, answer] = await this.timed(path, init, bytes === null ? this.limits.callMs : transferLimitMs(this.limits, sizeOf(bytes)), async (r) => {
+        const ok = r.status >= 200 && r.status <= 299;
+        return [r, ok ? await r.blob() : await r.text().catch(() => "")] as const;
+      });
     } catch (thrown) {
       return { data: null, error: { message: messageOf(thrown), code: "network" } };
     }
@@ -470,9 +462,12 @@ export class GatewayClient {
       let response: Response;
       let text: string;
       try {
-        const answered = await this.timed(`/functions/v1/${name}`, { method: "POST", headers: this.headers(true), body: JSON.stringify(options.body ?? {}) }, this.limits.callMs);
-        response = answered.response;
-        text = textOf(answered.chunks);
+        [response, text] = await this.timed(
+          `/functions/v1/${name}`,
+          { method: "POST", headers: this.headers(true), body: JSON.stringify(options.body ?? {}) },
+          this.limits.callMs,
+          async (r) => [r, await r.text()] as const,
+        );
       } catch (thrown) {
         return { data: null, error: thrown };
       }
