@@ -2,7 +2,7 @@
 // request role by SET LOCAL ROLE, the claims and the clock by set_config(…, true).
 import pg from "pg";
 import type { Clock } from "./clock.ts";
-import { isDatabaseTimeout } from "./errors.ts";
+import { DatabaseConnectionLost, isConnectionRefused, isDatabaseTimeout } from "./errors.ts";
 import type { RunSql } from "./table.ts";
 
 export interface Claims {
@@ -48,8 +48,21 @@ export class Database {
   }
 
   private async transaction<T>(role: "zeft_anon" | "zeft_user" | null, claims: Claims | null, work: (run: RunSql) => Promise<T>): Promise<T> {
-    const client = await this.pool.connect();
+    let client: pg.PoolClient;
+    try {
+      client = await this.pool.connect();
+    } catch (error) {
+      throw isConnectionRefused(error) ? new DatabaseConnectionLost(error) : error;
+    }
     let broken = false;
+    // PostgreSQL may end this connection at any moment (a backend that crashed or
+    // was killed ends them all). The statement in progress fails with it; the
+    // client's own error must not go unheard, or it ends the process.
+    let lost = false;
+    const onLost = () => {
+      lost = true;
+    };
+    client.on("error", onLost);
     try {
       await client.query("BEGIN");
       if (role !== null) await client.query(role === "zeft_user" ? "SET LOCAL ROLE zeft_user" : "SET LOCAL ROLE zeft_anon");
@@ -62,13 +75,20 @@ export class Database {
       return result;
     } catch (error) {
       // A connection that stopped answering is dropped, not asked to roll back.
-      if (isDatabaseTimeout(error) && (error as { code?: unknown }).code !== "57014") broken = true;
+      if (lost || (isDatabaseTimeout(error) && (error as { code?: unknown }).code !== "57014")) broken = true;
       else await client.query("ROLLBACK").catch(() => {
         broken = true;
       });
+      // A session the server ended (its last word is a FATAL error, or nothing at all).
+      if (lost || (error as { severity?: unknown }).severity === "FATAL") {
+        broken = true;
+        throw new DatabaseConnectionLost(error);
+      }
       throw error;
     } finally {
       client.release(broken);
+      // Released, the client is the pool's again, with the pool's own listener.
+      client.removeListener("error", onLost);
     }
   }
 

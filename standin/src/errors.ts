@@ -30,6 +30,24 @@ export function isDatabaseTimeout(error: unknown): boolean {
 
 export const databaseUnavailable = () => gatewayError(503, "PGRST003", "The database did not answer in time; try again");
 
+/**
+ * The database ended the connection under a request (a backend that crashed or
+ * was killed, and the others the recovery ends with it), or would not take a
+ * new one while it starts or recovers. The request is answered as when the
+ * database does not answer in time.
+ */
+export class DatabaseConnectionLost extends Error {
+  constructor(cause: unknown) {
+    super(`the database connection was lost: ${(cause as Error)?.message ?? String(cause)}`, { cause });
+  }
+}
+
+/** A connection refused for now: the server is starting, recovering or stopping, or not listening. */
+export function isConnectionRefused(error: unknown): boolean {
+  const code = (error as { code?: unknown } | null)?.code;
+  return code === "57P03" || code === "ECONNREFUSED" || code === "ECONNRESET";
+}
+
 export function isDatabaseError(error: unknown): error is DatabaseError {
   return error instanceof Error && typeof (error as { code?: unknown }).code === "string" && "severity" in error;
 }

@@ -9,7 +9,7 @@ import type { Auth } from "./auth.ts";
 import type { Catalog } from "./catalog.ts";
 import type { Clock } from "./clock.ts";
 import type { Claims, Database } from "./db.ts";
-import { HttpError, databaseUnavailable, fromDatabaseError, gatewayError, isDatabaseError, isDatabaseTimeout } from "./errors.ts";
+import { DatabaseConnectionLost, HttpError, databaseUnavailable, fromDatabaseError, gatewayError, isDatabaseError, isDatabaseTimeout } from "./errors.ts";
 import { FunctionRefusal, findFunction } from "./functions/registry.ts";
 import { handleRpc } from "./rpc.ts";
 import type { Storage } from "./storage.ts";
@@ -38,6 +38,13 @@ interface Fault {
   empty?: boolean;
   drop?: boolean;
   delayMs?: number;
+  /** The answer goes out in pieces of this many bytes, `pace.delayMs` apart: a slow or stalling line. */
+  pace?: Pace;
+}
+
+interface Pace {
+  bytes: number;
+  delayMs: number;
 }
 
 export interface LogEntry {
@@ -73,16 +80,43 @@ function corsHeaders(req: IncomingMessage): Record<string, string> {
   return { vary: "Origin" };
 }
 
-function send(res: ServerResponse, status: number, body: unknown, headers: Record<string, string>, type?: string, extra?: Record<string, string>): void {
+/** Ends an answer with its body: at once, or in pieces some time apart when paced. */
+function endWith(res: ServerResponse, body: Buffer, pace?: Pace): void {
+  if (!pace) {
+    res.end(body);
+    return;
+  }
+  let at = 0;
+  const next = () => {
+    if (res.destroyed) return;
+    const piece = body.subarray(at, at + pace.bytes);
+    at += pace.bytes;
+    if (at >= body.length) res.end(piece);
+    else res.write(piece, () => setTimeout(next, pace.delayMs));
+  };
+  next();
+}
+
+function send(
+  res: ServerResponse,
+  status: number,
+  body: unknown,
+  headers: Record<string, string>,
+  type?: string,
+  extra?: Record<string, string>,
+  pace?: Pace,
+): void {
   if (res.headersSent || res.destroyed) return;
   if (extra) headers = { ...headers, ...extra };
   if (body === undefined) {
     res.writeHead(status, headers).end();
   } else if (Buffer.isBuffer(body)) {
-    res.writeHead(status, { ...headers, "content-type": type ?? "application/octet-stream", "content-length": String(body.length) }).end(body);
+    res.writeHead(status, { ...headers, "content-type": type ?? "application/octet-stream", "content-length": String(body.length) });
+    endWith(res, body, pace);
   } else {
-    const text = JSON.stringify(body);
-    res.writeHead(status, { ...headers, "content-type": "application/json; charset=utf-8", "content-length": String(Buffer.byteLength(text)) }).end(text);
+    const text = Buffer.from(JSON.stringify(body));
+    res.writeHead(status, { ...headers, "content-type": "application/json; charset=utf-8", "content-length": String(text.length) });
+    endWith(res, text, pace);
   }
 }
 
@@ -228,34 +262,36 @@ export class Gateway {
           res.writeHead(fault.status, { ...cors, "content-type": "text/plain; charset=utf-8" }).end(fault.raw);
           return;
         }
-        return send(res, fault.status, fault.empty || fault.body === undefined ? undefined : fault.body, cors);
+        return send(res, fault.status, fault.empty || fault.body === undefined ? undefined : fault.body, cors, undefined, undefined, fault.pace);
       }
     }
     if (body === null) {
       return send(res, 413, { message: `The request is larger than ${this.parts.bodyLimit} bytes` }, cors);
     }
-    await this.answer(res, cors, () => this.route(req, method, path, query, body));
+    await this.answer(res, cors, () => this.route(req, method, path, query, body), fault?.pace);
   }
 
   private async answer(
     res: ServerResponse,
     cors: Record<string, string>,
     work: () => Promise<{ status: number; body?: unknown; type?: string; headers?: Record<string, string> }>,
+    pace?: Pace,
   ): Promise<void> {
+    const reply = (status: number, body: unknown, type?: string, headers?: Record<string, string>) => send(res, status, body, cors, type, headers, pace);
     try {
       const result = await work();
-      send(res, result.status, result.body, cors, result.type, result.headers);
+      reply(result.status, result.body, result.type, result.headers);
     } catch (error) {
-      if (error instanceof HttpError) return send(res, error.status, error.body, cors);
-      if (error instanceof FunctionRefusal) return send(res, error.status, { code: error.code, message: error.message }, cors);
-      if (isDatabaseTimeout(error)) {
+      if (error instanceof HttpError) return reply(error.status, error.body);
+      if (error instanceof FunctionRefusal) return reply(error.status, { code: error.code, message: error.message });
+      if (isDatabaseTimeout(error) || error instanceof DatabaseConnectionLost) {
         const refusal = databaseUnavailable();
-        return send(res, refusal.status, refusal.body, cors);
+        return reply(refusal.status, refusal.body);
       }
       if (isDatabaseError(error)) {
         const mapped = fromDatabaseError(error, (error as { anonymous?: boolean }).anonymous === true);
         if (mapped.status === 500) process.stderr.write(`standin: database error ${error.code}: ${error.message}\n`);
-        return send(res, mapped.status, mapped.body, cors);
+        return reply(mapped.status, mapped.body);
       }
       throw error;
     }
@@ -462,20 +498,27 @@ export class Gateway {
 
 function checkFault(request: Record<string, unknown>): Fault {
   const bad = (why: string) => gatewayError(400, "22023", `fault: ${why}`);
-  const { path, times = 1, skip = 0, status, body, raw, empty, drop, delayMs } = request;
+  const { path, times = 1, skip = 0, status, body, raw, empty, drop, delayMs, chunkBytes, chunkDelayMs } = request;
   if (typeof path !== "string" || !path.startsWith("/")) throw bad("path must start with /");
   if (typeof times !== "number" || !Number.isSafeInteger(times) || times < 1) throw bad("times must be a whole number from 1");
   if (typeof skip !== "number" || !Number.isSafeInteger(skip) || skip < 0) throw bad("skip must be a whole number from 0");
   if (delayMs !== undefined && (typeof delayMs !== "number" || !Number.isFinite(delayMs) || delayMs < 0)) throw bad("delayMs must be a number of milliseconds");
+  if ((chunkBytes === undefined) !== (chunkDelayMs === undefined)) throw bad("give chunkBytes and chunkDelayMs together");
+  if (chunkBytes !== undefined && (typeof chunkBytes !== "number" || !Number.isSafeInteger(chunkBytes) || chunkBytes < 1)) throw bad("chunkBytes must be a whole number from 1");
+  if (chunkDelayMs !== undefined && (typeof chunkDelayMs !== "number" || !Number.isFinite(chunkDelayMs) || chunkDelayMs < 0)) throw bad("chunkDelayMs must be a number of milliseconds");
+  const pace = chunkBytes === undefined ? undefined : { bytes: chunkBytes as number, delayMs: chunkDelayMs as number };
   const answers = [body !== undefined, raw !== undefined, empty === true, drop === true].filter(Boolean).length;
   if (answers > 1) throw bad("give at most one of body, raw, empty and drop");
-  if (drop === true) return { path, times, skip, drop: true, delayMs: delayMs as number | undefined };
+  if (drop === true) {
+    if (pace) throw bad("a dropped connection sends no pieces");
+    return { path, times, skip, drop: true, delayMs: delayMs as number | undefined };
+  }
   if (status === undefined) {
     if (answers > 0) throw bad("a body needs a status");
-    if (delayMs === undefined) throw bad("give a status, drop or delayMs");
-    return { path, times, skip, delayMs: delayMs as number };
+    if (delayMs === undefined && pace === undefined) throw bad("give a status, drop, delayMs or chunkBytes");
+    return { path, times, skip, delayMs: delayMs as number | undefined, pace };
   }
   if (typeof status !== "number" || !Number.isInteger(status) || status < 100 || status > 599) throw bad("status must be an HTTP status");
   if (raw !== undefined && typeof raw !== "string") throw bad("raw must be a text");
-  return { path, times, skip, status, body, raw: raw as string | undefined, empty: empty === true, delayMs: delayMs as number | undefined };
+  return { path, times, skip, status, body, raw: raw as string | undefined, empty: empty === true, delayMs: delayMs as number | undefined, pace };
 }

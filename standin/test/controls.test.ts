@@ -84,6 +84,24 @@ describe("faults", () => {
     expect(performance.now() - started).toBeGreaterThanOrEqual(390);
   });
 
+  it("sends an answer in pieces some time apart", async () => {
+    await fault(url(), { path: "/rpc/probe_echo", chunkBytes: 1, chunkDelayMs: 150 });
+    const started = performance.now();
+    const response = await fetch(`${url()}/rpc/probe_echo`, { method: "POST", body: JSON.stringify({ p_text: "ok" }) });
+    const reader = response.body!.getReader();
+    let text = "";
+    let reads = 0;
+    for (let read = await reader.read(); !read.done; read = await reader.read()) {
+      text += Buffer.from(read.value).toString("utf8");
+      reads += 1;
+    }
+    // The four bytes of '"ok"', with three gaps between them: the answer has begun before it ends.
+    expect(text).toBe('"ok"');
+    expect(reads).toBeGreaterThan(1);
+    expect(performance.now() - started).toBeGreaterThanOrEqual(3 * 140);
+    expect((await log(url())).map((e) => [e.path, e.status, e.fault])).toEqual([["/rpc/probe_echo", 200, true]]);
+  });
+
   it("logs faulted requests, and reset clears the faults", async () => {
     await fault(url(), { path: "/rpc/*", times: 3, status: 500, body: {} });
     await seen("/rpc/probe_echo");
@@ -115,6 +133,9 @@ describe("faults", () => {
     ["a body without a status", { path: "/x", body: {} }],
     ["nothing to do", { path: "/x" }],
     ["a status out of range", { path: "/x", status: 99 }],
+    ["pieces without their delay", { path: "/x", chunkBytes: 10 }],
+    ["pieces of no bytes", { path: "/x", chunkBytes: 0, chunkDelayMs: 10 }],
+    ["pieces of a dropped connection", { path: "/x", drop: true, chunkBytes: 10, chunkDelayMs: 10 }],
   ])("refuses a fault with %s", async (_, options) => {
     expect((await post("/__test/fault", options)).status).toBe(400);
   });

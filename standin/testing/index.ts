@@ -191,6 +191,9 @@ export interface FaultOptions {
   empty?: boolean;
   drop?: boolean;
   delayMs?: number;
+  /** The answer goes out in pieces of this many bytes, each `chunkDelayMs` after the one before (give both). */
+  chunkBytes?: number;
+  chunkDelayMs?: number;
 }
 
 export function fault(url: string, options: FaultOptions): Promise<unknown> {

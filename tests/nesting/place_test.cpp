@@ -108,6 +108,42 @@ TEST(Place, LargestFirstEqualAreasInRequestOrderTooLargeUnplaced) {
   EXPECT_EQ(r.unplaced, std::vector<std::string>{"huge"});
 }
 
+TEST(Place, ALongPartGoesRightOfEverythingWhenTheSpotBesideTheObstaclesIsTaken) {
+  // The first obstacle leaves a strip 3.9 in high above it; the second one,
+  // 0.5 in to its right, covers the whole width: the spot just right of the
+  // first is taken. A 45 x 9.5 part goes first (largest area), right of the
+  // second obstacle; the 100 x 4 part then only fits right of that one, and the
+  // 3 x 3 part in the strip above the first obstacle.
+  const std::vector<Outline> obstacles = {rect(0, 0, 10, 6), rect(10.5f, 0, 12, 10)};
+  const Outline wide = rect(0, 0, 45, 9.5f);
+  const Outline long_part = rect(0, 0, 100, 4);
+  const Outline small = rect(0, 0, 3, 3);
+  for (const bool turned : {false, true}) {
+    // Given turned (4 across the roll, 100 along the width), it is placed with a quarter turn.
+    const Outline given = turned ? rect(0, 0, 4, 100) : long_part;
+    for (const float length : {400.0f, 1e6f}) {
+      const PlaceReply r = placed_ok(
+          blank(length, 10, {{"small", small, {}, 1}, {"long", given, {}, 1}, {"wide", wide, {}, 1}}, obstacles));
+      ASSERT_EQ(r.placements.size(), 3u) << length << (turned ? " turned" : "");
+      EXPECT_TRUE(r.unplaced.empty());
+      EXPECT_EQ(r.placements[0].id, "wide");
+      EXPECT_EQ(r.placements[1].id, "long");
+      EXPECT_EQ(r.placements[2].id, "small");
+      const RotatedBox w = placed_box(wide, r.placements[0]);
+      EXPECT_NEAR(w.x0, 12.001f, 1e-3f);
+      const RotatedBox l = placed_box(given, r.placements[1]);
+      EXPECT_NEAR(l.x0, 57.002f, 1e-3f);
+      EXPECT_NEAR(l.width, 100.0f, 1e-3f);
+      EXPECT_NEAR(l.y0, 0.001f, 1e-4f);
+      EXPECT_NEAR(r.placements[1].rotation_deg, turned ? 90.0f : 0.0f, 1e-3f);
+      const RotatedBox s = placed_box(small, r.placements[2]);
+      EXPECT_NEAR(s.x0, 0.001f, 1e-4f);
+      EXPECT_NEAR(s.y0, 6.0f, 0.002f);
+      EXPECT_NEAR(r.used_length_in, 157.002f, 1e-3f);
+    }
+  }
+}
+
 TEST(Place, AHugeBlankAnswersQuicklyAndRefusalsComeInOrder) {
   struct Huge {
     const char* what;

@@ -123,6 +123,14 @@ describe("toZeftError", () => {
     ["status 0 ends the status step", { status: 0, code: "404", message: "m" }, "ZEFT_UNKNOWN", "m"],
     ["a gateway code network without network words", { code: "network", message: "boom" }, "ZEFT_UNKNOWN", "boom"],
     ["status 400", { status: 400, message: "bad" }, "ZEFT_UNKNOWN", "bad"],
+    // gateway answers: the body's code in place of the status
+    ["a gateway 503 with a code nothing maps", { code: "PGRST003", message: "no answer in time", httpStatus: 503 }, "ZEFT_INTERNAL", "Something went wrong on our side."],
+    ["a gateway 500 lost connection", { code: "XX000", message: "Internal error", httpStatus: 500 }, "ZEFT_INTERNAL", "Something went wrong on our side."],
+    ["a gateway 503 restart", { code: "57P03", message: "the database system is starting up", httpStatus: 503 }, "ZEFT_INTERNAL", "Something went wrong on our side."],
+    ["a gateway 500 with a mapped code keeps it", { code: "57P01", message: "shut down", httpStatus: 500 }, "ZEFT_OFFLINE", "No connection to the ZEFT service. (shut down)"],
+    ["a gateway 503 whose code maps keeps it", { code: "PGRST116", message: "0 rows", httpStatus: 503 }, "ZEFT_NOT_FOUND", "Not found. (0 rows)"],
+    ["a gateway 400 with a code nothing maps", { code: "P0001", message: "raised", httpStatus: 400 }, "ZEFT_UNKNOWN", "raised"],
+    ["a gateway 404 with a code nothing maps", { code: "PGRST202", message: "no function", httpStatus: 404 }, "ZEFT_UNKNOWN", "no function"],
     // anything else
     ["an unknown code", "ZEFT_SOMETHING_NEW: hi", "ZEFT_UNKNOWN", "ZEFT_SOMETHING_NEW: hi"],
     ["a plain text", "it broke", "ZEFT_UNKNOWN", "it broke"],

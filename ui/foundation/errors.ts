@@ -268,6 +268,14 @@ export function toZeftError(thrown: unknown): ZeftError {
     if (mapped) return new ZeftError(mapped, errorMessageWithDetail(mapped, raw), thrown);
   }
 
+  // A gateway answer carries its own code (a database's "XX000", "PGRST003") in
+  // place of the status; a server failure whose code nothing maps is still a
+  // failure on the service's side, not an unknown one.
+  const answered = field(thrown, "httpStatus");
+  if (typeof answered === "number" && answered >= 500) {
+    return new ZeftError("ZEFT_INTERNAL", errorMessageWithDetail("ZEFT_INTERNAL", raw), thrown);
+  }
+
   return new ZeftError("ZEFT_UNKNOWN", raw, thrown);
 }
 

@@ -139,7 +139,6 @@ describe("build settings", () => {
 
 describe("request time limits", () => {
   it.each([
-    ["a download of unknown size", null, 120_000],
     ["a small upload", 10_000, 120_000],
     ["an upload of 64 MiB", 64 * 1024 * 1024, 1_024_000],
   ])("gives %s its limit", (_, bytes, limit) => {
@@ -163,7 +162,7 @@ describe("request time limits", () => {
     ["no answer", stalled],
     ["an answer whose body stalls", stalledBody],
   ])("gives up a call with %s as a network timeout, for calls, functions and transfers", async (_, fetchFn) => {
-    const client = new GatewayClient("http://127.0.0.1:9", { fetch: fetchFn, storage: null, locks: null, limits: { callMs: 50, transferMinMs: 80 } });
+    const client = new GatewayClient("http://127.0.0.1:9", { fetch: fetchFn, storage: null, locks: null, limits: { callMs: 50, silenceMs: 50, transferMinMs: 80 } });
     const started = Date.now();
     const call = await client.rawPost("/rpc/anything", {});
     expect(call.error).toMatchObject({ code: "network", message: expect.stringContaining("timeout") });

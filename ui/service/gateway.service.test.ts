@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, inject, it, vi } from "vitest"
 import { clock, fault, log, reset, signIn, type BaseSeed } from "../../standin/testing/index";
 import { createServiceClient, currentShopId, currentUserId, resetServiceClientForTests, serviceClient } from "./client";
 import { createGatewayClient, sessionKey, type AuthEvent, type GatewayClient, type GatewaySession } from "./gateway";
+import { toZeftError } from "../foundation/errors";
 import { MemoryLocks, MemoryStorage, recordingFetch } from "./testing/doubles";
 
 const url = inject("standinUrl");
@@ -338,5 +339,56 @@ describe("mends", () => {
     expect(answer.data?.user?.email).toBe("wait@shop.test");
     expect(await storage.getItem(sessionKey)).toBeNull();
     expect(told.filter((e) => e !== "INITIAL_SESSION")).toEqual([]);
+  });
+});
+
+describe("slow lines", () => {
+  // The limits shortened for the test: an answer must begin within 3 s and never
+  // go 2 s without a byte; a download once had 3 s for the whole.
+  const limits = { callMs: 3_000, silenceMs: 2_000, transferMinMs: 3_000 };
+  const kit = Uint8Array.from({ length: 1_000 }, (_, i) => (i * 7) % 251);
+
+  async function slowClient(): Promise<{ client: GatewayClient; path: string }> {
+    const token = (await signIn(url, seed.accounts.betaOwner.email, seed.password)).access_token;
+    const client = createGatewayClient(url, "", { storage: null, authorization: `Bearer ${token}`, limits });
+    const path = `${seed.shops.beta}/kit.bin`;
+    const stored = await client.storage.from("probe-keep").upload(path, kit, { contentType: "application/octet-stream" });
+    expect(stored.error).toBeNull();
+    return { client, path };
+  }
+
+  it("receives a download whole that trickles for longer than a whole transfer was once given", async () => {
+    const { client, path } = await slowClient();
+    // Ten pieces 400 ms apart: more than 3.6 s in all, never 2 s without a byte.
+    await fault(url, { path: "/storage/probe-keep/download/*", chunkBytes: 100, chunkDelayMs: 400 });
+    const started = Date.now();
+    const answer = await client.storage.from("probe-keep").download(path);
+    expect(answer.error).toBeNull();
+    expect(Date.now() - started).toBeGreaterThan(limits.transferMinMs);
+    expect(new Uint8Array(await answer.data!.arrayBuffer())).toEqual(kit);
+  });
+
+  it("receives a long answer whole that keeps coming past the limit of its first byte", async () => {
+    const { client } = await slowClient();
+    const whole = await client.from("shop_tiers").select("*");
+    expect(whole.error).toBeNull();
+    const size = JSON.stringify(whole.data).length;
+    await fault(url, { path: "/table/shop_tiers", chunkBytes: Math.ceil(size / 10), chunkDelayMs: 400 });
+    const started = Date.now();
+    const slow = await client.from("shop_tiers").select("*");
+    expect(slow).toEqual(whole);
+    expect(Date.now() - started).toBeGreaterThan(limits.callMs);
+  });
+
+  it("gives up a download that stalls past the silence limit as offline", async () => {
+    const { client, path } = await slowClient();
+    // The first piece at once, the next long after the line went silent.
+    await fault(url, { path: "/storage/probe-keep/download/*", chunkBytes: 500, chunkDelayMs: 20_000 });
+    const started = Date.now();
+    const answer = await client.storage.from("probe-keep").download(path);
+    expect(Date.now() - started).toBeLessThan(10_000);
+    expect(answer.data).toBeNull();
+    expect(answer.error).toMatchObject({ code: "network", message: expect.stringContaining("timeout") });
+    expect(toZeftError(answer.error).code).toBe("ZEFT_OFFLINE");
   });
 });

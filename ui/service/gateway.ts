@@ -53,28 +53,37 @@ export interface LockManagerLike {
   request<T>(name: string, options: { mode: "exclusive" }, callback: () => Promise<T>): Promise<T>;
 }
 
-/** How long one request may take before it is given up as offline. */
+/**
+ * How long one request may wait before it is given up as offline. An answer
+ * must begin within its limit; once it has begun it may take as long as it
+ * needs, as long as it keeps moving: a slow line is not a lost one.
+ */
 export interface RequestLimits {
-  /** Calls, sign-in and session refreshes. */
+  /** To the first byte of the answer: calls, sign-in, session refreshes and downloads. */
   callMs: number;
-  /** The least a file transfer gets; a larger file gets longer, in proportion to its size. */
+  /** The longest an answer that has begun (a download, a long answer) may go without a byte. */
+  silenceMs: number;
+  /** The least an upload gets to the first byte of its answer; a larger file gets longer, in proportion to its size. */
   transferMinMs: number;
-  /** The slowest rate a transfer may go at, in bytes a second. */
+  /** The slowest rate an upload may go at, in bytes a second. */
   transferBytesPerSecond: number;
 }
 
-export const defaultRequestLimits: RequestLimits = { callMs: 30_000, transferMinMs: 120_000, transferBytesPerSecond: 64 * 1024 };
+export const defaultRequestLimits: RequestLimits = { callMs: 30_000, silenceMs: 30_000, transferMinMs: 120_000, transferBytesPerSecond: 64 * 1024 };
 
-/** The time limit of a file transfer of this many bytes (unknown: the least). */
-export function transferLimitMs(limits: RequestLimits, bytes: number | null): number {
-  const proportional = bytes === null ? 0 : Math.ceil((bytes / limits.transferBytesPerSecond) * 1000);
-  return Math.max(limits.transferMinMs, proportional);
+/** How long an upload of this many bytes may take to the first byte of its answer. */
+export function transferLimitMs(limits: RequestLimits, bytes: number): number {
+  return Math.max(limits.transferMinMs, Math.ceil((bytes / limits.transferBytesPerSecond) * 1000));
 }
 
-function sizeOf(bytes: Blob | ArrayBuffer | Uint8Array | null): number | null {
-  if (bytes === null) return null;
+function sizeOf(bytes: Blob | ArrayBuffer | Uint8Array): number {
   return bytes instanceof Blob ? bytes.size : bytes.byteLength;
 }
+
+const seconds = (ms: number) => Math.round(ms / 1000);
+
+/** Statuses whose answer has no body. */
+const bodilessStatuses: ReadonlySet<number> = new Set([204, 205, 304]);
 
 export interface GatewayConfig {
   fetch?: typeof fetch;
@@ -214,20 +223,53 @@ export class GatewayClient {
   }
 
   /**
-   * One request and the reading of its answer, given up when the limit passes:
-   * the request is aborted and the failure reads as a timeout (offline).
+   * One request and the reading of its answer. It is given up (the request
+   * aborted, the failure read as a timeout: offline) when the answer has not
+   * begun within `firstByteMs`, or when, once begun, no byte of it came for the
+   * silence limit; an answer that keeps moving may take as long as it needs.
    */
-  private async timed<T>(path: string, init: RequestInit, limitMs: number, read: (response: Response) => Promise<T>): Promise<T> {
+  private async timed<T>(path: string, init: RequestInit, firstByteMs: number, read: (response: Response) => Promise<T>): Promise<T> {
     const controller = new AbortController();
-    const timer = setTimeout(() => controller.abort(new Error(`timeout: no answer within ${Math.round(limitMs / 1000)} s`)), limitMs);
+    const givenUp = new Promise<never>((_resolve, reject) => {
+      controller.signal.addEventListener("abort", () => reject(controller.signal.reason), { once: true });
+    });
+    givenUp.catch(() => {});
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const giveUpAfter = (ms: number, why: string) => {
+      clearTimeout(timer);
+      timer = setTimeout(() => controller.abort(new Error(`timeout: ${why}`)), ms);
+    };
+    giveUpAfter(firstByteMs, `no answer within ${seconds(firstByteMs)} s`);
     try {
-      const response = await this.fetchFn(`${this.url}${path}`, { ...init, signal: controller.signal });
-      return await read(response);
+      const response = await Promise.race([this.fetchFn(`${this.url}${path}`, { ...init, signal: controller.signal }), givenUp]);
+      const silence = `nothing received for ${seconds(this.limits.silenceMs)} s`;
+      giveUpAfter(this.limits.silenceMs, silence);
+      return await read(this.watched(response, givenUp, () => giveUpAfter(this.limits.silenceMs, silence)));
     } catch (thrown) {
       throw controller.signal.aborted ? controller.signal.reason : thrown;
     } finally {
       clearTimeout(timer);
     }
+  }
+
+  /** The answer with a body that tells `moved` of every piece that comes, and fails when the request is given up. */
+  private watched(response: Response, givenUp: Promise<never>, moved: () => void): Response {
+    const body = response.body;
+    if (body === null || bodilessStatuses.has(response.status)) return response;
+    const reader = body.getReader();
+    const stream = new ReadableStream<Uint8Array>({
+      async pull(next) {
+        const { done, value } = await Promise.race([reader.read(), givenUp]);
+        if (done) {
+          next.close();
+          return;
+        }
+        if (value.byteLength > 0) moved();
+        next.enqueue(value);
+      },
+      cancel: (reason) => reader.cancel(reason),
+    });
+    return new Response(stream, { status: response.status, statusText: response.statusText, headers: response.headers });
   }
 
   async rawPost<T = unknown>(path: string, body?: unknown): Promise<Envelope<T>> {
@@ -277,7 +319,8 @@ export class GatewayClient {
     try {
       const init: RequestInit = { method: "POST", headers: this.headers(false, contentType) };
       if (bytes !== null) init.body = bytes as BodyInit;
-      [response, answer] = await this.timed(path, init, transferLimitMs(this.limits, sizeOf(bytes)), async (r) => {
+      // An upload is sent before its answer can begin, and the page cannot see it move: it gets time by its size.
+      [response, answer] = await this.timed(path, init, bytes === null ? this.limits.callMs : transferLimitMs(this.limits, sizeOf(bytes)), async (r) => {
         const ok = r.status >= 200 && r.status <= 299;
         return [r, ok ? await r.blob() : await r.text().catch(() => "")] as const;
       });

@@ -314,21 +314,25 @@ struct Cups : ::testing::Test {
   }
 };
 
-TEST_F(Cups, QueuesInLpstatOrderAndTheFileQueueRefused) {
+TEST_F(Cups, QueuesInLpstatOrderAndTheFileQueuesRefused) {
   ASSERT_EQ(cups.tool("lpadmin", {"-p", "q", "-E", "-v", "socket://127.0.0.1:9"}), 0);
   ASSERT_EQ(cups.tool("lpadmin", {"-p", "F", "-E", "-v", "file:///dev/null"}), 0);
+  ASSERT_EQ(cups.tool("lpadmin", {"-p", "G", "-E", "-v", "file:/srv/plots/out.plt"}), 0);
   auto queues = list_print_queues(with_serial());
-  ASSERT_EQ(queues.size(), 2u);
-  // lpstat lists file:///dev/null without its scheme; the user interface is handed exactly that text.
+  ASSERT_EQ(queues.size(), 3u);
+  // lpstat lists a file: URI without its scheme; the user interface is handed exactly that text.
   EXPECT_EQ(queues[0], (QueueDevice{"F", "F", "///dev/null", {}}));
-  EXPECT_EQ(queues[1], (QueueDevice{"q", "q", "socket://127.0.0.1:9", {}}));
+  EXPECT_EQ(queues[1], (QueueDevice{"G", "G", "/srv/plots/out.plt", {}}));
+  EXPECT_EQ(queues[2], (QueueDevice{"q", "q", "socket://127.0.0.1:9", {}}));
   EXPECT_TRUE(find_print_queue(" q ", with_serial()));
-  auto file = find_print_queue("F", with_serial());
-  ASSERT_FALSE(file);
-  EXPECT_EQ(file.error().code, code_destination_not_a_machine);
-  EXPECT_NE(file.error().message.find("it writes the job to a file instead of sending it to a machine"),
-            std::string::npos)
-      << file.error().message;
+  for (const char* name : {"F", "G"}) {
+    auto file = find_print_queue(name, with_serial());
+    ASSERT_FALSE(file) << name;
+    EXPECT_EQ(file.error().code, code_destination_not_a_machine) << name;
+    EXPECT_NE(file.error().message.find("it writes the job to a file instead of sending it to a machine"),
+              std::string::npos)
+        << file.error().message;
+  }
 }
 
 TEST_F(Cups, NoQueueWarnsWithLpstatsReason) {

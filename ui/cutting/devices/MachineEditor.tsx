@@ -20,7 +20,7 @@ export const overcutChoicesMm = [0, 0.25, 0.5, 0.75, 1] as const;
 export function machineWarning(destination: Destination, detail: string | null): string | null {
   if (destination.kind === "tcp") return null;
   const shown = detail ?? destination.detail;
-  if (writesToFile(shown)) {
+  if (writesToFile(destination.queue, shown)) {
     return translate("This queue writes to a file, not to a machine — a job sent here would never reach the plotter.");
   }
   const sentences: string[] = [];

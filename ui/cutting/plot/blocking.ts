@@ -92,7 +92,7 @@ export function blockingReason(input: BlockingInput): Blocking | null {
     if (listed === null) {
       return say(translate("{queue} is not a print queue on this computer any more. Check it in Cut → Cutting Devices.", { queue: destination.queue }));
     }
-    if (writesToFile(listed.detail)) {
+    if (writesToFile(listed.id, listed.detail)) {
       return say(
         `${translate("This machine's queue now writes to a file rather than to the plotter ({where}).", { where: listed.detail || translate("a file") })} ${translate(
           "Nothing will be sent — point the queue back at the machine in the system's printer settings. A cutting pattern is never written to disk.",

@@ -56,24 +56,30 @@ describe("word tests", () => {
   });
 
   it.each([
-    ["file:///Users/x/out.plt", true],
-    ["file:///dev/null", true],
-    ["///dev/null", true],
-    [" ///tmp/out.plt ", true],
-    ["/dev/ttyUSB0", false],
-    [" FILE ", true],
-    ["nul", true],
-    ["NUL:", true],
-    ["null:/x", true],
-    ["PORTPROMPT:", true],
-    ["C:\\Users\\x\\out.plt", true],
-    ["d:/out.plt", true],
-    ["c:", false],
-    ["usb://Graphtec/CE6000?serial=1", false],
-    ["socket://10.0.0.5:9100", false],
-    [null, false],
-  ])("writes to a file %j: %s", (detail, toFile) => {
-    expect(writesToFile(detail)).toBe(toFile);
+    ["Q", "file:///Users/x/out.plt", true],
+    ["Q", "file:///dev/null", true],
+    ["Q", "file:/srv/plots/out.plt", true],
+    // as `lpstat -v` lists file:///dev/null and file:/srv/plots/out.plt
+    ["Q", "///dev/null", true],
+    ["Q", "/srv/plots/out.plt", true],
+    ["Q", " ///tmp/out.plt ", true],
+    ["Q", "/dev/ttyUSB0", true],
+    // a serial port is told apart by its id, whatever its detail
+    ["com:/dev/ttyUSB0", "ttyUSB0", false],
+    [" COM:/dev/ttyS0 ", "/dev/ttyS0", false],
+    ["Q", " FILE ", true],
+    ["Q", "nul", true],
+    ["Q", "NUL:", true],
+    ["Q", "null:/x", true],
+    ["Q", "PORTPROMPT:", true],
+    ["Q", "C:\\Users\\x\\out.plt", true],
+    ["Q", "d:/out.plt", true],
+    ["Q", "c:", false],
+    ["Q", "usb://Graphtec/CE6000?serial=1", false],
+    ["Q", "socket://10.0.0.5:9100", false],
+    ["Q", null, false],
+  ])("queue %j with detail %j writes to a file: %s", (queue, detail, toFile) => {
+    expect(writesToFile(queue, detail)).toBe(toFile);
   });
 
   it.each([

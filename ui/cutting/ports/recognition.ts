@@ -116,7 +116,7 @@ export function portCandidates(
       const firmware = isDirectUsb(queue) && namesPlotterLanguage(queue.id);
       const maker = isDirectUsb(queue) && cutterBrand(queue.label) !== null;
       const printer = guess || zeft || firmware ? null : printerWord(name, queue.detail);
-      return { queue, guess, near, zeft, firmware, maker, toFile: writesToFile(queue.detail), printer };
+      return { queue, guess, near, zeft, firmware, maker, toFile: writesToFile(queue.id, queue.detail), printer };
     });
 }
 

@@ -87,7 +87,7 @@ export function destinationHealth(
   if (destination.kind === "tcp" || destination.queue === "") return "ok";
   const device = devices.find((d) => d.id === destination.queue);
   if (!device) return "missing";
-  if (writesToFile(device.detail) || onVanishedPort(device, devices)) return "dead";
+  if (writesToFile(device.id, device.detail) || onVanishedPort(device, devices)) return "dead";
   if (isSerialPort(device)) return isSerialAdapter(device.label) ? "ok" : "doubtful";
   if (isDirectUsb(device)) return "ok";
   if (legacyPortOf(device) !== null || isOwnQueue(device)) return "doubtful";

@@ -73,16 +73,22 @@ export function printerWord(name: string, detail: string | null): string | null 
   return printerNameWords.find((w) => text.includes(w)) ?? null;
 }
 
-/** True when a queue's device URI writes the job to a file or throws it away, as the URI is given or as `lpstat -v` lists it. */
-export function writesToFile(detail: string | null): boolean {
+/**
+ * True when a queue's device URI writes the job to a file or throws it away, as
+ * the URI is given or as `lpstat -v` lists it; the program's own send refuses
+ * such a queue by the same rule. A serial port ("com:" and its path) is told
+ * apart by its id, whatever its detail says.
+ */
+export function writesToFile(queue: string, detail: string | null): boolean {
+  if (queue.trim().toLowerCase().startsWith("com:")) return false;
   if (detail === null) return false;
   const trimmed = detail.trim();
   const lower = trimmed.toLowerCase();
   if (["file", "nul", "nul:"].includes(lower)) return true;
   if (["file:", "portprompt", "null:"].some((p) => lower.startsWith(p))) return true;
-  // `lpstat -v` lists a file: URI without its scheme ("///dev/null"). A path with a single
-  // leading slash is left alone: it is how a serial port's device is shown.
-  if (trimmed.startsWith("//")) return true;
+  // A path: `lpstat -v` lists a file: URI without its scheme, "/srv/plots/out.plt"
+  // for file:/srv/plots/out.plt and "///dev/null" for file:///dev/null.
+  if (trimmed.startsWith("/")) return true;
   return /^[a-z]:[\\/]/i.test(trimmed);
 }
 

@@ -105,10 +105,14 @@ it("gives up a close whose answer stalls past the time limit as offline, and the
   expect(await stored(job.id)).toMatchObject({ status: "done", material_used_yd: 0.25 });
 });
 
-it("keeps a close whose request is lost and sends it with the next flush", async () => {
-  const job = (await openCutJob(input("cd".repeat(32)))).job as CutJob;
-  // The close, and the outbox's own first try right after it, are both lost.
-  await fault(url, { path: "/rpc/finish_cut_job", times: 2, drop: true });
+it.each([
+  ["whose request is lost", "cd", { drop: true }],
+  // A database that did not answer in time: the gateway's own code, not a status.
+  ["that the service answers 503 with a code of its own", "12", { status: 503, body: { message: "The database did not answer in time; try again", code: "PGRST003" } }],
+])("keeps a close %s and sends it with the next flush", async (_, key, failure) => {
+  const job = (await openCutJob(input(key.repeat(32)))).job as CutJob;
+  // The close, and the outbox's own first try right after it, both fail.
+  await fault(url, { path: "/rpc/finish_cut_job", times: 2, ...failure });
 
   const closed = await closeCutJob(job, "done", 0.25, null);
   expect(closed).toEqual({ job, status: "queued to close as done", error: null, queued: true });
@@ -119,5 +123,36 @@ it("keeps a close whose request is lost and sends it with the next flush", async
   // Once the outbox's own try has ended, the next flush sends the close.
   await vi.waitFor(async () => expect(await flushOutbox()).toBe(1), { timeout: 10_000 });
   expect(outboxEntries()).toEqual([]);
+  expect(await stored(job.id)).toMatchObject({ status: "done", material_used_yd: 0.25, confirmed: false });
+});
+
+it("keeps a queued close that the service answers 500 with a lost connection's code, and sends it once when the fault clears", async () => {
+  const job = (await openCutJob(input("34".repeat(32)))).job as CutJob;
+  // The close is lost on the way; every later try finds the service failing on its side.
+  await fault(url, { path: "/rpc/finish_cut_job", times: 1, drop: true });
+  await fault(url, { path: "/rpc/finish_cut_job", times: 100, status: 500, body: { message: "Internal error", code: "XX000" } });
+
+  const closed = await closeCutJob(job, "done", 0.25, null);
+  expect(closed).toEqual({ job, status: "queued to close as done", error: null, queued: true });
+  // The outbox's own try right after the close, and more flushes after it.
+  const closes = async () => (await log(url)).filter((e) => e.path === "/rpc/finish_cut_job");
+  await vi.waitFor(
+    async () => {
+      expect(await flushOutbox()).toBe(0);
+      expect((await closes()).length).toBeGreaterThanOrEqual(4);
+    },
+    { timeout: 10_000 },
+  );
+  const tries = await closes();
+  expect(tries[0]!.status).toBeNull();
+  expect(tries.slice(1).map((e) => e.status)).toEqual(tries.slice(1).map(() => 500));
+  expect(outboxEntries().map((e) => e.entry)).toEqual([expect.objectContaining({ kind: "finishJob", jobId: job.id, status: "done" })]);
+  expect((await stored(job.id)).status).toBe("started");
+
+  await clearFaults(url);
+  expect(await flushOutbox()).toBe(1);
+  expect(outboxEntries()).toEqual([]);
+  expect(await flushOutbox()).toBe(0);
+  expect((await log(url)).filter((e) => e.path === "/rpc/finish_cut_job" && !e.fault)).toHaveLength(1);
   expect(await stored(job.id)).toMatchObject({ status: "done", material_used_yd: 0.25, confirmed: false });
 });

@@ -311,6 +311,23 @@ describe("flushing the outbox", () => {
     expect(localStorage.getItem(aside)).toBe(raw);
   });
 
+  it("moves an unreadable list aside once, however often the page starts", async () => {
+    localStorage.setItem(outboxKey, "{not json");
+    for (let start = 0; start < 3; start++) {
+      resetOutboxForTests();
+      startOutbox();
+      await settle();
+      // The next start comes a while later, so a second copy would get its own name.
+      await vi.advanceTimersByTimeAsync(5_000);
+    }
+    const copies = Object.keys(localStorage).filter((k) => k.startsWith(`${outboxKey}.unreadable.`));
+    expect(copies).toEqual([`${outboxKey}.unreadable.2026-12-16T12:00:00.000Z`]);
+    expect(localStorage.getItem(copies[0]!)).toBe("{not json");
+    expect(errors.filter((line) => line.includes("outbox unreadable"))).toHaveLength(1);
+    expect(stored()).toEqual([]);
+    expect(outboxEntries()).toEqual([]);
+  });
+
   it("keeps an unreadable list in place when it cannot be moved aside", async () => {
     const kept = new Map<string, string>([[outboxKey, "{not json"]]);
     vi.stubGlobal("localStorage", {

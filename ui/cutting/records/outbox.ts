@@ -110,20 +110,33 @@ export function setAsideKey(now: number = Date.now()): string {
 
 /**
  * Moves a stored list that cannot be read out of the outbox's way, so that the
- * next write cannot overwrite it. Answers whether the outbox's key is free.
+ * next write cannot overwrite it, and stores the empty list in its place at
+ * once, so that the next start does not find it and copy it again. Answers
+ * whether the outbox's key is free.
  */
 function setAside(raw: string): boolean {
   const key = setAsideKey();
+  const store = localStore();
   try {
-    const store = localStore();
     if (!store) throw new Error("no local storage");
     store.setItem(key, raw);
-    log.error("outbox unreadable — moved aside", { key });
-    return true;
   } catch (thrown) {
     log.error("outbox unreadable — left in place, new records are kept in this window only", { error: String(thrown) });
     return false;
   }
+  log.error("outbox unreadable — moved aside", { key });
+  try {
+    store.setItem(outboxKey, "[]");
+  } catch (thrown) {
+    log.warn("outbox could not be persisted", { error: thrown instanceof Error ? thrown.message : String(thrown) });
+    // A missing list reads as an empty one, and removing it needs no room.
+    try {
+      store.removeItem(outboxKey);
+    } catch {
+      // the copy is made; the next start may copy it again
+    }
+  }
+  return true;
 }
 
 /**
