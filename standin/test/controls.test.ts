@@ -87,7 +87,11 @@ describe("faults", () => {
   it("sends an answer in pieces some time apart", async () => {
     await fault(url(), { path: "/rpc/probe_echo", chunkBytes: 1, chunkDelayMs: 150 });
     const started = performance.now();
-    const response = await fetch(`${url()}/rpc/probe_echo`, { method: "POST", body: JSON.stringify({ p_text: "ok" }) });
+    const response = await fetch(`${url()}/rpc/probe_echo`, {
+      method: "POST",
+      headers: { "content-type": "application/json" },
+      body: JSON.stringify({ p_text: "ok" }),
+    });
     const reader = response.body!.getReader();
     let text = "";
     let reads = 0;

@@ -82,7 +82,11 @@ describe("a backend ended under a request", () => {
     // Meanwhile every request is told to try again.
     const seen = new Set<string>();
     const tiers = async () => {
-      const reply = await fetch(`${url}/table/shop_tiers`, { method: "POST", body: "{}" });
+      const reply = await fetch(`${url}/table/shop_tiers`, {
+        method: "POST",
+        headers: { "content-type": "application/json" },
+        body: "{}",
+      });
       const body = (await reply.json()) as { code?: string };
       seen.add(reply.status === 200 ? "200" : `${reply.status} ${body.code}`);
       return reply.status;
