@@ -1789,6 +1789,7 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
     "Принтер по умолчанию на этом компьютере — «{name}», он печатает через {software} на принтер или плоттер. В окне печати выберите офисный принтер.",
   ],
   ["This computer would not open a print dialog.", "Этот компьютер не открыл окно печати."],
+  ["Nothing was printed — {reason}.", "Ничего не напечатано — {reason}."],
   [
     "Layout sent to the printer — {n} part(s) on {pages}.",
     {

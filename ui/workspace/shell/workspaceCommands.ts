@@ -67,7 +67,7 @@ export async function printLayout(): Promise<void> {
   });
   // With a blank, nothing to print means nothing lies on it.
   if (result === null || result.parts === 0) notify(nothingOnFilmText, "warn");
-  else notify(layoutSentNotice(result), "success");
+  else if (result.printed) notify(layoutSentNotice(result), "success");
 }
 
 const width = (inches: number) => formatLength(inches, "coarse");
