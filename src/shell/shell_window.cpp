@@ -12,6 +12,7 @@
 #include "lib/permissions.hpp"
 #include "lib/render_node.hpp"
 #include "shell/bridge_script.hpp"
+#include "shell/page_reply.hpp"
 #include "shell/uri_scheme.hpp"
 
 namespace zeft::shell {
@@ -38,27 +39,22 @@ JSCContext* answer_context() {
   return context;
 }
 
-// A one-shot reply of the message handler, safe to complete from any thread.
+// A one-shot reply of the message handler, safe to complete and to let go of
+// from any thread: WebKit's reply object is answered and released on the main
+// loop only (page_reply).
 Responder responder_for(WebKitScriptMessageReply* reply) {
   // Our own reference keeps the reply open past the handler: WebKit answers
-  // undefined by itself once the last reference goes. Held is made in place
-  // and never copied, so its one unref matches this one ref.
+  // undefined by itself once the last reference goes.
   webkit_script_message_reply_ref(reply);
-  struct Held {
-    explicit Held(WebKitScriptMessageReply* r) : reply(r) {}
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    ~Held() { webkit_script_message_reply_unref(reply); }
-    WebKitScriptMessageReply* reply;
-  };
-  auto held = std::make_shared<Held>(reply);
-  return Responder([held](Answer answer) {
-    on_main_thread([held, answer = std::move(answer)] {
-      std::string text = wrapped_answer(answer.ok, answer.json);
-      JSCValue* value = jsc_value_new_string(answer_context(), text.c_str());
-      webkit_script_message_reply_return_value(held->reply, value);
-      g_object_unref(value);
-    });
+  return responder_for_reply(PageReply{
+      reply,
+      [](void* r, const Answer& answer) {
+        std::string text = wrapped_answer(answer.ok, answer.json);
+        JSCValue* value = jsc_value_new_string(answer_context(), text.c_str());
+        webkit_script_message_reply_return_value(static_cast<WebKitScriptMessageReply*>(r), value);
+        g_object_unref(value);
+      },
+      [](void* r) { webkit_script_message_reply_unref(static_cast<WebKitScriptMessageReply*>(r)); },
   });
 }
 
