@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include <fmt/format.h>
 
@@ -12,6 +13,8 @@
 #include "lib/permissions.hpp"
 #include "lib/render_node.hpp"
 #include "shell/bridge_script.hpp"
+#include "shell/page_print.hpp"
+#include "shell/page_reply.hpp"
 #include "shell/uri_scheme.hpp"
 
 namespace zeft::shell {
@@ -38,27 +41,22 @@ JSCContext* answer_context() {
   return context;
 }
 
-// A one-shot reply of the message handler, safe to complete from any thread.
+// A one-shot reply of the message handler, safe to complete and to let go of
+// from any thread: WebKit's reply object is answered and released on the main
+// loop only (page_reply).
 Responder responder_for(WebKitScriptMessageReply* reply) {
   // Our own reference keeps the reply open past the handler: WebKit answers
-  // undefined by itself once the last reference goes. Held is made in place
-  // and never copied, so its one unref matches this one ref.
+  // undefined by itself once the last reference goes.
   webkit_script_message_reply_ref(reply);
-  struct Held {
-    explicit Held(WebKitScriptMessageReply* r) : reply(r) {}
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    ~Held() { webkit_script_message_reply_unref(reply); }
-    WebKitScriptMessageReply* reply;
-  };
-  auto held = std::make_shared<Held>(reply);
-  return Responder([held](Answer answer) {
-    on_main_thread([held, answer = std::move(answer)] {
-      std::string text = wrapped_answer(answer.ok, answer.json);
-      JSCValue* value = jsc_value_new_string(answer_context(), text.c_str());
-      webkit_script_message_reply_return_value(held->reply, value);
-      g_object_unref(value);
-    });
+  return responder_for_reply(PageReply{
+      reply,
+      [](void* r, const Answer& answer) {
+        std::string text = wrapped_answer(answer.ok, answer.json);
+        JSCValue* value = jsc_value_new_string(answer_context(), text.c_str());
+        webkit_script_message_reply_return_value(static_cast<WebKitScriptMessageReply*>(r), value);
+        g_object_unref(value);
+      },
+      [](void* r) { webkit_script_message_reply_unref(static_cast<WebKitScriptMessageReply*>(r)); },
   });
 }
 
@@ -77,6 +75,71 @@ spdlog::level::level_enum webview_level(std::uint64_t level) {
 void raise_event(ShellWindow& w, std::string_view name, std::string_view payload_json) {
   std::string script = event_script(name, payload_json);
   webkit_web_view_evaluate_javascript(w.webview, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// --- printing ------------------------------------------------------------------
+
+// One print of the page, from the dialog to WebKit's end of it.
+struct PagePrint {
+  Responder responder;
+  std::string error;  // WebKit's reason, when it says the print failed
+};
+
+// The file a print to GTK's own file printer writes, or nothing for a printer.
+std::string print_output_file(WebKitPrintOperation* op) {
+  GtkPrintSettings* settings = webkit_print_operation_get_print_settings(op);
+  if (settings == nullptr) return {};
+  const char* printer = gtk_print_settings_get_printer(settings);
+  const char* uri = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_URI);
+  if (printer == nullptr || uri == nullptr) return {};
+  std::string_view name(printer);
+  if (name != "Print to File" && name != g_dgettext("gtk30", "Print to File")) return {};
+  gchar* path = g_filename_from_uri(uri, nullptr, nullptr);
+  std::string out = path != nullptr ? path : uri;
+  g_free(path);
+  return out;
+}
+
+void on_print_failed(WebKitPrintOperation*, GError* error, gpointer data) {
+  static_cast<PagePrint*>(data)->error =
+      error != nullptr && error->message != nullptr && error->message[0] != '\0' ? error->message
+                                                                                : "the print system gave no reason";
+}
+
+void on_print_finished(WebKitPrintOperation* op, gpointer data) {
+  std::unique_ptr<PagePrint> print(static_cast<PagePrint*>(data));
+  g_signal_handlers_disconnect_by_data(op, data);
+  auto outcome = print_outcome(PrintEnd{print->error, print_output_file(op)});
+  if (outcome) {
+    print->responder.resolve(*outcome);
+  } else {
+    log::warn(target, "{}", outcome.error());
+    print->responder.reject(Json(outcome.error()));
+  }
+  // The reference taken when the print began goes once this signal is over.
+  g_idle_add(
+      [](gpointer o) {
+        g_object_unref(o);
+        return G_SOURCE_REMOVE;
+      },
+      op);
+}
+
+// The page printed through WebKit's print dialog: answered "cancelled" at once
+// when the dialog was cancelled; otherwise once WebKit has finished the print,
+// "printed" or the rejection of a failed print (page_print).
+void print_page(ShellWindow& w, const Responder& responder) {
+  WebKitPrintOperation* op = webkit_print_operation_new(w.webview);
+  auto* print = new PagePrint{responder, {}};
+  g_signal_connect(op, "failed", G_CALLBACK(on_print_failed), print);
+  g_signal_connect(op, "finished", G_CALLBACK(on_print_finished), print);
+  if (webkit_print_operation_run_dialog(op, w.window) == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
+    g_signal_handlers_disconnect_by_data(op, print);
+    delete print;
+    g_object_unref(op);
+    responder.resolve("cancelled");
+  }
+  // Printing goes on; "finished" answers and lets go of the operation.
 }
 
 // Answers one shell command ("group|command") called from window `w`.
@@ -134,12 +197,7 @@ void run_shell_command(Shell& shell, ShellWindow& w, const std::string& name, co
     w.close_guard = *on;
     return responder.resolve(nullptr);
   }
-  if (name == "webview|print") {
-    WebKitPrintOperation* op = webkit_print_operation_new(w.webview);
-    webkit_print_operation_run_dialog(op, w.window);
-    g_object_unref(op);
-    return responder.resolve(nullptr);
-  }
+  if (name == "webview|print") return print_page(w, responder);
   if (name == "process|restart") {
     // The page gets no answer: the program ends its event loop and starts again.
     log::info(target, "restarting at the user interface's request");

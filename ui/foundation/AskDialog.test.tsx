@@ -45,7 +45,7 @@ describe("AskDialog", () => {
       render(<AskDialog />);
       let answer!: Promise<boolean>;
       act(() => {
-        answer = confirmAsk("Delete the file?", "Delete", { danger: true });
+        answer = confirmAsk("Delete the file?", "Delete");
       });
       const dialog = screen.getByRole("dialog");
       expect(dialog.className).toBe("dlg dlg--narrow");
@@ -66,6 +66,24 @@ describe("AskDialog", () => {
       fireEvent.click(screen.getByText("Delete"));
       await expect(answer).resolves.toBe(true);
       expect(screen.queryByRole("dialog")).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("opens a dangerous confirmation with the focus on Cancel; the dangerous answer is a Tab away", () => {
+    vi.useFakeTimers();
+    try {
+      render(<AskDialog />);
+      act(() => {
+        void confirmAsk("Unsaved changes in Hood. Sign out and lose them?", "Sign out without saving", { danger: true });
+      });
+      act(() => {
+        vi.advanceTimersByTime(0);
+      });
+      expect(document.activeElement?.textContent).toBe("Отмена");
+      expect(document.activeElement?.nextElementSibling?.textContent).toBe("Sign out without saving");
+      expect(screen.getByRole("dialog").getAttribute("data-tone")).toBe("danger");
     } finally {
       vi.useRealTimers();
     }

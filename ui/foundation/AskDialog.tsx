@@ -14,6 +14,7 @@ export function AskDialog() {
   const value = edit.question === pending ? edit.value : (pending?.input ?? "");
   const inputRef = useRef<HTMLInputElement>(null);
   const okRef = useRef<HTMLButtonElement>(null);
+  const cancelRef = useRef<HTMLButtonElement>(null);
 
   useEffect(() => {
     if (!pending) return;
@@ -22,6 +23,9 @@ export function AskDialog() {
       if (isPrompt) {
         inputRef.current?.focus();
         inputRef.current?.select();
+      } else if (pending.danger === true) {
+        // A reflex Enter must not drop work: the dangerous answer is reached by Tab or the mouse.
+        cancelRef.current?.focus();
       } else {
         okRef.current?.focus();
       }
@@ -61,7 +65,7 @@ export function AskDialog() {
         </div>
         <div className="dlg__foot">
           <span className="dlg__spacer" />
-          <button type="button" className="btn" onClick={cancel}>
+          <button ref={cancelRef} type="button" className="btn" onClick={cancel}>
             {translate("Cancel")}
           </button>
           <button

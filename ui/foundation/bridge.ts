@@ -26,7 +26,8 @@
  *        "window|close"         {}                  -> null  (a close request, as from the title bar)
  *        "window|destroy"       {}                  -> null  (ends the window without a close request)
  *        "window|close_guard"   {on: bool}          -> null
- *        "webview|print"        {}                  -> null
+ *        "webview|print"        {}                  -> "printed" | "cancelled"  (rejects
+                              "printing failed: ..." when the print failed or left an empty file)
  *        "process|restart"      {}                  -> never answers
  *
  *  - Events reach the page as DOM events on `window`:

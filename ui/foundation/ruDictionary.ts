@@ -1809,6 +1809,7 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
     "Принтер по умолчанию на этом компьютере — «{name}», он печатает через {software} на принтер или плоттер. В окне печати выберите офисный принтер.",
   ],
   ["This computer would not open a print dialog.", "Этот компьютер не открыл окно печати."],
+  ["Nothing was printed — {reason}.", "Ничего не напечатано — {reason}."],
   [
     "Layout sent to the printer — {n} part(s) on {pages}.",
     {
@@ -3248,6 +3249,7 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   // Importing files into tabs
   ["Imported {format}: {n} contour(s){size}. Check the size against the real part.", { one: "Импортирован {format}: {n} контур{size}. Сверьте размер с настоящей деталью.", few: "Импортирован {format}: {n} контура{size}. Сверьте размер с настоящей деталью.", many: "Импортирован {format}: {n} контуров{size}. Сверьте размер с настоящей деталью." }],
   ["{name} — could not be opened.", "{name} — не удалось открыть."],
+  ["Its tab was closed before the drawing opened.", "Вкладку закрыли раньше, чем чертёж открылся."],
   ["Could not read {name}", "Не удалось прочитать {name}"],
   ["{file} repeats its drawing too often to open (more than 200,000 shapes).", "{file} повторяет свой рисунок слишком много раз, чтобы его открыть (больше 200 000 фигур)."],
   ["{file} is larger than 256 MB — import a smaller file.", "{file} больше 256 МБ — импортируйте файл поменьше."],

@@ -211,7 +211,7 @@ describe("openPrintDialog", () => {
     const s = await load();
     const print = vi.fn();
     vi.stubGlobal("print", print);
-    await expect(s.openPrintDialog()).resolves.toBeUndefined();
+    await expect(s.openPrintDialog()).resolves.toBe("printed");
     expect(print).toHaveBeenCalledTimes(1);
     print.mockImplementation(() => {
       throw new Error("printing is disabled");
@@ -219,13 +219,19 @@ describe("openPrintDialog", () => {
     await expect(s.openPrintDialog()).rejects.toThrow("printing is disabled");
   });
 
-  it("asks the shell's webview inside it, and rejects with the shell's refusal", async () => {
+  it("asks the shell's webview inside it, answers what became of the print, and rejects with the shell's refusal", async () => {
     const print = vi.fn();
     vi.stubGlobal("print", print);
-    const shell = installFakeShell({ "webview|print": () => null });
+    let answer = "printed";
+    const shell = installFakeShell({ "webview|print": () => answer });
     const s = await load();
-    await expect(s.openPrintDialog()).resolves.toBeUndefined();
-    expect(shell.calls).toEqual([["webview|print", {}]]);
+    await expect(s.openPrintDialog()).resolves.toBe("printed");
+    answer = "cancelled";
+    await expect(s.openPrintDialog()).resolves.toBe("cancelled");
+    expect(shell.calls).toEqual([
+      ["webview|print", {}],
+      ["webview|print", {}],
+    ]);
     shell.remove();
     installFakeShell({});
     await expect(s.openPrintDialog()).rejects.toBe("unknown command webview|print");

@@ -191,20 +191,28 @@ export async function remoteSupportStart<T = unknown>(): Promise<T> {
   return invokeCommand<T>("remote_support_start");
 }
 
+/** What became of a print: it went to the printer, or the print dialog was cancelled. */
+export type PrintOutcome = "printed" | "cancelled";
+
+/** The desktop shell's rejection of a print that failed, or that left an empty file, begins with this. */
+export const printFailedPrefix = "printing failed: ";
+
 /**
  * Opens the print dialog for the page as it stands (the "zeft-print" element is
- * what prints): the webview's own dialog inside the desktop shell, the
- * browser's outside it. Rejects when either refuses.
+ * what prints): the webview's own dialog inside the desktop shell, answered
+ * once the print system took the job or the dialog was cancelled; the
+ * browser's outside it, which does not say whether it was cancelled. Rejects
+ * when either refuses, and inside the shell when the print failed.
  */
-export async function openPrintDialog(): Promise<void> {
+export async function openPrintDialog(): Promise<PrintOutcome> {
   if (inDesktopShell) {
-    await invokeCommand("webview|print");
-    return;
+    return (await invokeCommand("webview|print")) === "cancelled" ? "cancelled" : "printed";
   }
   if (typeof window === "undefined" || typeof window.print !== "function") {
     throw new Error("this page has no print dialog");
   }
   window.print();
+  return "printed";
 }
 
 export function isWindowsShell(info: ShellInfo | null | undefined): boolean {

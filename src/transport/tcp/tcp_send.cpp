@@ -4,10 +4,13 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -24,6 +27,13 @@ namespace {
 
 constexpr std::size_t chunk_size = 8192;
 constexpr std::size_t drain_buffer = 512;
+// The socket holds at most about this much of the job that the machine has
+// not taken (the system doubles it for its own book-keeping), so that a chunk
+// written means bytes the machine is taking, not bytes parked in this
+// computer's memory.
+constexpr int send_buffer = static_cast<int>(chunk_size);
+// How often the end of the job is looked for while the machine takes it.
+constexpr std::chrono::milliseconds taken_poll{5};
 
 struct Socket {
   int fd = -1;
@@ -61,6 +71,22 @@ int connect_within(int fd, const SocketAddress& address, std::chrono::millisecon
     if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) return errno;
     return error;
   }
+}
+
+// Bytes written to the socket that the machine has not acknowledged yet, or
+// nothing when the system cannot say.
+std::optional<std::uint64_t> not_taken(int fd) {
+  int queued = 0;
+  if (::ioctl(fd, SIOCOUTQ, &queued) != 0 || queued < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(queued);
+}
+
+// After a failure, the bytes still in the socket are thrown away and the
+// connection is reset when it closes: were the machine to take them later,
+// the rest of this job would be cut onto the film of the next one.
+void abandon(int fd) {
+  linger hard{1, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
 }
 
 }  // namespace
@@ -152,8 +178,31 @@ TransportResult send_via_tcp(std::string_view host_in, std::uint16_t port, std::
         code_device_unreachable, fmt::format("could not arm the write timeout: {}", std::strerror(errno))));
   }
 
+  // Where the system refuses the cap, the wait for the machine below still holds.
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
+
   const std::uint64_t total = bytes.size();
   std::uint64_t sent = 0;
+  // What the machine took of `written` bytes: all but those the socket still holds.
+  auto taken_of = [&](std::uint64_t written) {
+    auto left = not_taken(fd);
+    return left && *left <= written ? written - *left : sent;
+  };
+  auto broke = [&](std::uint64_t count, std::string_view error) {
+    return transport_failure(
+        code_write_failed,
+        fmt::format("the connection to {}:{} failed after {} of {} bytes ({}). Bytes already sent may be in the "
+                    "machine's buffer — re-cut from the start on fresh film.",
+                    host, port, count, total, error));
+  };
+  auto stopped = [&](std::uint64_t taken) {
+    abandon(fd);
+    return transport_failure(
+        code_timeout,
+        fmt::format("{}:{} stopped accepting data after {} of {} bytes and did not resume within 30s. Some of the job "
+                    "may already be in the machine — re-cut from the start on fresh film rather than resuming.",
+                    host, port, taken, total));
+  };
   while (sent < total) {
     std::string_view chunk = bytes.substr(sent, chunk_size);
     std::size_t done = 0;
@@ -162,25 +211,35 @@ TransportResult send_via_tcp(std::string_view host_in, std::uint16_t port, std::
       ssize_t n = ::send(fd, chunk.data() + done, chunk.size() - done, MSG_NOSIGNAL);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == ETIMEDOUT)) {
-        return std::unexpected(transport_failure(
-            code_timeout,
-            fmt::format("{}:{} stopped accepting data after {} of {} bytes and did not resume within 30s. Some of "
-                        "the job may already be in the machine — re-cut from the start on fresh film rather than "
-                        "resuming.",
-                        host, port, sent, total)));
+        return std::unexpected(stopped(taken_of(sent + done)));
       }
-      if (n <= 0) {
-        std::string error = n == 0 ? std::string("the connection took no bytes") : std::strerror(errno);
-        return std::unexpected(transport_failure(
-            code_write_failed,
-            fmt::format("the connection to {}:{} failed after {} of {} bytes ({}). Bytes already sent may be in the "
-                        "machine's buffer — re-cut from the start on fresh film.",
-                        host, port, sent, total, error)));
-      }
+      if (n <= 0) return std::unexpected(broke(sent, n == 0 ? "the connection took no bytes" : std::strerror(errno)));
       done += static_cast<std::size_t>(n);
     }
     sent += chunk.size();
     progress.report(sent);
+  }
+
+  // Written is not yet taken: the job is sent once the machine has taken its
+  // last byte. It must go on taking within the write limit, as while writing.
+  using clock = std::chrono::steady_clock;
+  auto left = not_taken(fd);
+  auto deadline = clock::now() + options.limits.tcp_write;
+  while (left && *left > 0) {
+    const std::uint64_t taken = total - std::min(*left, total);
+    if (clock::now() >= deadline) return std::unexpected(stopped(taken));
+    // Waits a moment, or less when the connection fails meanwhile.
+    pollfd p{fd, 0, 0};
+    int r = ::poll(&p, 1, static_cast<int>(taken_poll.count()));
+    if (r > 0 && (p.revents & (POLLERR | POLLHUP)) != 0) {
+      int error = 0;
+      socklen_t len = sizeof error;
+      if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;
+      return std::unexpected(broke(taken, error != 0 ? std::strerror(error) : "the machine hung up"));
+    }
+    auto now_left = not_taken(fd);
+    if (now_left && *now_left < *left) deadline = clock::now() + options.limits.tcp_write;
+    left = now_left;
   }
 
   ::shutdown(fd, SHUT_WR);  // the machine sees the end of the job; a failure changes nothing

@@ -39,8 +39,11 @@ struct TcpSendOptions {
 };
 
 // Trims the host, resolves it, connects to the first address that answers,
-// writes 8192-byte chunks (progress after each whole chunk), ends the sending
-// side and reads away what the machine answers. Blocking.
+// writes 8192-byte chunks (progress after each whole chunk) through a small
+// send buffer, waits until the machine has taken the last byte, ends the
+// sending side and reads away what the machine answers. A machine that takes
+// nothing more for the write limit fails the send with the count it took, and
+// what it did not take is thrown away. Blocking.
 TransportResult send_via_tcp(std::string_view host, std::uint16_t port, std::string_view bytes,
                              const ProgressContext& progress, const TcpSendOptions& options = {});
 

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -157,27 +158,85 @@ TEST_F(Tcp, SecondAddressConnectsWhenTheFirstDoesNotListen) {
   EXPECT_EQ(received.get_future().get(), "PA;PU0,0;");
 }
 
-TEST_F(Tcp, MachineThatStopsReadingTimesOut) {
-  std::promise<void> done;
-  auto finished = done.get_future();
-  Listener listener([&](int) { finished.wait(); }, 4096);
+// A plotter that takes some of the job and then stops reading, with a small
+// buffer of its own: the send fails as a time-out once the write limit passes
+// without progress, naming what the machine took, which is exactly what
+// reached it; the rest is thrown away, not delivered later.
+TEST_F(Tcp, StalledPlotterFailsInTimeWithTheCountItTook) {
+  struct Case {
+    const char* what;
+    std::size_t job;
+    std::size_t reads;
+  } cases[] = {
+      {"a job larger than the buffers stalls while it is written", 181217, 1024},
+      {"a job the buffers would hold stalls at its end", 12000, 1024},
+      {"a machine that reads nothing", 64 << 20, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::promise<void> done;
+    auto finished = done.get_future().share();
+    std::promise<std::size_t> reached;
+    Listener listener(
+        [&](int conn) {
+          std::size_t got = 0;
+          char buf[4096];
+          while (got < c.reads) {
+            ssize_t n = ::recv(conn, buf, std::min(sizeof buf, c.reads - got), 0);
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+          }
+          finished.wait();
+          // Then everything that reached this side, until the connection ends.
+          for (;;) {
+            ssize_t n = ::recv(conn, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+          }
+          reached.set_value(got);
+        },
+        4096);
+    TcpSendOptions options;
+    options.limits.tcp_write = 500ms;
+    const std::string job = pattern(c.job);
+    auto started = std::chrono::steady_clock::now();
+    auto r = send_via_tcp("127.0.0.1", listener.port(), job, ProgressContext{}, options);
+    auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    done.set_value();
+    if (r) {
+      ADD_FAILURE() << "reported as sent: " << r->delivery << ", " << r->bytes_written << " bytes in " << took << " s";
+      continue;
+    }
+    EXPECT_EQ(r.error().code, code_timeout) << r.error().message;
+    std::smatch m;
+    const std::regex re("127\\.0\\.0\\.1:" + std::to_string(listener.port()) + " stopped accepting data after (\\d+) of " +
+                        std::to_string(c.job) +
+                        " bytes and did not resume within 30s\\. Some of the job may already be in the machine — re-cut "
+                        "from the start on fresh film rather than resuming\\.");
+    ASSERT_TRUE(std::regex_match(r.error().message, m, re)) << r.error().message;
+    const std::size_t taken = std::stoull(m[1].str());
+    EXPECT_GE(taken, c.reads);
+    EXPECT_LT(taken, c.job);
+    EXPECT_EQ(reached.get_future().get(), taken);
+    EXPECT_GE(took, 0.5);
+    EXPECT_LT(took, 10.0);
+  }
+}
+
+// The same job to a machine that takes it all is sent whole.
+TEST_F(Tcp, ReaderThatTakesEverythingGetsTheWholeJob) {
+  std::promise<std::string> received;
+  Listener listener([&](int c) { received.set_value(read_to_end(c)); }, 4096);
   TcpSendOptions options;
   options.limits.tcp_write = 500ms;
-  const std::string job(64 << 20, 'x');
-  auto started = std::chrono::steady_clock::now();
-  auto r = send_via_tcp("127.0.0.1", listener.port(), job, ProgressContext{}, options);
-  auto took = std::chrono::steady_clock::now() - started;
-  done.set_value();
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().code, code_timeout);
-  std::smatch m;
-  const std::regex re("127\\.0\\.0\\.1:" + std::to_string(listener.port()) +
-                      " stopped accepting data after (\\d+) of 67108864 bytes and did not resume within 30s\\. Some of "
-                      "the job may already be in the machine — re-cut from the start on fresh film rather than "
-                      "resuming\\.");
-  ASSERT_TRUE(std::regex_match(r.error().message, m, re)) << r.error().message;
-  EXPECT_EQ(std::stoull(m[1].str()) % 8192, 0u);
-  EXPECT_LT(took, 10s);
+  const std::string job = pattern(181217);
+  test::ProgressLog progress;
+  auto r = send_via_tcp("127.0.0.1", listener.port(), job, progress.context("d1", job.size()), options);
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(*r, (TransportOutcome{"written", std::nullopt, 181217}));
+  EXPECT_EQ(received.get_future().get(), job);
+  EXPECT_EQ(progress.values().size(), 23u);
+  EXPECT_EQ(progress.values().back(), 181217u);
 }
 
 TEST_F(Tcp, ResetAfterEightKibIsAFailedWriteAndTheProcessLives) {

@@ -364,15 +364,22 @@ describe("sending", () => {
 describe("a failed send", () => {
   const writeFailed = { code: "ZEFT_PLOT_WRITE_FAILED", message: "the port took nothing after 0 of 2048 bytes", subject: null };
   const otherFailure = { code: "ZEFT_PLOT_IO", message: "The port closed.", subject: null };
+  const stalled = {
+    code: "ZEFT_PLOT_TIMEOUT",
+    message:
+      "192.168.1.40:9100 stopped accepting data after 1152 of 181217 bytes and did not resume within 30s. Some of the job may already be in the machine — re-cut from the start on fresh film rather than resuming.",
+    subject: null,
+  };
 
   it.each([
     ["a write that took nothing", writeFailed, "graphtec-ce6000", false, translate(knifeModeAdvice)],
     ["another failure on an STM32 board", otherFailure, "stm32-hpgl", false, translate(knifeModeLead) + "The port closed."],
     ["a failure whose close is queued", otherFailure, "graphtec-ce6000", true, "The port closed." + translate(queuedCloseTail)],
-  ])("%s: the record closes as failed and the sentence says why", async (_what, failure, driverId, queued, why) => {
+    ["a network plotter that stopped taking the job", stalled, "graphtec-ce6000", false, stalled.message],
+  ])("%s: the record closes as failed, the sentence says why and the machine stays unproven", async (_what, failure, driverId, queued, why) => {
     vi.useFakeTimers();
     drivers = [driver(driverId)];
-    machinesStore.setState({ machines: [machineOn("queue", { driverId })], activeId: "m1" });
+    machinesStore.setState({ machines: [machineOn(failure === stalled ? "tcp" : "queue", { driverId })], activeId: "m1" });
     records.closeQueued = queued;
     sendAnswer = () => {
       throw failure;
@@ -389,6 +396,7 @@ describe("a failed send", () => {
     expect(disabled("plot-cut")).toBe(false);
     fireEvent.click(screen.getByTestId("plot-close"));
     expect(records.closes).toHaveLength(1);
+    expect(machinesStore.getState().machines[0]!.proven).toBeNull();
   });
 
   it("to an unreachable plotter re-points the machine to the ZEFT queue and offers the fix", async () => {

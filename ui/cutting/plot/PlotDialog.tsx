@@ -440,7 +440,7 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
     );
     if (result === null) return;
     if (result.parts === 0) notify("There is nothing to print — no parts in this job.", "warn");
-    else notify(layoutSentNotice(result), "success");
+    else if (result.printed) notify(layoutSentNotice(result), "success");
   }, [engine, scope, built, driver, tab, settings, figures, machine]);
 
   // What a send reads when it runs: the dialog as it is at that moment.

@@ -83,7 +83,7 @@ describe("a printed map in Chromium", { timeout: 60_000 }, () => {
       sheet,
     );
     const said = await page.evaluate(() => (window as unknown as Record<string, unknown>).__printResult);
-    expect(said).toEqual({ result: { pages: 3, parts: 3 }, warned: [], problems: [] });
+    expect(said).toEqual({ result: { pages: 3, parts: 3, printed: true }, warned: [], problems: [] });
     expect(await page.evaluate(() => (window as unknown as Record<string, unknown>).__printCalls)).toBe(1);
 
     // On screen the print element is hidden; in print media it is all there is.

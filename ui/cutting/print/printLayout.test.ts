@@ -66,7 +66,7 @@ const printElements = () => document.querySelectorAll("#zeft-print");
 describe("printNestLayout", () => {
   it("builds one hidden print element with its page rule, map pages and the dialog", async () => {
     const result = await printNestLayout(sheet());
-    expect(result).toEqual({ pages: 2, parts: 3 });
+    expect(result).toEqual({ pages: 2, parts: 3, printed: true });
     expect(printElements()).toHaveLength(1);
     const holder = document.getElementById("zeft-print")!;
     expect(holder.parentElement).toBe(document.body);
@@ -152,7 +152,7 @@ describe("printNestLayout", () => {
     // Part 1 is 10 in = 27.4 mm wide; its full label needs 39 × 1.85 + 2.2 = 74.35 mm.
     const names = { "1": { number: 1, name: "Left front fender with the wheel arch" }, "2": { number: 2, name: "Hood" } };
     const result = await printNestLayout(sheet({ names }));
-    expect(result).toEqual({ pages: 3, parts: 3 });
+    expect(result).toEqual({ pages: 3, parts: 3, printed: true });
     const list = document.querySelector(".pl__page--list")!;
     expect(list.textContent).toContain("Детали, отмеченные на схеме номерами");
     expect([...list.querySelectorAll("li")].map((li) => li.textContent)).toEqual(["1 Left front fender with the wheel arch"]);
@@ -164,7 +164,7 @@ describe("printNestLayout", () => {
   it("prints one map page for one sheet, in the stored orientation", async () => {
     printOrientationStore.getState().set("portrait");
     expect(localStorage.getItem(printOrientationKey)).toBe('"portrait"');
-    expect(await printNestLayout(sheet({ oneSheet: true }))).toEqual({ pages: 1, parts: 3 });
+    expect(await printNestLayout(sheet({ oneSheet: true }))).toEqual({ pages: 1, parts: 3, printed: true });
     expect(document.querySelector("#zeft-print style")!.textContent).toBe("@page { size: A4 portrait; margin: 0; }");
     printOrientationStore.getState().set("sideways" as never);
     expect(printOrientationStore.getState().orientation).toBe("portrait");
@@ -191,7 +191,7 @@ describe("printNestLayout", () => {
       throw new Error("printing is disabled");
     });
     const onProblem = vi.fn();
-    expect(await printNestLayout(sheet({ onProblem }))).toEqual({ pages: 2, parts: 3 });
+    expect(await printNestLayout(sheet({ onProblem }))).toEqual({ pages: 2, parts: 3, printed: false });
     expect(onProblem).toHaveBeenCalledWith(translate("This computer would not open a print dialog."));
     expect(onProblem).toHaveBeenCalledWith("Этот компьютер не открыл окно печати.");
     expect(logs.error).toContain('print refused {"error":"printing is disabled"}');
@@ -254,7 +254,7 @@ describe("printLayoutFor", () => {
       filmSqft: null,
       datum: null,
     });
-    expect(result).toEqual({ pages: 1, parts: 3 });
+    expect(result).toEqual({ pages: 1, parts: 3, printed: true });
     expect(ed.scopes).toEqual(["selection"]);
     const labels = [...document.querySelectorAll(".pl__label")].map((l) => l.textContent);
     expect(labels).toEqual(["2 Hood left"]);

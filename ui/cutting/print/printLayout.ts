@@ -2,7 +2,7 @@
 // print element, warn when the default printer is the cutter, and open the
 // print dialog. Printing never throws to its caller.
 import { errorText, log } from "../../foundation/log";
-import { openPrintDialog } from "../../foundation/shell";
+import { openPrintDialog, printFailedPrefix } from "../../foundation/shell";
 import { translate } from "../../foundation/translate";
 import { currentUnits, type UnitSystem } from "../../foundation/units";
 import type { Contour } from "../bridge/types";
@@ -40,6 +40,8 @@ export interface PrintResult {
   /** Map pages, and the list page when there is one. */
   pages: number;
   parts: number;
+  /** Whether the print went to the printer: not when the dialog was cancelled or refused, or the print failed. */
+  printed: boolean;
 }
 
 /**
@@ -67,12 +69,20 @@ export function warnOfDefaultPrinter(onWarn?: (s: string) => void, onProblem?: (
   (onWarn ?? onProblem)?.(warning);
 }
 
-/** Opens the print dialog; a refusal is logged and said to `onProblem`, never thrown. */
+/**
+ * Opens the print dialog; true once the print went to the printer. A cancelled
+ * dialog says nothing; a refused dialog or a failed print is logged and said to
+ * `onProblem`, never thrown.
+ */
 export async function printOrSay(onProblem?: (s: string) => void): Promise<boolean> {
   try {
-    await openPrintDialog();
-    return true;
+    return (await openPrintDialog()) === "printed";
   } catch (thrown) {
+    if (typeof thrown === "string" && thrown.startsWith(printFailedPrefix)) {
+      log.error("print failed", { error: thrown });
+      onProblem?.(translate("Nothing was printed — {reason}.", { reason: thrown.slice(printFailedPrefix.length).replace(/\.+$/, "") }));
+      return false;
+    }
     log.error("print refused", { error: errorText(thrown) });
     onProblem?.(translate("This computer would not open a print dialog."));
     return false;
@@ -109,11 +119,10 @@ export async function printNestLayout(sheet: PrintSheet): Promise<PrintResult | 
   if (layout === null) return null;
   const pages = buildPages(layout, sheet);
   replacePrintElement(pageRule(layout.orientation), pages, { "data-orientation": layout.orientation });
-  const result: PrintResult = { pages: pages.length, parts: layout.parts.length };
-  log.info("print layout", { pages: result.pages, parts: result.parts, orientation: layout.orientation });
+  log.info("print layout", { pages: pages.length, parts: layout.parts.length, orientation: layout.orientation });
   warnOfDefaultPrinter(sheet.onWarn, sheet.onProblem);
-  await printOrSay(sheet.onProblem);
-  return result;
+  const printed = await printOrSay(sheet.onProblem);
+  return { pages: pages.length, parts: layout.parts.length, printed };
 }
 
 /** The cut scopes of the editor. */
@@ -176,7 +185,7 @@ export async function printLayoutFor(
 }
 
 /** The notice after a print: how many parts on how many A4 pages. */
-export function layoutSentNotice(result: PrintResult): string {
+export function layoutSentNotice(result: Pick<PrintResult, "parts" | "pages">): string {
   return translate("Layout sent to the printer — {n} part(s) on {pages}.", {
     n: result.parts,
     pages: translate("{n} A4 page(s)", { n: result.pages }),

@@ -40,8 +40,13 @@ export interface EditorCanvasProps extends EditorCallbacks {
   onKeptOpened?(): void;
   /** The engine once it exists, and null when it is gone. */
   onEngine?(engine: EditorEngine | null): void;
+  /** What came of opening the tab's pattern, once known. */
+  onOpened?(outcome: PatternOpening): void;
   onContextMenu?(at: CanvasMenuPoint): void;
 }
+
+/** What came of opening a tab's pattern: its drawing is shown, it has nothing to draw, or it could not be opened (why, translated). */
+export type PatternOpening = { kind: "open" } | { kind: "empty" } | { kind: "failed"; message: string };
 
 type Shown =
   | { kind: "none" }
@@ -199,15 +204,19 @@ export function EditorCanvas(props: EditorCanvasProps): ReactElement {
         log.info(`opened pattern ${patternId}${kept !== null ? " from its unsaved drawing" : ""} (${engine.unitsPerInch.toFixed(0)} units/in, ${objects} objects)`);
         if (entry) addRecentFile({ patternId, title: catalogueTitle(entry), library: entry.library, remote: entry.remote });
         setShown(objects === 0 ? empty : { kind: "open" });
+        propsRef.current.onOpened?.({ kind: objects === 0 ? "empty" : "open" });
       } catch (failure) {
         if (!live) return;
         const message = errorText(failure).trim() || "no reason given";
         log.error(`failed to open pattern ${patternId}: ${message}`);
+        let shownNow: Shown;
         if (failure instanceof RepeatsTooOftenError) {
-          setShown({ kind: "failed", message: translate(repeatsTooOften, { file: entry ? catalogueTitle(entry) : patternId }) });
-          return;
+          shownNow = { kind: "failed", message: translate(repeatsTooOften, { file: entry ? catalogueTitle(entry) : patternId }) };
+        } else {
+          shownNow = message === noDrawableGeometry ? empty : { kind: "failed", message: translate(message) };
         }
-        setShown(message === noDrawableGeometry ? empty : { kind: "failed", message: translate(message) });
+        setShown(shownNow);
+        propsRef.current.onOpened?.(shownNow.kind === "failed" ? shownNow : { kind: "empty" });
       }
     })();
     return () => {

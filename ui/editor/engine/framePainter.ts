@@ -655,8 +655,14 @@ export class FramePainter {
     return this.ahead !== null && this.ahead.next === null;
   }
 
-  /** The editor closes: nothing more is painted ahead. */
+  /**
+   * The editor closes, for good: nothing more is painted ahead, and the view
+   * paints as paper.js does again. A frame it had asked for may still come
+   * after the scene is gone; painting it here would throw inside paper.js's
+   * one frame loop and stop every other canvas of the page.
+   */
   stop(): void {
+    if (this.onCanvas) this.view.update = this.plainUpdate;
     this.nudgeSource = null;
     if (this.aheadTimer) clearTimeout(this.aheadTimer);
     if (this.pauseTimer) clearTimeout(this.pauseTimer);

@@ -85,7 +85,7 @@ async function printHeldSheet(jobId: string): Promise<void> {
   const sheet = cutSheetMemory.recall(jobId);
   if (!sheet) return;
   const result = await printNestLayout({ ...sheet, onWarn: (s) => notify(s, "warn"), onProblem: (s) => notify(s, "warn") });
-  if (result) notify(layoutSentNotice(result), "success");
+  if (result?.printed) notify(layoutSentNotice(result), "success");
 }
 
 export function CutRecordCard({ data, loading, all = false, onSeeAll }: { data: DashboardData; loading: boolean; all?: boolean; onSeeAll?: () => void }) {

@@ -11,6 +11,7 @@ import { docTabsStore, homeTabId, initialDocTabs } from "../../service/documents
 import { openImportChooser } from "../../shop/library/importChooser";
 import "../features";
 import { runCommand } from "../shell/runCommand";
+import { reportTabOpening, tabStackMounted, type TabOpening } from "../shell/tabOpenings";
 import { EditorShell } from "../shell/EditorShell";
 import { ImportFileInput } from "./ImportFileInput";
 import { importChosenFiles, importSizeText, importTitle, type ChosenFile } from "./importFlow";
@@ -163,6 +164,58 @@ describe("one file", () => {
       docTabsStore.setState({ open });
     }
     expect(notices()).toEqual([["error", shown("{name} — could not be opened.", { name: "lost.plt" })]]);
+  });
+});
+
+describe("success only once the drawing opened in its tab", () => {
+  // The tests stand in for the tab stack: they say what came of opening each new tab.
+  let unmount: () => void;
+  beforeEach(() => {
+    unmount = tabStackMounted();
+  });
+  afterEach(() => unmount());
+
+  /** Imports `files`, then answers each new document tab's opening in turn with `answer` (by title). */
+  async function importAnswering(files: File[], answer: (title: string) => TabOpening): Promise<void> {
+    const done = importChosenFiles(files);
+    const answered = new Set<string>();
+    while (answered.size < files.length) {
+      await vi.waitFor(() => expect(tabs().docs.filter((t) => t.kind === "document" && !answered.has(t.id)).length).toBeGreaterThan(0));
+      for (const tab of tabs().docs.filter((t) => t.kind === "document" && !answered.has(t.id))) {
+        answered.add(tab.id);
+        // The flow waits on the tab right after opening it; its answer comes later, from the canvas.
+        await Promise.resolve();
+        reportTabOpening(tab.id, answer(tab.title));
+      }
+    }
+    await done;
+  }
+
+  it("a drawing that opens is reported as imported, after it opened", async () => {
+    await importAnswering([square("square.plt")], () => ({ kind: "open" }));
+    expect(notices()[0]).toEqual([
+      "success",
+      shown("Imported {format}: {n} contour(s){size}. Check the size against the real part.", { format: "HP-GL", n: 1, size: " — 1.00 × 1.00 in" }),
+    ]);
+  });
+
+  it.each([
+    ["could not be opened", { kind: "failed", message: "Не удалось разобрать файл" } as const, "Не удалось разобрать файл"],
+    ["has nothing to draw", { kind: "empty" } as const, shown("{file} has nothing this reader can draw: no path or shape in it could be read as an outline. Check the file in the program that made it.", { file: "square" })],
+    ["was closed first", { kind: "closed" } as const, shown("Its tab was closed before the drawing opened.")],
+  ])("a drawing that %s gives the failure alone", async (_what, opening, why) => {
+    await importAnswering([square("square.plt")], () => opening);
+    expect(noticeStore.getState().notices.map((n) => [n.kind, n.text, n.detail])).toEqual([
+      ["error", shown("{name} — could not be opened.", { name: "square.plt" }), why],
+    ]);
+  });
+
+  it("several files count only those whose drawings opened", async () => {
+    await importAnswering([square("a.plt"), square("b.plt"), square("c.plt")], (title) => (title === "b" ? { kind: "failed", message: "broken" } : { kind: "open" }));
+    expect(notices().slice(0, 2)).toEqual([
+      ["success", shown("Opened {n} of {total} file(s), each in its own tab. Check the sizes against the real parts.", { n: 2, total: 3 })],
+      ["warn", shown("Could not read: {names}. Open them one at a time to see why.", { names: "b.plt" })],
+    ]);
   });
 });
 

@@ -1,11 +1,14 @@
 // Importing chosen files into tabs: each file is read in memory, registered as
-// an imported pattern and opened, and the user hears once what came of it.
+// an imported pattern and opened, and the user hears once what came of it:
+// success only once the drawing opened in its tab.
 import { notify, reportFailure } from "../../foundation/notices";
 import { translate } from "../../foundation/translate";
 import { formatSize } from "../../foundation/units";
+import { emptyFileDetail } from "../../editor/components/EditorCanvas";
 import { parseLengthIn } from "../../editor/document/readPatternSvg";
 import { addImportedEntry } from "../../service/documents/catalogue";
 import { docTabsStore } from "../../service/documents/docTabs";
+import { whenTabOpened, type TabOpening } from "../shell/tabOpenings";
 import type { ImportedDrawing } from "./drawing";
 import { isImportError } from "./importError";
 import { importFile } from "./importFile";
@@ -52,11 +55,29 @@ function openImported(patternId: string): string | null {
 
 type Outcome =
   | { readonly kind: "opened"; readonly drawing: ImportedDrawing }
-  | { readonly kind: "unopened" }
+  | { readonly kind: "unopened"; readonly why?: string }
   | { readonly kind: "refused"; readonly text: string }
   | { readonly kind: "failed"; readonly error: unknown };
 
-async function importOne(file: ChosenFile): Promise<Outcome> {
+/** A file read and given a tab, whose drawing is still opening there. */
+type Opening = { readonly kind: "opening"; readonly drawing: ImportedDrawing; readonly tabId: string };
+
+/** Why the tab did not show the drawing, translated; null when it did (or no tab stack opens it here). */
+function notShown(opening: TabOpening | null, file: ChosenFile): string | null {
+  if (opening === null || opening.kind === "open") return null;
+  if (opening.kind === "failed") return opening.message;
+  if (opening.kind === "empty") return translate(emptyFileDetail, { file: importTitle(file.name) });
+  return translate("Its tab was closed before the drawing opened.");
+}
+
+/** The outcome once the drawing of `opening` has opened in its tab, or did not. */
+async function opened(opening: Opening, file: ChosenFile): Promise<Outcome> {
+  const why = notShown(await whenTabOpened(opening.tabId), file);
+  return why === null ? { kind: "opened", drawing: opening.drawing } : { kind: "unopened", why };
+}
+
+/** Reads the file and opens it in a tab; its drawing then opens there. */
+async function importOne(file: ChosenFile): Promise<Opening | Exclude<Outcome, { kind: "opened" }>> {
   if (file.size > importSizeLimit) {
     return { kind: "refused", text: translate("{file} is larger than 256 MB — import a smaller file.", { file: file.name }) };
   }
@@ -71,14 +92,16 @@ async function importOne(file: ChosenFile): Promise<Outcome> {
     return { kind: "failed", error };
   }
   const entry = addImportedEntry(importTitle(file.name), drawing.markup);
-  return openImported(entry.id) === null ? { kind: "unopened" } : { kind: "opened", drawing };
+  const tabId = openImported(entry.id);
+  return tabId === null ? { kind: "unopened" } : { kind: "opening", drawing, tabId };
 }
 
 const couldNotRead = (name: string) => translate("Could not read {name}", { name });
 
 /** One file, with its own notices. */
 async function importSingle(file: ChosenFile): Promise<void> {
-  const outcome = await importOne(file);
+  const read = await importOne(file);
+  const outcome = read.kind === "opening" ? await opened(read, file) : read;
   switch (outcome.kind) {
     case "opened": {
       const { drawing } = outcome;
@@ -93,7 +116,7 @@ async function importSingle(file: ChosenFile): Promise<void> {
       return;
     }
     case "unopened":
-      notify(translate("{name} — could not be opened.", { name: file.name }), "error");
+      notify(translate("{name} — could not be opened.", { name: file.name }), "error", outcome.why);
       return;
     case "refused":
       notify(outcome.text, "warn");
@@ -109,23 +132,29 @@ async function importSeveral(files: readonly ChosenFile[]): Promise<void> {
   const taken = files.slice(0, importBatchLimit);
   const failed: string[] = [];
   const notes: string[] = [];
-  let opened = 0;
+  let shown = 0;
+  // Each file is read and given its tab in turn; their drawings open meanwhile.
+  const outcomes: Array<Promise<Outcome>> = [];
   for (const file of taken) {
-    const outcome = await importOne(file);
+    const read = await importOne(file);
+    outcomes.push(read.kind === "opening" ? opened(read, file) : Promise.resolve(read));
+  }
+  for (const [i, outcome] of (await Promise.all(outcomes)).entries()) {
     if (outcome.kind === "opened") {
-      opened += 1;
+      shown += 1;
       for (const note of outcome.drawing.notes) if (!notes.includes(note)) notes.push(note);
       continue;
     }
-    failed.push(file.name);
-    if (outcome.kind === "failed") console.error(`Could not read ${file.name}`, outcome.error);
+    const name = (taken[i] as ChosenFile).name;
+    failed.push(name);
+    if (outcome.kind === "failed") console.error(`Could not read ${name}`, outcome.error);
   }
   notify(
     translate("Opened {n} of {total} file(s), each in its own tab. Check the sizes against the real parts.", {
-      n: opened,
+      n: shown,
       total: taken.length,
     }),
-    opened > 0 ? "success" : "warn",
+    shown > 0 ? "success" : "warn",
   );
   if (failed.length > 0) {
     notify(translate("Could not read: {names}. Open them one at a time to see why.", { names: failed.join(", ") }), "warn");

@@ -2,7 +2,8 @@
 //
 // The built program page in Debian's Chromium, without a service: two of
 // hp2xx's plotter samples handed to the workspace's import chooser open two
-// document tabs titled by their names, and the page shows no error.
+// document tabs titled by their names, and the page shows no error; an SVG
+// cut short is never reported as imported.
 import { readFileSync } from "node:fs";
 import { mkdir } from "node:fs/promises";
 import { join } from "node:path";
@@ -24,15 +25,24 @@ afterAll(async () => {
   await testPage?.close();
 });
 
+/** The workspace page in a fresh context with these stored preferences; its page errors and its import chooser, attached. */
+async function workspacePage(stored: Array<[string, string]> = []) {
+  const context = await testPage.browser.newContext({ viewport: { width: 1440, height: 900 } });
+  await context.addInitScript((entries: Array<[string, string]>) => {
+    for (const [k, v] of entries) localStorage.setItem(k, v);
+  }, stored);
+  const page = await context.newPage();
+  const errors: string[] = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.goto(`${testPage.origin}/index.html#/home`);
+  const chooser = page.locator("input#import-file");
+  await chooser.waitFor({ state: "attached", timeout: 20_000 });
+  return { context, page, errors, chooser };
+}
+
 describe("importing into tabs in Chromium", { timeout: 60_000 }, () => {
   it("two hp2xx samples given to the chooser open two document tabs titled by their names", async () => {
-    const context = await testPage.browser.newContext({ viewport: { width: 1440, height: 900 } });
-    const page = await context.newPage();
-    const errors: string[] = [];
-    page.on("pageerror", (e) => errors.push(e.message));
-    await page.goto(`${testPage.origin}/index.html#/home`);
-    const chooser = page.locator("input#import-file");
-    await chooser.waitFor({ state: "attached", timeout: 20_000 });
+    const { context, page, errors, chooser } = await workspacePage();
     await chooser.setInputFiles(
       // hp2xx names its plotter files ".hp"; a shop receives them as ".plt".
       ["colors", "ci"].map((name) => ({
@@ -74,19 +84,10 @@ describe("an import notice in Chromium", { timeout: 90_000 }, () => {
     ["dark", "huge"],
     ["light", "huge"],
   ] as const)("names what the reader left out, readable in the %s theme at size %s", async (theme, uiSize) => {
-    const context = await testPage.browser.newContext({ viewport: { width: 1440, height: 900 } });
-    await context.addInitScript((stored: Array<[string, string]>) => {
-      for (const [k, v] of stored) localStorage.setItem(k, v);
-    }, [
+    const { context, page, errors, chooser } = await workspacePage([
       ["zeft.theme.v1", JSON.stringify({ theme })],
       ["zeft.prefs.v1", JSON.stringify({ uiSize })],
-    ] as Array<[string, string]>);
-    const page = await context.newPage();
-    const errors: string[] = [];
-    page.on("pageerror", (e) => errors.push(e.message));
-    await page.goto(`${testPage.origin}/index.html#/home`);
-    const chooser = page.locator("input#import-file");
-    await chooser.waitFor({ state: "attached", timeout: 20_000 });
+    ]);
     await chooser.setInputFiles({ name: "door.svg", mimeType: "image/svg+xml", buffer: Buffer.from(svg) });
     await page.getByRole("tab", { name: /^door\b/ }).waitFor({ timeout: 20_000 });
     const leftOut = translate("Left out {n} element(s) this reader could not use: {names}.", { n: 2, names: "polygon, path" }).slice(0, 20);
@@ -98,6 +99,26 @@ describe("an import notice in Chromium", { timeout: 90_000 }, () => {
         .map((e) => e.innerText),
     );
     expect(cut).toEqual([]);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+});
+
+describe("a damaged SVG in Chromium", { timeout: 90_000 }, () => {
+  it("an SVG cut short mid-element is not reported as imported: the failure alone is said", async () => {
+    // Three shapes, the last cut off in the middle, as a copy that stopped half way leaves it.
+    const svg = `<svg xmlns="http://www.w3.org/2000/svg" width="100mm" height="50mm" viewBox="0 0 100 50">
+<rect x="10" y="10" width="30" height="20" fill="none" stroke="#000"/>
+<path d="M 50 10 L 90 10 L 90 40 Z" fill="none" stroke="#000"/>
+<circle cx="20`;
+    const { context, page, errors, chooser } = await workspacePage();
+    await chooser.setInputFiles({ name: "door.svg", mimeType: "image/svg+xml", buffer: Buffer.from(svg) });
+    const failure = page.locator(".toast[data-kind='error'], .toast[data-kind='warn']");
+    await failure.first().waitFor({ timeout: 20_000 });
+    await page.screenshot({ path: join(screenshotDir, "import-damaged-svg.png") });
+    expect(await page.locator(".toast[data-kind='success']").count()).toBe(0);
+    expect(await failure.count()).toBe(1);
+    expect(await failure.locator(".toast__text").innerText()).toMatch(/door/);
     expect(errors).toEqual([]);
     await context.close();
   });

@@ -1,6 +1,6 @@
 // Every open tab stays mounted; only the active one shows. Home shows the home
 // page, a picker the pattern library, a document its canvas.
-import { useMemo, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { blanksStore } from "../../editor/blanks/blanksStore";
 import { EditorCanvas, type EditorCanvasProps } from "../../editor/components/EditorCanvas";
 import type { EditorEngine } from "../../editor/engine/EditorEngine";
@@ -17,6 +17,7 @@ import { giveEngineSettings } from "./engineSettings";
 import { forgetKeptDrawing, keptDrawingFor } from "./keptDrawings";
 import { ShellSlotView } from "./slots";
 import { engineToolChanged, refillTextStrip } from "./strips";
+import { reportTabOpening, tabStackMounted } from "./tabOpenings";
 import { workspaceStore } from "./workspaceStore";
 
 /** "<make> <model>" of a vehicle, else its title or id. */
@@ -88,6 +89,7 @@ export function documentCallbacks(tabId: string): Omit<EditorCanvasProps, "patte
     },
     onActiveBlank: (blankId) => blanksStore.getState().setActive(blankId),
     onContextMenu: (at) => openCanvasContextMenu(tabId, at),
+    onOpened: (outcome) => reportTabOpening(tabId, outcome),
   };
 }
 
@@ -95,12 +97,20 @@ function DocumentPane({ tab, active }: { tab: DocTab; active: boolean }) {
   const callbacks = useMemo(() => documentCallbacks(tab.id), [tab.id]);
   // A drawing kept while the workspace was away opens in place of the stored file.
   const [kept] = useState(() => keptDrawingFor(tab.id, tab.patternId));
+  // A tab closed before its pattern opened tells whoever waits on it.
+  useEffect(
+    () => () => {
+      if (!docTabsStore.getState().docs.some((t) => t.id === tab.id && t.kind === "document")) reportTabOpening(tab.id, { kind: "closed" });
+    },
+    [tab.id],
+  );
   return (
     <EditorCanvas patternId={tab.patternId} active={active} keptDrawing={kept} onKeptOpened={() => forgetKeptDrawing(tab.id)} {...callbacks} />
   );
 }
 
 export function TabStack() {
+  useEffect(() => tabStackMounted(), []);
   const docs = docTabsStore((s) => s.docs);
   const activeId = docTabsStore((s) => s.activeId);
   return (

@@ -116,3 +116,47 @@ describe("the dispatcher's screens", () => {
     await page.context().close();
   }, 60_000);
 });
+
+describe("a question whose confirm drops work", () => {
+  it("the program's close question opens on Cancel: Enter keeps the window and the tabs, Tab then Enter closes it", async () => {
+    const page = await testPage.open(
+      "close-ask",
+      () => {
+        // The shell's bridge as the page sees it: every call recorded and answered with null.
+        const calls: string[] = [];
+        (window as unknown as { __calls: string[] }).__calls = calls;
+        (window as unknown as { __zeftBridge: unknown }).__zeftBridge = {
+          invoke: (name: string) => {
+            calls.push(name);
+            return Promise.resolve(null);
+          },
+        };
+      },
+      undefined,
+      { viewport: { width: 1280, height: 800 } },
+    );
+    await page.waitForSelector("body[data-guarded='yes']");
+    const calls = () => page.evaluate(() => (window as unknown as { __calls: string[] }).__calls.filter((c) => c.startsWith("window|")));
+    const dangerous = page.locator(`.dlg button:text-is("${translate("Close without saving")}")`);
+    const askToClose = async () => {
+      await page.evaluate(() => window.dispatchEvent(new CustomEvent("zeft:close-requested")));
+      await dangerous.waitFor();
+      await page.waitForFunction(() => document.activeElement?.closest(".dlg") !== null && document.activeElement instanceof HTMLButtonElement);
+    };
+    await askToClose();
+    expect(await page.textContent(".dlg")).toContain(
+      translate("Unsaved changes in {titles}. Close the program and lose them?", { titles: "Toyota Camry 2018–2023 капот, Lada Vesta 2022 передний бампер" }),
+    );
+    await page.screenshot({ path: join(screenshots, "close-ask-focus.png") });
+    await page.keyboard.press("Enter");
+    await dangerous.waitFor({ state: "detached" });
+    expect(await calls()).not.toContain("window|destroy");
+
+    await askToClose();
+    await page.keyboard.press("Tab");
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe(translate("Close without saving"));
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => (window as unknown as { __calls: string[] }).__calls.includes("window|destroy"));
+    await page.context().close();
+  }, 60_000);
+});

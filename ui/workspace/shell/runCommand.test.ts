@@ -226,13 +226,19 @@ describe("refusals and fall-throughs", () => {
     expect(last()?.kind).toBe("error");
   });
 
-  it("Print Layout: no document, then no blank", async () => {
+  it("Print Layout: no document, then no blank, then a blank with every part off it", async () => {
     await printLayout();
     expect(last()).toEqual({ text: translate("No document open."), kind: "warn" });
     const { engine } = engineDouble({ currentBlank: () => null });
     activate(engine);
     await runCommand("cut.printLayout");
     expect(last()).toEqual({ text: translate("No blank set — Layout → Material Blanks."), kind: "warn" });
+    // An active blank, and the parts all lie beside it: nothing of them is cut from it.
+    const blank = { widthIn: 48, heightIn: 24, atYIn: 0, material: "" };
+    const { engine: beside } = engineDouble({ currentBlank: () => blank, cutGeometry: () => ({ contours: [] }), partRows: () => [] });
+    activate(beside);
+    await runCommand("cut.printLayout");
+    expect(last()).toEqual({ text: translate("Nothing is on the film — nest the parts or use Layout → Place Pattern on Blank first."), kind: "warn" });
   });
 });
 

@@ -4,7 +4,9 @@
 // sign in, open a picker with "+", choose a seeded vehicle and get its document
 // tab with the address and the page title in step; the Arrange › Align submenu
 // in a window too narrow on its right; screenshots of the open File menu and
-// of both bars (both themes, smallest and largest size) in build/screenshots/.
+// of both bars (both themes, smallest and largest size) in build/screenshots/;
+// with a change unsaved, Enter right after the sign-out question keeps it, and
+// after signing out without saving and in again the tab and a new one paint.
 import { mkdir } from "node:fs/promises";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
@@ -122,6 +124,85 @@ describe("the editor shell in Chromium", { timeout: 120_000 }, () => {
     await page.click(".palette [data-icon='shape-tool']");
     await page.waitForSelector("[data-testid=shape-flyout]");
     await page.screenshot({ path: join(screenshotDir, `shell-shapes-${name}.png`) });
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+});
+
+/** Waits until the active document's canvas shows its parts. */
+async function waitForPaint(page: Page): Promise<void> {
+  await page.waitForFunction(
+    () => {
+      const canvas = document.querySelector<HTMLCanvasElement>(".docstack__pane[data-kind='document']:not([hidden]) canvas.canvas__paper");
+      if (!canvas || canvas.width === 0) return false;
+      const data = canvas.getContext("2d")!.getImageData(0, 0, canvas.width, canvas.height).data;
+      let n = 0;
+      for (let i = 3; i < data.length; i += 4) if (data[i] !== 0) n++;
+      return n > 500;
+    },
+    undefined,
+    { timeout: 20_000 },
+  );
+}
+
+/** The document gets an unsaved change: everything selected and nudged. */
+async function dirtyIt(page: Page): Promise<void> {
+  const box = (await page.locator(".docstack__pane[data-kind='document']:not([hidden]) canvas.canvas__paper").boundingBox())!;
+  await page.mouse.click(box.x + 5, box.y + 5);
+  await page.keyboard.press("Control+a");
+  await page.keyboard.press("ArrowRight");
+  await page.waitForSelector(".tab[data-active='true'] .tab__dirty", { timeout: 10_000 });
+}
+
+/** Signed in, with the seeded Camry open, painted and changed; its Sign out button and the question's dangerous answer. */
+async function unsavedCamry() {
+  const { page, errors } = await signedIn({ "zeft.theme.v1": { theme: "dark" } });
+  await openCamry(page);
+  await waitForPaint(page);
+  await dirtyIt(page);
+  const signOut = page.locator(`.ed__titlebtn:text-is("${t("Sign out")}")`);
+  const dangerous = page.locator(`.dlg button:text-is("${t("Sign out without saving")}")`);
+  // The question takes the focus into itself once shown.
+  const ask = async () => {
+    await signOut.click();
+    await dangerous.waitFor();
+    await page.waitForFunction(() => document.activeElement?.closest(".dlg") !== null && document.activeElement instanceof HTMLButtonElement);
+  };
+  return { page, errors, signOut, dangerous, ask };
+}
+
+describe("signing out with unsaved changes", { timeout: 180_000 }, () => {
+  it("Enter right after the question opens keeps the tabs and the session", async () => {
+    const { page, errors, signOut, dangerous, ask } = await unsavedCamry();
+    await ask();
+    await page.keyboard.press("Enter");
+    await dangerous.waitFor({ state: "detached" });
+    expect(new URL(page.url()).hash).toBe("#/editor");
+    expect(await page.locator(".tab[data-active='true'] .tab__dirty").count()).toBe(1);
+    expect(await signOut.count()).toBe(1);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+
+  it("after signing out without saving and in again, the tab that was open and a new one paint their parts", async () => {
+    const { page, errors, dangerous, ask } = await unsavedCamry();
+    await ask();
+    await dangerous.click();
+    await page.waitForSelector("[data-testid=login-submit]");
+    await page.fill("input[name=email]", seed.accounts.alphaOwner.email);
+    await page.fill("input[name=password]", seed.password);
+    await page.click("[data-testid=login-submit]");
+    await page.waitForSelector(".ed[data-view='home']");
+    await page.click(".tab[data-kind='document']");
+    await waitForPaint(page);
+    await page.click(`.tabs__new`);
+    const row = `.docstack__pane:not([hidden]) tr[data-pattern='${seed.library.rav4}']`;
+    await page.waitForSelector(row, { timeout: 20_000 });
+    await page.click(`${row} .lib__acts button.btn`);
+    await page.waitForSelector(".docstack__pane[data-kind='document']:not([hidden]) canvas");
+    await waitForPaint(page);
+    expect(await page.locator(".tab[data-kind='document']").count()).toBe(2);
+    await page.screenshot({ path: join(screenshotDir, "shell-signed-in-again.png") });
     expect(errors).toEqual([]);
     await page.context().close();
   });

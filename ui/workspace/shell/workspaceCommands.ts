@@ -46,7 +46,7 @@ export async function printLayout(): Promise<void> {
     return;
   }
   const blank = engine.currentBlank();
-  if (blank === null || !(blank.widthIn > 0)) {
+  if (blank === null || !(blank.widthIn > 0) || !(blank.heightIn > 0)) {
     notify(noBlankSetText, "warn");
     return;
   }
@@ -65,9 +65,9 @@ export async function printLayout(): Promise<void> {
     onWarn: (s) => notify(s, "warn"),
     onProblem: (s) => notify(s, "warn"),
   });
-  if (result === null) notify(noBlankSetText, "warn");
-  else if (result.parts === 0) notify(nothingOnFilmText, "warn");
-  else notify(layoutSentNotice(result), "success");
+  // With a blank, nothing to print means nothing lies on it.
+  if (result === null || result.parts === 0) notify(nothingOnFilmText, "warn");
+  else if (result.printed) notify(layoutSentNotice(result), "success");
 }
 
 const width = (inches: number) => formatLength(inches, "coarse");

@@ -9,6 +9,7 @@ import { uiScaleStyle, uiSizeStore } from "../../../foundation/uiSize";
 import { docTabsStore, initialDocTabs } from "../../../service/documents/docTabs";
 import { AskDialog } from "../../../foundation/AskDialog";
 import { mayDropUnsavedTabs } from "../TitleBar";
+import { guardProgramClose } from "../../saving/programClose";
 import { CanvasContextMenu, contextMenuEntries } from "../contextMenu";
 import { MenuBar } from "../../commands/MenuBar";
 import { PartColourDialog } from "../PartColourDialog";
@@ -45,22 +46,53 @@ function withDocument(selected: number): void {
   workspaceStore.getState().setStats({ ...workspaceStore.getState().stats, selected });
 }
 
-/** Two tabs with unsaved changes and one saved, then the question signing out asks. */
+/** Two tabs with unsaved changes and one saved. */
+function withUnsavedTabs(): void {
+  const home = initialDocTabs().docs[0]!;
+  const doc = (id: string, title: string, dirty: boolean): DocTab => ({ ...pageTab, id, patternId: id, title, dirty });
+  docTabsStore.setState({
+    docs: [home, doc("d1", "Toyota Camry 2018–2023 капот", true), doc("d2", "Kia Rio 2020 дверь", false), doc("d3", "Lada Vesta 2022 передний бампер", true)],
+    activeId: "d1",
+  });
+}
+
+/** Unsaved tabs, then the question signing out asks. */
 function SignOutAsk(): ReactElement {
   useEffect(() => {
-    const home = initialDocTabs().docs[0]!;
-    const doc = (id: string, title: string, dirty: boolean): DocTab => ({ ...pageTab, id, patternId: id, title, dirty });
-    docTabsStore.setState({
-      docs: [home, doc("d1", "Toyota Camry 2018–2023 капот", true), doc("d2", "Kia Rio 2020 дверь", false), doc("d3", "Lada Vesta 2022 передний бампер", true)],
-      activeId: "d1",
-    });
+    withUnsavedTabs();
     void mayDropUnsavedTabs();
+  }, []);
+  return <AskDialog />;
+}
+
+/**
+ * Unsaved tabs and the program's close guard, as the workspace installs it
+ * (the test gives the page a stand-in of the shell's bridge); the body is
+ * marked once the guard is on.
+ */
+function CloseAsk(): ReactElement {
+  useEffect(() => {
+    withUnsavedTabs();
+    let remove: (() => void) | null = null;
+    let live = true;
+    void guardProgramClose().then((undo) => {
+      if (!live) undo?.();
+      else {
+        remove = undo;
+        document.body.dataset.guarded = undo === null ? "no" : "yes";
+      }
+    });
+    return () => {
+      live = false;
+      remove?.();
+    };
   }, []);
   return <AskDialog />;
 }
 
 const views: Record<string, () => ReactElement> = {
   "sign-out-ask": () => <SignOutAsk />,
+  "close-ask": () => <CloseAsk />,
   "context-menu": () => (
     <CanvasContextMenu
       x={window.innerWidth - 40}
