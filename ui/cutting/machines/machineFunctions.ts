@@ -163,6 +163,22 @@ export async function activeAcrossDatum(): Promise<AcrossDatum> {
   }
 }
 
+/** The active machine's name and the width its driver cuts across the roll; null without a machine or a width. */
+export async function activeMachineCut(): Promise<{ name: string; widthIn: number } | null> {
+  try {
+    const state = machinesStore.getState();
+    const machine = state.active() ?? state.machines[0] ?? null;
+    if (machine === null || !plotAvailable()) return null;
+    const drivers = await plotDrivers();
+    const driver = driverInUse(machine, drivers)?.driver ?? null;
+    const widthIn = driver?.limits.maxAcrossIn ?? null;
+    if (driver === null || widthIn === null || !(widthIn > 0)) return null;
+    return { name: machineName(machine, drivers.find((d) => d.id === machine.driverId) ?? driver), widthIn };
+  } catch {
+    return null;
+  }
+}
+
 export interface BlankSpan {
   /** The across position of the blank's top edge. */
   atYIn: number;

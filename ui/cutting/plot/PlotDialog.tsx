@@ -8,7 +8,8 @@ import { DialogFrame } from "../../foundation/DialogFrame";
 import { log } from "../../foundation/log";
 import { notify } from "../../foundation/notices";
 import { decimalText, translate } from "../../foundation/translate";
-import { currentUnits, formatArea, formatLength, formatRollLength, formatSqft } from "../../foundation/units";
+import { currentUnits } from "../../foundation/units";
+import { areaShown, lengthShown, measureShown, rollLengthShown, sqftShown } from "../../foundation/shownUnits";
 import { useLanguage } from "../../foundation/useLanguage";
 import type { EditorEngine } from "../../editor/engine/EditorEngine";
 import type { CutScope } from "../../editor/engine/types";
@@ -25,8 +26,9 @@ import {
   buildPlotJob,
   cutOrderWords,
   filmFigures,
-  loadPlotDialogSettings,
   offFilmCheck,
+  plotDialogSettingsFor,
+  rememberJobCopies,
   savePlotDialogSettings,
   segmentedCuttingStore,
   stripLabel,
@@ -48,7 +50,8 @@ import { closeCutJob, openCutJob, type CutJob } from "../records/cutRecords";
 import { recordCutPicture } from "../records/cutPicture";
 import { cutSheetMemory, sentJobMemory } from "../records/memories";
 import type { SentFacts } from "../records/problemReport";
-import { blockingReason } from "./blocking";
+import { refusalText } from "../bridge/refusals";
+import { blockingReason, failureText } from "./blocking";
 import {
   clockTime,
   cutRecordKey,
@@ -180,7 +183,7 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
   const [devices, setDevices] = useState<DeviceSummary[] | null>(null);
   const [driversError, setDriversError] = useState<string | null>(null);
   const [scope, setScope] = useState<CutScope | null>(() => initialScope(engine));
-  const [settings, setSettings] = useState<PlotDialogSettings>(loadPlotDialogSettings);
+  const [settings, setSettings] = useState<PlotDialogSettings>(() => plotDialogSettingsFor(engine));
   const [docVersion, setDocVersion] = useState(0);
   const [preview, setPreview] = useState<PlotPreview | null>(null);
   const [failure, setFailure] = useState<PlotFailure | null>(null);
@@ -196,7 +199,13 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
   const legal = sessionStore((s) => s.legalBlocking);
   const machine: Machine | null = machines.find((m) => m.id === activeId) ?? machines[0] ?? null;
 
-  const change = (changes: Partial<PlotDialogSettings>) => setSettings(savePlotDialogSettings(changes));
+  const change = (changes: Partial<PlotDialogSettings>) => {
+    const saved = savePlotDialogSettings(changes);
+    // The copies stay this document's: what is stored for them is not what a new job starts with.
+    const copies = "copies" in changes ? saved.copies : settings.copies;
+    rememberJobCopies(engine, copies);
+    setSettings({ ...saved, copies });
+  };
   const [send, setSend] = useState<SendState>(idle);
   const sendRef = useRef(send);
   sendRef.current = send;
@@ -345,8 +354,11 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
           }
         } catch (error) {
           if (!open.current || seq !== previewSeq.current) return;
+          const failed = asFailure(error);
+          // The code goes to the log (and a problem report); the dialog says it in words.
+          log.warn("plot preview refused", { code: failed.code, message: failed.message });
           setPreview(null);
-          setFailure(asFailure(error));
+          setFailure(failed);
         }
         setPending(false);
       })();
@@ -364,7 +376,7 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
     void checkOverlaps(engine, { select: false, quiet: true, whole: scope !== "selection" })
       .then((check) => {
         if (!current || !open.current) return;
-        setOverlaps(check.pairs > 0 ? translate("{n} overlapping pair(s) — worst shares {area}.", { n: check.pairs, area: formatArea(check.worstSqIn, "small") }) : null);
+        setOverlaps(check.pairs > 0 ? translate("{n} overlapping pair(s) — worst shares {area}.", { n: check.pairs, area: areaShown(check.worstSqIn, "small") }) : null);
       })
       .catch(() => {
         if (current) setOverlaps(null);
@@ -487,7 +499,8 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
         const failed = asFailure(error);
         setPreview(null);
         setFailure(failed);
-        update({ outcome: translate(nothingSentText, { why: failed.message }) });
+        log.warn("plot preview refused", { code: failed.code, message: failed.message });
+        update({ outcome: translate(nothingSentText, { why: refusalText(failed) }) });
         return;
       }
       if (!current()) return;
@@ -635,8 +648,8 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
   const blankHint = blank
     ? translate("Everything lying on {material}, {length} × {width}. Parts on another sheet are not sent.", {
         material: blank.material.trim() !== "" ? materialShown(blank.material) : translate("the active blank"),
-        length: formatLength(blank.widthIn, "normal"),
-        width: formatLength(blank.heightIn, "normal"),
+        length: lengthShown(blank.widthIn, "normal"),
+        width: lengthShown(blank.heightIn, "normal"),
       })
     : translate("No blank set — Layout → Material Blanks.");
   const pageLength = preview?.warnings.some((w) => w.code === pageLengthCode) === true;
@@ -735,13 +748,13 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
             </div>
             <div>
               <dt>{translate("Size")}</dt>
-              <dd>{figures.sizeText}</dd>
+              <dd>{measureShown(figures.sizeText)}</dd>
             </div>
             <div>
               <dt>{translate("Film")}</dt>
               <dd>
-                {formatRollLength(figures.yards)}
-                {figures.areaSqft !== null && ` · ${formatSqft(figures.areaSqft)}`}
+                {rollLengthShown(figures.yards)}
+                {figures.areaSqft !== null && ` · ${sqftShown(figures.areaSqft)}`}
               </dd>
             </div>
           </dl>
@@ -808,7 +821,8 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
         </details>
 
         <div className="plot__notes" data-testid="plot-notes">
-          {failure !== null && <p className="plot__note">{failure.message}</p>}
+          {/* The failure is said once: here only while an earlier reason is the one shown below. */}
+          {failure !== null && blocking !== null && blocking.text !== failureText(failure) && <p className="plot__note">{refusalText(failure)}</p>}
           {pageLength && (
             <p className="plot__note plot__note--warn" data-testid="plot-page-length">
               {translate(
@@ -818,7 +832,7 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
           )}
           {leadIn && (
             <p className="plot__note" data-testid="plot-lead-in">
-              {translate("The plotter winds {len} of film before the first cut.", { len: formatLength(preview!.stats.leadInIn, "normal") })}
+              {translate("The plotter winds {len} of film before the first cut.", { len: lengthShown(preview!.stats.leadInIn, "normal") })}
             </p>
           )}
           {locked > 0 && (

@@ -3,6 +3,7 @@
 // and the sentence of a send that failed.
 import { translate } from "../../foundation/translate";
 import type { PlotProgress } from "../bridge/types";
+import { refusalText } from "../bridge/refusals";
 import { plotErrorAdvice } from "../records/advice";
 import { outboxId } from "../records/outbox";
 
@@ -60,7 +61,7 @@ export function sendingNote(progress: Pick<PlotProgress, "sent" | "total"> | nul
  */
 export function failedSendText(code: string, message: string, driverId: string | null, closeQueued: boolean): string {
   const advice = plotErrorAdvice(code, message);
-  let why = advice ?? message;
+  let why = advice ?? refusalText({ message });
   if (advice === null && driverId === stm32DriverId) why = translate(knifeModeLead) + why;
   if (closeQueued) why += translate(queuedCloseTail);
   return translate(notSentText, { why });

@@ -14,6 +14,7 @@ import {
   defaultStats,
   type AcrossDatum,
   type CutScope,
+  type MachineCut,
   type EditorCallbacks,
   type EditorStats,
   type EnginePointer,
@@ -230,6 +231,8 @@ export class EditorEngine {
   blanks: MaterialBlank[] = [];
   activeBlankId: string | null = null;
   acrossDatum: AcrossDatum = "bottom";
+  /** The active machine's name and how wide it cuts across the roll, inches; null without one. */
+  machineCut: MachineCut | null = null;
   nestClearanceIn = 0.125;
   /** The film checks' scan and the findings it shows. */
   filmChecks: film.FilmChecks = film.newFilmChecks();
@@ -955,6 +958,10 @@ export class EditorEngine {
 
   setAcrossDatum(datum: AcrossDatum): void {
     this.acrossDatum = datum;
+  }
+
+  setMachineCut(cut: MachineCut | null): void {
+    this.machineCut = cut;
   }
 
   setShowGrid(on: boolean, announce = false): void {

@@ -482,6 +482,7 @@ describe("the settings every engine gets", () => {
       setTheme: record("setTheme"),
       setShowGhosts: record("setShowGhosts"),
       setAcrossDatum: record("setAcrossDatum"),
+      setMachineCut: record("setMachineCut"),
       setGridSize: record("setGridSize"),
       setShowGrid: record("setShowGrid"),
       setShowFill: record("setShowFill"),
@@ -503,6 +504,7 @@ describe("the settings every engine gets", () => {
       "setTheme",
       "setShowGhosts",
       "setAcrossDatum",
+      "setMachineCut",
       "setGridSize",
       "setShowGrid",
       "setShowFill",
@@ -532,10 +534,10 @@ describe("the settings every engine gets", () => {
     expect(second.calls).toContain("redrawUnits()");
   });
 
-  it("reads the active machine's across datum once mounted and hands it to the engines", async () => {
+  it("reads the active machine's across datum and cutting width once mounted and hands them to the engines", async () => {
     vi.spyOn(console, "info").mockImplementation(() => {});
     const g = globalThis as Record<string, unknown>;
-    g.__plot = { drivers: () => [{ id: "generic-hpgl", across_datum: "top" }] };
+    g.__plot = { drivers: () => [{ id: "generic-hpgl", label: "Generic HP-GL cutter", across_datum: "top", limits: { max_across_in: 24 } }] };
     try {
       machinesStore.getState().add({ name: "", driverId: "generic-hpgl", destination: { kind: "tcp", host: "10.0.0.9", port: 9100 }, condition: null, overcutIn: 0, proven: null });
       const { engine, calls } = fakeEngine();
@@ -543,6 +545,8 @@ describe("the settings every engine gets", () => {
       act(() => workspaceStore.getState().attachEngine("x", engine));
       await waitFor(() => expect(calls).toContain('setAcrossDatum("top")'));
       expect(workspaceStore.getState().acrossDatum).toBe("top");
+      // And how wide it cuts, for the nesting result lines.
+      await waitFor(() => expect(calls).toContain('setMachineCut({"name":"Generic HP-GL cutter","widthIn":24})'));
     } finally {
       delete g.__plot;
       for (const m of machinesStore.getState().machines) machinesStore.getState().remove(m.id);
