@@ -3630,6 +3630,7 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
     "the {machine} cuts only {limit} across, and this blank is {width} — narrow the blank to the machine's width or pick a machine that cuts it",
     "{machine} режет поперёк только {limit}, а эта заготовка шириной {width} — сузьте заготовку до ширины машины или выберите машину, которая её прорежет",
   ],
+  ["Imported from {name}", "Импортировано из {name}"],
   // End of boot
 ];
 

@@ -174,6 +174,29 @@ describe("opening a pattern", () => {
     expect(saved.cy).toBeCloseTo(e.scope.view.center.y, 6);
   });
 
+  it("opens an imported file fitted to its drawing, whatever view an earlier run kept under its id", async () => {
+    // An HP-GL drawing at 1016 units per inch, 20 in along and 10 in across.
+    const hpgl = `<svg xmlns="http://www.w3.org/2000/svg" width="20in" height="10in" viewBox="0 0 20320 10160"><path d="M0 0L20320 0L20320 10160L0 10160Z" stroke="#009846" fill="none"/></svg>`;
+    localStorage.setItem(viewMemoryStorageKey, JSON.stringify({ "imported-1": { zoom: 3, cx: 10, cy: 10, at: 1 } }));
+    fakeEntry("imported-1", () => Promise.resolve(hpgl), { library: "Imported", remote: false, imported: true });
+    const { engine } = show({ patternId: "imported-1" });
+    await waitFor(() => expect(info).toHaveBeenCalled());
+    const e = engine();
+    const content = e.content!.bounds;
+    const view = e.scope.view.bounds;
+    expect(view.contains(content)).toBe(true);
+    // Fitted: the drawing fills the view, not a corner of it.
+    expect(Math.max(content.width / view.width, content.height / view.height)).toBeGreaterThan(0.9);
+    vi.useFakeTimers();
+    act(() => {
+      e.zoomStep(1);
+    });
+    act(() => {
+      vi.advanceTimersByTime(1000);
+    });
+    expect(rememberedView("imported-1")?.zoom).toBe(3);
+  });
+
   it("writes no view for a pattern before it has opened", async () => {
     let finish: (svg: string) => void = () => {};
     fakeEntry("later", () => new Promise<string>((done) => (finish = done)));

@@ -192,9 +192,13 @@ export function EditorCanvas(props: EditorCanvasProps): ReactElement {
           engine.setDirty(true);
           propsRef.current.onKeptOpened?.();
         }
-        const remembered = rememberedView(patternId);
-        if (remembered) engine.restoreView(remembered);
-        saverRef.current = viewSaver(patternId);
+        // An imported file's id ("imported-<n>") is counted afresh each run, so a view remembered
+        // under it belongs to another file: an imported tab opens fitted to its drawing, and keeps no view.
+        if (entry?.imported !== true) {
+          const remembered = rememberedView(patternId);
+          if (remembered) engine.restoreView(remembered);
+          saverRef.current = viewSaver(patternId);
+        }
         const objects = engine.items().length;
         log.info(`opened pattern ${patternId}${kept !== null ? " from its unsaved drawing" : ""} (${engine.unitsPerInch.toFixed(0)} units/in, ${objects} objects)`);
         if (entry) addRecentFile({ patternId, title: catalogueTitle(entry), library: entry.library, remote: entry.remote });

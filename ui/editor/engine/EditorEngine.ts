@@ -194,6 +194,42 @@ function expandForCut(item: paper.Item): void {
   }
 }
 
+/**
+ * The size of what a markup draws, in inches, as a document opened from it
+ * would hold it (clipping removed, symbols placed, live text already left out
+ * by the import): the outlines' own box, not the page the file declares. Null
+ * when it draws nothing whose size can be worked out.
+ */
+export function drawnSizeIn(markup: string): { widthIn: number; heightIn: number } | null {
+  const previous = paper.project;
+  const scope = new paper.PaperScope();
+  scope.setup(new paper.Size(1, 1));
+  try {
+    const read = readPatternSvg(markup);
+    const imported = withPathDataReader(() => scope.project.importSVG(read.document as unknown as SVGElement, { expandShapes: true, insert: false }) as paper.Item | null);
+    if (!imported) return null;
+    expandForCut(imported);
+    const leaves: paper.Item[] = [];
+    const walk = (item: paper.Item): void => {
+      if (item instanceof paper.Path || item instanceof paper.CompoundPath) {
+        if (hasFiniteBounds(item) && (item instanceof paper.CompoundPath || item.segments.length > 0)) leaves.push(item);
+        return;
+      }
+      for (const child of item.children ?? []) walk(child);
+    };
+    walk(imported);
+    if (leaves.length === 0) return null;
+    let box = leaves[0]!.bounds;
+    for (const leaf of leaves.slice(1)) box = box.unite(leaf.bounds);
+    return { widthIn: box.width / read.unitsPerInch, heightIn: box.height / read.unitsPerInch };
+  } catch {
+    return null;
+  } finally {
+    scope.project.remove();
+    previous?.activate();
+  }
+}
+
 export class EditorEngine {
   readonly scope: paper.PaperScope;
   readonly docId: number;

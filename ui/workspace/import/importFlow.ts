@@ -2,7 +2,8 @@
 // an imported pattern and opened, and the user hears once what came of it.
 import { notify, reportFailure } from "../../foundation/notices";
 import { translate } from "../../foundation/translate";
-import { formatSize } from "../../foundation/units";
+import { sizeShown } from "../../foundation/shownUnits";
+import { drawnSizeIn } from "../../editor/engine/EditorEngine";
 import { parseLengthIn } from "../../editor/document/readPatternSvg";
 import { addImportedEntry } from "../../service/documents/catalogue";
 import { docTabsStore } from "../../service/documents/docTabs";
@@ -30,8 +31,13 @@ export function importTitle(fileName: string): string {
   return fileName.slice(0, dot);
 }
 
-/** " — <w> × <h> <unit>" from the markup's root size, or nothing when the size cannot be read. */
+/**
+ * " — <w> × <h> <unit>": the size of the outlines the file draws (what is cut),
+ * else the size its root declares, or nothing when neither can be read.
+ */
 export function importSizeText(markup: string): string {
+  const drawn = drawnSizeIn(markup);
+  if (drawn !== null && drawn.widthIn > 0 && drawn.heightIn > 0) return ` — ${sizeShown(drawn.widthIn, drawn.heightIn, "normal")}`;
   const root = /<(?:[A-Za-z_][\w.-]*:)?svg\b([^>]*)>/i.exec(markup);
   if (root === null) return "";
   const attribute = (name: string): string | null =>
@@ -39,7 +45,7 @@ export function importSizeText(markup: string): string {
   const width = parseLengthIn(attribute("width"));
   const height = parseLengthIn(attribute("height"));
   if (width === null || height === null) return "";
-  return ` — ${formatSize(width, height, "normal")}`;
+  return ` — ${sizeShown(width, height, "normal")}`;
 }
 
 /** Opens the imported pattern: the active picker becomes it, otherwise it gets a new tab. */
