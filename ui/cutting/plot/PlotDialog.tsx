@@ -38,7 +38,7 @@ import {
   type PlotDialogSettings,
 } from "../job";
 import type { Machine } from "../machines/machine";
-import { destinationText, driverInUse, machineDevice, machineName, placementOffset } from "../machines/machineFunctions";
+import { destinationText, driverInUse, machineChoices, machineDevice, placementOffset } from "../machines/machineFunctions";
 import { machinesStore } from "../machines/machinesStore";
 import { CutPreview } from "../preview/CutPreview";
 import { layoutSentNotice, printLayoutFor, printOrientationStore, type PrintOrientation } from "../print";
@@ -717,9 +717,9 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
                 onChange={(e) => machinesStore.getState().setActive(e.target.value)}
                 data-testid="plot-machine"
               >
-                {machines.map((m) => (
+                {machineChoices(machines, drivers ?? []).map(({ machine: m, text }) => (
                   <option key={m.id} value={m.id}>
-                    {machineName(m, drivers?.find((d) => d.id === m.driverId) ?? null)}
+                    {text}
                   </option>
                 ))}
               </select>
