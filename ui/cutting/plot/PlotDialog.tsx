@@ -6,7 +6,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type ReactElement } 
 import { useStore } from "zustand";
 import { DialogFrame } from "../../foundation/DialogFrame";
 import { log } from "../../foundation/log";
-import { notify } from "../../foundation/notices";
+import { noticeStore, notify } from "../../foundation/notices";
 import { decimalText, translate } from "../../foundation/translate";
 import { currentUnits } from "../../foundation/units";
 import { areaShown, lengthShown, measureShown, rollLengthShown, sqftShown } from "../../foundation/shownUnits";
@@ -53,6 +53,7 @@ import type { SentFacts } from "../records/problemReport";
 import { refusalText } from "../bridge/refusals";
 import { blockingReason, failureText } from "./blocking";
 import {
+  clearFailedSendNotices,
   clockTime,
   cutRecordKey,
   failedSendText,
@@ -61,6 +62,7 @@ import {
   nothingSentText,
   notLoggedText,
   repeatBookedText,
+  rememberFailedSendNotice,
   repeatSentText,
   sendAttemptId,
   sendingNote,
@@ -579,6 +581,8 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
         const result = await plotSend(job, machineDevice(cutMachine), fresh.sha256);
         const seconds = (Date.now() - started) / 1000;
         sentJobMemory.record(fresh.sha256);
+        // This machine cut: an earlier failure of it is no longer news.
+        clearFailedSendNotices(cutMachine.id, (id) => noticeStore.getState().dismiss(id));
         if (!current()) return;
         // Every byte was taken, whether or not the last progress event has reached the page yet:
         // the note shows the full share before the sent state replaces it.
@@ -614,7 +618,7 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
         }
         const text = failedSendText(failed.code, failed.message, job.driver_id, closed.queued);
         update({ outcome: text });
-        notify(text, "error");
+        rememberFailedSendNotice(cutMachine.id, notify(text, "error"));
       }
     } finally {
       // 12. In every case.

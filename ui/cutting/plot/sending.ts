@@ -66,3 +66,19 @@ export function failedSendText(code: string, message: string, driverId: string |
   if (closeQueued) why += translate(queuedCloseTail);
   return translate(notSentText, { why });
 }
+
+/**
+ * The error notices of failed sends, by machine: a later send of that machine
+ * that succeeds takes them away, so that an old failure is not left on screen
+ * (and over the next dialog) after the plotter has cut again.
+ */
+const failedSendNotices = new Map<string, number[]>();
+
+export function rememberFailedSendNotice(machineId: string, noticeId: number): void {
+  failedSendNotices.set(machineId, [...(failedSendNotices.get(machineId) ?? []), noticeId]);
+}
+
+export function clearFailedSendNotices(machineId: string, dismiss: (noticeId: number) => void): void {
+  for (const id of failedSendNotices.get(machineId) ?? []) dismiss(id);
+  failedSendNotices.delete(machineId);
+}
