@@ -132,9 +132,12 @@ describe("the texts of a tab's pattern", () => {
 describe("opening a pattern", () => {
   it("logs its units without decimals and its objects, and puts it first among the recent files", async () => {
     fakeEntry("roof", () => Promise.resolve(ourFile(square("a", 0, 0, 20) + square("b", 40, 0, 20) + square("c", 80, 0, 20), 25.4)), { title: "Roof kit" });
-    const { engine } = show({ patternId: "roof" });
+    const onOpened = vi.fn();
+    const { engine } = show({ patternId: "roof", onOpened });
     await waitFor(() => expect(screen.queryByTestId("canvas-message")).toBeNull());
     expect(info).toHaveBeenCalledWith("opened pattern roof (25 units/in, 3 objects)");
+    // The shell hears of it (a pattern from the server is a download in the shop's log).
+    expect(onOpened.mock.calls).toEqual([["roof"]]);
     expect(engine().items()).toHaveLength(3);
     expect(readRecentFiles()).toEqual([
       { patternId: "roof", title: "Roof kit", library: "Test Library", remote: true, openedAt: expect.stringMatching(/^\d{4}-\d\d-\d\dT/) },

@@ -38,6 +38,8 @@ export interface EditorCanvasProps extends EditorCallbacks {
   keptDrawing?: string | null;
   /** The kept drawing is open in the engine. */
   onKeptOpened?(): void;
+  /** The tab's pattern opened from the catalogue (not from a kept unsaved drawing). */
+  onOpened?(patternId: string): void;
   /** The engine once it exists, and null when it is gone. */
   onEngine?(engine: EditorEngine | null): void;
   onContextMenu?(at: CanvasMenuPoint): void;
@@ -202,6 +204,7 @@ export function EditorCanvas(props: EditorCanvasProps): ReactElement {
         const objects = engine.items().length;
         log.info(`opened pattern ${patternId}${kept !== null ? " from its unsaved drawing" : ""} (${engine.unitsPerInch.toFixed(0)} units/in, ${objects} objects)`);
         if (entry) addRecentFile({ patternId, title: catalogueTitle(entry), library: entry.library, remote: entry.remote });
+        if (entry && kept === null) propsRef.current.onOpened?.(patternId);
         setShown(objects === 0 ? empty : { kind: "open" });
       } catch (failure) {
         if (!live) return;

@@ -24,7 +24,7 @@ import { patternWarmth } from "../../service/documents/warmth";
 import { sessionStore } from "../../service/session";
 import { FilmStore } from "../store/FilmStore";
 import { CutRecordCard, JobNotesCard, ProjectsCard, RollsCard } from "./cards";
-import { emptyDashboard, homeFaceOf, homeText, loadDashboardData, lowStockRolls, openPatternFromHome, rollsOnHandYd, type DashboardData, type HomeFaceKind } from "./dashboard";
+import { continueRecent, emptyDashboard, homeFaceOf, homeText, loadDashboardData, lowStockRolls, openPatternFromHome, rollsOnHandYd, type DashboardData, type HomeFaceKind } from "./dashboard";
 
 const t = homeText;
 
@@ -53,12 +53,12 @@ function ContinueChips() {
   useLanguage();
   const docs = docTabsStore((s) => s.docs);
   const warmth = patternWarmth((s) => s.state);
-  const recent = readRecentFiles().slice(0, 6);
+  const open = docs.filter((d) => d.id !== homeTabId);
+  const recent = continueRecent(open, readRecentFiles());
   const recentIds = recent.map((r) => r.patternId).join("\n");
   useEffect(() => {
     if (recentIds !== "") void patternWarmth.getState().warm(recentIds.split("\n"));
   }, [recentIds]);
-  const open = docs.filter((d) => d.id !== homeTabId);
   const openRecent = (patternId: string, title: string) => {
     if (patternCatalogue.has(patternId)) {
       void openPatternFromHome(patternId);

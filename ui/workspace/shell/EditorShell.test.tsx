@@ -160,6 +160,19 @@ describe("the window title", () => {
     // The document's canvas reports its engine, and the shell keeps it by tab.
     await waitFor(() => expect(workspaceStore.getState().engines[id]).toBeDefined());
   });
+
+  it("leaves no document's name in the window's title once the workspace is gone (signed out)", () => {
+    known("p1", { title: "Hood" });
+    const { unmount } = showShell();
+    act(() => {
+      const id = tabs().openPicker();
+      tabs().resolve(id, "p1");
+      tabs().setDirty(id, true);
+    });
+    expect(document.title).toBe(title("Hood.svg *"));
+    unmount();
+    expect(document.title).toBe("ZEFT Software");
+  });
 });
 
 describe("the route and the address", () => {
