@@ -3212,7 +3212,7 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["home\u0004At or under {n} yd", "{n} ярдов или меньше"],
   ["home\u0004low", "мало"],
   ["home\u0004A roll is flagged low at {at} — a fixed default rather than a per-roll reorder point, because the roll record has no column for one.", "Рулон отмечается как заканчивающийся при {at} — это общее значение, а не точка дозаказа для каждого рулона: в записи рулона для неё нет поля."],
-  ["home\u0004No job or cost notes recorded yet. One is written from the editor — File → Quote…, then Save to Job/Cost Notes.", "Заметок о заказах и затратах пока нет. Заметка пишется из редактора — Файл → Смета…, затем «Сохранить в заметки о заказах и затратах»."],
+  ["home\u0004No job or cost notes recorded yet. One is written from the editor — File → Quote…, then Save to Job/Cost Notes.", "Заметок о заказах и затратах пока нет. Заметка пишется из редактора — Файл → Расчёт стоимости…, затем «Сохранить в заметки о заказах и затратах»."],
   ["home\u0004Sign in to see this shop's cut and download log.", "Войдите, чтобы увидеть журнал резок и загрузок мастерской."],
   ["home\u0004Projects are stored on the ZEFT service; this build has none configured.", "Заказы хранятся на сервисе ZEFT; в этой сборке он не настроен."],
   ["home\u0004Sign in to see this shop's projects.", "Войдите, чтобы увидеть заказы мастерской."],
@@ -3631,6 +3631,9 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
     "{machine} режет поперёк только {limit}, а эта заготовка шириной {width} — сузьте заготовку до ширины машины или выберите машину, которая её прорежет",
   ],
   ["Imported from {name}", "Импортировано из {name}"],
+  ["role\u0004owner", "владелец"],
+  ["role\u0004member", "сотрудник"],
+  ["role\u0004operator", "оператор"],
   // End of boot
 ];
 

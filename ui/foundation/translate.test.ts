@@ -244,6 +244,14 @@ describe("the Russian dictionary", () => {
     expect(unitWords.filter((word) => !ruDictionary.has(`${unitContext}\u0004${word}`))).toEqual([]);
   });
 
+  it("has the Russian of every role a shop's user can have, as the service's user table allows them", () => {
+    const root = join(dirname(fileURLToPath(import.meta.url)), "../../");
+    const sql = readFileSync(join(root, "standin/sql/050_account.sql"), "utf8");
+    const roles = [...(/users_role_check CHECK \(role IN \(([^)]*)\)\)/.exec(sql)?.[1] ?? "").matchAll(/'(\w+)'/g)].map((m) => m[1]!);
+    expect(roles).toContain("owner");
+    expect(roles.filter((role) => !ruDictionary.has(`role\u0004${role}`))).toEqual([]);
+  });
+
   it("has no empty translations", () => {
     for (const [key, value] of ruEntries) {
       const forms = typeof value === "string" ? [value] : [value.one, value.few, value.many];

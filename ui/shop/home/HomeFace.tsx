@@ -2,7 +2,7 @@
 // account has no shop, else the summary, the Continue chips and the cards.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { notify } from "../../foundation/notices";
-import { translate } from "../../foundation/translate";
+import { translate, translateIn } from "../../foundation/translate";
 import { formatRollLength } from "../../foundation/units";
 import { useLanguage } from "../../foundation/useLanguage";
 import { readRecentFiles } from "../../editor/canvas/recentFiles";
@@ -195,7 +195,7 @@ export function HomeFace({ active, onOpenJob, onSeeAllCuts, onOpenVehicle, onFac
         <div>
           <h2 className="home__title">{t("Account")}</h2>
           <div className="home__shop">{headTitle}</div>
-          <div className="home__who">{user ? `${user.email} · ${user.role}` : t("Not signed in")}</div>
+          <div className="home__who">{user ? `${user.email} · ${translateIn("role", user.role)}` : t("Not signed in")}</div>
         </div>
         <button type="button" className="btn" onClick={openVehicle}>
           {t("+ Open a vehicle")}
