@@ -196,9 +196,9 @@ describe("the preview", () => {
       { across: lengthShown(30, "normal"), width: lengthShown(24, "normal") },
     );
     expect(blocked()).toBe(said + translate(" If the roll really is wider than the blank says, Layout → Widen Blank to Fit sets it to what the job needs."));
-    const notes = screen.getByTestId("plot-notes").textContent ?? "";
-    expect(notes).not.toContain("ZEFT_");
-    expect(notes.split(said)).toHaveLength(2);
+    const shown = screen.getByRole("dialog").textContent ?? "";
+    expect(shown).not.toContain("ZEFT_");
+    expect(shown.split(said)).toHaveLength(2);
   });
 
   it("says the PAGE LENGTH sentence and the long lead-in at the drawn position", async () => {

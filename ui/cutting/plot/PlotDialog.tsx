@@ -849,24 +849,6 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
               {overlaps} {translate("Marked in red on the film.")}
             </p>
           )}
-          {blocking !== null && (
-            <div className="plot__blocked" role="status" data-testid="plot-blocked">
-              <p>{blocking.text}</p>
-              {blocking.move && (
-                <button
-                  type="button"
-                  className="btn btn--small"
-                  title={translate(
-                    "Moves the parts this job would cut onto the active blank, by the shortest move that puts every one of them on the film. One undo step.",
-                  )}
-                  onClick={moveOntoFilm}
-                  data-testid="plot-move-onto-film"
-                >
-                  {translate("Move onto the film")}
-                </button>
-              )}
-            </div>
-          )}
           {send.sending && (
             <p className="plot__note plot__sending" title={translate(stopHintText)} role="status" data-testid="plot-sending">
               {sendingNote(send.progress)}
@@ -921,6 +903,25 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
           />
         )}
       </div>
+      {/* What stops the cut sits just above the buttons, in sight whatever the body scrolls to. */}
+      {blocking !== null && (
+        <div className="plot__blocked plot__blocked--foot" role="status" data-testid="plot-blocked">
+          <p>{blocking.text}</p>
+          {blocking.move && (
+            <button
+              type="button"
+              className="btn btn--small"
+              title={translate(
+                "Moves the parts this job would cut onto the active blank, by the shortest move that puts every one of them on the film. One undo step.",
+              )}
+              onClick={moveOntoFilm}
+              data-testid="plot-move-onto-film"
+            >
+              {translate("Move onto the film")}
+            </button>
+          )}
+        </div>
+      )}
       <div className="dlg__foot">
         <button
           type="button"
