@@ -1,4 +1,3 @@
-import { measureShown, unitShown } from "../../foundation/shownUnits";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { EditorEngine } from "../../editor/engine/EditorEngine";
@@ -88,7 +87,7 @@ describe("the foot bar's left side", () => {
     expect(item("placing")!.textContent).toBe(ru("⌐ placing {n} — click to place · Esc to cancel", { n: 3 }));
     expect(item("angle")!.textContent).toBe(`⟳ 22,5°${ru(" snap")}`);
     expect(item("angle")!.title).toBe(ru("Free rotation — hold Shift to snap to 15°"));
-    expect(item("guide")!.textContent).toBe(`│${ru(" guide")} ${measureShown("12.50 in")}`);
+    expect(item("guide")!.textContent).toBe(`│${ru(" guide")} 12.50 in`);
     cleanup();
     show({ rotating: { degrees: 7.04, snapped: false } });
     expect(item("angle")!.textContent).toBe("⟳ 7,0°");
@@ -164,7 +163,7 @@ describe("the foot bar's left side", () => {
   it("shows the size as text with the reason when it is not editable, and nothing without a selection", () => {
     show({ selected: 2, w: 10, h: 5, sizeEditable: false });
     expect(screen.queryByRole("textbox")).toBeNull();
-    expect(item("size")!.textContent).toBe(`↔ ${measureShown("10.00")} ↕ ${measureShown("5.00 in")}`);
+    expect(item("size")!.textContent).toBe("↔ 10.00 ↕ 5.00 in");
     expect(item("size")!.title).toContain(translate("A pattern's size changes only with the Resize tool armed, so a stray number cannot stretch a part that has to fit the car"));
     cleanup();
     show({ selected: 0, w: 10, h: 5 });
@@ -216,12 +215,11 @@ describe("the foot bar's right side", () => {
     expect(theme.title).toBe(ru("Theme: {name}", { name: ru("Match System") }) + ru(now) + ru(" — click for the next one"));
 
     const units = item("units") as HTMLButtonElement;
-    expect(units.textContent).toBe(unitShown("imperial"));
-    expect(unitShown("imperial")).toBe("дюйм");
+    expect(units.textContent).toBe("in");
     expect(units.title).toBe(ru("Measuring in inches — click to switch. Nothing is rescaled; only the numbers change."));
     fireEvent.click(units);
     expect(currentUnits()).toBe("metric");
-    expect(units.textContent).toBe("мм");
+    expect(units.textContent).toBe("mm");
     expect(units.title).toBe(ru("Measuring in millimetres — click to switch. Nothing is rescaled; only the numbers change."));
   });
 });

@@ -2,7 +2,6 @@
 // session, selection size, rotation, placing, guides, the open strip's note or
 // else the engine's status line, film checks, quote picks, original shapes);
 // on the right the interface size, the theme, the line ink and the unit system.
-import { lengthShown, measureShown, unitShown } from "../../foundation/shownUnits";
 import { useEffect, useRef, useState, useSyncExternalStore, type KeyboardEvent, type ReactElement } from "react";
 import type { EditorEngine } from "../../editor/engine/EditorEngine";
 import { canvasScenes } from "../../editor/engine/scenes";
@@ -11,7 +10,7 @@ import type { GhostKind } from "../../editor/document/partData";
 import { themeStore } from "../../foundation/theme";
 import { decimalText, translate } from "../../foundation/translate";
 import { uiSizes, uiSizeStore } from "../../foundation/uiSize";
-import { currentUnits, formatLengthNumber, parseLength, setUnits, subscribeUnits } from "../../foundation/units";
+import { currentUnits, formatLengthNumber, parseLength, setUnits, subscribeUnits, unitLabel } from "../../foundation/units";
 import { useLanguage } from "../../foundation/useLanguage";
 import { sessionStore } from "../../service/session";
 import { clockNote, stripNote, supportBanner } from "./footNotes";
@@ -87,7 +86,7 @@ function FootLeft({ stats, strip, engine, status = null }: FootBarProps): ReactE
   const until = sessionStore((s) => s.supportUntil);
   const scene = themeStore((s) => s.resolved);
   const units = useSyncExternalStore(subscribeUnits, currentUnits, currentUnits);
-  const unit = unitShown(units);
+  const unit = unitLabel(units);
   const items: ReactElement[] = [];
   const clock = clockNote(skew);
   if (clock) items.push(<span key="clock" className="foot__item foot__item--warn" data-foot="clock">{clock}</span>);
@@ -104,13 +103,13 @@ function FootLeft({ stats, strip, engine, status = null }: FootBarProps): ReactE
         {stats.sizeEditable ? (
           <LengthField label={translate("Width")} inches={stats.w} title={sizeTitle} onApply={(w) => engine.resizeShapes(w, stats.h)} />
         ) : (
-          measureShown(formatLengthNumber(stats.w, "normal", units))
+          formatLengthNumber(stats.w, "normal", units)
         )}
         {" ↕ "}
         {stats.sizeEditable ? (
           <LengthField label={translate("Height")} inches={stats.h} title={sizeTitle} onApply={(h) => engine.resizeShapes(stats.w, h)} />
         ) : (
-          measureShown(formatLengthNumber(stats.h, "normal", units))
+          formatLengthNumber(stats.h, "normal", units)
         )}
         {` ${unit}`}
       </span>,
@@ -134,7 +133,7 @@ function FootLeft({ stats, strip, engine, status = null }: FootBarProps): ReactE
   if (stats.guide) {
     items.push(
       <span key="guide" className="foot__item" data-foot="guide">
-        {`${stats.guide.axis === "v" ? "│" : "─"}${translate(" guide")} ${lengthShown(stats.guide.at, "normal", units)}`}
+        {`${stats.guide.axis === "v" ? "│" : "─"}${translate(" guide")} ${formatLengthNumber(stats.guide.at, "normal", units)} ${unit}`}
       </span>,
     );
   } else if (stats.guideSel && engine !== null) {
@@ -261,7 +260,7 @@ function FootRight(): ReactElement {
         }
         onClick={() => setUnits(units === "imperial" ? "metric" : "imperial")}
       >
-        {unitShown(units)}
+        {unitLabel(units)}
       </button>
     </div>
   );
