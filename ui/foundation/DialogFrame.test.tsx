@@ -123,8 +123,12 @@ describe("the dialog frame", () => {
     }
     act(() => noticeStore.setState({ notices: [{ id: 1, text: "Saved.", kind: "info" }] }));
     const { rerender, unmount } = render(<Two second />);
-    const where = () => [...document.querySelectorAll(".toasts")].map((t) => t.closest("[role=dialog], dialog")?.querySelector(".dlg")?.getAttribute("aria-label") ?? "page");
+    const where = () => [...document.querySelectorAll(".toasts")].map((t) => t.closest(".dlg")?.getAttribute("aria-label") ?? "page");
     expect(where()).toEqual(["second"]);
+    // Inside the box, as a strip of its own before the dialog's content and buttons: never over them.
+    const strip = document.querySelector(".toasts")!;
+    expect(strip.classList.contains("toasts--in-dialog")).toBe(true);
+    expect(strip.parentElement?.getAttribute("aria-label")).toBe("second");
     rerender(<Two second={false} />);
     expect(where()).toEqual(["first"]);
     unmount();

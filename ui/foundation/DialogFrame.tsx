@@ -220,6 +220,8 @@ export function DialogFrame({
           )}
         </div>
       )}
+      {/* The notices take their own room in the newest dialog, so that they never cover its buttons. */}
+      {onTop && <Toasts inDialog />}
       {children}
     </>
   );
@@ -251,7 +253,6 @@ export function DialogFrame({
           {boxContent}
         </div>
       )}
-      {onTop && <Toasts inDialog />}
     </dialog>
   );
 }

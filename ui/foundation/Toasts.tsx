@@ -5,7 +5,8 @@ import { useLanguage } from "./useLanguage";
 
 /**
  * The notices, oldest first, at the bottom right of the window. While a dialog is
- * open they are drawn by the newest dialog's frame (`inDialog`), the one place above it.
+ * open they are drawn by the newest dialog's frame (`inDialog`), the one place above
+ * it, as a strip of the dialog's own under its title: they never cover its buttons.
  */
 export function Toasts({ inDialog = false }: { inDialog?: boolean }) {
   useLanguage();
@@ -14,7 +15,7 @@ export function Toasts({ inDialog = false }: { inDialog?: boolean }) {
   const dialogOpen = dialogStack((s) => s.open.length > 0);
   if (notices.length === 0 || dialogOpen !== inDialog) return null;
   return (
-    <div className="toasts" role="log" aria-live="polite">
+    <div className={inDialog ? "toasts toasts--in-dialog" : "toasts"} role="log" aria-live="polite" data-testid="toasts">
       {notices.map((n) => (
         <div key={n.id} className="toast" data-kind={n.kind}>
           <div className="toast__body">

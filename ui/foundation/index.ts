@@ -12,6 +12,7 @@ export { Toasts } from "./Toasts";
 export { AskDialog } from "./AskDialog";
 export { DialogFrame, type DialogFrameProps, type DialogSize } from "./DialogFrame";
 export * from "./units";
+export * from "./shownUnits";
 export * from "./shell";
 export { listenShellEvent, closeRequestedEvent, bridgeGlobalName, type ShellBridge } from "./bridge";
 export * from "./theme";

@@ -3233,7 +3233,7 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["home\u0004At or under {n} yd", "{n} ярдов или меньше"],
   ["home\u0004low", "мало"],
   ["home\u0004A roll is flagged low at {at} — a fixed default rather than a per-roll reorder point, because the roll record has no column for one.", "Рулон отмечается как заканчивающийся при {at} — это общее значение, а не точка дозаказа для каждого рулона: в записи рулона для неё нет поля."],
-  ["home\u0004No job or cost notes recorded yet. One is written from the editor — File → Quote…, then Save to Job/Cost Notes.", "Заметок о заказах и затратах пока нет. Заметка пишется из редактора — Файл → Смета…, затем «Сохранить в заметки о заказах и затратах»."],
+  ["home\u0004No job or cost notes recorded yet. One is written from the editor — File → Quote…, then Save to Job/Cost Notes.", "Заметок о заказах и затратах пока нет. Заметка пишется из редактора — Файл → Расчёт стоимости…, затем «Сохранить в заметки о заказах и затратах»."],
   ["home\u0004Sign in to see this shop's cut and download log.", "Войдите, чтобы увидеть журнал резок и загрузок мастерской."],
   ["home\u0004Projects are stored on the ZEFT service; this build has none configured.", "Заказы хранятся на сервисе ZEFT; в этой сборке он не настроен."],
   ["home\u0004Sign in to see this shop's projects.", "Войдите, чтобы увидеть заказы мастерской."],
@@ -3567,6 +3567,95 @@ export const ruEntries: ReadonlyArray<readonly [string, RuTranslation]> = [
   ["Sign out without saving", "Выйти без сохранения"],
   ["Part colours", "Цвета деталей"],
   ["Take the colour off", "Снять цвет"],
+  // Units as shown, the native side's refusals, the devices dialog's problem lines
+  ["unit\u0004in", "дюйм"],
+  ["unit\u0004mm", "мм"],
+  ["unit\u0004m", "м"],
+  ["unit\u0004yd", "ярд"],
+  ["unit\u0004in²", "дюйм²"],
+  ["unit\u0004cm²", "см²"],
+  ["unit\u0004ft²", "фут²"],
+  ["unit\u0004m²", "м²"],
+  [
+    "The job reaches {across} across the roll, and the {machine} cuts only {limit}. Narrow the blank to the machine's width, or pick a machine that cuts that wide.",
+    "Задание занимает {across} поперёк рулона, а {machine} режет только {limit}. Сузьте заготовку до ширины машины или выберите машину, которая режет такую ширину.",
+  ],
+  [
+    "The job reaches {across} across the roll, and the blank says the film loaded is {width} wide. Past the edge of the film the blade cuts the strip, not the job.",
+    "Задание занимает {across} поперёк рулона, а по заготовке заправлена плёнка шириной {width}. За краем плёнки нож режет прижимную полосу, а не задание.",
+  ],
+  [
+    "The job runs {length} along the roll, and the {machine} takes only {limit}. Cut the parts as two shorter jobs, or pick a machine that takes that length.",
+    "Задание занимает {length} вдоль рулона, а {machine} принимает только {limit}. Вырежьте детали двумя более короткими заданиями или выберите машину, которая принимает такую длину.",
+  ],
+  [
+    "“{part}” reaches ({x}, {y}) in plotter units, which is off the machine's own origin. Check the driver's origin corner and the Move X/Y offset.",
+    "«{part}» доходит до ({x}, {y}) в единицах плоттера — это за пределами начала координат машины. Проверьте угол начала координат в драйвере и сдвиг X/Y.",
+  ],
+  [
+    "“{part}” reaches ({x}, {y}) in plotter units, and this machine reads no more than {limit}. Make the job smaller, or pick a machine that takes it.",
+    "«{part}» доходит до ({x}, {y}) в единицах плоттера, а эта машина читает не больше {limit}. Уменьшите задание или выберите машину, которая его примет.",
+  ],
+  [
+    "“{part}” reaches ({x}, {y}) in plotter units, which is no position on any machine. Check the contour's points, the blank and the Move X/Y offset.",
+    "«{part}» доходит до ({x}, {y}) в единицах плоттера — такой точки нет ни на одной машине. Проверьте точки контура, заготовку и сдвиг X/Y.",
+  ],
+  [
+    "The driver file could not be saved on this computer — {why}. Make room on the disk, then import it again.",
+    "Файл драйвера не удалось сохранить на этом компьютере — {why}. Освободите место на диске и импортируйте его снова.",
+  ],
+  [
+    "Nothing was installed: the old mark of where “{driver}” came from could not be removed — {why}. Check that this computer lets the program write its own files, then import it again.",
+    "Ничего не установлено: не удалось удалить старую отметку о происхождении «{driver}» — {why}. Проверьте, что компьютер разрешает программе записывать свои файлы, и импортируйте снова.",
+  ],
+  [
+    "The program's own folder on this computer cannot be found — {why}. Restart the program; if this stays, send a report from Cut → Cutting Devices.",
+    "Папка программы на этом компьютере не найдена — {why}. Перезапустите программу; если это повторится, отправьте отчёт из «Резка → Режущие устройства».",
+  ],
+  [
+    "The folder for driver files could not be made on this computer — {why}. Make room on the disk, then try again.",
+    "Не удалось создать папку для файлов драйверов на этом компьютере — {why}. Освободите место на диске и попробуйте снова.",
+  ],
+  [
+    "The calibration could not be saved on this computer — {why}. Make room on the disk, then apply the measurements again.",
+    "Калибровку не удалось сохранить на этом компьютере — {why}. Освободите место на диске и примените замеры снова.",
+  ],
+  ["the disk is full", "диск заполнен"],
+  ["the disk quota of this account is used up", "квота диска этой учётной записи исчерпана"],
+  ["the disk is read-only", "диск доступен только для чтения"],
+  ["this computer does not let the program write there", "компьютер не разрешает программе записывать туда"],
+  ["that device is not one this computer lists without a queue", "этого устройства нет среди устройств без очереди печати на этом компьютере"],
+  ["lpadmin did not make the queue", "lpadmin не создал очередь печати"],
+  ["The list of supported models could not be read — {reason}", "Не удалось прочитать список поддерживаемых моделей — {reason}"],
+  [
+    "This build has no native shell behind it, so no machine can be found or driven. Measuring a job still works.",
+    "У этой сборки нет настольной оболочки, поэтому машину нельзя ни найти, ни подключить. Измерение задания работает.",
+  ],
+  [
+    "{n} plotter driver(s) arrived from ZEFT: {ids}.",
+    { one: "От ZEFT пришёл {n} драйвер плоттера: {ids}.", few: "От ZEFT пришло {n} драйвера плоттера: {ids}.", many: "От ZEFT пришло {n} драйверов плоттера: {ids}." },
+  ],
+  [
+    "{name} is a Windows printer driver — that is what Windows needs in order to talk to the machine, and it is a different thing from what ZEFT needs. This wants a ZEFT driver file: a small .toml naming the model, its plotter units per inch, its origin corner and its cutting limits. Ask ZEFT for one for this machine — Windows keeps its own driver either way.",
+    "{name} — драйвер принтера Windows: он нужен Windows, чтобы говорить с машиной, и это не то, что нужно ZEFT. Здесь нужен файл драйвера ZEFT — небольшой .toml с моделью, единицами плоттера на дюйм, углом начала координат и пределами резки. Попросите его у ZEFT для этой машины — свой драйвер у Windows останется в любом случае.",
+  ],
+  [
+    "{name} looks like a plotter definition from another program. ZEFT cannot read those — the facts in them are useful and somebody has to write them into a ZEFT .toml. Send it to ZEFT.",
+    "{name} похож на описание плоттера из другой программы. ZEFT такие не читает — сведения в нём полезны, но их нужно перенести в .toml для ZEFT. Отправьте его в ZEFT.",
+  ],
+  ["{name} is {kb} KB — a driver file is a page of text. This is not one.", "{name} занимает {kb} КБ, а файл драйвера — это страница текста. Это не он."],
+  [
+    "{label} was added. It has not been proved on a machine, so cut the calibration figure from its row and measure it before a real job.",
+    "{label} добавлен. Он ещё не проверен на машине: вырежьте калибровочную фигуру из его строки и измерьте её перед настоящей работой.",
+  ],
+  [
+    "the {machine} cuts only {limit} across, and this blank is {width} — narrow the blank to the machine's width or pick a machine that cuts it",
+    "{machine} режет поперёк только {limit}, а эта заготовка шириной {width} — сузьте заготовку до ширины машины или выберите машину, которая её прорежет",
+  ],
+  ["Imported from {name}", "Импортировано из {name}"],
+  ["role\u0004owner", "владелец"],
+  ["role\u0004member", "сотрудник"],
+  ["role\u0004operator", "оператор"],
   // End of boot
 ];
 

@@ -2,7 +2,9 @@ import { readdirSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { nativeTexts } from "../cutting/bridge/refusals";
 import { ruDictionary, ruEntries } from "./ruDictionary";
+import { unitContext, unitWords } from "./shownUnits";
 import { currentLanguage, decimalText, fillPlaceholders, readLanguage, ruPluralForm, translate } from "./translate";
 
 /**
@@ -45,6 +47,27 @@ function serviceClientTexts(): Array<{ file: string; text: string }> {
       }
     }
     for (const m of code.matchAll(/"ZEFT_[A-Z_]+: ((?:[^"\\\n]|\\.)+)"/g)) found.push({ file, text: read(`"${m[1]}"`) });
+  }
+  return found;
+}
+
+/**
+ * The refusal texts the native side builds and the dialogs show: every error
+ * message a command of these sources formats, read from the sources themselves.
+ */
+const nativeSources = ["core-plotter/src/transform/range_refusals.cpp", "src/plot/install_driver.cpp", "src/lib/directories.cpp", "src/plot/plot_calibration.cpp"];
+
+function nativeReplyTexts(): Array<{ file: string; text: string }> {
+  const root = join(dirname(fileURLToPath(import.meta.url)), "../../");
+  const found: Array<{ file: string; text: string }> = [];
+  for (const file of nativeSources) {
+    const code = readFileSync(join(root, file), "utf8");
+    // A command's error made with fmt::format("…" "…", …): its literal pieces joined.
+    const made = /(?:command_error|plot_error_with_subject)\(\s*[^,()]+,\s*fmt::format\(\s*((?:"(?:[^"\\\n]|\\.)*"\s*)+)/g;
+    for (const m of code.matchAll(made)) {
+      const text = [...m[1]!.matchAll(/"((?:[^"\\\n]|\\.)*)"/g)].map((l) => JSON.parse(`"${l[1]}"`) as string).join("");
+      if (/[a-z] [a-z]/i.test(text)) found.push({ file, text });
+    }
   }
   return found;
 }
@@ -206,6 +229,27 @@ describe("the Russian dictionary", () => {
       expect.arrayContaining(["Enter the reference from your confirmation screen.", "Sending your shop application", "Checking…", "Check for an answer", "A reference code is required.", "the request was filed but the server said nothing back"]),
     );
     expect(texts.filter((t) => !ruDictionary.has(t.text)).map((t) => `${t.file}: ${t.text}`)).toEqual([]);
+  });
+
+  it("has an entry for every text built in the native replies that reach the screen", () => {
+    const texts = nativeReplyTexts();
+    // The reading itself: the width refusal and the disk texts are among them.
+    expect(texts.map((t) => t.text)).toEqual(
+      expect.arrayContaining(["the job reaches {:.2f} in across and the {} cuts {:.2f} in", "the driver could not be written to {}: {}", "the calibration could not be saved: {}"]),
+    );
+    const listed = new Map(nativeTexts.map((t) => [t.native, t.shown]));
+    expect(texts.filter((t) => !listed.has(t.text)).map((t) => `${t.file}: ${t.text}`)).toEqual([]);
+    expect(texts.map((t) => listed.get(t.text)!).filter((shown) => !ruDictionary.has(shown))).toEqual([]);
+    // The units the figures in them are written with.
+    expect(unitWords.filter((word) => !ruDictionary.has(`${unitContext}\u0004${word}`))).toEqual([]);
+  });
+
+  it("has the Russian of every role a shop's user can have, as the service's user table allows them", () => {
+    const root = join(dirname(fileURLToPath(import.meta.url)), "../../");
+    const sql = readFileSync(join(root, "standin/sql/050_account.sql"), "utf8");
+    const roles = [...(/users_role_check CHECK \(role IN \(([^)]*)\)\)/.exec(sql)?.[1] ?? "").matchAll(/'(\w+)'/g)].map((m) => m[1]!);
+    expect(roles).toContain("owner");
+    expect(roles.filter((role) => !ruDictionary.has(`role\u0004${role}`))).toEqual([]);
   });
 
   it("has no empty translations", () => {

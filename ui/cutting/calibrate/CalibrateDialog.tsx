@@ -4,7 +4,7 @@
 // failures are shown in the dialog and never close it.
 import { useState } from "react";
 import { DialogFrame } from "../../foundation/DialogFrame";
-import { reasonText } from "../../foundation/reasonText";
+import { refusalOf } from "../bridge/refusals";
 import { translate } from "../../foundation/translate";
 import { useLanguage } from "../../foundation/useLanguage";
 import { formatLength, formatLengthNumber, formatSize, parseLength, unitLabel } from "../../foundation/units";
@@ -118,7 +118,7 @@ export function CalibrateDialog({ machine, driver, blank, onDone, onClose }: Cal
       await plotCalibrate(driver.id, calibrationBlank(blank, rollIn), machineDevice(machine));
       setStep("measure");
     } catch (error) {
-      setProblem(reasonText(error));
+      setProblem(refusalOf(error));
     } finally {
       setBusy(null);
     }
@@ -134,7 +134,7 @@ export function CalibrateDialog({ machine, driver, blank, onDone, onClose }: Cal
       onDone?.();
       setStep("saved");
     } catch (error) {
-      setProblem(reasonText(error));
+      setProblem(refusalOf(error));
     } finally {
       setBusy(null);
     }

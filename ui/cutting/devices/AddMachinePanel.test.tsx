@@ -209,6 +209,20 @@ describe("a cutter on the network", () => {
   });
 });
 
+describe("Enter in the network form", () => {
+  it.each([
+    ["tcp-host", "10.0.0.5", "9100", [["generic-hpgl", { kind: "tcp", host: "10.0.0.5", port: 9100 }]]],
+    ["tcp-port", "10.0.0.7", "9101", [["generic-hpgl", { kind: "tcp", host: "10.0.0.7", port: 9101 }]]],
+    ["tcp-port", "10.0.0.5", "0", []],
+  ] as const)("in %s with %s:%s adds what “Add it” would", (field, hostText, portText, installs) => {
+    const h = show({ step: "tcp", host: "", port: "9100" });
+    fireEvent.change(screen.getByTestId("tcp-host"), { target: { value: hostText } });
+    fireEvent.change(screen.getByTestId("tcp-port"), { target: { value: portText } });
+    fireEvent.keyDown(screen.getByTestId(field), { key: "Enter" });
+    expect(h.installs).toEqual(installs);
+  });
+});
+
 describe("every port of the computer", () => {
   it("lists a file queue only after “Show every port (2)” and never lets it be used", () => {
     const cutter = dev("Cutter", "Cutter", "usb://Maker/Model");

@@ -366,7 +366,15 @@ function NetworkStep({ state, add, setWizard }: StepProps & { state: Extract<Wiz
   return (
     <>
       <h3 className="wizard__heading">{translate("Where is the plotter on the network?")}</h3>
-      <div className="wizard__address">
+      <div
+        className="wizard__address"
+        onKeyDown={(e) => {
+          // Enter in either field adds the plotter, as the button does.
+          if (e.key !== "Enter" || e.nativeEvent.isComposing || destination === null) return;
+          e.preventDefault();
+          add(standardDriverId, destination);
+        }}
+      >
         <label className="wizard__field">
           <span className="fields__label">{translate("Address")}</span>
           <input

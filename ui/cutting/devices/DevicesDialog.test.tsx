@@ -163,20 +163,35 @@ describe("opening and closing the Cutting devices dialog", () => {
     expect(onClose).not.toHaveBeenCalled();
   });
 
-  it("without a shell says so as written, with empty lists, and reads nothing", async () => {
+  it("without a shell says so in the window's language, with empty lists, and reads nothing", async () => {
     await openDialog();
     expect(screen.getByTestId("devices-problem").textContent).toBe(
-      "This build has no native shell behind it, so no machine can be found or driven. Measuring a job still works.",
+      ru("This build has no native shell behind it, so no machine can be found or driven. Measuring a job still works."),
     );
     expect(screen.getByText(ru("No plotter is set up on this computer yet — until one is, the Plot dialog has nothing to send to."))).toBeTruthy();
     expect(spies.catalogueCalls).toEqual([]);
   });
 
   it.each([
-    [{ code: "ZEFT_PLOT_UNAVAILABLE", message: "This build of the desktop app does not carry the plotter commands yet.", subject: null }, "This build of the desktop app does not carry the plotter commands yet."],
-    [{ code: "ZEFT_PLOT_IO", message: "  the drivers folder is unreadable  ", subject: null }, "The list of supported models could not be read — the drivers folder is unreadable"],
-    ["   ", "The list of supported models could not be read — no reason given"],
-  ])("shows a failed driver list %j as “%s”", async (thrown, text) => {
+    [{ code: "ZEFT_PLOT_UNAVAILABLE", message: "This build of the desktop app does not carry the plotter commands yet.", subject: null }, ["This build of the desktop app does not carry the plotter commands yet."]],
+    [{ code: "ZEFT_PLOT_IO", message: "  the drivers folder is unreadable  ", subject: null }, ["The list of supported models could not be read — {reason}", "the drivers folder is unreadable"]],
+    ["   ", ["The list of supported models could not be read — {reason}", "no reason given"]],
+    [
+      { code: "ZEFT_PLOT_UNKNOWN", message: "the driver directory could not be made at /home/shop/.local/share/app.zeft.cutter/drivers: No space left on device", subject: null },
+      ["The list of supported models could not be read — {reason}", null],
+    ],
+  ] as const)("shows a failed driver list %j in words, without its code", async (thrown, [english, reason]) => {
+    const text =
+      reason === undefined
+        ? ru(english)
+        : ru(english, {
+            reason:
+              reason === null
+                ? ru("The folder for driver files could not be made on this computer — {why}. Make room on the disk, then try again.", { why: ru("the disk is full") })
+                : reason === "no reason given"
+                  ? ru(reason)
+                  : reason,
+          });
     installPlot({
       drivers: () => {
         throw thrown;
@@ -195,7 +210,7 @@ describe("opening and closing the Cutting devices dialog", () => {
     await openDialog();
     expect(spies.catalogueCalls).toEqual([[driverRows.map((d) => d.id), "1.0.76"]]);
     expect(reads).toBe(2);
-    expect(screen.getByTestId("devices-problem").textContent).toBe("2 plotter driver(s) arrived from ZEFT: a, b.");
+    expect(screen.getByTestId("devices-problem").textContent).toBe(ru("{n} plotter driver(s) arrived from ZEFT: {ids}.", { n: 2, ids: "a, b" }));
   });
 
   it("keeps “Add a plotter…” disabled until the drivers are read", async () => {
@@ -632,7 +647,7 @@ describe("the wizard and the report", () => {
       ru("Setting a plotter up is not working. Machines: {machines}. Ports seen: {ports}. Last message: {problem}.", {
         machines: `Big one → Graphtec_CE6000; Graphtec FC9000 → 10.0.0.5:9100${ru(" (not proved)")}`,
         ports: "Graphtec CE6000 [usb://Graphtec/CE6000]; Office",
-        problem: "1 plotter driver(s) arrived from ZEFT: graphtec-fc9000.",
+        problem: ru("{n} plotter driver(s) arrived from ZEFT: {ids}.", { n: 1, ids: "graphtec-fc9000" }),
       }) +
         "\n\n" +
         ru("What I was doing: "),

@@ -6,13 +6,14 @@ import { useCallback, useEffect, useRef, useState, type ReactElement } from "rea
 import { useStore } from "zustand";
 import { DialogFrame } from "../../foundation/DialogFrame";
 import { productVersion } from "../../foundation/product";
-import { reasonText } from "../../foundation/reasonText";
+import { log } from "../../foundation/log";
 import { translate } from "../../foundation/translate";
 import { useLanguage } from "../../foundation/useLanguage";
 import { blanksStore } from "../../editor/blanks/blanksStore";
 import { plotDevices, plotDrivers, plotMakeQueue, plotUnqueued } from "../bridge/commands";
 import { plotAvailable } from "../bridge/plotCall";
 import { PlotFailure, plotUnavailableCode } from "../bridge/plotFailure";
+import { refusalOf } from "../bridge/refusals";
 import type { DeviceSummary, DriverSummary, UnqueuedDevice } from "../bridge/types";
 import { CalibrateDialog, type CalibrateBlank } from "../calibrate/CalibrateDialog";
 import { plotterCheckIn } from "../checkin/checkIn";
@@ -56,9 +57,10 @@ function isLinux(platform: string = browserPlatform()): boolean {
 
 /** The sentence under the list when the driver list cannot be read. */
 export function driversProblem(error: unknown): string {
-  if (error instanceof PlotFailure && error.code === plotUnavailableCode) return error.message;
-  // The failure's own text; a failure without one says no reason was given.
-  return `The list of supported models could not be read — ${reasonText(error instanceof Error ? error.message : error)}`;
+  if (error instanceof PlotFailure && error.code === plotUnavailableCode) return translate(error.message);
+  // The failure's own text in words (a failure without one says no reason was given); its code goes to the log.
+  if (error instanceof PlotFailure) log.warn("driver list refused", { code: error.code, message: error.message });
+  return translate("The list of supported models could not be read — {reason}", { reason: refusalOf(error) });
 }
 
 /** The text a report about a set-up that is not working starts with. */
@@ -146,7 +148,7 @@ export function DevicesDialog({ onClose, onDiagnostics }: DevicesDialogProps): R
         list = await plotDrivers();
         if (!open.current) return;
         setDrivers(list);
-        setProblem(`${update.installed.length} plotter driver(s) arrived from ZEFT: ${update.installed.join(", ")}.`);
+        setProblem(translate("{n} plotter driver(s) arrived from ZEFT: {ids}.", { n: update.installed.length, ids: update.installed.join(", ") }));
       }
     } catch (error) {
       if (!open.current) return;
@@ -166,7 +168,7 @@ export function DevicesDialog({ onClose, onDiagnostics }: DevicesDialogProps): R
     void plotterCheckIn("devices-open");
     void readUnqueued();
     if (!plotAvailable()) {
-      setProblem(noShellProblem);
+      setProblem(translate(noShellProblem));
       setDrivers([]);
       setDevices([]);
     } else {
@@ -240,7 +242,7 @@ export function DevicesDialog({ onClose, onDiagnostics }: DevicesDialogProps): R
       const name = await plotMakeQueue(target);
       if (open.current) setMakeMessage(translate("The printer “{name}” was made. Choose it below.", { name }));
     } catch (error) {
-      if (open.current) setMakeMessage(reasonText(error));
+      if (open.current) setMakeMessage(refusalOf(error));
     } finally {
       if (open.current) setMaking(null);
       void readUnqueued();

@@ -1,7 +1,8 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { clearHooks } from "../../foundation/testing/fakeShell";
-import { DriverFileImport, driverFileRefusal } from "./DriverFileImport";
+import { translate } from "../../foundation/translate";
+import { DriverFileImport, driverAddedSource, driverFileRefusal, otherProgramText, tooLargeText, windowsDriverText } from "./DriverFileImport";
 
 let installs: Array<[string, boolean]>;
 let refuse: unknown = null;
@@ -45,15 +46,16 @@ describe("DriverFileImport", () => {
   });
 
   it.each([
-    ["plotter.PPD", 2000, /^plotter\.PPD is a Windows printer driver — that is what Windows needs/],
-    ["driver.inf", 10, /^driver\.inf is a Windows printer driver/],
-    ["cutter.ini", 500, /^cutter\.ini looks like a plotter definition from another program\. ZEFT cannot read those/],
-    ["cutter.toml", 300_000, /^cutter\.toml is 293 KB — a driver file is a page of text\. This is not one\.$/],
-  ])("refuses %s before anything reaches the bridge", async (name, size, text) => {
+    ["plotter.PPD", 2000, translate(windowsDriverText, { name: "plotter.PPD" })],
+    ["driver.inf", 10, translate(windowsDriverText, { name: "driver.inf" })],
+    ["cutter.ini", 500, translate(otherProgramText, { name: "cutter.ini" })],
+    ["cutter.toml", 300_000, translate(tooLargeText, { name: "cutter.toml", kb: 293 })],
+  ])("refuses %s in the window's language before anything reaches the bridge", async (name, size, text) => {
     const onDone = vi.fn();
     render(<DriverFileImport onDone={onDone} />);
     await choose(new File([new Uint8Array(size)], name));
-    expect(message()).toMatch(text);
+    expect(message()).toBe(text);
+    expect(text).not.toBe(name);
     expect(installs).toEqual([]);
     expect(onDone).not.toHaveBeenCalled();
   });
@@ -61,7 +63,7 @@ describe("DriverFileImport", () => {
   it("takes a file of exactly 256 KiB, and one without an extension", () => {
     expect(driverFileRefusal("big.toml", 256 * 1024)).toBeNull();
     expect(driverFileRefusal("cutter", 100)).toBeNull();
-    expect(driverFileRefusal("cutter.toml.exe", 100)).toMatch(/Windows printer driver/);
+    expect(driverFileRefusal("cutter.toml.exe", 100)).toBe(translate(windowsDriverText, { name: "cutter.toml.exe" }));
   });
 
   it("installs a valid file untrusted, says so and calls onDone once", async () => {
@@ -70,7 +72,7 @@ describe("DriverFileImport", () => {
     await choose(new File([toml], "cutter.toml"));
     expect(installs).toEqual([[toml, false]]);
     expect(message()).toBe(
-      "Shop Cutter 60 was added. It has not been proved on a machine, so cut the calibration figure from its row and measure it before a real job.",
+      translate(driverAddedSource, { label: "Shop Cutter 60" }),
     );
     expect(onDone).toHaveBeenCalledTimes(1);
   });
@@ -87,15 +89,23 @@ describe("DriverFileImport", () => {
     expect((screen.getByTestId("driver-import-file") as HTMLInputElement).disabled).toBe(true);
     await act(async () => finish({ id: "shop-cutter", label: "Shop Cutter 60" }));
     expect(screen.getByText("Загрузить файл драйвера…")).toBeTruthy();
-    expect(message()).toMatch(/^Shop Cutter 60 was added\./);
+    expect(message()).toBe(translate(driverAddedSource, { label: "Shop Cutter 60" }));
   });
 
-  it("shows the native side's refusal as it comes", async () => {
-    refuse = { code: "ZEFT_PLOT_DRIVER_INVALID", message: "`shop-cutter`: `plu_per_inch` must be above 0.", subject: "shop-cutter" };
+  it.each([
+    // A driver file's own fault is named in the file's own words, which the shop checks against it.
+    [{ code: "ZEFT_PLOT_DRIVER_INVALID", message: "`shop-cutter`: `plu_per_inch` must be above 0.", subject: "shop-cutter" }, "`shop-cutter`: `plu_per_inch` must be above 0."],
+    [
+      { code: "ZEFT_PLOT_UNKNOWN", message: "the driver could not be written to /root/.local/share/app.zeft.cutter/drivers/shop-cutter.toml: No space left on device", subject: null },
+      translate("The driver file could not be saved on this computer — {why}. Make room on the disk, then import it again.", { why: translate("the disk is full") }),
+    ],
+  ])("shows the native side's refusal %j in words, without a folder's path", async (thrown, text) => {
+    refuse = thrown;
     const onDone = vi.fn();
     render(<DriverFileImport onDone={onDone} />);
     await choose(new File([toml], "cutter.toml"));
-    expect(message()).toBe("`shop-cutter`: `plu_per_inch` must be above 0.");
+    expect(message()).toBe(text);
+    expect(message()).not.toContain("/root");
     expect(onDone).not.toHaveBeenCalled();
   });
 
@@ -107,7 +117,7 @@ describe("DriverFileImport", () => {
     await choose(file);
     expect(installs).toHaveLength(2);
     await choose(new File(["x"], "cutter.ini"));
-    expect(message()).toMatch(/^cutter\.ini looks like/);
+    expect(message()).toBe(translate(otherProgramText, { name: "cutter.ini" }));
     expect(installs).toHaveLength(2);
   });
 });

@@ -1,12 +1,12 @@
 // The devices dialog's "Not here?" control: a driver file the shop has is
 // checked by its name and size, then installed untrusted, so that it must
-// cut the calibration figure before a real job. Its messages are shown as
-// written; the control's own labels are translated.
+// cut the calibration figure before a real job. Its messages and labels are
+// shown in the window's language.
 import { useState, type ChangeEvent } from "react";
-import { reasonText } from "../../foundation/reasonText";
 import { translate } from "../../foundation/translate";
 import { useLanguage } from "../../foundation/useLanguage";
 import { plotInstallDriver } from "../bridge/commands";
+import { refusalOf } from "../bridge/refusals";
 
 /** The largest file taken as a driver description (256 KiB). */
 export const driverFileLimit = 256 * 1024;
@@ -18,23 +18,25 @@ function extensionOf(name: string): string {
   return dot < 0 ? "" : name.slice(dot).toLowerCase();
 }
 
+export const windowsDriverText =
+  "{name} is a Windows printer driver — that is what Windows needs in order to talk to the machine, and it is a different thing from what ZEFT needs. This wants a ZEFT driver file: a small .toml naming the model, its plotter units per inch, its origin corner and its cutting limits. Ask ZEFT for one for this machine — Windows keeps its own driver either way.";
+export const otherProgramText =
+  "{name} looks like a plotter definition from another program. ZEFT cannot read those — the facts in them are useful and somebody has to write them into a ZEFT .toml. Send it to ZEFT.";
+export const tooLargeText = "{name} is {kb} KB — a driver file is a page of text. This is not one.";
+export const driverAddedSource =
+  "{label} was added. It has not been proved on a machine, so cut the calibration figure from its row and measure it before a real job.";
+
 /** Why a chosen file is not a driver description, or null when it may be one. */
 export function driverFileRefusal(name: string, size: number): string | null {
   const extension = extensionOf(name);
-  if (windowsDriverExtensions.has(extension)) {
-    return `${name} is a Windows printer driver — that is what Windows needs in order to talk to the machine, and it is a different thing from what ZEFT needs. This wants a ZEFT driver file: a small .toml naming the model, its plotter units per inch, its origin corner and its cutting limits. Ask ZEFT for one for this machine — Windows keeps its own driver either way.`;
-  }
-  if (extension === ".ini") {
-    return `${name} looks like a plotter definition from another program. ZEFT cannot read those — the facts in them are useful and somebody has to write them into a ZEFT .toml. Send it to ZEFT.`;
-  }
-  if (size > driverFileLimit) {
-    return `${name} is ${Math.round(size / 1024)} KB — a driver file is a page of text. This is not one.`;
-  }
+  if (windowsDriverExtensions.has(extension)) return translate(windowsDriverText, { name });
+  if (extension === ".ini") return translate(otherProgramText, { name });
+  if (size > driverFileLimit) return translate(tooLargeText, { name, kb: Math.round(size / 1024) });
   return null;
 }
 
 export function driverAddedText(label: string): string {
-  return `${label} was added. It has not been proved on a machine, so cut the calibration figure from its row and measure it before a real job.`;
+  return translate(driverAddedSource, { label });
 }
 
 interface Message {
@@ -65,7 +67,7 @@ export function DriverFileImport({ onDone }: { onDone?: () => void }) {
       setMessage({ text: driverAddedText(summary.label), tone: "ok" });
       onDone?.();
     } catch (error) {
-      setMessage({ text: reasonText(error), tone: "problem" });
+      setMessage({ text: refusalOf(error), tone: "problem" });
     } finally {
       setReading(false);
     }

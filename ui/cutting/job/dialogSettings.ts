@@ -99,6 +99,24 @@ export function loadPlotDialogSettings(): PlotDialogSettings {
 }
 
 /**
+ * Copies belong to a job: the count typed for one document is kept with that
+ * document for this run, and a document's first plot starts at 1 whatever was
+ * typed for another one. The other remembered choices are the stored ones.
+ */
+const jobCopies = new WeakMap<object, number>();
+
+/** The dialog's settings for a document's job: the stored choices, and this document's own copies. */
+export function plotDialogSettingsFor(document: object | null): PlotDialogSettings {
+  const stored = loadPlotDialogSettings();
+  return { ...stored, copies: (document !== null ? jobCopies.get(document) : undefined) ?? 1 };
+}
+
+/** Remembers the copies typed for a document's job. */
+export function rememberJobCopies(document: object | null, copies: number): void {
+  if (document !== null) jobCopies.set(document, copies);
+}
+
+/**
  * Merges a change into the stored settings and writes them back whole; copies
  * keep what was typed (a number, or 1 for text that is not one).
  */

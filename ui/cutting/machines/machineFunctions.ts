@@ -29,6 +29,22 @@ export function machineName(machine: Machine, driver?: DriverSummary | null): st
   return driver?.label || machine.driverId;
 }
 
+/**
+ * The machines as the plot dialog's selector lists them: each by its own name
+ * (its model's when it has none), a network machine with its address, and any
+ * two that would still read alike with where they send.
+ */
+export function machineChoices(machines: readonly Machine[], drivers: readonly DriverSummary[]): Array<{ machine: Machine; text: string }> {
+  const named = machines.map((machine) => {
+    const name = machineName(machine, drivers.find((d) => d.id === machine.driverId) ?? null);
+    const destination = machine.destination;
+    return { machine, text: destination?.kind === "tcp" ? `${name} · ${destinationText(destination)}` : name };
+  });
+  return named.map(({ machine, text }) =>
+    named.filter((other) => other.text === text).length > 1 && machine.destination ? { machine, text: `${text} · ${destinationText(machine.destination)}` } : { machine, text },
+  );
+}
+
 /** Where a machine sends, in a few words: "10.0.0.5:9100", "USB, direct", "ttyUSB0" or the queue's name. */
 export function destinationText(destination: Destination): string {
   if (destination.kind === "tcp") return `${destination.host}:${destination.port}`;
@@ -160,6 +176,22 @@ export async function activeAcrossDatum(): Promise<AcrossDatum> {
     return driverInUse(machine, await plotDrivers())?.driver.acrossDatum ?? "bottom";
   } catch {
     return "bottom";
+  }
+}
+
+/** The active machine's name and the width its driver cuts across the roll; null without a machine or a width. */
+export async function activeMachineCut(): Promise<{ name: string; widthIn: number } | null> {
+  try {
+    const state = machinesStore.getState();
+    const machine = state.active() ?? state.machines[0] ?? null;
+    if (machine === null || !plotAvailable()) return null;
+    const drivers = await plotDrivers();
+    const driver = driverInUse(machine, drivers)?.driver ?? null;
+    const widthIn = driver?.limits.maxAcrossIn ?? null;
+    if (driver === null || widthIn === null || !(widthIn > 0)) return null;
+    return { name: machineName(machine, drivers.find((d) => d.id === machine.driverId) ?? driver), widthIn };
+  } catch {
+    return null;
   }
 }
 

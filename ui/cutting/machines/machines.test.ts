@@ -508,3 +508,29 @@ describe("geometry", () => {
     expect(m.scaleFromMeasurement(expected, measured, current)).toBe(scale);
   });
 });
+
+describe("the plot dialog's machine choices", () => {
+  const generic = readDriverSummary({ id: "generic-hpgl", label: "Generic HP-GL cutter", source: "bundled", problem: null, send_gate: { kind: "allowed" } });
+  const at = (id: string, name: string, destination: Machine["destination"]): Machine =>
+    ({ id, name, driverId: "generic-hpgl", destination, condition: null, overcutIn: 0, proven: null }) as Machine;
+  it.each([
+    [
+      "two network machines of one driver, unnamed",
+      [at("a", "", { kind: "tcp", host: "10.0.0.5", port: 9100 }), at("b", "", { kind: "tcp", host: "10.0.0.6", port: 9100 })],
+      ["Generic HP-GL cutter · 10.0.0.5:9100", "Generic HP-GL cutter · 10.0.0.6:9100"],
+    ],
+    [
+      "each by its own name, a network one with its address",
+      [at("a", "Big one", { kind: "tcp", host: "10.0.0.5", port: 9100 }), at("b", "Small one", { kind: "queue", queue: "ZEFT_plotter", detail: "usb://x" })],
+      ["Big one · 10.0.0.5:9100", "Small one"],
+    ],
+    [
+      "two unnamed print-queue machines told apart by their queues",
+      [at("a", "", { kind: "queue", queue: "Cutter_A", detail: "" }), at("b", "", { kind: "queue", queue: "Cutter_B", detail: "" })],
+      ["Generic HP-GL cutter · Cutter_A", "Generic HP-GL cutter · Cutter_B"],
+    ],
+  ] as const)("%s", async (_label, machines, texts) => {
+    const { machineChoices } = await load();
+    expect(machineChoices(machines, [generic]).map((c) => c.text)).toEqual(texts);
+  });
+});

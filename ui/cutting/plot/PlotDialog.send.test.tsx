@@ -399,6 +399,32 @@ describe("a failed send", () => {
     expect(machinesStore.getState().machines[0]!.proven).toBeNull();
   });
 
+  it("leaves its error notice until a later send of that machine succeeds, which takes it away", async () => {
+    vi.useFakeTimers();
+    const networkDown = { code: "ZEFT_PLOT_TIMEOUT", message: "the plotter stopped taking data", subject: null };
+    sendAnswer = () => {
+      throw networkDown;
+    };
+    await openDialog();
+    await press("plot-cut");
+    const errors = () => noticeStore.getState().notices.filter((n) => n.kind === "error").map((n) => n.text);
+    expect(errors()).toEqual([translate("The job was not sent — {why}", { why: "the plotter stopped taking data" })]);
+    cleanup();
+    // Another machine's good cut does not speak for this one.
+    machinesStore.setState({ machines: [machineOn("queue"), { ...machineOn("queue"), id: "m2" }], activeId: "m2" });
+    sendAnswer = () => ({ bytes_written: 2048, transport: "usb_print", device: "Graphtec_CE6000", delivery: "queued", spool_job: "8" });
+    await openDialog();
+    await press("plot-cut", 600);
+    expect(errors()).toHaveLength(1);
+    cleanup();
+    machinesStore.getState().setActive("m1");
+    sentJobMemory.clear();
+    await openDialog();
+    await press("plot-cut", 600);
+    expect(text("plot-sent")).not.toBeNull();
+    expect(errors()).toEqual([]);
+  });
+
   it("to an unreachable plotter re-points the machine to the ZEFT queue and offers the fix", async () => {
     vi.useFakeTimers();
     machinesStore.setState({ machines: [machineOn("tcp")], activeId: "m1" });

@@ -4,7 +4,8 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 import { noticeStore } from "../../foundation/notices";
 import { clearHooks } from "../../foundation/testing/fakeShell";
 import { translate } from "../../foundation/translate";
-import { formatLength, setUnits } from "../../foundation/units";
+import { setUnits } from "../../foundation/units";
+import { lengthShown, rollLengthShown } from "../../foundation/shownUnits";
 import type { MaterialBlank } from "../../editor/blanks/materialBlank";
 import type { EditorEngine } from "../../editor/engine/EditorEngine";
 import { loadGeometryEngine } from "../../editor/geometry/clipperEngine";
@@ -178,21 +179,26 @@ describe("the preview", () => {
     expect(waiting).toHaveLength(2);
     await act(async () => waiting[1]!(reply(72)));
     await act(async () => waiting[0]!(reply(36)));
-    expect(screen.getByTestId("plot-figures").textContent).toContain("2.00 yd");
-    expect(screen.getByTestId("plot-figures").textContent).not.toContain("1.00 yd");
+    expect(screen.getByTestId("plot-figures").textContent).toContain(rollLengthShown(2));
+    expect(screen.getByTestId("plot-figures").textContent).not.toContain(rollLengthShown(1));
   });
 
-  it("shows a failed preview's message and blocks with its code, advising to widen the blank", async () => {
+  it("blocks with a failed preview's refusal in words, once, without its code, advising to widen the blank", async () => {
+    const message =
+      "the job reaches 30.00 in across and the blank says the film loaded is 24.00 in wide. Past the edge of the film the blade cuts the strip, not the job.";
     answer = () => {
-      throw { code: "ZEFT_PLOT_OVER_BLANK_WIDTH", message: "The job is 30 in across.", subject: null };
+      throw { code: "ZEFT_PLOT_OVER_BLANK_WIDTH", message, subject: null };
     };
     await open(await engineWith(rect("a", 1, 1, 4, 4)));
     await settle(300);
-    expect(screen.getByTestId("plot-notes").textContent).toContain("The job is 30 in across.");
-    expect(blocked()).toBe(
-      "ZEFT_PLOT_OVER_BLANK_WIDTH — The job is 30 in across." +
-        translate(" If the roll really is wider than the blank says, Layout → Widen Blank to Fit sets it to what the job needs."),
+    const said = translate(
+      "The job reaches {across} across the roll, and the blank says the film loaded is {width} wide. Past the edge of the film the blade cuts the strip, not the job.",
+      { across: lengthShown(30, "normal"), width: lengthShown(24, "normal") },
     );
+    expect(blocked()).toBe(said + translate(" If the roll really is wider than the blank says, Layout → Widen Blank to Fit sets it to what the job needs."));
+    const shown = screen.getByRole("dialog").textContent ?? "";
+    expect(shown).not.toContain("ZEFT_");
+    expect(shown.split(said)).toHaveLength(2);
   });
 
   it("says the PAGE LENGTH sentence and the long lead-in at the drawn position", async () => {
@@ -210,7 +216,7 @@ describe("the preview", () => {
       ),
     );
     expect(screen.getByTestId("plot-lead-in").textContent).toBe(
-      translate("The plotter winds {len} of film before the first cut.", { len: formatLength(20, "normal") }),
+      translate("The plotter winds {len} of film before the first cut.", { len: lengthShown(20, "normal") }),
     );
   });
 });
@@ -236,7 +242,7 @@ describe("what stops the cut", () => {
     expect((screen.getByTestId("plot-scope-blank") as HTMLInputElement).checked).toBe(true);
     expect(blocked()).toBe(
       translate("These parts are not on the film — they sit {distance} {where}, and a plotter cuts from the material. ", {
-        distance: formatLength(2, "normal"),
+        distance: lengthShown(2, "normal"),
         where: translate("above the film"),
       }) + translate("Move them onto the blank and this will cut."),
     );
@@ -280,6 +286,29 @@ describe("opening", () => {
   ] as const)("with %s starts on scope %s", async (_, scope, select) => {
     await open(await engineWith(rect("a", 1, 1, 4, 4), select));
     expect((screen.getByTestId(`plot-scope-${scope}`) as HTMLInputElement).checked).toBe(true);
+  });
+
+  it("starts each document's first job at 1 copy, keeps a document's own copies, and keeps the other stored choices", async () => {
+    localStorage.setItem(plotSettingsKey, JSON.stringify({ copies: 5, sort: "serpentine" }));
+    const first = await engineWith(rect("a", 1, 1, 4, 4));
+    await open(first);
+    const copies = () => (screen.getByTestId("plot-copies") as HTMLInputElement).value;
+    expect(copies()).toBe("1");
+    expect((screen.getByTestId("plot-sort") as HTMLSelectElement).value).toBe("serpentine");
+    fireEvent.change(screen.getByTestId("plot-copies"), { target: { value: "5" } });
+    await settle(300);
+    expect(previews.at(-1)!.settings.copies).toBe(5);
+    cleanup();
+    // Another document: its first plot is one copy, however many the last one had.
+    previews = [];
+    await open(await engineWith(rect("b", 1, 1, 4, 4)));
+    await settle(300);
+    expect(copies()).toBe("1");
+    expect(previews.at(-1)!.settings.copies).toBe(1);
+    cleanup();
+    // The first document again: its job still has its 5.
+    await open(first);
+    expect(copies()).toBe("5");
   });
 
   it("with nothing on the blank and nothing selected starts with no scope and asks what to cut", async () => {

@@ -6,9 +6,10 @@ import { useCallback, useEffect, useMemo, useRef, useState, type ReactElement } 
 import { useStore } from "zustand";
 import { DialogFrame } from "../../foundation/DialogFrame";
 import { log } from "../../foundation/log";
-import { notify } from "../../foundation/notices";
+import { noticeStore, notify } from "../../foundation/notices";
 import { decimalText, translate } from "../../foundation/translate";
-import { currentUnits, formatArea, formatLength, formatRollLength, formatSqft } from "../../foundation/units";
+import { currentUnits } from "../../foundation/units";
+import { areaShown, lengthShown, measureShown, rollLengthShown, sqftShown } from "../../foundation/shownUnits";
 import { useLanguage } from "../../foundation/useLanguage";
 import type { EditorEngine } from "../../editor/engine/EditorEngine";
 import type { CutScope } from "../../editor/engine/types";
@@ -25,8 +26,9 @@ import {
   buildPlotJob,
   cutOrderWords,
   filmFigures,
-  loadPlotDialogSettings,
   offFilmCheck,
+  plotDialogSettingsFor,
+  rememberJobCopies,
   savePlotDialogSettings,
   segmentedCuttingStore,
   stripLabel,
@@ -36,7 +38,7 @@ import {
   type PlotDialogSettings,
 } from "../job";
 import type { Machine } from "../machines/machine";
-import { destinationText, driverInUse, machineDevice, machineName, placementOffset } from "../machines/machineFunctions";
+import { destinationText, driverInUse, machineChoices, machineDevice, placementOffset } from "../machines/machineFunctions";
 import { machinesStore } from "../machines/machinesStore";
 import { CutPreview } from "../preview/CutPreview";
 import { layoutSentNotice, printLayoutFor, printOrientationStore, type PrintOrientation } from "../print";
@@ -48,8 +50,10 @@ import { closeCutJob, openCutJob, type CutJob } from "../records/cutRecords";
 import { recordCutPicture } from "../records/cutPicture";
 import { cutSheetMemory, sentJobMemory } from "../records/memories";
 import type { SentFacts } from "../records/problemReport";
-import { blockingReason } from "./blocking";
+import { refusalText } from "../bridge/refusals";
+import { blockingReason, failureText } from "./blocking";
 import {
+  clearFailedSendNotices,
   clockTime,
   cutRecordKey,
   failedSendText,
@@ -58,6 +62,7 @@ import {
   nothingSentText,
   notLoggedText,
   repeatBookedText,
+  rememberFailedSendNotice,
   repeatSentText,
   sendAttemptId,
   sendingNote,
@@ -180,7 +185,7 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
   const [devices, setDevices] = useState<DeviceSummary[] | null>(null);
   const [driversError, setDriversError] = useState<string | null>(null);
   const [scope, setScope] = useState<CutScope | null>(() => initialScope(engine));
-  const [settings, setSettings] = useState<PlotDialogSettings>(loadPlotDialogSettings);
+  const [settings, setSettings] = useState<PlotDialogSettings>(() => plotDialogSettingsFor(engine));
   const [docVersion, setDocVersion] = useState(0);
   const [preview, setPreview] = useState<PlotPreview | null>(null);
   const [failure, setFailure] = useState<PlotFailure | null>(null);
@@ -196,7 +201,13 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
   const legal = sessionStore((s) => s.legalBlocking);
   const machine: Machine | null = machines.find((m) => m.id === activeId) ?? machines[0] ?? null;
 
-  const change = (changes: Partial<PlotDialogSettings>) => setSettings(savePlotDialogSettings(changes));
+  const change = (changes: Partial<PlotDialogSettings>) => {
+    const saved = savePlotDialogSettings(changes);
+    // The copies stay this document's: what is stored for them is not what a new job starts with.
+    const copies = "copies" in changes ? saved.copies : settings.copies;
+    rememberJobCopies(engine, copies);
+    setSettings({ ...saved, copies });
+  };
   const [send, setSend] = useState<SendState>(idle);
   const sendRef = useRef(send);
   sendRef.current = send;
@@ -345,8 +356,11 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
           }
         } catch (error) {
           if (!open.current || seq !== previewSeq.current) return;
+          const failed = asFailure(error);
+          // The code goes to the log (and a problem report); the dialog says it in words.
+          log.warn("plot preview refused", { code: failed.code, message: failed.message });
           setPreview(null);
-          setFailure(asFailure(error));
+          setFailure(failed);
         }
         setPending(false);
       })();
@@ -364,7 +378,7 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
     void checkOverlaps(engine, { select: false, quiet: true, whole: scope !== "selection" })
       .then((check) => {
         if (!current || !open.current) return;
-        setOverlaps(check.pairs > 0 ? translate("{n} overlapping pair(s) — worst shares {area}.", { n: check.pairs, area: formatArea(check.worstSqIn, "small") }) : null);
+        setOverlaps(check.pairs > 0 ? translate("{n} overlapping pair(s) — worst shares {area}.", { n: check.pairs, area: areaShown(check.worstSqIn, "small") }) : null);
       })
       .catch(() => {
         if (current) setOverlaps(null);
@@ -487,7 +501,8 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
         const failed = asFailure(error);
         setPreview(null);
         setFailure(failed);
-        update({ outcome: translate(nothingSentText, { why: failed.message }) });
+        log.warn("plot preview refused", { code: failed.code, message: failed.message });
+        update({ outcome: translate(nothingSentText, { why: refusalText(failed) }) });
         return;
       }
       if (!current()) return;
@@ -566,6 +581,8 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
         const result = await plotSend(job, machineDevice(cutMachine), fresh.sha256);
         const seconds = (Date.now() - started) / 1000;
         sentJobMemory.record(fresh.sha256);
+        // This machine cut: an earlier failure of it is no longer news.
+        clearFailedSendNotices(cutMachine.id, (id) => noticeStore.getState().dismiss(id));
         if (!current()) return;
         // Every byte was taken, whether or not the last progress event has reached the page yet:
         // the note shows the full share before the sent state replaces it.
@@ -601,7 +618,7 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
         }
         const text = failedSendText(failed.code, failed.message, job.driver_id, closed.queued);
         update({ outcome: text });
-        notify(text, "error");
+        rememberFailedSendNotice(cutMachine.id, notify(text, "error"));
       }
     } finally {
       // 12. In every case.
@@ -635,8 +652,8 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
   const blankHint = blank
     ? translate("Everything lying on {material}, {length} × {width}. Parts on another sheet are not sent.", {
         material: blank.material.trim() !== "" ? materialShown(blank.material) : translate("the active blank"),
-        length: formatLength(blank.widthIn, "normal"),
-        width: formatLength(blank.heightIn, "normal"),
+        length: lengthShown(blank.widthIn, "normal"),
+        width: lengthShown(blank.heightIn, "normal"),
       })
     : translate("No blank set — Layout → Material Blanks.");
   const pageLength = preview?.warnings.some((w) => w.code === pageLengthCode) === true;
@@ -704,9 +721,9 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
                 onChange={(e) => machinesStore.getState().setActive(e.target.value)}
                 data-testid="plot-machine"
               >
-                {machines.map((m) => (
+                {machineChoices(machines, drivers ?? []).map(({ machine: m, text }) => (
                   <option key={m.id} value={m.id}>
-                    {machineName(m, drivers?.find((d) => d.id === m.driverId) ?? null)}
+                    {text}
                   </option>
                 ))}
               </select>
@@ -735,13 +752,13 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
             </div>
             <div>
               <dt>{translate("Size")}</dt>
-              <dd>{figures.sizeText}</dd>
+              <dd>{measureShown(figures.sizeText)}</dd>
             </div>
             <div>
               <dt>{translate("Film")}</dt>
               <dd>
-                {formatRollLength(figures.yards)}
-                {figures.areaSqft !== null && ` · ${formatSqft(figures.areaSqft)}`}
+                {rollLengthShown(figures.yards)}
+                {figures.areaSqft !== null && ` · ${sqftShown(figures.areaSqft)}`}
               </dd>
             </div>
           </dl>
@@ -808,7 +825,8 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
         </details>
 
         <div className="plot__notes" data-testid="plot-notes">
-          {failure !== null && <p className="plot__note">{failure.message}</p>}
+          {/* The failure is said once: here only while an earlier reason is the one shown below. */}
+          {failure !== null && blocking !== null && blocking.text !== failureText(failure) && <p className="plot__note">{refusalText(failure)}</p>}
           {pageLength && (
             <p className="plot__note plot__note--warn" data-testid="plot-page-length">
               {translate(
@@ -818,7 +836,7 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
           )}
           {leadIn && (
             <p className="plot__note" data-testid="plot-lead-in">
-              {translate("The plotter winds {len} of film before the first cut.", { len: formatLength(preview!.stats.leadInIn, "normal") })}
+              {translate("The plotter winds {len} of film before the first cut.", { len: lengthShown(preview!.stats.leadInIn, "normal") })}
             </p>
           )}
           {locked > 0 && (
@@ -830,24 +848,6 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
             <p className="plot__note plot__note--warn" data-testid="plot-overlaps">
               {overlaps} {translate("Marked in red on the film.")}
             </p>
-          )}
-          {blocking !== null && (
-            <div className="plot__blocked" role="status" data-testid="plot-blocked">
-              <p>{blocking.text}</p>
-              {blocking.move && (
-                <button
-                  type="button"
-                  className="btn btn--small"
-                  title={translate(
-                    "Moves the parts this job would cut onto the active blank, by the shortest move that puts every one of them on the film. One undo step.",
-                  )}
-                  onClick={moveOntoFilm}
-                  data-testid="plot-move-onto-film"
-                >
-                  {translate("Move onto the film")}
-                </button>
-              )}
-            </div>
           )}
           {send.sending && (
             <p className="plot__note plot__sending" title={translate(stopHintText)} role="status" data-testid="plot-sending">
@@ -903,6 +903,25 @@ export function PlotDialog({ engine, tab, onClose, onSetUp }: PlotDialogProps): 
           />
         )}
       </div>
+      {/* What stops the cut sits just above the buttons, in sight whatever the body scrolls to. */}
+      {blocking !== null && (
+        <div className="plot__blocked plot__blocked--foot" role="status" data-testid="plot-blocked">
+          <p>{blocking.text}</p>
+          {blocking.move && (
+            <button
+              type="button"
+              className="btn btn--small"
+              title={translate(
+                "Moves the parts this job would cut onto the active blank, by the shortest move that puts every one of them on the film. One undo step.",
+              )}
+              onClick={moveOntoFilm}
+              data-testid="plot-move-onto-film"
+            >
+              {translate("Move onto the film")}
+            </button>
+          )}
+        </div>
+      )}
       <div className="dlg__foot">
         <button
           type="button"

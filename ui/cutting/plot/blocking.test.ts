@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { translate } from "../../foundation/translate";
-import { formatLength } from "../../foundation/units";
+import { lengthShown } from "../../foundation/shownUnits";
 import { readDeviceSummary, readDriverSummary, readPlotPreview } from "../bridge/readers";
 import type { Machine } from "../machines/machine";
 import { blockingReason, type BlockingInput } from "./blocking";
@@ -80,7 +80,7 @@ const texts: Record<number, string> = {
   7: translate("This machine was set up as {driver}, and no such model is installed any more. Set it up again in Cut → Cutting Devices.", {
     driver: "graphtec-ce6000",
   }),
-  8: `${translate("This driver file is unusable.")} ZEFT_PLOT_DRIVER_INVALID — line 3: bad key`,
+  8: `${translate("This driver file is unusable.")} line 3: bad key`,
   9: translate("{queue} is not a print queue on this computer any more. Check it in Cut → Cutting Devices.", { queue: "Graphtec_CE6000" }),
   10: `${translate("This machine's queue now writes to a file rather than to the plotter ({where}).", { where: "file:///tmp/out.plt" })} ${translate(
     "Nothing will be sent — point the queue back at the machine in the system's printer settings. A cutting pattern is never written to disk.",
@@ -96,12 +96,12 @@ const texts: Record<number, string> = {
   13: translate("No material blank set — Layout → Material Blanks."),
   14:
     translate("These parts are not on the film — they sit {distance} {where}, and a plotter cuts from the material. ", {
-      distance: formatLength(2, "normal"),
+      distance: lengthShown(2, "normal"),
       where: translate("above the film"),
     }) + translate("Move them onto the blank and this will cut."),
   15: translate("{reason} This driver cannot cut a production job yet.", { reason: "Never run on this machine." }),
   16:
-    "ZEFT_PLOT_OVER_BLANK_WIDTH — the job is 30 in across" +
+    "the job is 30 in across" +
     translate(" If the roll really is wider than the blank says, Layout → Widen Blank to Fit sets it to what the job needs."),
   17: translate("The job could not be measured, so it cannot be sent."),
   18: translate("This machine has no destination recorded — set it up again."),
@@ -179,7 +179,7 @@ describe("the reason that stops a cut", () => {
     const missing = translate("This machine was set up as {driver}, and no such model is installed any more. Set it up again in Cut → Cutting Devices.", {
       driver: "graphtec-ce6000",
     });
-    const unusable = `${translate("This driver file is unusable.")} ${broken.problem}`;
+    const unusable = `${translate("This driver file is unusable.")} line 3: bad key`;
     it.each([
       ["a broken driver file with the standard driver to stand in", [broken, standard], null],
       ["a removed driver with the standard driver to stand in", [standard], null],

@@ -2,7 +2,8 @@
 // as one sentence. A pure function of what the dialog knows, so the order of
 // the reasons can be checked on its own.
 import { translate } from "../../foundation/translate";
-import { formatLength } from "../../foundation/units";
+import { lengthShown } from "../../foundation/shownUnits";
+import { refusalText } from "../bridge/refusals";
 import type { CutScope } from "../../editor/engine/types";
 import type { DeviceSummary, DriverSummary, PlotPreview } from "../bridge/types";
 import type { OffFilmCheck } from "../job/buildPlotJob";
@@ -40,6 +41,20 @@ export interface Blocking {
 }
 
 const transportWords: Record<string, string> = { tcp_raw: "network", serial: "COM port", usb_print: "USB" };
+
+/** A driver's load problem as the plot bridge reads it ("{code} — {message}"), without its code. */
+export function problemShown(problem: string): string {
+  return refusalText({ message: problem.replace(/^ZEFT_[A-Z_]+ — /, "") });
+}
+
+/** A failed preview as the dialog says it: in words, never the code, with the way out. */
+export function failureText(failure: { code: string; message: string }): string {
+  const widen =
+    failure.code === overBlankWidthCode
+      ? translate(" If the roll really is wider than the blank says, Layout → Widen Blank to Fit sets it to what the job needs.")
+      : "";
+  return `${refusalText(failure)}${widen}`;
+}
 
 function legalText(titles: readonly string[]): string {
   const joined = titles.join(translate(" and "));
@@ -85,7 +100,7 @@ export function blockingReason(input: BlockingInput): Blocking | null {
         }),
       );
     }
-    if (driver.problem !== null) return say(`${translate("This driver file is unusable.")} ${driver.problem}`);
+    if (driver.problem !== null) return say(`${translate("This driver file is unusable.")} ${problemShown(driver.problem)}`);
   }
   if (destination !== null && destination.kind === "queue" && input.devices !== null) {
     const listed = input.devices.find((d) => d.id === destination.queue) ?? null;
@@ -124,7 +139,7 @@ export function blockingReason(input: BlockingInput): Blocking | null {
   const off = input.offFilm;
   if (off !== null && off.blocks && off.where !== null) {
     const first = translate("These parts are not on the film — they sit {distance} {where}, and a plotter cuts from the material. ", {
-      distance: formatLength(off.byIn, "normal"),
+      distance: lengthShown(off.byIn, "normal"),
       where: translate(off.where),
     });
     return off.fits
@@ -133,13 +148,7 @@ export function blockingReason(input: BlockingInput): Blocking | null {
   }
   const gate = input.preview?.sendGate ?? driver?.sendGate ?? null;
   if (gate !== null && gate.kind !== "allowed") return say(translate("{reason} This driver cannot cut a production job yet.", { reason: gate.reason }));
-  if (input.failure !== null) {
-    const widen =
-      input.failure.code === overBlankWidthCode
-        ? translate(" If the roll really is wider than the blank says, Layout → Widen Blank to Fit sets it to what the job needs.")
-        : "";
-    return say(`${input.failure.code} — ${input.failure.message}${widen}`);
-  }
+  if (input.failure !== null) return say(failureText(input.failure));
   if (input.preview === null && !input.pending && driver !== null) return say(translate("The job could not be measured, so it cannot be sent."));
   if (destination === null) return say(translate("This machine has no destination recorded — set it up again."));
   return null;

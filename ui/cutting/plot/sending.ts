@@ -3,6 +3,7 @@
 // and the sentence of a send that failed.
 import { translate } from "../../foundation/translate";
 import type { PlotProgress } from "../bridge/types";
+import { refusalText } from "../bridge/refusals";
 import { plotErrorAdvice } from "../records/advice";
 import { outboxId } from "../records/outbox";
 
@@ -60,8 +61,24 @@ export function sendingNote(progress: Pick<PlotProgress, "sent" | "total"> | nul
  */
 export function failedSendText(code: string, message: string, driverId: string | null, closeQueued: boolean): string {
   const advice = plotErrorAdvice(code, message);
-  let why = advice ?? message;
+  let why = advice ?? refusalText({ message });
   if (advice === null && driverId === stm32DriverId) why = translate(knifeModeLead) + why;
   if (closeQueued) why += translate(queuedCloseTail);
   return translate(notSentText, { why });
+}
+
+/**
+ * The error notices of failed sends, by machine: a later send of that machine
+ * that succeeds takes them away, so that an old failure is not left on screen
+ * (and over the next dialog) after the plotter has cut again.
+ */
+const failedSendNotices = new Map<string, number[]>();
+
+export function rememberFailedSendNotice(machineId: string, noticeId: number): void {
+  failedSendNotices.set(machineId, [...(failedSendNotices.get(machineId) ?? []), noticeId]);
+}
+
+export function clearFailedSendNotices(machineId: string, dismiss: (noticeId: number) => void): void {
+  for (const id of failedSendNotices.get(machineId) ?? []) dismiss(id);
+  failedSendNotices.delete(machineId);
 }

@@ -10,6 +10,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { translate } from "../../foundation/translate";
+import { driverAddedSource, windowsDriverText } from "../drivers/DriverFileImport";
 import { openStyledView, screenshotDir as screenshots, startCuttingTestPage, type CuttingTestPage, type OpenedView } from "./testPage";
 
 let testPage: CuttingTestPage;
@@ -96,13 +97,13 @@ describe("the driver file import on the cutting test page", { timeout: 60_000 },
     expect(await page.isVisible("text=Нет в списке?")).toBe(true);
     await page.setInputFiles("[data-testid=driver-import-file]", { name: "plotter.PPD", mimeType: "application/octet-stream", buffer: Buffer.from("*PPD") });
     await page.waitForSelector("[data-testid=driver-import-message][data-tone=problem]");
-    expect(await page.textContent("[data-testid=driver-import-message]")).toMatch(/^plotter\.PPD is a Windows printer driver/);
+    expect(await page.textContent("[data-testid=driver-import-message]")).toBe(translate(windowsDriverText, { name: "plotter.PPD" }));
     expect(await overflowing(page)).toEqual([]);
     await shot("1-refused");
     const toml = 'schema = 1\nid = "shop-cutter"\nlabel = "Shop Cutter 60"\n';
     await page.setInputFiles("[data-testid=driver-import-file]", { name: "cutter.toml", mimeType: "text/plain", buffer: Buffer.from(toml) });
     await page.waitForSelector("[data-testid=driver-import-message][data-tone=ok]");
-    expect(await page.textContent("[data-testid=driver-import-message]")).toMatch(/^Shop Cutter 60 was added\./);
+    expect(await page.textContent("[data-testid=driver-import-message]")).toBe(translate(driverAddedSource, { label: "Shop Cutter 60" }));
     expect(await page.textContent("[data-testid=view-imports]")).toBe("1");
     expect(await overflowing(page)).toEqual([]);
     await shot("2-added");

@@ -9,6 +9,7 @@ import { EditorEngine } from "../../editor/engine/EditorEngine";
 import type { PlotJob } from "../bridge/types";
 import { plotSettingsKey } from "../job/dialogSettings";
 import { resetServiceClientForTests } from "../../service/client";
+import type { Machine } from "../machines/machine";
 import { machinesStore } from "../machines/machinesStore";
 import { PlotDialog } from "../plot/PlotDialog";
 
@@ -87,6 +88,12 @@ function preparePage(blocked: boolean, sending = false): void {
     holdingSend();
   }
   const hook = page.__plot as Record<string, unknown>;
+  // A test may have every preview refused: `__previewFailure` is the command's error object.
+  if (page.__previewFailure !== undefined) {
+    hook.preview = () => {
+      throw page.__previewFailure;
+    };
+  }
   if (typeof hook.preview !== "function") {
     hook.preview = (job: PlotJob) => ({
       bytes_len: 2048,
@@ -98,6 +105,12 @@ function preparePage(blocked: boolean, sending = false): void {
     });
   }
   localStorage.setItem(plotSettingsKey, JSON.stringify({ atDrawnPosition: blocked, copies: 2 }));
+  // A test may set its own machines up: `__plotMachines`, the first one active.
+  if (Array.isArray(page.__plotMachines)) {
+    const machines = page.__plotMachines as Machine[];
+    machinesStore.setState({ machines, activeId: machines[0]?.id ?? null });
+    return;
+  }
   machinesStore.setState({
     machines: [
       {

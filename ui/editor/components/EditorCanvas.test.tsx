@@ -132,9 +132,15 @@ describe("the texts of a tab's pattern", () => {
 describe("opening a pattern", () => {
   it("logs its units without decimals and its objects, and puts it first among the recent files", async () => {
     fakeEntry("roof", () => Promise.resolve(ourFile(square("a", 0, 0, 20) + square("b", 40, 0, 20) + square("c", 80, 0, 20), 25.4)), { title: "Roof kit" });
-    const { engine } = show({ patternId: "roof" });
+    const onCatalogueOpened = vi.fn();
+    const onOpened = vi.fn();
+    const { engine } = show({ patternId: "roof", onCatalogueOpened, onOpened });
     await waitFor(() => expect(screen.queryByTestId("canvas-message")).toBeNull());
     expect(info).toHaveBeenCalledWith("opened pattern roof (25 units/in, 3 objects)");
+    // The shell hears of it (a pattern from the server is a download in the shop's log).
+    expect(onCatalogueOpened.mock.calls).toEqual([["roof"]]);
+    // The opened drawing's size: three 20-unit squares 20 apart, at 25.4 units an inch.
+    expect(onOpened.mock.calls).toEqual([[{ kind: "open", sizeIn: { widthIn: expect.closeTo(100 / 25.4, 9), heightIn: expect.closeTo(20 / 25.4, 9) } }]]);
     expect(engine().items()).toHaveLength(3);
     expect(readRecentFiles()).toEqual([
       { patternId: "roof", title: "Roof kit", library: "Test Library", remote: true, openedAt: expect.stringMatching(/^\d{4}-\d\d-\d\dT/) },
@@ -172,6 +178,29 @@ describe("opening a pattern", () => {
     expect(saved.zoom).toBeCloseTo(2 * 1.25 * 1.25, 9);
     expect(saved.cx).toBeCloseTo(e.scope.view.center.x, 6);
     expect(saved.cy).toBeCloseTo(e.scope.view.center.y, 6);
+  });
+
+  it("opens an imported file fitted to its drawing, whatever view an earlier run kept under its id", async () => {
+    // An HP-GL drawing at 1016 units per inch, 20 in along and 10 in across.
+    const hpgl = `<svg xmlns="http://www.w3.org/2000/svg" width="20in" height="10in" viewBox="0 0 20320 10160"><path d="M0 0L20320 0L20320 10160L0 10160Z" stroke="#009846" fill="none"/></svg>`;
+    localStorage.setItem(viewMemoryStorageKey, JSON.stringify({ "imported-1": { zoom: 3, cx: 10, cy: 10, at: 1 } }));
+    fakeEntry("imported-1", () => Promise.resolve(hpgl), { library: "Imported", remote: false, imported: true });
+    const { engine } = show({ patternId: "imported-1" });
+    await waitFor(() => expect(info).toHaveBeenCalled());
+    const e = engine();
+    const content = e.content!.bounds;
+    const view = e.scope.view.bounds;
+    expect(view.contains(content)).toBe(true);
+    // Fitted: the drawing fills the view, not a corner of it.
+    expect(Math.max(content.width / view.width, content.height / view.height)).toBeGreaterThan(0.9);
+    vi.useFakeTimers();
+    act(() => {
+      e.zoomStep(1);
+    });
+    act(() => {
+      vi.advanceTimersByTime(1000);
+    });
+    expect(rememberedView("imported-1")?.zoom).toBe(3);
   });
 
   it("writes no view for a pattern before it has opened", async () => {

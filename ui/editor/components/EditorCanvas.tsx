@@ -38,6 +38,8 @@ export interface EditorCanvasProps extends EditorCallbacks {
   keptDrawing?: string | null;
   /** The kept drawing is open in the engine. */
   onKeptOpened?(): void;
+  /** The tab's pattern opened from the catalogue (not from a kept unsaved drawing). */
+  onCatalogueOpened?(patternId: string): void;
   /** The engine once it exists, and null when it is gone. */
   onEngine?(engine: EditorEngine | null): void;
   /** What came of opening the tab's pattern, once known. */
@@ -46,7 +48,10 @@ export interface EditorCanvasProps extends EditorCallbacks {
 }
 
 /** What came of opening a tab's pattern: its drawing is shown, it has nothing to draw, or it could not be opened (why, translated). */
-export type PatternOpening = { kind: "open" } | { kind: "empty" } | { kind: "failed"; message: string };
+export type PatternOpening =
+  | { kind: "open"; sizeIn?: { widthIn: number; heightIn: number } | null }
+  | { kind: "empty" }
+  | { kind: "failed"; message: string };
 
 type Shown =
   | { kind: "none" }
@@ -197,14 +202,19 @@ export function EditorCanvas(props: EditorCanvasProps): ReactElement {
           engine.setDirty(true);
           propsRef.current.onKeptOpened?.();
         }
-        const remembered = rememberedView(patternId);
-        if (remembered) engine.restoreView(remembered);
-        saverRef.current = viewSaver(patternId);
+        // An imported file's id ("imported-<n>") is counted afresh each run, so a view remembered
+        // under it belongs to another file: an imported tab opens fitted to its drawing, and keeps no view.
+        if (entry?.imported !== true) {
+          const remembered = rememberedView(patternId);
+          if (remembered) engine.restoreView(remembered);
+          saverRef.current = viewSaver(patternId);
+        }
         const objects = engine.items().length;
         log.info(`opened pattern ${patternId}${kept !== null ? " from its unsaved drawing" : ""} (${engine.unitsPerInch.toFixed(0)} units/in, ${objects} objects)`);
         if (entry) addRecentFile({ patternId, title: catalogueTitle(entry), library: entry.library, remote: entry.remote });
+        if (entry && kept === null) propsRef.current.onCatalogueOpened?.(patternId);
         setShown(objects === 0 ? empty : { kind: "open" });
-        propsRef.current.onOpened?.({ kind: objects === 0 ? "empty" : "open" });
+        propsRef.current.onOpened?.(objects === 0 ? { kind: "empty" } : { kind: "open", sizeIn: engine.drawingSizeIn() });
       } catch (failure) {
         if (!live) return;
         const message = errorText(failure).trim() || "no reason given";

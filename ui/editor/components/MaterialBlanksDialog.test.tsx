@@ -3,6 +3,7 @@ import paper from "paper";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { noticeStore } from "../../foundation/notices";
 import { translate } from "../../foundation/translate";
+import { measureShown, sizeShown } from "../../foundation/shownUnits";
 import { setUnits } from "../../foundation/units";
 import { ZeftError } from "../../foundation/errors";
 import { resetServiceClientForTests } from "../../service/client";
@@ -77,7 +78,7 @@ describe("Material Blanks dialog", () => {
     await waitFor(() => expect(values()).toEqual(["300", "60", "0.006"]));
     const options = [...(screen.getByLabelText(translate("Material")) as HTMLSelectElement).options].map((o) => o.textContent);
     expect(options).toEqual(["Gloss — PPF — 60.0 in", "Matte — 48.0 in"]);
-    expect(screen.getByText("25.0 yd")).toBeTruthy();
+    expect(screen.getByText(measureShown("25.0 yd"))).toBeTruthy();
     fireEvent.change(screen.getByLabelText(translate("Material")), { target: { value: "r2" } });
     expect(values()).toEqual(["300", "48", "0"]);
   });
@@ -126,7 +127,17 @@ describe("Material Blanks dialog", () => {
     render(<MaterialBlanksDialog engine={engine} files={null} onClose={() => {}} />);
     expect(values()).toEqual(["50", "10", "0.01"]);
     const rows = screen.getAllByRole("listitem");
-    expect(rows.map((r) => r.textContent)).toEqual([`${translate("{width} roll", { width: "24 in" })}100.0 × 20.0 in✕`, `●${translate("Unnamed")}50.0 × 10.0 in✕`]);
+    expect(rows.map((r) => r.textContent)).toEqual([
+      `${translate("{width} roll", { width: "24 in" })}${sizeShown(100, 20, "coarse", "imperial")}✕`,
+      `●${translate("Unnamed")}${sizeShown(50, 10, "coarse", "imperial")}✕`,
+    ]);
+    // A shop working in millimetres reads the list in millimetres.
+    act(() => setUnits("metric"));
+    expect(screen.getAllByRole("listitem").map((r) => r.querySelector(".blanks__size")?.textContent)).toEqual([
+      measureShown("2540 × 508 mm"),
+      measureShown("1270 × 254 mm"),
+    ]);
+    act(() => setUnits("imperial"));
     fireEvent.click(rows[0]!);
     expect(blanksStore.getState().activeId).not.toBe(second);
     expect(values()).toEqual(["100", "20", ""]);

@@ -2,6 +2,7 @@
 // its material (the standard roll widths or the shop's own rolls), size,
 // thickness and orientation. Apply writes the store and hands the list to the
 // engine; the shop's remembered sizes live on the maker's service.
+import { measureShown, sizeShown } from "../../foundation/shownUnits";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { DialogFrame } from "../../foundation/DialogFrame";
 import { notify, reportFailure } from "../../foundation/notices";
@@ -144,7 +145,7 @@ function convertTyped(text: string, from: UnitSystem, to: UnitSystem, precision:
 
 /** Roll remaining in yards (or metres), 1 decimal. */
 function remainingText(yards: number, units: UnitSystem): string {
-  return units === "metric" ? `${(yards * 0.9144).toFixed(1)} m` : `${yards.toFixed(1)} yd`;
+  return measureShown(units === "metric" ? `${(yards * 0.9144).toFixed(1)} m` : `${yards.toFixed(1)} yd`);
 }
 
 export interface MaterialBlanksDialogProps {
@@ -366,7 +367,7 @@ export function MaterialBlanksDialog({ engine, files: given, onClose }: Material
                 <span className="blanks__name" title={b.material !== "" ? materialShown(b.material) : undefined}>
                   {b.material !== "" ? materialShown(b.material) : translate("Unnamed")}
                 </span>
-                <span className="blanks__size">{`${b.widthIn.toFixed(1)} × ${b.heightIn.toFixed(1)} in`}</span>
+                <span className="blanks__size">{sizeShown(b.widthIn, b.heightIn, "coarse", units)}</span>
                 <button
                   type="button"
                   className="blanks__x"

@@ -15,6 +15,7 @@ import {
   defaultStats,
   type AcrossDatum,
   type CutScope,
+  type MachineCut,
   type EditorCallbacks,
   type EditorStats,
   type EnginePointer,
@@ -194,6 +195,42 @@ function expandForCut(item: paper.Item): void {
   }
 }
 
+/**
+ * The size of what a markup draws, in inches, as a document opened from it
+ * would hold it (clipping removed, symbols placed, live text already left out
+ * by the import): the outlines' own box, not the page the file declares. Null
+ * when it draws nothing whose size can be worked out.
+ */
+export function drawnSizeIn(markup: string): { widthIn: number; heightIn: number } | null {
+  const previous = paper.project;
+  const scope = new paper.PaperScope();
+  scope.setup(new paper.Size(1, 1));
+  try {
+    const read = readPatternSvg(markup);
+    const imported = withPathDataReader(() => scope.project.importSVG(read.document as unknown as SVGElement, { expandShapes: true, insert: false }) as paper.Item | null);
+    if (!imported) return null;
+    expandForCut(imported);
+    const leaves: paper.Item[] = [];
+    const walk = (item: paper.Item): void => {
+      if (item instanceof paper.Path || item instanceof paper.CompoundPath) {
+        if (hasFiniteBounds(item) && (item instanceof paper.CompoundPath || item.segments.length > 0)) leaves.push(item);
+        return;
+      }
+      for (const child of item.children ?? []) walk(child);
+    };
+    walk(imported);
+    if (leaves.length === 0) return null;
+    let box = leaves[0]!.bounds;
+    for (const leaf of leaves.slice(1)) box = box.unite(leaf.bounds);
+    return { widthIn: box.width / read.unitsPerInch, heightIn: box.height / read.unitsPerInch };
+  } catch {
+    return null;
+  } finally {
+    scope.project.remove();
+    previous?.activate();
+  }
+}
+
 export class EditorEngine {
   readonly scope: paper.PaperScope;
   readonly docId: number;
@@ -231,6 +268,8 @@ export class EditorEngine {
   blanks: MaterialBlank[] = [];
   activeBlankId: string | null = null;
   acrossDatum: AcrossDatum = "bottom";
+  /** The active machine's name and how wide it cuts across the roll, inches; null without one. */
+  machineCut: MachineCut | null = null;
   nestClearanceIn = 0.125;
   /** The film checks' scan and the findings it shows. */
   filmChecks: film.FilmChecks = film.newFilmChecks();
@@ -837,6 +876,19 @@ export class EditorEngine {
     return this.content ? [...this.content.children] : [];
   }
 
+  /** The box of the visible parts' outlines, in inches; null when nothing visible has a size. */
+  drawingSizeIn(): { widthIn: number; heightIn: number } | null {
+    let box: paper.Rectangle | null = null;
+    for (const part of this.items()) {
+      if (!part.visible) continue;
+      const bounds = part.bounds;
+      if (![bounds.x, bounds.y, bounds.width, bounds.height].every(Number.isFinite)) continue;
+      box = box === null ? bounds : box.unite(bounds);
+    }
+    if (box === null) return null;
+    return { widthIn: box.width / this.unitsPerInch, heightIn: box.height / this.unitsPerInch };
+  }
+
   // ---- reporting --------------------------------------------------------
 
   stats(): EditorStats {
@@ -960,6 +1012,10 @@ export class EditorEngine {
 
   setAcrossDatum(datum: AcrossDatum): void {
     this.acrossDatum = datum;
+  }
+
+  setMachineCut(cut: MachineCut | null): void {
+    this.machineCut = cut;
   }
 
   setShowGrid(on: boolean, announce = false): void {

@@ -111,6 +111,13 @@ export type CutScope = "selection" | "blank";
 
 export type AcrossDatum = "bottom" | "top" | "centre";
 
+/** The machine the shop cuts with, as the nesting result lines name it. */
+export interface MachineCut {
+  name: string;
+  /** How wide it cuts across the roll, inches. */
+  widthIn: number;
+}
+
 /** A pointer event as the tools see it: the point in document units. */
 export interface EnginePointer {
   point: paper.Point;

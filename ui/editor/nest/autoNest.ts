@@ -4,7 +4,8 @@
 import paper from "paper";
 import { reasonText } from "../../foundation/reasonText";
 import { decimalText, translate } from "../../foundation/translate";
-import { formatLength, roundUpLength } from "../../foundation/units";
+import { lengthShown } from "../../foundation/shownUnits";
+import { roundUpLength } from "../../foundation/units";
 import { partData } from "../document/partData";
 import { recordedInWalkOrder, restoreInWalkOrder } from "../document/fileColours";
 import { activeBlank, noBlankSet, onActiveMaterial } from "../blanks/blanksEngine";
@@ -111,10 +112,10 @@ function tooWideNote(engine: EditorEngine, tooWide: ReadonlyArray<{ part: paper.
     "{n} part(s) too wide for the {roll} blank, left in place — {names}; the widest needs {extent} across, so a {size} blank would take it",
     {
       n: tooWide.length,
-      roll: formatLength(rollIn, "coarse"),
+      roll: lengthShown(rollIn, "coarse"),
       names: labelList(tooWide.map((t) => partLabel(engine, t.part))),
-      extent: formatLength(widest, "normal"),
-      size: formatLength(roundUpLength(widest + 0.005, "coarse"), "coarse"),
+      extent: lengthShown(widest, "normal"),
+      size: lengthShown(roundUpLength(widest + 0.005, "coarse"), "coarse"),
     },
   );
 }
@@ -210,7 +211,7 @@ export async function autoNest(engine: EditorEngine, options: AutoNestOptions = 
     rotations,
     into_holes: options.intoHoles === true,
   };
-  const block = formatLength(blockIn, "coarse");
+  const block = lengthShown(blockIn, "coarse");
   if (blockIn > 0) {
     const tooLong = partsLongerThanBlock(request, blockIn);
     if (tooLong.length > 0) {
@@ -222,7 +223,7 @@ export async function autoNest(engine: EditorEngine, options: AutoNestOptions = 
       return false;
     }
   }
-  const roll = formatLength(rollIn, "coarse");
+  const roll = lengthShown(rollIn, "coarse");
   engine.emit(translate("Auto Nest — solving {n} part(s) on a {roll} roll…", { n: g.request.length, roll }));
   const started = now();
   let reply: NestReply;
@@ -273,7 +274,7 @@ export async function autoNest(engine: EditorEngine, options: AutoNestOptions = 
 
   const seconds = (now() - started) / 1000;
   const pieces = [translate("Auto Nest — {n} part(s)", { n: nested.length })];
-  if (reply.used_length_in > 0) pieces.push(translate("{length} of roll", { length: formatLength(reply.used_length_in, "normal") }));
+  if (reply.used_length_in > 0) pieces.push(translate("{length} of roll", { length: lengthShown(reply.used_length_in, "normal") }));
   if (reply.density > 0) pieces.push(translate("{percent}% density", { percent: decimalText(reply.density * 100, 1) }));
   pieces.push(translate("{seconds}s", { seconds: decimalText(seconds, 1) }));
   if (reply.in_holes > 0) pieces.push(translate("{n} inside another part's hole", { n: reply.in_holes }));
@@ -287,14 +288,30 @@ export async function autoNest(engine: EditorEngine, options: AutoNestOptions = 
   if (g.empty > 0) pieces.push(translate("{n} object(s) with no area left in place", { n: g.empty }));
   if (g.locked > 0) pieces.push(translate("{n} locked object(s) skipped", { n: g.locked }));
   if (g.tooWide.length > 0) pieces.push(tooWideNote(engine, g.tooWide, rollIn));
-  if (laidPastIn !== null) pieces.push(translate("laid past the {length} already on the blank", { length: formatLength(laidPastIn, "normal") }));
+  if (laidPastIn !== null) pieces.push(translate("laid past the {length} already on the blank", { length: lengthShown(laidPastIn, "normal") }));
   if ((laidPastIn ?? 0) + reply.used_length_in > blank.widthIn + 0.01) {
-    pieces.push(translate("longer than the {length} blank — set a longer one", { length: formatLength(blank.widthIn, "coarse") }));
+    pieces.push(translate("longer than the {length} blank — set a longer one", { length: lengthShown(blank.widthIn, "coarse") }));
   }
+  const narrow = machineNarrowerNote(engine, blank);
+  if (narrow !== null) pieces.push(narrow);
   if (engine.acrossDatum === "top") pieces.push(translate("laid against the top edge — this machine measures from there"));
   if (engine.acrossDatum === "centre") pieces.push(translate("laid down the middle — this machine measures from the centre of the media"));
   engine.say(pieces.join(resultJoint));
   return true;
+}
+
+/**
+ * The one piece of a result line that says the active machine cuts narrower
+ * than the blank the parts were laid on, so that it is found out here and not at Plot.
+ */
+export function machineNarrowerNote(engine: EditorEngine, blank: MaterialBlank): string | null {
+  const machine = engine.machineCut;
+  if (machine === null || !(machine.widthIn > 0) || machine.widthIn >= blank.heightIn - 0.001) return null;
+  return translate("the {machine} cuts only {limit} across, and this blank is {width} — narrow the blank to the machine's width or pick a machine that cuts it", {
+    machine: machine.name,
+    limit: lengthShown(machine.widthIn, "normal"),
+    width: lengthShown(blank.heightIn, "normal"),
+  });
 }
 
 /** Moves the nested parts' joint box against the edge of the blank the machine measures from. */
@@ -428,7 +445,7 @@ export async function addToBlank(engine: EditorEngine, options: AddToBlankOption
       ? translate("Add to Blank — {n} part(s) placed as one block; the film between them goes with them", { n: live.length })
       : translate("Add to Blank — {n} part(s) placed", { n: live.length }),
   ];
-  if (reply.used_length_in > 0) pieces.push(translate("{length} of roll used", { length: formatLength(reply.used_length_in, "normal") }));
+  if (reply.used_length_in > 0) pieces.push(translate("{length} of roll used", { length: lengthShown(reply.used_length_in, "normal") }));
   const unplaced = asOneBlock
     ? reply.unplaced.includes("0") ? parts : []
     : reply.unplaced.map((id) => parts[Number(id)]).filter((p): p is paper.Item => p !== undefined);
@@ -437,6 +454,8 @@ export async function addToBlank(engine: EditorEngine, options: AddToBlankOption
   }
   if (empty > 0) pieces.push(translate("{n} object(s) with no area left in place", { n: empty }));
   if (locked > 0) pieces.push(translate("{n} locked object(s) skipped", { n: locked }));
+  const narrow = machineNarrowerNote(engine, blank);
+  if (narrow !== null) pieces.push(narrow);
   engine.say(pieces.join(resultJoint));
   return true;
 }

@@ -1,4 +1,6 @@
 // @vitest-environment node
+import { lengthShown, measureShown } from "../../foundation/shownUnits";
+import { setUnits } from "../../foundation/units";
 import paper from "paper";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { clearHooks } from "../../foundation/testing/fakeShell";
@@ -191,7 +193,7 @@ describe("Auto Nest: the request", () => {
     expect(fake.requests).toHaveLength(0);
     const note = translate(
       "{n} part(s) too wide for the {roll} blank, left in place — {names}; the widest needs {extent} across, so a {size} blank would take it",
-      { n: 1, roll: "48.0 in", names: '"Wide strip"', extent: "50.00 in", size: "50.1 in" },
+      { n: 1, roll: measureShown("48.0 in"), names: '"Wide strip"', extent: measureShown("50.00 in"), size: measureShown("50.1 in") },
     );
     expect(lastNotice(r)).toEqual([translate("Auto Nest — {why}", { why: note }), "warn"]);
 
@@ -252,7 +254,7 @@ describe("Auto Nest: applying the reply", () => {
     await engine.autoNest({ clearanceIn: 0.25, place: "beside" });
     expect(boxIn(part(engine, "new")).left).toBeCloseTo(30.25, 6);
     expect(boxIn(part(engine, "there"))).toEqual({ left: 20, top: 40, right: 30, bottom: 48 });
-    expect(r.status.at(-1)).toContain(translate("laid past the {length} already on the blank", { length: "30.00 in" }));
+    expect(r.status.at(-1)).toContain(translate("laid past the {length} already on the blank", { length: measureShown("30.00 in") }));
   });
 
   it.each([
@@ -290,7 +292,7 @@ describe("Auto Nest: applying the reply", () => {
     pieces[3] = "*";
     expect(pieces).toEqual([
       translate("Auto Nest — {n} part(s)", { n: 1 }),
-      translate("{length} of roll", { length: "12.50 in" }),
+      translate("{length} of roll", { length: measureShown("12.50 in") }),
       translate("{percent}% density", { percent: decimalText(45.7, 1) }),
       "*",
       translate("{n} inside another part's hole", { n: 2 }),
@@ -298,10 +300,10 @@ describe("Auto Nest: applying the reply", () => {
       translate("{n} locked object(s) skipped", { n: 1 }),
       translate(
         "{n} part(s) too wide for the {roll} blank, left in place — {names}; the widest needs {extent} across, so a {size} blank would take it",
-        { n: 1, roll: "48.0 in", names: '"tall"', extent: "50.00 in", size: "50.1 in" },
+        { n: 1, roll: measureShown("48.0 in"), names: '"tall"', extent: measureShown("50.00 in"), size: measureShown("50.1 in") },
       ),
-      translate("laid past the {length} already on the blank", { length: "30.00 in" }),
-      translate("longer than the {length} blank — set a longer one", { length: "40.0 in" }),
+      translate("laid past the {length} already on the blank", { length: measureShown("30.00 in") }),
+      translate("longer than the {length} blank — set a longer one", { length: measureShown("40.0 in") }),
       translate("laid against the top edge — this machine measures from there"),
     ]);
     expect(r.status.at(-1)).toBe(r.notices.at(-1)![0]);
@@ -314,6 +316,42 @@ describe("Auto Nest: applying the reply", () => {
     engine.selectAll();
     await engine.autoNest({ clearanceIn: 0, rotations: "none" });
     expect(r.status.at(-1)).toContain(`"w1", "w2", "w3"${translate(" and {k} more", { k: 1 })};`);
+  });
+});
+
+describe("a machine narrower than the blank", () => {
+  const note = (limit: number, width: number) =>
+    translate("the {machine} cuts only {limit} across, and this blank is {width} — narrow the blank to the machine's width or pick a machine that cuts it", {
+      machine: "Generic HP-GL cutter",
+      limit: lengthShown(limit, "normal"),
+      width: lengthShown(width, "normal"),
+    });
+  afterEach(() => setUnits("imperial"));
+
+  it.each([
+    ["Auto Nest, a 24 in machine on a 48 in blank", "nest", 24, true],
+    ["Auto Nest, a 60 in machine", "nest", 60, false],
+    ["Add to Blank, a 24 in machine on a 48 in blank", "place", 24, true],
+    ["Add to Blank, no machine", "place", null, false],
+  ] as const)("%s", async (_label, how, widthIn, said) => {
+    setUnits("metric");
+    const r = recorder();
+    const engine = await setUp(rect("a", 0, -10, 1, 1) + rect("b", 3, -10, 1, 1), blank(), r);
+    engine.setMachineCut(widthIn === null ? null : { name: "Generic HP-GL cutter", widthIn });
+    engine.selectAll();
+    if (how === "nest") {
+      fakeNest({ ...inPlace({ parts: [{ id: "0" }, { id: "1" }] } as NestRequest), used_length_in: 4 });
+      await engine.autoNest({ clearanceIn: 0, rotations: "none" });
+    } else {
+      fakePlace({ placements: [placement("0", 0, 0), placement("1", 3, 0)], used_length_in: 4 });
+      await engine.addToBlank({ clearanceIn: 0 });
+    }
+    const line = r.notices.at(-1)![0];
+    const pieces = line.split(" · ");
+    // Said once, in the operator's unit, with the decimal comma beside the other figures.
+    expect(pieces.filter((p) => p === note(widthIn ?? 0, 48))).toHaveLength(said ? 1 : 0);
+    if (said) expect(line).toContain("609,6 мм");
+    expect(line).not.toMatch(/\d\.\d/);
   });
 });
 
@@ -516,7 +554,7 @@ describe("Add to Blank", () => {
     expect(lastNotice(r)![0]).toBe(
       [
         translate("Add to Blank — {n} part(s) placed as one block; the film between them goes with them", { n: 2 }),
-        translate("{length} of roll used", { length: "14.00 in" }),
+        translate("{length} of roll used", { length: measureShown("14.00 in") }),
       ].join(" · "),
     );
   });

@@ -2,6 +2,7 @@
 //
 // Nesting in blocks with a scripted nest function, and the block refusal and
 // result pieces of Auto Nest on the engine.
+import { measureShown } from "../../foundation/shownUnits";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { clearHooks } from "../../foundation/testing/fakeShell";
 import { translate } from "../../foundation/translate";
@@ -152,7 +153,7 @@ describe("Auto Nest with a longest block", () => {
     expect(await engine.autoNest({ clearanceIn: 0, rotations: "none", maxBlockIn: 20 })).toBe(false);
     expect(nest).not.toHaveBeenCalled();
     expect(r.notices.at(-1)).toEqual([
-      translate("Auto Nest — {n} part(s) longer than the {block} block, whichever way they turn: {names}", { n: 1, block: "20.0 in", names: '"Rocker panel"' }),
+      translate("Auto Nest — {n} part(s) longer than the {block} block, whichever way they turn: {names}", { n: 1, block: measureShown("20.0 in"), names: '"Rocker panel"' }),
       "warn",
     ]);
   });
@@ -177,7 +178,7 @@ describe("Auto Nest with a longest block", () => {
     expect(await engine.autoNest({ clearanceIn: 0, rotations: "none", maxBlockIn: 20, timeLimitSecs: 1 })).toBe(true);
     expect(round).toBe(3);
     const text = r.notices.at(-1)![0];
-    expect(text).toContain(translate("in {n} block(s) of at most {block} — cut the roll every {block}", { n: 2, block: "20.0 in" }));
+    expect(text).toContain(translate("in {n} block(s) of at most {block} — cut the roll every {block}", { n: 2, block: measureShown("20.0 in") }));
     expect(text).toContain(translate("{n} found no block: {names}", { n: 1, names: '"C"' }));
     expect(text).toContain(translate("Auto Nest — {n} part(s)", { n: 2 }));
   });

@@ -1,6 +1,7 @@
 // Catalogue entries made from rows and from imported files, their labels and
 // titles, the browser's filter cascade, and what happens without a service.
 import { afterEach, describe, expect, it } from "vitest";
+import { translate } from "../../foundation/translate";
 import { resetServiceClientForTests } from "../client";
 import type { PatternRow } from "../patterns";
 import { PatternEngineDouble } from "../testing/patternEngine";
@@ -93,7 +94,7 @@ describe("without a service", () => {
     const first = addImportedEntry("Hood kit", "<svg>hood</svg>");
     const second = addImportedEntry("Door", "<svg>door</svg>");
     expect(second.id).toBe(`imported-${Number(first.id.split("-")[1]) + 1}`);
-    expect(first).toMatchObject({ library: "Imported", make: "Hood kit", model: "", yearStart: 0, area: "Other", description: "Imported from Hood kit", sourceFile: "Hood kit", remote: false, imported: true, partNumber: null });
+    expect(first).toMatchObject({ library: "Imported", make: "Hood kit", model: "", yearStart: 0, area: "Other", description: translate("Imported from {name}", { name: "Hood kit" }), sourceFile: "Hood kit", remote: false, imported: true, partNumber: null });
     expect(catalogueTitle(first)).toBe("Hood kit");
     expect(await first.load()).toBe("<svg>hood</svg>");
   });

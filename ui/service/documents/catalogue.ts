@@ -2,6 +2,7 @@
 // id, as a CatalogueEntry that can load the pattern's SVG text. Entries are
 // added or replaced, never removed.
 import { ZeftError } from "../../foundation/errors";
+import { translate } from "../../foundation/translate";
 import { serviceClient } from "../client";
 import type { LibraryRow, PatternRow } from "../patterns";
 
@@ -148,7 +149,7 @@ export function addImportedEntry(fileName: string, svgText: string): CatalogueEn
     area: "Other",
     widthIn: null,
     difficulty: null,
-    description: `Imported from ${fileName}`,
+    description: translate("Imported from {name}", { name: fileName }),
     sourceFile: fileName,
     remote: false,
     title: null,

@@ -2,7 +2,7 @@
 // account has no shop, else the summary, the Continue chips and the cards.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { notify } from "../../foundation/notices";
-import { translate } from "../../foundation/translate";
+import { translate, translateIn } from "../../foundation/translate";
 import { formatRollLength } from "../../foundation/units";
 import { useLanguage } from "../../foundation/useLanguage";
 import { readRecentFiles } from "../../editor/canvas/recentFiles";
@@ -24,7 +24,7 @@ import { patternWarmth } from "../../service/documents/warmth";
 import { sessionStore } from "../../service/session";
 import { FilmStore } from "../store/FilmStore";
 import { CutRecordCard, JobNotesCard, ProjectsCard, RollsCard } from "./cards";
-import { emptyDashboard, homeFaceOf, homeText, loadDashboardData, lowStockRolls, openPatternFromHome, rollsOnHandYd, type DashboardData, type HomeFaceKind } from "./dashboard";
+import { continueRecent, emptyDashboard, homeFaceOf, homeText, loadDashboardData, lowStockRolls, openPatternFromHome, rollsOnHandYd, type DashboardData, type HomeFaceKind } from "./dashboard";
 
 const t = homeText;
 
@@ -53,12 +53,12 @@ function ContinueChips() {
   useLanguage();
   const docs = docTabsStore((s) => s.docs);
   const warmth = patternWarmth((s) => s.state);
-  const recent = readRecentFiles().slice(0, 6);
+  const open = docs.filter((d) => d.id !== homeTabId);
+  const recent = continueRecent(open, readRecentFiles());
   const recentIds = recent.map((r) => r.patternId).join("\n");
   useEffect(() => {
     if (recentIds !== "") void patternWarmth.getState().warm(recentIds.split("\n"));
   }, [recentIds]);
-  const open = docs.filter((d) => d.id !== homeTabId);
   const openRecent = (patternId: string, title: string) => {
     if (patternCatalogue.has(patternId)) {
       void openPatternFromHome(patternId);
@@ -195,7 +195,7 @@ export function HomeFace({ active, onOpenJob, onSeeAllCuts, onOpenVehicle, onFac
         <div>
           <h2 className="home__title">{t("Account")}</h2>
           <div className="home__shop">{headTitle}</div>
-          <div className="home__who">{user ? `${user.email} · ${user.role}` : t("Not signed in")}</div>
+          <div className="home__who">{user ? `${user.email} · ${translateIn("role", user.role)}` : t("Not signed in")}</div>
         </div>
         <button type="button" className="btn" onClick={openVehicle}>
           {t("+ Open a vehicle")}

@@ -2,7 +2,7 @@
 import { describe, expect, it } from "vitest";
 import type { CatalogueEntry } from "../../service/documents/catalogue";
 import type { MaterialRoll } from "../../service/records";
-import { cutActivityStats, homeFaceOf, lowStockRolls, matchCutToPattern, normaliseFileName, rollsOnHandYd, type LogRow } from "./dashboard";
+import { continueRecent, cutActivityStats, homeFaceOf, lowStockRolls, matchCutToPattern, normaliseFileName, rollsOnHandYd, type LogRow } from "./dashboard";
 
 const now = Date.parse("2026-06-30T12:00:00Z");
 const daysAgo = (d: number) => new Date(now - d * 86_400_000).toISOString();
@@ -164,5 +164,16 @@ describe("openPatternFromHome", () => {
     expect(docTabsStore.getState().docs).toHaveLength(2);
     patternCatalogue.delete("kit-1");
     resetServiceClientForTests(null);
+  });
+});
+
+describe("the Continue chips' recent patterns", () => {
+  const r = (patternId: string) => ({ patternId, title: patternId });
+  it.each([
+    ["an open pattern is its tab's chip only", [{ patternId: "a" }, { patternId: null }], ["a", "b", "c"], ["b", "c"]],
+    ["a recent file listed twice shows once", [], ["a", "b", "a", "c"], ["a", "b", "c"]],
+    ["the first 6 of what is left", [{ patternId: "a" }], ["a", "b", "c", "d", "e", "f", "g", "h"], ["b", "c", "d", "e", "f", "g"]],
+  ] as const)("%s", (_label, tabs, recent, shown) => {
+    expect(continueRecent(tabs, recent.map(r)).map((x) => x.patternId)).toEqual(shown);
   });
 });

@@ -285,3 +285,13 @@ export function setPlotterElsewhere(): void {
     // a storage that refuses: the note comes back next time
   }
 }
+
+/**
+ * The recent patterns the Continue chips list after the open tabs: a pattern
+ * shows once (an open tab stands for it, a recent file is listed once), the
+ * first 6 of what is left.
+ */
+export function continueRecent<R extends { patternId: string }>(openTabs: ReadonlyArray<{ patternId: string | null }>, recent: readonly R[]): R[] {
+  const open = new Set(openTabs.map((t) => t.patternId));
+  return recent.filter((r, i) => !open.has(r.patternId) && recent.findIndex((o) => o.patternId === r.patternId) === i).slice(0, 6);
+}

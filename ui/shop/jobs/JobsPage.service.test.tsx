@@ -68,6 +68,17 @@ async function createJob(name: string, fields: Record<string, string> = {}): Pro
 }
 
 describe("the jobs face", () => {
+  it("Enter in a field of the New job form creates the job, as the button does", async () => {
+    page();
+    await click(screen.getByTestId("jobs-new"));
+    change("job-name", "Polo — Ivan");
+    await act(async () => {
+      fireEvent.keyDown(screen.getByTestId("job-name"), { key: "Enter" });
+    });
+    await vi.waitFor(() => expect(screen.queryByTestId("job-form")).toBeNull(), { timeout: 10_000 });
+    await vi.waitFor(async () => expect((await client.files.listProjects()).map((p) => p.name)).toContain("Polo — Ivan"), { timeout: 10_000 });
+  });
+
   it("creates a job that becomes the current one, and archiving it clears it", async () => {
     page();
     await vi.waitFor(() => expect(screen.getByTestId("jobs-empty").textContent).toBe(translate("No jobs yet. A job is one car for one customer — the files cut for it, and what it cost.")));

@@ -501,7 +501,15 @@ function JobFormDialog({ form, editing, busy, jobs, onChange, onSave, onClose }:
       overlayTestId="job-form"
       boxProps={{ "aria-label": translate(editing ? "Edit this job" : "New job") }}
     >
-      <div className="dlg__body">
+      <div
+        className="dlg__body"
+        onKeyDown={(e) => {
+          // Enter in a field saves the job, as the primary button does.
+          if (e.key !== "Enter" || e.nativeEvent.isComposing || !(e.target instanceof HTMLInputElement) || busy || !named) return;
+          e.preventDefault();
+          onSave(false);
+        }}
+      >
         <label className="fields__row">
           <span className="fields__label">{translate("Name")}</span>
           {input("name", "job-name", undefined, translate("Golf 7 — Anna"))}

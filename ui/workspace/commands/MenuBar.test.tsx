@@ -81,9 +81,19 @@ describe("the menu bar", () => {
     openMenu("Edit");
     expect(entry("edit.cut").textContent).toContain(translate("Cut — the clipboard verb, not the plotter"));
     expect(translate("Cut — the clipboard verb, not the plotter")).not.toBe("Cut — the clipboard verb, not the plotter");
-    expect(entry("edit.cut").title).toBe(
+    expect(entry("edit.cut").querySelector(".menu__hint")?.textContent).toBe(
       translate("Holds the selected parts inside this application for Paste. Nothing is put on the system clipboard."),
     );
+  });
+
+  it("draws a tooltip inside its menu, so that it goes when the menu closes", () => {
+    renderBar();
+    openMenu("Edit");
+    // No window tooltip (which can outstay the menu over a dialog): the hint is the menu's own.
+    expect(entry("edit.cut").hasAttribute("title")).toBe(false);
+    expect(document.querySelectorAll(".menu__hint").length).toBeGreaterThan(0);
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(document.querySelectorAll(".menu__hint")).toHaveLength(0);
   });
 
   it("reads the grid sizes in millimetres and ticks the current one", () => {

@@ -132,7 +132,7 @@ function EntryList({ entries, props, pick }: EntryListProps) {
             role={entry.checkable ? "menuitemcheckbox" : "menuitem"}
             aria-checked={entry.checkable ? checked : undefined}
             disabled={!pickable}
-            title={entry.title !== undefined ? translate(entry.title) : undefined}
+            aria-description={entry.title !== undefined ? translate(entry.title) : undefined}
             data-command={command}
             onClick={() => pick(entry)}
           >
@@ -141,6 +141,12 @@ function EntryList({ entries, props, pick }: EntryListProps) {
             </span>
             <span className="menu__label">{label}</span>
             {accel && <span className="menu__accel">{accel}</span>}
+            {/* The hint is part of the menu, so it goes when the menu closes (a window's own tooltip can outstay it). */}
+            {entry.title !== undefined && (
+              <span className="menu__hint" role="tooltip" aria-hidden="true">
+                {translate(entry.title)}
+              </span>
+            )}
           </button>
         );
       })}

@@ -5,6 +5,7 @@ import { act, cleanup, fireEvent, render } from "@testing-library/react";
 import { MemoryRouter } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { noticeStore } from "../../foundation/notices";
+import { measureShown } from "../../foundation/shownUnits";
 import { setUnits } from "../../foundation/units";
 import { patternCatalogue } from "../../service/documents/catalogue";
 import { docTabsStore, homeTabId, initialDocTabs } from "../../service/documents/docTabs";
@@ -59,14 +60,15 @@ describe("the imported pattern's title and size", () => {
   });
 
   it.each([
-    [`<svg width="1.377953in" height="2.5in">`, "imperial", " — 1.38 × 2.50 in"],
-    [`<svg height='25.4mm' width="50.8mm" viewBox="0 0 2 1">`, "metric", " — 50.8 × 25.4 mm"],
-    [`<svg:svg xmlns:svg="http://www.w3.org/2000/svg" width="96" height="48">`, "imperial", " — 1.00 × 0.50 in"],
-    [`<svg viewBox="0 0 10 10">`, "imperial", ""],
-    [`<svg width="100%" height="3in">`, "imperial", ""],
-  ] as const)("%s → %j", (markup, units, size) => {
+    // The page the file declares, where nothing it draws can be measured (the drawn size: importSize.test.ts).
+    [`<svg width="1.377953in" height="2.5in">`, "", "imperial", " — 1.38 × 2.50 in"],
+    [`<svg height='25.4mm' width="50.8mm" viewBox="0 0 2 1">`, "", "metric", " — 50.8 × 25.4 mm"],
+    [`<svg:svg xmlns:svg="http://www.w3.org/2000/svg" width="96" height="48">`, "", "imperial", " — 1.00 × 0.50 in"],
+    [`<svg viewBox="0 0 10 10">`, "", "imperial", ""],
+    [`<svg width="100%" height="3in">`, "", "imperial", ""],
+  ] as const)("%s%s → %j", (markup, body, units, size) => {
     setUnits(units);
-    expect(importSizeText(`${markup}</svg>`)).toBe(size);
+    expect(importSizeText(`${markup}${body}</svg>`)).toBe(measureShown(size));
   });
 });
 
@@ -89,7 +91,7 @@ describe("one file", () => {
         shown("Imported {format}: {n} contour(s){size}. Check the size against the real part.", {
           format: "HP-GL",
           n: 7,
-          size: " — 1.38 × 1.38 in",
+          size: measureShown(" — 1.38 × 1.38 in"),
         }),
       ],
       ["warn", oneInchNote],
@@ -109,7 +111,7 @@ describe("one file", () => {
       shown("Imported {format}: {n} contour(s){size}. Check the size against the real part.", {
         format: "HP-GL",
         n: 1,
-        size: " — 25.4 × 25.4 mm",
+        size: measureShown(" — 25.4 × 25.4 mm"),
       }),
     );
   });
@@ -195,7 +197,15 @@ describe("success only once the drawing opened in its tab", () => {
     await importAnswering([square("square.plt")], () => ({ kind: "open" }));
     expect(notices()[0]).toEqual([
       "success",
-      shown("Imported {format}: {n} contour(s){size}. Check the size against the real part.", { format: "HP-GL", n: 1, size: " — 1.00 × 1.00 in" }),
+      shown("Imported {format}: {n} contour(s){size}. Check the size against the real part.", { format: "HP-GL", n: 1, size: measureShown(" — 1.00 × 1.00 in") }),
+    ]);
+  });
+
+  it("gives the size the opened drawing measured, without reading the file again", async () => {
+    await importAnswering([square("square.plt")], () => ({ kind: "open", sizeIn: { widthIn: 2, heightIn: 3 } }));
+    expect(notices()[0]).toEqual([
+      "success",
+      shown("Imported {format}: {n} contour(s){size}. Check the size against the real part.", { format: "HP-GL", n: 1, size: measureShown(" — 2.00 × 3.00 in") }),
     ]);
   });
 

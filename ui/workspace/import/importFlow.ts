@@ -3,8 +3,9 @@
 // success only once the drawing opened in its tab.
 import { notify, reportFailure } from "../../foundation/notices";
 import { translate } from "../../foundation/translate";
-import { formatSize } from "../../foundation/units";
 import { emptyFileDetail } from "../../editor/components/EditorCanvas";
+import { sizeShown } from "../../foundation/shownUnits";
+import { drawnSizeIn } from "../../editor/engine/EditorEngine";
 import { parseLengthIn } from "../../editor/document/readPatternSvg";
 import { addImportedEntry } from "../../service/documents/catalogue";
 import { docTabsStore } from "../../service/documents/docTabs";
@@ -33,8 +34,14 @@ export function importTitle(fileName: string): string {
   return fileName.slice(0, dot);
 }
 
-/** " — <w> × <h> <unit>" from the markup's root size, or nothing when the size cannot be read. */
-export function importSizeText(markup: string): string {
+/**
+ * " — <w> × <h> <unit>": the size of the outlines the file draws (what is cut;
+ * `drawnIn` when the opened drawing already measured them), else the size its
+ * root declares, or nothing when neither can be read.
+ */
+export function importSizeText(markup: string, drawnIn?: { widthIn: number; heightIn: number } | null): string {
+  const drawn = drawnIn ?? drawnSizeIn(markup);
+  if (drawn !== null && drawn.widthIn > 0 && drawn.heightIn > 0) return ` — ${sizeShown(drawn.widthIn, drawn.heightIn, "normal")}`;
   const root = /<(?:[A-Za-z_][\w.-]*:)?svg\b([^>]*)>/i.exec(markup);
   if (root === null) return "";
   const attribute = (name: string): string | null =>
@@ -42,7 +49,7 @@ export function importSizeText(markup: string): string {
   const width = parseLengthIn(attribute("width"));
   const height = parseLengthIn(attribute("height"));
   if (width === null || height === null) return "";
-  return ` — ${formatSize(width, height, "normal")}`;
+  return ` — ${sizeShown(width, height, "normal")}`;
 }
 
 /** Opens the imported pattern: the active picker becomes it, otherwise it gets a new tab. */
@@ -54,7 +61,7 @@ function openImported(patternId: string): string | null {
 }
 
 type Outcome =
-  | { readonly kind: "opened"; readonly drawing: ImportedDrawing }
+  | { readonly kind: "opened"; readonly drawing: ImportedDrawing; readonly sizeIn?: { widthIn: number; heightIn: number } | null }
   | { readonly kind: "unopened"; readonly why?: string }
   | { readonly kind: "refused"; readonly text: string }
   | { readonly kind: "failed"; readonly error: unknown };
@@ -72,8 +79,11 @@ function notShown(opening: TabOpening | null, file: ChosenFile): string | null {
 
 /** The outcome once the drawing of `opening` has opened in its tab, or did not. */
 async function opened(opening: Opening, file: ChosenFile): Promise<Outcome> {
-  const why = notShown(await whenTabOpened(opening.tabId), file);
-  return why === null ? { kind: "opened", drawing: opening.drawing } : { kind: "unopened", why };
+  const tab = await whenTabOpened(opening.tabId);
+  const why = notShown(tab, file);
+  if (why !== null) return { kind: "unopened", why };
+  // The opened drawing measured its outlines; measuring the markup again would read it a second time.
+  return { kind: "opened", drawing: opening.drawing, sizeIn: tab?.kind === "open" ? tab.sizeIn : undefined };
 }
 
 /** Reads the file and opens it in a tab; its drawing then opens there. */
@@ -104,12 +114,12 @@ async function importSingle(file: ChosenFile): Promise<void> {
   const outcome = read.kind === "opening" ? await opened(read, file) : read;
   switch (outcome.kind) {
     case "opened": {
-      const { drawing } = outcome;
+      const { drawing, sizeIn } = outcome;
       notify(
         translate("Imported {format}: {n} contour(s){size}. Check the size against the real part.", {
           format: drawing.format,
           n: drawing.contours,
-          size: importSizeText(drawing.markup),
+          size: importSizeText(drawing.markup, sizeIn),
         }),
       );
       for (const note of drawing.notes) notify(note, "warn");

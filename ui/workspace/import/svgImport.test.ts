@@ -45,13 +45,49 @@ describe("readSvgImport", () => {
     expectRefusal(() => readSvgImport(text), message, detail);
   });
 
+  const leftOutText = (n: number) => shown("Left out {n} element(s) this reader could not use: {names}.", { n, names: "text" });
   it.each([
-    ["live text", `<svg ${ns}><text>A</text><path d="M0 0L1 0"/></svg>`, [textNote]],
-    ["an image", `<svg ${ns}><image href="#x"/><line x2="1"/></svg>`, [imageNote]],
-    ["both, text first", `<svg ${ns}><image/><text>A</text><polygon points="0 0 1 1"/></svg>`, [textNote, imageNote]],
+    ["live text", `<svg ${ns}><text>A</text><path d="M0 0L1 0"/></svg>`, [leftOutText(1), shown(textNote)]],
+    ["an image", `<svg ${ns}><image href="#x"/><line x2="1"/></svg>`, [shown(imageNote)]],
+    ["both, text first", `<svg ${ns}><image/><text>A</text><text>B</text><polygon points="0 0 1 1"/></svg>`, [leftOutText(2), shown(textNote), shown(imageNote)]],
     ["neither", `<svg ${ns}><ellipse rx="1" ry="2"/><polyline points="0 0 1 1"/></svg>`, []],
   ])("notes for %s", (_label, text, notes) => {
-    expect(readSvgImport(text).notes).toEqual(notes.map((n) => shown(n)));
+    expect(readSvgImport(text).notes).toEqual(notes);
+  });
+});
+
+describe("readSvgImport leaves live text out of the document", () => {
+  // Five panels in one group, a title beside them: 1090 × 470 mm drawn, the text below it.
+  const panel = (k: number) => `<path d="M${k * 220} 0h210v470h-210z" stroke="#000" fill="none"/>`;
+  const kit =
+    `<svg ${ns} width="1200mm" height="700mm" viewBox="0 0 1200 700">` +
+    `<g id="panels">${[0, 1, 2, 3, 4].map(panel).join("")}</g>` +
+    `<g id="caption"><text x="0" y="505" font-size="40">FRONT KIT 2024</text></g>` +
+    `<text x="600" y="560">ZEFT</text>` +
+    `</svg>`;
+
+  it("takes the text out, names it, and keeps every drawn panel", () => {
+    const drawing = readSvgImport(kit);
+    const doc = new DOMParser().parseFromString(drawing.markup, "image/svg+xml");
+    expect(doc.getElementsByTagName("text").length).toBe(0);
+    // The group that held only text goes with it; the panels' group stays whole.
+    expect(doc.getElementById("caption")).toBeNull();
+    expect(doc.getElementById("panels")?.children.length).toBe(5);
+    expect(drawing.contours).toBe(5);
+    expect(drawing.notes[0]).toBe(shown("Left out {n} element(s) this reader could not use: {names}.", { n: 2, names: "text" }));
+  });
+
+  it("opens as five parts whose bounds are the panels' alone", async () => {
+    const engine = await openEngine(readSvgImport(kit).markup);
+    const parts = engine.items();
+    expect(parts).toHaveLength(5);
+    const mm = 25.4 / engine.unitsPerInch;
+    const left = Math.min(...parts.map((p) => p.bounds.left));
+    const right = Math.max(...parts.map((p) => p.bounds.right));
+    const top = Math.min(...parts.map((p) => p.bounds.top));
+    const bottom = Math.max(...parts.map((p) => p.bounds.bottom));
+    expect(Math.round((right - left) * mm)).toBe(1090);
+    expect(Math.round((bottom - top) * mm)).toBe(470);
   });
 });
 
@@ -89,7 +125,7 @@ describe("readSvgImport takes out active content", () => {
 
 describe("importFile for SVG", () => {
   it("decodes UTF-16 and UTF-8 text before reading", () => {
-    const text = `<svg ${ns}><text>é</text><rect width="1" height="1"/></svg>`;
+    const text = `<svg ${ns}><desc>é</desc><rect width="1" height="1"/></svg>`;
     const le = new Uint8Array(2 + text.length * 2);
     le.set([0xff, 0xfe]);
     for (let k = 0; k < text.length; k++) le[2 + 2 * k] = text.charCodeAt(k);

@@ -228,6 +228,24 @@ function dropUnusable(doc: Document, all: readonly Element[], byId: ReadonlyMap<
   return [...left];
 }
 
+/**
+ * Takes live text out: the import draws no text and a cutter cuts none, so
+ * text kept in the document would count in sizes, nest counts, film and prices.
+ * A group that held nothing but text goes with it, so that the parts beside it
+ * stay the drawing's only content. Returns the text elements taken out.
+ */
+function dropLiveText(doc: Document, all: readonly Element[]): Element[] {
+  const texts = all.filter((el) => localName(el) === "text" && doc.documentElement.contains(el));
+  for (const text of texts) {
+    let gone: Element = text;
+    for (let up = text.parentElement; up !== null && up !== doc.documentElement && localName(up) === "g" && childElements(up).length === 1; up = up.parentElement) {
+      gone = up;
+    }
+    gone.parentNode?.removeChild(gone);
+  }
+  return texts;
+}
+
 /** A `use` whose target, followed through further uses, comes back to itself. */
 function usesLoop(start: Element, byId: ReadonlyMap<string, Element>): boolean {
   const seen = new Set<Element>([start]);
@@ -377,7 +395,8 @@ export function readSvgImport(text: string): ImportedDrawing {
       elements = stripActiveContent(all);
       if (dropEmptyPaths(elements)) elements = elements.filter((el) => root.contains(el));
       if (elements.length < all.length) byId = idMap(elements);
-      const left = dropUnusable(parsed.doc, elements, byId);
+      texts = countElements(elements, "text");
+      const left = [...dropUnusable(parsed.doc, elements, byId), ...dropLiveText(parsed.doc, elements)];
       dropped = left.map(writtenName);
       if (left.length > 0) {
         elements = elements.filter((el) => root.contains(el));
@@ -391,7 +410,6 @@ export function readSvgImport(text: string): ImportedDrawing {
       // A document too deep to walk cannot be cleaned, so it is not passed on.
       throw importError("This file is not an SVG.", damageHint);
     }
-    texts = countElements(elements, "text");
     images = countElements(elements, "image");
   } else {
     // The editor's own reader refuses what does not parse; it is passed on unchanged.

@@ -1,5 +1,6 @@
 // The Save dialog: Save As makes this shop's own pattern from the drawing;
 // Save writes a new version into it and shows the history it can restore from.
+import { sizeShown } from "../../foundation/shownUnits";
 import { useCallback, useEffect, useRef, useState, type ReactElement } from "react";
 import { DialogFrame } from "../../foundation/DialogFrame";
 import { notify, reportFailure } from "../../foundation/notices";
@@ -190,7 +191,7 @@ export function SaveDialog({ engine, tab, mode: asked, onClose, onSaved }: SaveD
             <dt>{translate("Nodes")}</dt>
             <dd data-fact="nodes">{(metrics?.nodeCount ?? 0).toLocaleString(currentLanguage() === "ru" ? "ru-RU" : "en-GB")}</dd>
             <dt>{translate("Size")}</dt>
-            <dd data-fact="size">{`${(metrics?.widthIn ?? 0).toFixed(2)} × ${(metrics?.heightIn ?? 0).toFixed(2)} in`}</dd>
+            <dd data-fact="size">{sizeShown(metrics?.widthIn ?? 0, metrics?.heightIn ?? 0, "normal")}</dd>
             <dt>{translate("Units / inch")}</dt>
             <dd data-fact="upi">{(metrics?.unitsPerInch ?? engine?.unitsPerInch ?? 0).toFixed(0)}</dd>
           </dl>

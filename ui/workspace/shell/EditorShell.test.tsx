@@ -160,6 +160,19 @@ describe("the window title", () => {
     // The document's canvas reports its engine, and the shell keeps it by tab.
     await waitFor(() => expect(workspaceStore.getState().engines[id]).toBeDefined());
   });
+
+  it("leaves no document's name in the window's title once the workspace is gone (signed out)", () => {
+    known("p1", { title: "Hood" });
+    const { unmount } = showShell();
+    act(() => {
+      const id = tabs().openPicker();
+      tabs().resolve(id, "p1");
+      tabs().setDirty(id, true);
+    });
+    expect(document.title).toBe(title("Hood.svg *"));
+    unmount();
+    expect(document.title).toBe("ZEFT Software");
+  });
 });
 
 describe("the route and the address", () => {
@@ -482,6 +495,7 @@ describe("the settings every engine gets", () => {
       setTheme: record("setTheme"),
       setShowGhosts: record("setShowGhosts"),
       setAcrossDatum: record("setAcrossDatum"),
+      setMachineCut: record("setMachineCut"),
       setGridSize: record("setGridSize"),
       setShowGrid: record("setShowGrid"),
       setShowFill: record("setShowFill"),
@@ -503,6 +517,7 @@ describe("the settings every engine gets", () => {
       "setTheme",
       "setShowGhosts",
       "setAcrossDatum",
+      "setMachineCut",
       "setGridSize",
       "setShowGrid",
       "setShowFill",
@@ -532,10 +547,10 @@ describe("the settings every engine gets", () => {
     expect(second.calls).toContain("redrawUnits()");
   });
 
-  it("reads the active machine's across datum once mounted and hands it to the engines", async () => {
+  it("reads the active machine's across datum and cutting width once mounted and hands them to the engines", async () => {
     vi.spyOn(console, "info").mockImplementation(() => {});
     const g = globalThis as Record<string, unknown>;
-    g.__plot = { drivers: () => [{ id: "generic-hpgl", across_datum: "top" }] };
+    g.__plot = { drivers: () => [{ id: "generic-hpgl", label: "Generic HP-GL cutter", across_datum: "top", limits: { max_across_in: 24 } }] };
     try {
       machinesStore.getState().add({ name: "", driverId: "generic-hpgl", destination: { kind: "tcp", host: "10.0.0.9", port: 9100 }, condition: null, overcutIn: 0, proven: null });
       const { engine, calls } = fakeEngine();
@@ -543,6 +558,8 @@ describe("the settings every engine gets", () => {
       act(() => workspaceStore.getState().attachEngine("x", engine));
       await waitFor(() => expect(calls).toContain('setAcrossDatum("top")'));
       expect(workspaceStore.getState().acrossDatum).toBe("top");
+      // And how wide it cuts, for the nesting result lines.
+      await waitFor(() => expect(calls).toContain('setMachineCut({"name":"Generic HP-GL cutter","widthIn":24})'));
     } finally {
       delete g.__plot;
       for (const m of machinesStore.getState().machines) machinesStore.getState().remove(m.id);

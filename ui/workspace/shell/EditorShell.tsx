@@ -28,6 +28,7 @@ import { TabStrip } from "./TabStrip";
 import { PaletteBar, ToolbarRow, type PressButton } from "./Toolbars";
 import { runToolButton } from "./toolButtons";
 import { WorkspaceContextMenu } from "./contextMenu";
+import { productName } from "../../foundation/product";
 import { windowTitle } from "./windowTitle";
 import { workspaceStore } from "./workspaceStore";
 
@@ -39,6 +40,13 @@ function useWindowTitle(): string {
   useEffect(() => {
     document.title = title;
   }, [title]);
+  // Leaving the workspace (signing out) leaves no document's name in the window's title.
+  useEffect(
+    () => () => {
+      document.title = productName;
+    },
+    [],
+  );
   return title;
 }
 

@@ -7,7 +7,8 @@ import type { EditorEngine } from "../../editor/engine/EditorEngine";
 import type { EditorStats } from "../../editor/engine/types";
 import { notify } from "../../foundation/notices";
 import { translate } from "../../foundation/translate";
-import type { CatalogueEntry } from "../../service/documents/catalogue";
+import { patternCatalogue, type CatalogueEntry } from "../../service/documents/catalogue";
+import { logPatternDownload } from "../../cutting/records/downloads";
 import { docTabsStore, type DocTab } from "../../service/documents/docTabs";
 import { PatternLibrary } from "../../shop/library/PatternLibrary";
 import { reportBusy } from "./busyLine";
@@ -90,6 +91,11 @@ export function documentCallbacks(tabId: string): Omit<EditorCanvasProps, "patte
     onActiveBlank: (blankId) => blanksStore.getState().setActive(blankId),
     onContextMenu: (at) => openCanvasContextMenu(tabId, at),
     onOpened: (outcome) => reportTabOpening(tabId, outcome),
+    onCatalogueOpened(patternId) {
+      // A pattern opened from the server is a download in the shop's log.
+      const entry = patternCatalogue.get(patternId);
+      if (entry !== undefined) void logPatternDownload(entry);
+    },
   };
 }
 

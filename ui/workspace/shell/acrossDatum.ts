@@ -1,8 +1,8 @@
-// The across datum of the machine the shop cuts with, kept in the shell's
+// The across datum of the machine the shop cuts with (and how wide it cuts), kept in the shell's
 // store (from where every engine gets it): read at start, and again whenever
 // the active machine, its driver or the driver catalogue changes.
 import { onDriverCatalogueChange } from "../../cutting/bridge/commands";
-import { activeAcrossDatum } from "../../cutting/machines/machineFunctions";
+import { activeAcrossDatum, activeMachineCut } from "../../cutting/machines/machineFunctions";
 import { machinesStore, type MachinesState } from "../../cutting/machines/machinesStore";
 import { workspaceStore } from "./workspaceStore";
 
@@ -20,6 +20,9 @@ export function followAcrossDatum(): () => void {
     const ask = ++asked;
     void activeAcrossDatum().then((datum) => {
       if (!stopped && ask === asked) workspaceStore.getState().setAcrossDatum(datum);
+    });
+    void activeMachineCut().then((cut) => {
+      if (!stopped && ask === asked) workspaceStore.getState().setMachineCut(cut);
     });
   };
   let last = machineKey(machinesStore.getState());

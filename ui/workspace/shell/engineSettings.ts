@@ -20,6 +20,7 @@ const giveTheme: Setting = (e) => {
 };
 const giveGhosts: Setting = (e) => e.setShowGhosts(workspaceStore.getState().showGhosts);
 const giveDatum: Setting = (e) => e.setAcrossDatum(workspaceStore.getState().acrossDatum);
+const giveMachineCut: Setting = (e) => e.setMachineCut(workspaceStore.getState().machineCut);
 const giveGrid: Setting = (e) => {
   const { on, sizeIn } = gridStore.getState();
   e.setGridSize(sizeIn);
@@ -31,7 +32,7 @@ const giveSuperZoom: Setting = (e) => e.setSuperZoom(superZoomStore.getState().o
 
 /** Everything at once, for an engine that has just attached. */
 export function giveEngineSettings(engine: EditorEngine): void {
-  for (const give of [giveBlanks, giveTheme, giveGhosts, giveDatum, giveGrid, giveFill, giveMagnet, giveSuperZoom]) give(engine);
+  for (const give of [giveBlanks, giveTheme, giveGhosts, giveDatum, giveMachineCut, giveGrid, giveFill, giveMagnet, giveSuperZoom]) give(engine);
 }
 
 function toEveryEngine(give: Setting): void {
@@ -50,6 +51,7 @@ export function followEngineSettings(): () => void {
     workspaceStore.subscribe((s, before) => {
       if (s.showGhosts !== before.showGhosts) toEveryEngine(giveGhosts);
       if (s.acrossDatum !== before.acrossDatum) toEveryEngine(giveDatum);
+      if (s.machineCut !== before.machineCut) toEveryEngine(giveMachineCut);
     }),
     gridStore.subscribe((s, before) => {
       if (s.on !== before.on || s.sizeIn !== before.sizeIn) toEveryEngine(giveGrid);

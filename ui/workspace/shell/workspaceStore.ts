@@ -2,7 +2,7 @@
 // its values, the palette's shape, originals shown, the machine's across datum,
 // the open context menu, the open dialogs, and the engine of every document tab.
 import { create } from "zustand";
-import type { AcrossDatum, EditorStats } from "../../editor/engine/types";
+import type { AcrossDatum, EditorStats, MachineCut } from "../../editor/engine/types";
 import { defaultStats } from "../../editor/engine/types";
 import type { EditorEngine } from "../../editor/engine/EditorEngine";
 import type { ToolStripId } from "../../editor/strips/toolStripDefs";
@@ -44,6 +44,8 @@ export interface WorkspaceState {
   /** Whether original shapes ("ghosts") are drawn. */
   showGhosts: boolean;
   acrossDatum: AcrossDatum;
+  /** The active machine's name and cutting width, for the nesting result lines. */
+  machineCut: MachineCut | null;
   contextMenu: ContextMenuState | null;
   dialogs: readonly OpenDialog[];
   /** Tab id → the engine of that document tab. */
@@ -57,6 +59,7 @@ export interface WorkspaceState {
   setPaletteShape(shape: PaletteShape): void;
   setShowGhosts(show: boolean): void;
   setAcrossDatum(datum: AcrossDatum): void;
+  setMachineCut(cut: MachineCut | null): void;
   openContextMenu(menu: ContextMenuState): void;
   closeContextMenu(): void;
   /** Opens a dialog of a registered kind; answers its id. */
@@ -71,7 +74,7 @@ export interface WorkspaceState {
 
 export function initialWorkspace(): Pick<
   WorkspaceState,
-  "armedButton" | "strip" | "stripValues" | "paletteShape" | "showGhosts" | "acrossDatum" | "contextMenu" | "dialogs" | "engines" | "stats"
+  "armedButton" | "strip" | "stripValues" | "paletteShape" | "showGhosts" | "acrossDatum" | "machineCut" | "contextMenu" | "dialogs" | "engines" | "stats"
 > {
   return {
     armedButton: "select-tool",
@@ -80,6 +83,7 @@ export function initialWorkspace(): Pick<
     paletteShape: "square",
     showGhosts: true,
     acrossDatum: "bottom",
+    machineCut: null,
     contextMenu: null,
     dialogs: [],
     engines: {},
@@ -97,6 +101,7 @@ export const workspaceStore = create<WorkspaceState>()((set, get) => ({
   setPaletteShape: (paletteShape) => set({ paletteShape }),
   setShowGhosts: (showGhosts) => set({ showGhosts }),
   setAcrossDatum: (acrossDatum) => set({ acrossDatum }),
+  setMachineCut: (machineCut) => set({ machineCut }),
   openContextMenu: (contextMenu) => set({ contextMenu }),
   closeContextMenu: () => set({ contextMenu: null }),
   openDialog(kind, props = {}) {
